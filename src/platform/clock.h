@@ -1,0 +1,32 @@
+// Time: a monotonic clock (replaceable by a fake one in tests), the program's
+// one message timer, timed waits and the local date and time as text.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace plat {
+
+double now_seconds();
+// Tests: make now_seconds() return *fake (nullptr restores the real clock).
+void clock_use_fake(const double* fake);
+
+// The message timer: one period and one handler; runs only from pump() once its
+// deadline has passed, never while a modal chooser is open.
+void timer_create(double period_seconds, std::function<void()> handler);
+void timer_on();    // (re)starts the period now
+void timer_off();
+bool timer_is_on();
+// Run the handler if due (called by pump()); returns true when it ran.
+bool timer_poll();
+void timer_hold(bool held);  // modal choosers hold the timer back
+
+// Timed wait that keeps the window live; keys do not cut it short.
+void delay(double seconds);
+// Timed wait ended early by a key press (the key stays queued); true if a key ended it.
+bool sleep_or_key(double seconds);
+
+// Local date "mm-dd-yyyy" and time "hh:mm:ss".
+std::string date_text();
+std::string time_text();
+
+}  // namespace plat

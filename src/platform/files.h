@@ -1,0 +1,60 @@
+// Files: the program's numbered runtime errors, existence and case-insensitive
+// lookup, and writes that complete or leave the old file untouched.
+#pragma once
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Numbered runtime errors the fatal-error handler reports.
+namespace err {
+inline constexpr int IllegalCall = 5, Subscript = 9, BadFileNameOrNumber = 52, FileNotFound = 53,
+                     DeleteRefused = 55, DiskFull = 61, InputPastEnd = 62, BadFileName = 64,
+                     DeviceUnavailable = 68, PermissionDenied = 70, PathFileAccess = 75,
+                     PathNotFound = 76, InvalidHandle = 258;
+}
+
+struct RuntimeError : std::exception {
+    int code = 0;
+    int location = 0;
+    RuntimeError(int c, int loc) : code(c), location(loc) {}
+    const char* what() const noexcept override { return "runtime error"; }
+};
+
+// The location of the step the program is in; raised errors carry it.
+void set_error_location(int location);
+int error_location();
+[[noreturn]] void raise_error(int code);
+// Error number for an errno value (and whether the parent folder exists).
+int error_code_from_errno(int e, bool parent_missing = false);
+
+// Path written the program's way (".\X\y") as a relative Linux path ("X/y").
+std::string native_path(std::string_view p);
+// True only for a regular file; the name is matched without regard to case
+// when the exact spelling is not there.
+bool file_exists(const std::string& path);
+// The existing file's real spelling, matched without regard to case; the path
+// as given when nothing matches.
+std::string resolve_case(const std::string& path);
+
+// Whole file as bytes; raises the matching error when it cannot be read.
+std::string read_file(const std::string& path);
+// Writes the whole file or nothing: temporary file beside it, every write
+// checked, fsync, rename over, folder fsync. Returns false (old file intact,
+// no temporary left) on any failure; errno_out gets the errno.
+bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out = nullptr);
+// Copy through write_file_atomic.
+bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out = nullptr);
+// Remove a file; false when it could not be removed.
+bool remove_file(const std::string& path);
+
+// Start a document in its own application (xdg-open, argument vector, not waited for).
+void open_document(const std::string& path);
+// Reap finished child processes without blocking (from pump()).
+void reap_children();
+// Replace this process with the program file at `path` (absolute, argument vector).
+// Returns only when that fails.
+void exec_program(const std::string& path);
+
+}  // namespace plat

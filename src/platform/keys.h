@@ -1,0 +1,44 @@
+// The keyboard queue: keys as the program sees them, one character or a zero
+// byte followed by a scan code. The window fills the queue; tests push into it.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+struct Key {
+    uint8_t code = 0;  // the character, or 0 for a key without one
+    uint8_t scan = 0;  // the scan code when code is 0
+    static constexpr Key ch(uint8_t c) { return Key{c, 0}; }
+    static constexpr Key ext(uint8_t s) { return Key{0, s}; }
+    constexpr bool none() const { return code == 0 && scan == 0; }
+    constexpr bool extended() const { return code == 0 && scan != 0; }
+    // Upper-cases one-character keys only; a scan code never changes.
+    constexpr Key upper() const {
+        return (code >= 'a' && code <= 'z') ? Key{uint8_t(code - 32), 0} : *this;
+    }
+    constexpr bool operator==(const Key&) const = default;
+};
+
+// Scan codes of the keys without a character.
+namespace scan {
+inline constexpr uint8_t Up = 72, Down = 80, Left = 75, Right = 77, PgUp = 73, PgDn = 81,
+                         Home = 71, End = 79, Ins = 82, Del = 83, F1 = 59;
+inline constexpr uint8_t AltMinus = 130, AltEquals = 131, AltUp = 152, AltLeft = 155,
+                         AltRight = 157, AltDown = 160;
+}  // namespace scan
+
+void key_push(Key k);
+// Oldest key, or none; pumps window events first.
+Key inkey();
+void clear_keys();
+bool keys_pending();
+// Blocks until a key is pressed after the call began; the key stays queued.
+void wait_key();
+
+// Translation of window-system key events into keys (pure, for tests).
+// A character event: `c` as delivered (control characters included), alt held or not.
+Key translate_char(unsigned char c, bool alt);
+// A special (non-character) key event, by GLUT special key number.
+Key translate_special(int glut_key, bool alt);
+
+}  // namespace plat

@@ -1,0 +1,31 @@
+// Number rounding and the number <-> text conventions of the program.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Nearest integer, ties to even (never truncated); saturates, NaN gives 0.
+inline int64_t round_even(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    double r = std::nearbyint(v);  // default rounding mode: nearest, ties to even
+    return int64_t(r);
+}
+
+// Leading blank when not negative, at most 7 significant digits, no 0 before the
+// point (" .9", "-.5"), exponent form from 1E+7 on (" 1E+07").
+std::string number_text(double v);
+
+// Blanks and TABs ignored, optional sign, digits with one point, optional exponent
+// E or D, &H/&O/&B prefixes; the first other character ends it; no digits gives 0.
+double text_number(std::string_view t);
+
+// Picture formatting: "#" digit, "." point, leading "+" prints the sign, other
+// characters literal; half away from zero; too wide: "%" followed by the number.
+std::string format_picture(std::string_view picture, double v);
+
+}  // namespace plat
