@@ -1,0 +1,63 @@
+// Drawing-layer figures: a full screen of text, the stretched background, and
+// an idle pass in which nothing changed.
+#include <benchmark/benchmark.h>
+
+#include "platform/canvas.h"
+#include "platform/image.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+
+namespace {
+
+void setup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    plat::screen_open(plat::ScreenMode::Headless);
+    plat::fonts_load(QV_APP_DIR "/Resources/lucon.ttf");
+}
+
+void BM_FullScreenText(benchmark::State& state) {
+    setup();
+    plat::font_select(14);
+    char line[151];
+    for (int i = 0; i < 150; ++i) line[i] = char(33 + (i * 7) % 90);
+    line[150] = 0;
+    const plat::Color colours[] = {plat::rgb(255, 255, 255), plat::rgb(255, 200, 0),
+                                   plat::rgb(0, 200, 255), plat::rgb(120, 255, 120)};
+    for (auto _ : state) {
+        plat::cls(plat::rgb(0, 0, 0));
+        for (int row = 1; row <= 54; ++row) {
+            plat::color(colours[row % 4]);
+            plat::locate(row, 1);
+            plat::print(std::string_view(line, 150));
+        }
+        benchmark::DoNotOptimize(plat::canvas().pixels.data());
+    }
+}
+BENCHMARK(BM_FullScreenText)->Unit(benchmark::kMillisecond);
+
+void BM_StretchBackground(benchmark::State& state) {
+    setup();
+    plat::Image back = plat::image_load(QV_APP_DIR "/Resources/backscreen.jpg");
+    for (auto _ : state) {
+        plat::image_put_stretched(back);
+        benchmark::DoNotOptimize(plat::canvas().pixels.data());
+    }
+}
+BENCHMARK(BM_StretchBackground)->Unit(benchmark::kMillisecond);
+
+void BM_IdlePass(benchmark::State& state) {
+    setup();
+    plat::present();
+    for (auto _ : state) {
+        plat::pump();
+        plat::present();
+    }
+    state.counters["uploads"] = double(plat::present_upload_count());
+}
+BENCHMARK(BM_IdlePass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
