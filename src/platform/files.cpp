@@ -201,7 +201,7 @@ bool write_file_atomic(const std::string& path, std::string_view data, int* errn
     if (fd < 0) return fail(EEXIST, errno_out);
 
     bool ok = write_all(fd, data);
-    if (ok && replacing) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && replacing) ok = ::fchmod(fd, old.st_mode & 0777) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     int e = ok ? 0 : errno;
     // Linux releases the descriptor even when close reports EINTR; the data is synced by now.

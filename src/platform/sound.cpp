@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -104,6 +105,7 @@ int sound_open(const std::string& path) {
     bytes = std::string();
     if (!audio_ready()) return 0;
     if (g_audio.rate > 0 && pcm.rate != g_audio.rate) pcm = pcm_resample(pcm, g_audio.rate);
+    if (pcm.samples.size() > size_t(INT_MAX) / sizeof(int16_t)) return 0;
 
     sound_pump();
     alGetError();
