@@ -17,13 +17,13 @@ namespace {
 void put16(std::string& s, uint32_t v) { s += char(v & 0xFF), s += char(v >> 8 & 0xFF); }
 void put32(std::string& s, uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); }
 
-struct WavSpec {
+struct WavFormat {
     uint32_t format = 1, channels = 1, rate = 8000, bits = 16;
     bool extensible = false;
 };
 
 // A RIFF/WAVE file around `data`; `declared` overrides the data chunk's size.
-std::string make_wav(const WavSpec& w, const std::string& data, int64_t declared = -1) {
+std::string make_wav(const WavFormat& w, const std::string& data, int64_t declared = -1) {
     std::string fmt;
     put16(fmt, w.extensible ? 0xFFFE : w.format);
     put16(fmt, w.channels);
