@@ -1,0 +1,241 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+enum class Kind { Regular, Folder };
+
+bool is_kind(const std::string& path, Kind kind) {
+    struct stat st;
+    if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return false;
+    return kind == Kind::Regular ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
+        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string join(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string p = folder;
+    if (p.back() != '/') p += '/';
+    p += name;
+    return p;
+}
+
+// The entry `name` of `folder` of the wanted kind: the exact spelling when it
+// is there, else the first (in byte order) that differs only in ASCII case.
+// Empty when there is none.
+std::string find_entry(const std::string& folder, std::string_view name, Kind kind) {
+    const std::string exact = join(folder, name);
+    if (is_kind(exact, kind)) return exact;
+    if (name.empty() || name == "." || name == "..") return {};
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return {};
+    std::string best;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (!same_ignoring_case(n, name) || (!best.empty() && n >= std::string_view(best))) continue;
+        if (is_kind(join(folder, n), kind)) best = n;
+    }
+    ::closedir(d);
+    return best.empty() ? std::string() : join(folder, best);
+}
+
+// Every folder of `path` matched without regard to case, then its last name
+// matched as `last`. Empty when something is missing.
+std::string resolve(const std::string& path, Kind last) {
+    if (path.empty()) return {};
+    std::string done = path[0] == '/' ? "/" : "";
+    size_t pos = path[0] == '/' ? 1 : 0;
+    for (;;) {
+        size_t slash = path.find('/', pos);
+        std::string_view part = std::string_view(path).substr(pos, slash == std::string::npos ? std::string::npos
+                                                                                              : slash - pos);
+        const bool final = slash == std::string::npos || path.find_first_not_of('/', slash) == std::string::npos;
+        if (!part.empty()) {
+            std::string next = find_entry(done, part, final ? last : Kind::Folder);
+            if (next.empty()) return {};
+            done = next;
+        }
+        if (final) return slash == std::string::npos ? done : done + "/";
+        pos = slash + 1;
+    }
+}
+
+std::string parent_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a write to `path` goes: the existing file whatever its case; for a new
+// file the spelled name inside the existing folder whatever its case.
+std::string write_target(const std::string& path) {
+    std::string existing = resolve(path, Kind::Regular);
+    if (!existing.empty()) return existing;
+    const std::string parent = parent_of(path);
+    if (parent.empty()) return path;
+    std::string folder = resolve(parent, Kind::Folder);
+    return folder.empty() ? path : join(folder, name_of(path));
+}
+
+bool parent_missing(const std::string& path) {
+    const std::string parent = parent_of(path);
+    return !parent.empty() && resolve(parent, Kind::Folder).empty();
+}
+
+bool read_all(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    out.clear();
+    if (st.st_size > 0) out.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+bool fail(int e, int* errno_out) {
+    if (errno_out) *errno_out = e;
+    errno = e;
+    return false;
+}
+
+}  // namespace
+
+std::string native_path(std::string_view p) {
+    if (p.substr(0, 2) == ".\\") p.remove_prefix(2);
+    std::string out(p);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+bool file_exists(const std::string& path) { return !resolve(path, Kind::Regular).empty(); }
+
+std::string resolve_case(const std::string& path) {
+    std::string found = resolve(path, Kind::Regular);
+    return found.empty() ? path : found;
+}
+
+std::string read_file(const std::string& path) {
+    std::string out;
+    if (!read_all(resolve_case(path), out)) {
+        int e = errno;
+        raise_error(error_code_from_errno(e, e == ENOENT && parent_missing(path)));
+    }
+    return out;
+}
+
+bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out) {
+    if (path.empty() || path.back() == '/') return fail(EISDIR, errno_out);
+    const std::string target = write_target(path);
+    const std::string folder = parent_of(target);
+
+    struct stat old;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) return fail(EISDIR, errno_out);
+
+    // A short name of our own, so that a long target name cannot make it too long.
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = join(folder, ".qv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return fail(errno, errno_out);
+    }
+    if (fd < 0) return fail(EEXIST, errno_out);
+
+    bool ok = write_all(fd, data);
+    if (ok && replacing) ok = ::fchmod(fd, old.st_mode & 0777) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
+    int e = ok ? 0 : errno;
+    // Linux releases the descriptor even when close reports EINTR; the data is synced by now.
+    if (::close(fd) != 0 && ok && errno != EINTR) {
+        ok = false;
+        e = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return fail(e, errno_out);
+    }
+
+    // Make the rename itself durable. Folders that cannot be synced (EINVAL) are fine.
+    int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        int r = ::fsync(dfd);
+        int de = errno;
+        ::close(dfd);
+        if (r != 0 && de != EINVAL && de != EROFS) return fail(de, errno_out);
+    }
+    if (errno_out) *errno_out = 0;
+    return true;
+}
+
+bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out) {
+    std::string data;
+    if (!read_all(resolve_case(from), data)) return fail(errno, errno_out);
+    return write_file_atomic(to, data, errno_out);
+}
+
+bool remove_file(const std::string& path) { return ::unlink(resolve_case(path).c_str()) == 0; }
+
+}  // namespace plat

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/files.h"
+
+using namespace plat;
+
+namespace {
+
+// A fresh folder per test, removed with everything in it afterwards.
+class FilesTest : public testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char t[] = "/tmp/qv_files_XXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        dir = t;
+    }
+    void TearDown() override { remove_tree(dir); }
+
+    static void remove_tree(const std::string& p) {
+        if (DIR* d = opendir(p.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") remove_tree(p + "/" + n);
+            }
+            closedir(d);
+            rmdir(p.c_str());
+        } else {
+            unlink(p.c_str());
+        }
+    }
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+    void put(const std::string& name, const std::string& data) const {
+        std::ofstream(at(name), std::ios::binary) << data;
+    }
+    std::string get(const std::string& name) const {
+        std::ifstream f(at(name), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    std::set<std::string> names(const std::string& sub = "") const {
+        std::set<std::string> out;
+        if (DIR* d = opendir(sub.empty() ? dir.c_str() : at(sub).c_str())) {
+            while (const dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.insert(e->d_name);
+            closedir(d);
+        }
+        return out;
+    }
+};
+
+const std::string kBinary("rec 1\r\nnote\r\r\n\0\0\xFF\x80 end\r\n", 26);
+
+}  // namespace
+
+TEST(NativePath, ProgramPathsBecomeRelativeLinuxPaths) {
+    struct Case { const char* in; const char* want; } cases[] = {
+        {".\\DATFILES\\x.dat", "DATFILES/x.dat"},
+        {".\\Resources\\sound1.wav", "Resources/sound1.wav"},
+        {"Logfile.txt", "Logfile.txt"},
+        {"DATFILES\\a b;c.dat", "DATFILES/a b;c.dat"},
+        {"/home/u/maps/x.dat", "/home/u/maps/x.dat"},
+        {"..\\up.dat", "../up.dat"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(native_path(c.in), c.want) << c.in;
+}
+
+TEST(ErrorCodes, ErrnoMapping) {
+    struct Case { int e; bool parent_missing; int want; } cases[] = {
+        {ENOENT, false, err::FileNotFound},     {ENOENT, true, err::PathNotFound},
+        {ENOTDIR, false, err::PathNotFound},    {EACCES, false, err::PermissionDenied},
+        {EPERM, false, err::PermissionDenied},  {EROFS, false, err::PermissionDenied},
+        {EBUSY, false, err::PermissionDenied},  {ENAMETOOLONG, false, err::BadFileName},
+        {ENOSPC, false, err::DiskFull},         {EDQUOT, false, err::DiskFull},
+        {EISDIR, false, err::PathFileAccess},   {EIO, false, err::PathFileAccess},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_code_from_errno(c.e, c.parent_missing), c.want) << c.e;
+}
+
+TEST_F(FilesTest, ExistsOnlyForRegularFilesWhateverTheCase) {
+    put("Logfile.txt", "x");
+    mkdir(at("DATFILES").c_str(), 0755);
+    put("DATFILES/Map.DAT", "x");
+    mkdir(at("folder.dat").c_str(), 0755);
+
+    struct Case { const char* name; bool exists; const char* real; } cases[] = {
+        {"Logfile.txt", true, "Logfile.txt"},
+        {"LOGFILE.TXT", true, "Logfile.txt"},
+        {"logfile.txt", true, "Logfile.txt"},
+        {"datfiles/map.dat", true, "DATFILES/Map.DAT"},
+        {"folder.dat", false, "folder.dat"},   // a folder is no file
+        {"Logfile.tx", false, "Logfile.tx"},
+        {"nofolder/Logfile.txt", false, "nofolder/Logfile.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(file_exists(at(c.name)), c.exists) << c.name;
+        EXPECT_EQ(resolve_case(at(c.name)), at(c.real)) << c.name;
+    }
+}
+
+TEST_F(FilesTest, ExactSpellingWinsOverOtherCases) {
+    put("updates.txt", "lower");
+    put("Updates.txt", "upper");
+    EXPECT_EQ(resolve_case(at("Updates.txt")), at("Updates.txt"));
+    EXPECT_EQ(resolve_case(at("updates.txt")), at("updates.txt"));
+    EXPECT_EQ(resolve_case(at("UPDATES.TXT")), at("Updates.txt"));  // first in byte order
+}
+
+TEST_F(FilesTest, ReadFileReturnsBytesOrRaisesTheNumberedError) {
+    put("Options.bin", kBinary);
+    EXPECT_EQ(read_file(at("OPTIONS.BIN")), kBinary);
+    mkdir(at("sub").c_str(), 0755);
+
+    set_error_location(1234);
+    struct Case { const char* name; int code; } cases[] = {
+        {"missing.bin", err::FileNotFound},
+        {"nofolder/missing.bin", err::PathNotFound},
+        {"sub", err::PathFileAccess},
+    };
+    for (const Case& c : cases) {
+        try {
+            read_file(at(c.name));
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.code, c.code) << c.name;
+            EXPECT_EQ(e.location, 1234);
+        }
+    }
+    set_error_location(0);
+}
+
+TEST_F(FilesTest, AtomicWriteCreatesAndReplacesExactly) {
+    int e = -1;
+    ASSERT_TRUE(write_file_atomic(at("Myconfig.bin"), kBinary, &e));
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(get("Myconfig.bin"), kBinary);
+
+    chmod(at("Myconfig.bin").c_str(), 0600);
+    ASSERT_TRUE(write_file_atomic(at("Myconfig.bin"), "short"));
+    EXPECT_EQ(get("Myconfig.bin"), "short");
+    struct stat st;
+    ASSERT_EQ(stat(at("Myconfig.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the old file's mode is kept
+
+    // Another spelling replaces the existing file instead of adding a twin.
+    ASSERT_TRUE(write_file_atomic(at("MYCONFIG.BIN"), ""));
+    EXPECT_EQ(get("Myconfig.bin"), "");
+    EXPECT_EQ(names(), (std::set<std::string>{"Myconfig.bin"}));  // no temporary left
+}
+
+TEST_F(FilesTest, FailedAtomicWriteLeavesOldStateAndNoTemporary) {
+    put("keep.txt", "old");
+    mkdir(at("adir").c_str(), 0755);
+    const std::string too_long(NAME_MAX + 1, 'n');
+    struct Case { std::string target; int err; } cases[] = {
+        {at("nofolder/x.txt"), ENOENT},
+        {at("adir"), EISDIR},
+        {at(too_long), ENAMETOOLONG},
+    };
+    for (const Case& c : cases) {
+        int e = 0;
+        EXPECT_FALSE(write_file_atomic(c.target, "new", &e)) << c.target;
+        EXPECT_EQ(e, c.err) << c.target;
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"adir", "keep.txt"}));
+    EXPECT_TRUE(names("adir").empty());
+
+    // A write that fails half way (file size limit; works as root too).
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int e = 0;
+    const bool ok = write_file_atomic(at("keep.txt"), std::string(10000, 'x'), &e);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(e, EFBIG);
+    EXPECT_EQ(get("keep.txt"), "old");
+    EXPECT_EQ(names(), (std::set<std::string>{"adir", "keep.txt"}));
+}
+
+TEST_F(FilesTest, CopyAndRemove) {
+    put("Source.DAT", kBinary);
+    int e = 0;
+    ASSERT_TRUE(copy_file_atomic(at("source.dat"), at("copy.dat"), &e));
+    EXPECT_EQ(get("copy.dat"), kBinary);
+    EXPECT_FALSE(copy_file_atomic(at("absent.dat"), at("copy.dat"), &e));
+    EXPECT_EQ(e, ENOENT);
+    EXPECT_EQ(get("copy.dat"), kBinary);
+
+    EXPECT_TRUE(remove_file(at("COPY.DAT")));
+    EXPECT_FALSE(remove_file(at("copy.dat")));
+    EXPECT_EQ(names(), (std::set<std::string>{"Source.DAT"}));
+}
