@@ -144,16 +144,17 @@ TEST_F(DirectoryListing, ListingFileIsWrittenInDescendingOrder) {
     EXPECT_EQ(bytes, "C.dat\r\nb.dat\r\na.DAT\r\n");  // a folder named like a data file is left out
 }
 
-TEST_F(DirectoryListing, FileErrorsRaiseTheirNumbers) {
-    fs::create_directory(kListingFileName);  // something that cannot be opened as the listing file
+TEST_F(DirectoryListing, ListingFileThatCannotBeOpenedRaises53) {
+    fs::create_directory(kListingFileName);  // a folder in the listing file's place
     try {
         list_directory(kDat);
         FAIL() << "no error raised";
     } catch (const plat::RuntimeError& e) {
         EXPECT_EQ(e.code, plat::err::FileNotFound);
     }
-    fs::remove(kListingFileName);
+}
 
+TEST_F(DirectoryListing, UnwritableWorkingFolderRaises70) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     try {
