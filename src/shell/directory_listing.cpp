@@ -1,0 +1,168 @@
+#include "shell/directory_listing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "shell/shell_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Descending by name without regard to case; equal names by their bytes.
+bool sorts_after(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char x = lower(a[i]), y = lower(b[i]);
+        if (x != y) return (unsigned char)x > (unsigned char)y;
+    }
+    if (a.size() != b.size()) return a.size() > b.size();
+    return a > b;
+}
+
+// Opening: only the numbers that name a cause; any other failure is 53.
+int open_error(int e) {
+    const int code = plat::error_code_from_errno(e, e == ENOENT);
+    switch (code) {
+        case plat::err::PathNotFound: case plat::err::PermissionDenied:
+        case plat::err::DeviceUnavailable: case plat::err::BadFileName: return code;
+        default: return plat::err::FileNotFound;
+    }
+}
+
+int read_error(int e) {
+    return (e == EACCES || e == EPERM) ? plat::err::PermissionDenied : plat::err::PathFileAccess;
+}
+
+int delete_error(int e) {
+    return (e == EACCES || e == EPERM || e == EBUSY || e == EROFS || e == ETXTBSY)
+               ? plat::err::DeleteRefused
+               : plat::err::FileNotFound;
+}
+
+void delete_listing_file() {
+    if (::unlink(kListingFileName) != 0) plat::raise_error(delete_error(errno));
+}
+
+}  // namespace
+
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+    size_t p = 0, n = 0, star = std::string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+void write_listing_file(const std::string& pattern) {
+    std::string path = plat::native_path(pattern);
+    const size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    if (folder.empty()) folder = "/";
+    const std::string mask = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        const std::string found = plat::resolve_case(folder);
+        if (fs::is_directory(found, ec)) folder = found;
+    }
+
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // A name with a line break cannot be told apart from two names in the file.
+        if (name.find_first_of("\r\n") != std::string::npos) continue;
+        if (folder == "." && name == kListingFileName) continue;
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec) || !wildcard_match(mask, name)) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), sorts_after);
+
+    std::ofstream out(kListingFileName, std::ios::binary | std::ios::trunc);
+    for (const std::string& name : names) out << name << "\r\n";
+}
+
+std::string take_listing_file() {
+    ShellState& s = g_shell;
+    s.listing_cursor = 0;
+    s.listing_names[0].clear();
+
+    int fd = ::open(kListingFileName, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (fd < 0) plat::raise_error(open_error(errno));
+    struct stat st {};
+    const int stat_rc = ::fstat(fd, &st);
+    ::close(fd);
+    if (stat_rc != 0 || st.st_size == 0) {
+        delete_listing_file();
+        s.listing_count = 0;
+        return "";
+    }
+
+    fd = ::open(kListingFileName, O_RDONLY);
+    if (fd < 0) plat::raise_error(open_error(errno));
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0) {
+            const int e = errno;
+            ::close(fd);
+            plat::raise_error(read_error(e));
+        }
+        if (got == 0) break;
+        data.append(buf, size_t(got));
+    }
+    ::close(fd);
+
+    // Lines end at CR LF, or at a lone CR or LF.
+    size_t pos = 0;
+    while (pos < data.size() && s.listing_cursor < kListingMaxNames) {
+        const size_t end = data.find_first_of("\r\n", pos);
+        std::string& slot = s.listing_names[size_t(++s.listing_cursor)];
+        if (end == std::string::npos) {
+            slot.assign(data, pos, std::string::npos);
+            pos = data.size();
+        } else {
+            slot.assign(data, pos, end - pos);
+            pos = end + 1;
+            if (data[end] == '\r' && pos < data.size() && data[pos] == '\n') ++pos;
+        }
+    }
+    s.listing_count = s.listing_cursor;
+    delete_listing_file();
+    return s.listing_names[size_t(s.listing_cursor)];
+}
+
+std::string list_directory(const std::string& pattern) {
+    if (pattern.empty()) {
+        ShellState& s = g_shell;
+        if (s.listing_cursor > 0) --s.listing_cursor;
+        return s.listing_names[size_t(s.listing_cursor)];
+    }
+    write_listing_file(pattern);
+    return take_listing_file();
+}

@@ -1,0 +1,9 @@
+#include "shell/pending_state.h"
+
+MainState g_main;
+ConfigState g_config;
+ViewsState g_views;
+PagesState g_pages;
+DatalogState g_datalog;
+AutotuneState g_autotune;
+UpdateState g_update;
