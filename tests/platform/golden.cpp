@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -36,6 +37,12 @@ std::vector<unsigned char> to_rgba(const std::vector<uint32_t>& argb) {
         out[4 * i + 3] = (p >> 24) & 255;
     }
     return out;
+}
+
+std::string hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", v);
+    return buf;
 }
 
 fs::path failure_dir() {
@@ -119,15 +126,21 @@ bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t
         }
     }
     stbi_image_free(data);
-    if (bad == 0) return ::testing::AssertionSuccess();
-
     const std::string diff_path = (out / (name + ".diff.png")).string();
+    if (bad == 0) {
+        // Leftovers of an earlier failure would only mislead.
+        std::error_code ec;
+        fs::remove(actual_path, ec);
+        fs::remove(diff_path, ec);
+        return ::testing::AssertionSuccess();
+    }
+
     write_png(actual_path, w, h, actual);
     write_png(diff_path, w, h, diff);
     return ::testing::AssertionFailure()
            << name << ": " << bad << " pixel(s) differ; first at (" << first_x << ", " << first_y
-           << ") expected 0x" << std::hex << first_want << " got 0x" << first_got << std::dec
-           << "; see " << actual_path << " and " << diff_path;
+           << ") expected " << hex(first_want) << " got " << hex(first_got) << "; see "
+           << actual_path << " and " << diff_path;
 }
 
 }  // namespace golden
