@@ -1,0 +1,146 @@
+#include "golden.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/canvas.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+// Kept private to this file so it cannot clash with another copy in the program.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <stb_image.h>
+
+namespace fs = std::filesystem;
+
+namespace golden {
+
+namespace {
+
+std::vector<unsigned char> to_rgba(const std::vector<uint32_t>& argb) {
+    std::vector<unsigned char> out(argb.size() * 4);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        const uint32_t p = argb[i];
+        out[4 * i + 0] = (p >> 16) & 255;
+        out[4 * i + 1] = (p >> 8) & 255;
+        out[4 * i + 2] = p & 255;
+        out[4 * i + 3] = (p >> 24) & 255;
+    }
+    return out;
+}
+
+std::string hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", v);
+    return buf;
+}
+
+fs::path failure_dir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    fs::path dir = (ec ? fs::current_path() : exe.parent_path()) / "golden_failures";
+    fs::create_directories(dir, ec);
+    return dir;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& argb) {
+    const std::vector<unsigned char> rgba = to_rgba(argb);
+    return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+}
+
+bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t>& argb,
+               int quality) {
+    std::vector<unsigned char> rgb(argb.size() * 3);
+    for (size_t i = 0; i < argb.size(); ++i) {
+        rgb[3 * i + 0] = (argb[i] >> 16) & 255;
+        rgb[3 * i + 1] = (argb[i] >> 8) & 255;
+        rgb[3 * i + 2] = argb[i] & 255;
+    }
+    return stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), quality) != 0;
+}
+
+::testing::AssertionResult matches(const std::string& name) {
+    return matches(name, 0, 0, plat::canvas().width, plat::canvas().height);
+}
+
+::testing::AssertionResult matches(const std::string& name, int x, int y, int w, int h) {
+    std::vector<uint32_t> actual(size_t(w) * size_t(h));
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) actual[size_t(j) * size_t(w) + size_t(i)] = plat::get_pixel(x + i, y + j);
+
+    const fs::path expected_path = fs::path(QV_SOURCE_DIR) / "tests/platform/golden" / (name + ".png");
+    const char* update = std::getenv("QV_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        if (!write_png(expected_path.string(), w, h, actual))
+            return ::testing::AssertionFailure() << "could not write " << expected_path;
+        return ::testing::AssertionSuccess() << "rewrote " << expected_path;
+    }
+
+    const fs::path out = failure_dir();
+    const std::string actual_path = (out / (name + ".actual.png")).string();
+    int ew = 0, eh = 0, ec = 0;
+    unsigned char* data = stbi_load(expected_path.c_str(), &ew, &eh, &ec, 4);
+    if (!data) {
+        write_png(actual_path, w, h, actual);
+        return ::testing::AssertionFailure()
+               << name << ": no expected image " << expected_path << " (actual written to "
+               << actual_path << "; run with QV_UPDATE_GOLDEN=1 to create it)";
+    }
+    if (ew != w || eh != h) {
+        stbi_image_free(data);
+        write_png(actual_path, w, h, actual);
+        return ::testing::AssertionFailure() << name << ": expected " << ew << "x" << eh
+                                             << ", rendered " << w << "x" << h;
+    }
+
+    std::vector<uint32_t> diff(actual.size());
+    size_t bad = 0;
+    int first_x = -1, first_y = -1;
+    uint32_t first_want = 0, first_got = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const unsigned char* p = data + 4 * i;
+        const uint32_t want = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        if (want == actual[i]) {
+            // Matching pixels: the expected image at a quarter of its brightness.
+            diff[i] = 0xFF000000u | ((want >> 2) & 0x003F3F3Fu);
+        } else {
+            diff[i] = 0xFFFF0000u;
+            if (bad++ == 0) {
+                first_x = int(i % size_t(w));
+                first_y = int(i / size_t(w));
+                first_want = want;
+                first_got = actual[i];
+            }
+        }
+    }
+    stbi_image_free(data);
+    const std::string diff_path = (out / (name + ".diff.png")).string();
+    if (bad == 0) {
+        // Leftovers of an earlier failure would only mislead.
+        std::error_code ec;
+        fs::remove(actual_path, ec);
+        fs::remove(diff_path, ec);
+        return ::testing::AssertionSuccess();
+    }
+
+    write_png(actual_path, w, h, actual);
+    write_png(diff_path, w, h, diff);
+    return ::testing::AssertionFailure()
+           << name << ": " << bad << " pixel(s) differ; first at (" << first_x << ", " << first_y
+           << ") expected " << hex(first_want) << " got " << hex(first_got) << "; see "
+           << actual_path << " and " << diff_path;
+}
+
+}  // namespace golden
