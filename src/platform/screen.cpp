@@ -1,8 +1,8 @@
 #include "platform/screen.h"
 
 #include <GL/glew.h>
-#include <GL/glxew.h>
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/canvas.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr double kAutoPresentPeriod = 0.032;  // automatic presentation: ~30 frames a second
 constexpr double kPumpInterval = 0.001;       // fast limiters pump at most this often
+constexpr double kLimitBacklog = 0.05;        // the limiter makes up at most this much lateness
 
 struct ScreenState {
     ScreenMode mode = ScreenMode::Headless;
@@ -41,6 +43,7 @@ struct ScreenState {
     GLuint texture = 0;
     int tex_w = 0, tex_h = 0;
     GLint tex_filter = 0;
+    bool redraw = true;         // the window needs the frame drawn again
     std::string title = "Quorvane";
 
     bool autodisplay = true;
@@ -59,6 +62,7 @@ ScreenState g;
 
 void draw_frame() {
     if (!g.window_open || g.texture == 0) return;
+    g.redraw = false;
     glViewport(0, 0, g.win_w, g.win_h);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -121,7 +125,8 @@ void present_now() {
         g.uploaded_h = cv.height;
         ++g.upload_count;
     }
-    draw_frame();
+    // The window already shows an unchanged frame; exposes redraw on their own.
+    if (changed || g.redraw) draw_frame();
 }
 
 // ---- GLUT callbacks ------------------------------------------------------------
@@ -131,6 +136,7 @@ void on_display() { draw_frame(); }
 void on_reshape(int w, int h) {
     g.win_w = w;
     g.win_h = h;
+    g.redraw = true;
     glutPostRedisplay();
 }
 
@@ -158,11 +164,29 @@ void take_close_messages() {
 
 // ---- opening ---------------------------------------------------------------------
 
+bool has_glx_extension(Display* d, const char* name) {
+    const char* list = glXQueryExtensionsString(d, DefaultScreen(d));
+    size_t n = std::strlen(name);
+    for (const char* p = list; p && (p = std::strstr(p, name)) != nullptr; p += n)
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == 0)) return true;
+    return false;
+}
+
+// Swaps must never wait for the monitor: progress sweeps present hundreds of times.
 void disable_vsync() {
     Display* d = glXGetCurrentDisplay();
     GLXDrawable dr = glXGetCurrentDrawable();
-    if (GLXEW_EXT_swap_control && d && dr) glXSwapIntervalEXT(d, dr, 0);
-    else if (GLXEW_MESA_swap_control) glXSwapIntervalMESA(0);
+    if (!d || !dr) return;
+    using SwapEXT = void (*)(Display*, GLXDrawable, int);
+    using SwapMESA = int (*)(unsigned);
+    if (has_glx_extension(d, "GLX_EXT_swap_control")) {
+        auto f = reinterpret_cast<SwapEXT>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
+        if (f) { f(d, dr, 0); return; }
+    }
+    if (has_glx_extension(d, "GLX_MESA_swap_control")) {
+        auto f = reinterpret_cast<SwapMESA>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
+        if (f) f(0);
+    }
 }
 
 void open_window(ScreenMode mode, int w, int h) {
@@ -197,7 +221,7 @@ void open_window(ScreenMode mode, int w, int h) {
     g.glut_dpy = glXGetCurrentDisplay();
     if (g.glut_dpy) g.wm_delete = XInternAtom(g.glut_dpy, "WM_DELETE_WINDOW", False);
 
-    glewInit();  // only for the swap-interval extensions; failure is harmless
+    glewInit();  // the fixed-function calls need nothing beyond GL 1.2; failure is harmless
     disable_vsync();
 
     glutDisplayFunc(on_display);
@@ -321,8 +345,9 @@ void limit(int n) {
         // and spin through the last fraction of a millisecond.
         if (rest > 0.0003) detail::sleep_seconds(std::min(rest - 0.0002, kPumpInterval));
     }
-    // Keep an even pace; after a slow pass start counting afresh.
-    g.limit_last = (now - target > period) ? now : target;
+    // Keep an even pace (a pass that ran late is made up by the next ones) unless
+    // the caller fell far behind: then start counting afresh.
+    g.limit_last = (now - target > kLimitBacklog) ? now : target;
 }
 
 void pump() {
