@@ -32,9 +32,11 @@ struct Clip {
 };
 Clip c;
 
+// The desktop's clipboard once a window has been opened (and from then on, so a
+// closing program still clears it there); memory before that and in tests.
 bool use_x11() {
-    if (screen_headless()) return false;
     if (c.x_ready) return true;
+    if (screen_headless()) return false;
     c.dpy = detail::x11_display();
     if (!c.dpy) return false;
     c.win = XCreateSimpleWindow(c.dpy, DefaultRootWindow(c.dpy), 0, 0, 1, 1, 0, 0, 0);
