@@ -11,7 +11,8 @@ double now_seconds();
 void clock_use_fake(const double* fake);
 
 // The message timer: one period and one handler; runs only from pump() once its
-// deadline has passed, never while a modal chooser is open.
+// deadline has passed, never while a modal chooser is open. Created switched off;
+// while on it runs again one period after each run.
 void timer_create(double period_seconds, std::function<void()> handler);
 void timer_on();    // (re)starts the period now
 void timer_off();
@@ -20,6 +21,7 @@ bool timer_is_on();
 bool timer_poll();
 void timer_hold(bool held);  // modal choosers hold the timer back
 
+// The waits below (and the frame limiter) always run on the real clock, never a fake one.
 // Timed wait that keeps the window live; keys do not cut it short.
 void delay(double seconds);
 // Timed wait ended early by a key press (the key stays queued); true if a key ended it.

@@ -2,6 +2,8 @@
 // byte followed by a scan code. The window fills the queue; tests push into it.
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -33,7 +35,13 @@ Key inkey();
 void clear_keys();
 bool keys_pending();
 // Blocks until a key is pressed after the call began; the key stays queued.
+// Without a window, when no scripted key is left to come, it gives up after a
+// few seconds rather than hang.
 void wait_key();
+
+// Tests without a window: keys that pump() pushes at the given number of seconds
+// from now (replaces any earlier script).
+void keys_script(const std::vector<std::pair<double, Key>>& script);
 
 // Translation of window-system key events into keys (pure, for tests).
 // A character event: `c` as delivered (control characters included), alt held or not.

@@ -1,0 +1,143 @@
+#include "platform/keys.h"
+
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/screen.h"
+#include "platform/x11_shared.h"
+
+namespace plat {
+
+namespace {
+
+// A fixed ring: pushing and reading never allocate.
+constexpr size_t kQueueSize = 256;
+std::array<Key, kQueueSize> g_queue;
+size_t g_head = 0, g_count = 0;
+uint64_t g_pushes = 0;
+
+// Headless key script: keys with the real time at which pump() delivers them.
+std::vector<std::pair<double, Key>> g_script;
+size_t g_script_next = 0;
+
+// How long a headless wait_key() waits when no key can ever come.
+constexpr double kHeadlessWaitBound = 3.0;
+
+// Scan codes of the letter keys, by letter.
+constexpr uint8_t kLetterScan[26] = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A..M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
+};
+
+}  // namespace
+
+void key_push(Key k) {
+    if (k.none()) return;
+    ++g_pushes;
+    if (g_count == kQueueSize) return;  // a full queue drops the new key
+    g_queue[(g_head + g_count) % kQueueSize] = k;
+    ++g_count;
+}
+
+Key inkey() {
+    // Callers that poll tens of thousands of times a second must stay cheap:
+    // the window needs serving about once a millisecond, not on every call.
+    if (detail::real_seconds() - detail::last_pump_seconds() >= 0.001) pump();
+    if (g_count == 0) return Key{};
+    Key k = g_queue[g_head];
+    g_head = (g_head + 1) % kQueueSize;
+    --g_count;
+    return k;
+}
+
+void clear_keys() {
+    g_head = 0;
+    g_count = 0;
+}
+
+bool keys_pending() { return g_count != 0; }
+
+void wait_key() {
+    uint64_t start = g_pushes;
+    double began = detail::real_seconds();
+    for (;;) {
+        pump();
+        if (g_pushes != start) return;
+        // Without a window only a script (or a handler run by the pump) can push a
+        // key; never hang a test run when nothing is coming.
+        if (screen_headless() && !detail::keys_script_pending() &&
+            detail::real_seconds() - began >= kHeadlessWaitBound)
+            return;
+        detail::sleep_seconds(0.001);
+    }
+}
+
+void keys_script(const std::vector<std::pair<double, Key>>& script) {
+    double now = detail::real_seconds();
+    g_script.clear();
+    for (const auto& [at, k] : script) g_script.push_back({now + at, k});
+    std::stable_sort(g_script.begin(), g_script.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    g_script_next = 0;
+}
+
+Key translate_char(unsigned char c, bool alt) {
+    if (c == 127) return Key::ext(scan::Del);
+    if (alt) {
+        if (c >= 'a' && c <= 'z') return Key::ext(kLetterScan[c - 'a']);
+        if (c >= 'A' && c <= 'Z') return Key::ext(kLetterScan[c - 'A']);
+        if (c >= '1' && c <= '9') return Key::ext(uint8_t(120 + (c - '1')));
+        if (c == '0') return Key::ext(129);
+        if (c == '-') return Key::ext(scan::AltMinus);
+        if (c == '=') return Key::ext(scan::AltEquals);
+    }
+    return Key::ch(c);
+}
+
+Key translate_special(int glut_key, bool alt) {
+    switch (glut_key) {
+        case GLUT_KEY_UP: return Key::ext(alt ? scan::AltUp : scan::Up);
+        case GLUT_KEY_DOWN: return Key::ext(alt ? scan::AltDown : scan::Down);
+        case GLUT_KEY_LEFT: return Key::ext(alt ? scan::AltLeft : scan::Left);
+        case GLUT_KEY_RIGHT: return Key::ext(alt ? scan::AltRight : scan::Right);
+        case GLUT_KEY_PAGE_UP: return Key::ext(scan::PgUp);
+        case GLUT_KEY_PAGE_DOWN: return Key::ext(scan::PgDn);
+        case GLUT_KEY_HOME: return Key::ext(scan::Home);
+        case GLUT_KEY_END: return Key::ext(scan::End);
+        case GLUT_KEY_INSERT: return Key::ext(scan::Ins);
+        case GLUT_KEY_DELETE: return Key::ext(scan::Del);
+        default: break;
+    }
+    if (glut_key >= GLUT_KEY_F1 && glut_key <= GLUT_KEY_F10)
+        return Key::ext(uint8_t(scan::F1 + (glut_key - GLUT_KEY_F1)));
+    return Key{};  // modifiers alone, F11/F12, Num Lock and the like: no key
+}
+
+namespace detail {
+
+uint64_t keys_push_count() { return g_pushes; }
+
+void keys_deliver_scripted() {
+    if (g_script_next == g_script.size()) return;
+    double now = real_seconds();
+    while (g_script_next < g_script.size() && g_script[g_script_next].first <= now)
+        key_push(g_script[g_script_next++].second);
+}
+
+bool keys_script_pending() { return g_script_next < g_script.size(); }
+
+void keys_on_glut_char(unsigned char c, int, int) {
+    bool alt = (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0;
+    key_push(translate_char(c, alt));
+}
+
+void keys_on_glut_special(int key, int, int) {
+    bool alt = (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0;
+    key_push(translate_special(key, alt));
+}
+
+}  // namespace detail
+
+}  // namespace plat

@@ -1,0 +1,420 @@
+#include "platform/screen.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/sound.h"
+#include "platform/x11_shared.h"
+
+namespace plat {
+
+namespace {
+
+constexpr double kAutoPresentPeriod = 0.032;  // automatic presentation: ~30 frames a second
+constexpr double kPumpInterval = 0.001;       // fast limiters pump at most this often
+constexpr double kLimitBacklog = 0.05;        // the limiter makes up at most this much lateness
+
+struct ScreenState {
+    ScreenMode mode = ScreenMode::Headless;
+    bool window_open = false;
+    bool glut_ready = false;
+    bool closing = false;       // our own glutDestroyWindow is running
+    bool window_lost = false;   // GLUT destroyed the window behind our back
+    int glut_window = 0;
+    unsigned long xwindow = 0;
+    Display* glut_dpy = nullptr;  // GLUT's connection (only for the close button)
+    Atom wm_delete = 0;
+    int win_w = 0, win_h = 0;
+    GLuint texture = 0;
+    int tex_w = 0, tex_h = 0;
+    GLint tex_filter = 0;
+    bool redraw = true;         // the window needs the frame drawn again
+    std::string title = "Quorvane";
+
+    bool autodisplay = true;
+    double last_present = -1e9;
+    double last_pump = -1e9;
+    double limit_last = -1e9;
+    bool uploaded_once = false;
+    uint64_t uploaded_generation = 0;
+    int uploaded_w = 0, uploaded_h = 0;
+    uint64_t upload_count = 0;
+    bool close_request = false;
+};
+ScreenState g;
+
+// ---- drawing the texture ---------------------------------------------------
+
+void draw_frame() {
+    if (!g.window_open || g.texture == 0) return;
+    g.redraw = false;
+    glViewport(0, 0, g.win_w, g.win_h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    int vx = 0, vy = 0, vw = g.win_w, vh = g.win_h;
+    if (g.mode != ScreenMode::FullScreenStretched && g.tex_w > 0 && g.tex_h > 0) {
+        // Uniform scale, centred; the rest of the window stays black.
+        double s = std::min(double(g.win_w) / g.tex_w, double(g.win_h) / g.tex_h);
+        vw = int(round_even(g.tex_w * s));
+        vh = int(round_even(g.tex_h * s));
+        vx = (g.win_w - vw) / 2;
+        vy = (g.win_h - vh) / 2;
+    }
+    glViewport(vx, vy, vw, vh);
+    GLint filter = (vw == g.tex_w && vh == g.tex_h) ? GL_NEAREST : GL_LINEAR;
+    if (filter != g.tex_filter) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        g.tex_filter = filter;
+    }
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex2f(-1, 1);
+    glTexCoord2f(1, 0); glVertex2f(1, 1);
+    glTexCoord2f(1, 1); glVertex2f(1, -1);
+    glTexCoord2f(0, 1); glVertex2f(-1, -1);
+    glEnd();
+    glutSwapBuffers();
+}
+
+void make_texture(int w, int h) {
+    if (g.texture == 0) glGenTextures(1, &g.texture);
+    glBindTexture(GL_TEXTURE_2D, g.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    g.tex_filter = GL_LINEAR;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    g.tex_w = w;
+    g.tex_h = h;
+    g.uploaded_once = false;
+}
+
+// Show the canvas: upload it only when it changed since the last upload.
+void present_now() {
+    const Canvas& cv = canvas();
+    g.last_present = detail::real_seconds();
+    if (cv.width <= 0 || cv.height <= 0) return;
+    if (g.window_open && (cv.width != g.tex_w || cv.height != g.tex_h)) make_texture(cv.width, cv.height);
+    bool changed = !g.uploaded_once || cv.generation != g.uploaded_generation ||
+                   cv.width != g.uploaded_w || cv.height != g.uploaded_h;
+    if (changed) {
+        if (g.window_open) {
+            glBindTexture(GL_TEXTURE_2D, g.texture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, cv.width, cv.height, GL_BGRA,
+                            GL_UNSIGNED_INT_8_8_8_8_REV, cv.pixels.data());
+        }
+        g.uploaded_once = true;
+        g.uploaded_generation = cv.generation;
+        g.uploaded_w = cv.width;
+        g.uploaded_h = cv.height;
+        ++g.upload_count;
+    }
+    // The window already shows an unchanged frame; exposes redraw on their own.
+    if (changed || g.redraw) draw_frame();
+}
+
+// ---- GLUT callbacks ------------------------------------------------------------
+
+void on_display() { draw_frame(); }
+
+void on_reshape(int w, int h) {
+    g.win_w = w;
+    g.win_h = h;
+    g.redraw = true;
+    glutPostRedisplay();
+}
+
+void on_close() {
+    if (g.closing) return;
+    // Only reached when the close message slipped past the pump's own check:
+    // GLUT has destroyed the window, so the pump opens it again.
+    g.close_request = true;
+    g.window_lost = true;
+}
+
+Bool is_close_message(Display*, XEvent* ev, XPointer) {
+    return ev->type == ClientMessage && ev->xclient.window == g.xwindow &&
+           Atom(ev->xclient.data.l[0]) == g.wm_delete;
+}
+
+// Take the window manager's close messages before GLUT sees them: GLUT would
+// destroy the window, and the program decides itself (as for Esc).
+void take_close_messages() {
+    if (!g.glut_dpy) return;
+    XEvent ev;
+    XPending(g.glut_dpy);
+    while (XCheckIfEvent(g.glut_dpy, &ev, is_close_message, nullptr)) g.close_request = true;
+}
+
+// ---- opening ---------------------------------------------------------------------
+
+bool has_glx_extension(Display* d, const char* name) {
+    const char* list = glXQueryExtensionsString(d, DefaultScreen(d));
+    size_t n = std::strlen(name);
+    for (const char* p = list; p && (p = std::strstr(p, name)) != nullptr; p += n)
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == 0)) return true;
+    return false;
+}
+
+// Swaps must never wait for the monitor: progress sweeps present hundreds of times.
+void disable_vsync() {
+    Display* d = glXGetCurrentDisplay();
+    GLXDrawable dr = glXGetCurrentDrawable();
+    if (!d || !dr) return;
+    using SwapEXT = void (*)(Display*, GLXDrawable, int);
+    using SwapMESA = int (*)(unsigned);
+    if (has_glx_extension(d, "GLX_EXT_swap_control")) {
+        auto f = reinterpret_cast<SwapEXT>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
+        if (f) { f(d, dr, 0); return; }
+    }
+    if (has_glx_extension(d, "GLX_MESA_swap_control")) {
+        auto f = reinterpret_cast<SwapMESA>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
+        if (f) f(0);
+    }
+}
+
+void open_window(ScreenMode mode, int w, int h) {
+    if (!g.glut_ready) {
+        if (!detail::x11_display()) {
+            std::fprintf(stderr, "Quorvane: cannot open the display (is DISPLAY set?)\n");
+            std::exit(1);
+        }
+        int argc = 1;
+        char arg0[] = "Quorvane";
+        char* argv[] = {arg0, nullptr};
+        glutInit(&argc, argv);
+        glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+        g.glut_ready = true;
+    }
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+    glutInitWindowSize(w, h);
+    DesktopSize ds = desktop_size();
+    if (mode == ScreenMode::Window && ds.width > 0 && ds.height > 0) {
+        int x = int(round_even((ds.width - w) / 2.0)), y = int(round_even((ds.height - h) / 2.0));
+        glutInitWindowPosition(std::max(x, 0), std::max(y, 0));
+    } else {
+        glutInitWindowPosition(0, 0);
+    }
+    g.glut_window = glutCreateWindow(g.title.c_str());
+    g.window_open = true;
+    g.window_lost = false;
+    g.mode = mode;
+    g.win_w = w;
+    g.win_h = h;
+    g.xwindow = glXGetCurrentDrawable();
+    g.glut_dpy = glXGetCurrentDisplay();
+    if (g.glut_dpy) g.wm_delete = XInternAtom(g.glut_dpy, "WM_DELETE_WINDOW", False);
+
+    glewInit();  // the fixed-function calls need nothing beyond GL 1.2; failure is harmless
+    disable_vsync();
+
+    glutDisplayFunc(on_display);
+    glutReshapeFunc(on_reshape);
+    glutKeyboardFunc(detail::keys_on_glut_char);
+    glutSpecialFunc(detail::keys_on_glut_special);
+    glutCloseFunc(on_close);
+    glutIgnoreKeyRepeat(0);
+
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+    g.texture = 0;
+    make_texture(canvas().width, canvas().height);
+    if (mode != ScreenMode::Window) glutFullScreen();
+    present_now();  // never show an uninitialised texture
+}
+
+}  // namespace
+
+namespace detail {
+double last_pump_seconds() { return g.last_pump; }
+}  // namespace detail
+
+DesktopSize desktop_size() {
+    Display* dpy = detail::x11_display();
+    if (!dpy) return {};
+    int scr = DefaultScreen(dpy);
+    DesktopSize ds{DisplayWidth(dpy, scr), DisplayHeight(dpy, scr)};
+    int ev_base = 0, err_base = 0;
+    if (!XRRQueryExtension(dpy, &ev_base, &err_base)) return ds;
+    Window root = RootWindow(dpy, scr);
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, root);
+    if (!res) return ds;
+    RROutput primary = XRRGetOutputPrimary(dpy, root);
+    if (primary) {
+        XRROutputInfo* out = XRRGetOutputInfo(dpy, res, primary);
+        if (out && out->crtc) {
+            XRRCrtcInfo* crtc = XRRGetCrtcInfo(dpy, res, out->crtc);
+            if (crtc && crtc->width > 0 && crtc->height > 0) ds = {int(crtc->width), int(crtc->height)};
+            if (crtc) XRRFreeCrtcInfo(crtc);
+        }
+        if (out) XRRFreeOutputInfo(out);
+    }
+    XRRFreeScreenResources(res);
+    return ds;
+}
+
+void screen_open(ScreenMode mode, int width, int height) {
+    if (g.window_open) screen_close();
+    canvas_init(width, height);
+    g.mode = mode;
+    g.autodisplay = true;
+    g.uploaded_once = false;
+    g.last_present = -1e9;
+    if (mode == ScreenMode::Headless) return;
+    open_window(mode, width, height);
+}
+
+void screen_close() {
+    if (!g.window_open) return;
+    if (g.texture) glDeleteTextures(1, &g.texture);
+    g.texture = 0;
+    g.tex_w = g.tex_h = 0;
+    g.closing = true;
+    glutDestroyWindow(g.glut_window);
+    glutMainLoopEvent();  // lets GLUT finish the destruction
+    g.closing = false;
+    g.window_open = false;
+    g.glut_window = 0;
+    g.xwindow = 0;
+    g.glut_dpy = nullptr;
+    g.mode = ScreenMode::Headless;
+}
+
+bool screen_headless() { return !g.window_open; }
+
+void screen_set_title(const char* title) {
+    g.title = title ? title : "";
+    if (g.window_open) glutSetWindowTitle(g.title.c_str());
+}
+
+void screen_minimize() {
+    if (g.window_open) glutIconifyWindow();
+}
+
+void present() {
+    g.autodisplay = false;
+    pump();
+    present_now();
+}
+
+void set_autodisplay(bool on) { g.autodisplay = on; }
+
+bool autodisplay() { return g.autodisplay; }
+
+uint64_t present_upload_count() { return g.upload_count; }
+
+void limit(int n) {
+    double now = detail::real_seconds();
+    if (n <= 0) {
+        pump();
+        g.limit_last = now;
+        return;
+    }
+    double period = 1.0 / n;
+    double target = g.limit_last + period;
+    if (now - g.last_pump >= kPumpInterval) pump();
+    for (;;) {
+        now = detail::real_seconds();
+        if (now >= target) break;
+        if (now - g.last_pump >= kPumpInterval) pump();
+        double rest = target - detail::real_seconds();
+        // Sleeping overshoots by tens of microseconds: sleep only the longer rests
+        // and spin through the last fraction of a millisecond.
+        if (rest > 0.0003) detail::sleep_seconds(std::min(rest - 0.0002, kPumpInterval));
+    }
+    // Keep an even pace (a pass that ran late is made up by the next ones) unless
+    // the caller fell far behind: then start counting afresh.
+    g.limit_last = (now - target > kLimitBacklog) ? now : target;
+}
+
+void pump() {
+    g.last_pump = detail::real_seconds();
+    if (g.window_open) {
+        take_close_messages();
+        glutMainLoopEvent();
+        if (g.window_lost) {
+            g.window_open = false;
+            g.texture = 0;
+            g.tex_w = g.tex_h = 0;
+            open_window(g.mode, canvas().width, canvas().height);
+        }
+    }
+    if (g.autodisplay && g.last_pump - g.last_present >= kAutoPresentPeriod) present_now();
+    clipboard_pump();
+    reap_children();
+    sound_pump();
+    detail::keys_deliver_scripted();
+    timer_poll();
+}
+
+unsigned long window_handle() { return g.window_open ? g.xwindow : 0; }
+
+uint8_t opacity_byte(double opacity) { return uint8_t(uint64_t(round_even(opacity)) & 0xFF); }
+
+namespace {
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+void set_window_opacity(unsigned long window, double opacity) {
+    if (window == 0 || !g.window_open) return;
+    Display* dpy = detail::x11_display();
+    if (!dpy) return;
+    // A bad handle must not end the program: X errors are ignored for this call.
+    XSync(dpy, False);
+    auto old_handler = XSetErrorHandler(ignore_x_error);
+    Window w = window, root = 0, parent = 0;
+    for (int depth = 0; depth < 64; ++depth) {
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        if (parent == 0 || parent == root) break;
+        w = parent;
+    }
+    unsigned long value = (unsigned long)opacity_byte(opacity) * 0x01010101UL;  // alpha * 0xFFFFFFFF / 255
+    Atom prop = XInternAtom(dpy, "_NET_WM_WINDOW_OPACITY", False);
+    XChangeProperty(dpy, w, prop, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+    XSync(dpy, False);
+    XSetErrorHandler(old_handler);
+}
+
+bool compositor_running() {
+    Display* dpy = detail::x11_display();
+    if (!dpy) return false;
+    char name[32];
+    std::snprintf(name, sizeof name, "_NET_WM_CM_S%d", DefaultScreen(dpy));
+    Atom sel = XInternAtom(dpy, name, False);
+    return XGetSelectionOwner(dpy, sel) != 0;
+}
+
+bool take_close_request() {
+    bool r = g.close_request;
+    g.close_request = false;
+    return r;
+}
+
+}  // namespace plat

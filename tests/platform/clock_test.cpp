@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+using namespace plat;
+
+class MessageTimer : public ::testing::Test {
+protected:
+    double t = 100.0;
+    int runs = 0;
+    void SetUp() override {
+        screen_open(ScreenMode::Headless, 64, 32);
+        clock_use_fake(&t);
+        timer_create(5.0, [this] { ++runs; });
+    }
+    void TearDown() override {
+        timer_off();
+        timer_hold(false);
+        clock_use_fake(nullptr);
+    }
+};
+
+TEST_F(MessageTimer, RunsFromThePumpOnlyOnceItsDeadlineHasPassed) {
+    EXPECT_FALSE(timer_is_on());  // created switched off
+    timer_on();
+    t = 104.99;
+    pump();
+    EXPECT_EQ(runs, 0);
+    t = 105.0;
+    pump();
+    EXPECT_EQ(runs, 1);
+    pump();
+    EXPECT_EQ(runs, 1);  // the next period starts at the run
+    t = 110.0;
+    pump();
+    EXPECT_EQ(runs, 2);  // periodic while left on
+}
+
+TEST_F(MessageTimer, OnRestartsThePeriod) {
+    timer_on();
+    t = 104.0;
+    timer_on();  // the five seconds start again now
+    t = 108.9;
+    pump();
+    EXPECT_EQ(runs, 0);
+    t = 109.0;
+    pump();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MessageTimer, HeldAndOffMeanNoRun) {
+    timer_on();
+    timer_hold(true);
+    t = 120.0;
+    pump();
+    EXPECT_EQ(runs, 0);
+    timer_hold(false);
+    pump();
+    EXPECT_EQ(runs, 1);  // the held-back run comes when released
+
+    timer_off();
+    t = 1000.0;
+    pump();
+    EXPECT_FALSE(timer_poll());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MessageTimer, HandlerThatSwitchesItselfOffFiresOncePerArming) {
+    timer_create(5.0, [this] { ++runs; timer_off(); });
+    timer_on();
+    t = 106.0;
+    pump();
+    t = 200.0;
+    pump();
+    EXPECT_EQ(runs, 1);
+    timer_on();
+    t = 205.0;
+    pump();
+    EXPECT_EQ(runs, 2);
+}
+
+class Waits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen_open(ScreenMode::Headless, 64, 32);
+        clear_keys();
+    }
+    void TearDown() override {
+        keys_script({});
+        clear_keys();
+    }
+};
+
+TEST_F(Waits, SleepOrKeyEndsEarlyOnAKeyAndDelayDoesNot) {
+    keys_script({{0.03, Key::ch('k')}});
+    double t0 = now_seconds();
+    EXPECT_TRUE(sleep_or_key(2.0));
+    double took = now_seconds() - t0;
+    EXPECT_GE(took, 0.025);
+    EXPECT_LT(took, 1.0);
+    EXPECT_EQ(inkey(), Key::ch('k'));  // the key stays for the caller
+
+    keys_script({{0.02, Key::ch('d')}});
+    t0 = now_seconds();
+    delay(0.15);
+    EXPECT_GE(now_seconds() - t0, 0.15);
+    EXPECT_EQ(inkey(), Key::ch('d'));
+
+    t0 = now_seconds();
+    EXPECT_FALSE(sleep_or_key(0.05));
+    EXPECT_GE(now_seconds() - t0, 0.05);
+}
+
+TEST(DateTime, LocalDateAndTimeText) {
+    EXPECT_TRUE(std::regex_match(date_text(), std::regex(R"((0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])-\d{4})")))
+        << date_text();
+    EXPECT_TRUE(std::regex_match(time_text(), std::regex(R"(([01]\d|2[0-3]):[0-5]\d:[0-5]\d)"))) << time_text();
+}

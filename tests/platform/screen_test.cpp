@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+
+using namespace plat;
+
+TEST(Opacity, ByteIsLowBitsOfRoundingTiesToEven) {
+    struct Case { double o; int want; } cases[] = {
+        {255, 255}, {0, 0}, {1, 1}, {0.5, 0}, {2.5, 2}, {3.5, 4}, {254.5, 254},
+        {254.6, 255}, {256, 0}, {-1, 255}, {511.5, 0}, {1.49, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(int(opacity_byte(c.o)), c.want) << c.o;
+}
+
+TEST(Opacity, NoWindowMeansNothingHappens) {
+    screen_open(ScreenMode::Headless, 64, 32);
+    EXPECT_EQ(window_handle(), 0u);
+    set_window_opacity(0, 128);
+    set_window_opacity(12345, 128);  // no window of ours: ignored, no error
+    EXPECT_FALSE(take_close_request());
+}
+
+TEST(Present, UnchangedCanvasIsNotUploadedAgain) {
+    screen_open(ScreenMode::Headless, 64, 32);
+    EXPECT_TRUE(autodisplay());
+    present();
+    EXPECT_FALSE(autodisplay());  // an explicit present ends automatic presentation
+    uint64_t n = present_upload_count();
+    present();
+    present();
+    EXPECT_EQ(present_upload_count(), n);
+    cls(rgb(255, 0, 0));
+    present();
+    EXPECT_EQ(present_upload_count(), n + 1);
+    present();
+    EXPECT_EQ(present_upload_count(), n + 1);
+}
+
+TEST(Present, AutomaticPresentationComesFromThePumpAfter32ms) {
+    screen_open(ScreenMode::Headless, 64, 32);
+    present();
+    set_autodisplay(true);
+    uint64_t n = present_upload_count();
+    canvas_touch();
+    pump();  // just presented: not due yet
+    EXPECT_EQ(present_upload_count(), n);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    pump();
+    EXPECT_EQ(present_upload_count(), n + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    pump();  // due, but nothing changed
+    EXPECT_EQ(present_upload_count(), n + 1);
+
+    set_autodisplay(false);
+    canvas_touch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    pump();
+    EXPECT_EQ(present_upload_count(), n + 1);
+}
+
+TEST(Limit, CapsThePassRate) {
+    screen_open(ScreenMode::Headless, 64, 32);
+    limit(100);
+    double t0 = now_seconds();
+    for (int i = 0; i < 10; ++i) limit(100);
+    double slow = now_seconds() - t0;
+    EXPECT_GE(slow, 0.095);
+    EXPECT_LT(slow, 0.5);
+
+    // The dial sweep's rate: about 40,000 passes a second, not one sleep per pass.
+    limit(40000);
+    t0 = now_seconds();
+    for (int i = 0; i < 8000; ++i) limit(40000);
+    double fast = now_seconds() - t0;
+    EXPECT_GE(fast, 0.195);
+    EXPECT_LT(fast, 0.6);
+}
