@@ -30,8 +30,9 @@ echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
 import -window root "$out/screenshot.png"
 "$check" "$out/screenshot.png" "$X" "$Y" "$out/app/Resources/backscreen.jpg"
 
+# The program ends on the key press, so the release may find no window: not an error.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --window "$wid" Escape
+xdotool key Escape 2>/dev/null || true
 for _ in $(seq 50); do kill -0 "$prog" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$prog" 2>/dev/null; then echo "FAIL: Esc did not end the program"; exit 1; fi
 wait "$prog"; rc=$?
