@@ -11,6 +11,12 @@ using WorkGrid = std::array<std::array<float, 21>, 21>;
 
 inline constexpr int kFindingSlots = 2001;  // findings 0..2000
 
+// The loaded data file, cut down to what the title bar reads.
+struct DataFileState {
+    std::string data_file_name;   // base name + ".dat"
+    std::string car_config_text;  // the five car cells of the car configuration record
+};
+
 // Main loop, scan and findings.
 struct MainState {
     std::array<float, kFindingSlots> finding_page{}, finding_item{}, finding_second_index{},
@@ -19,6 +25,7 @@ struct MainState {
     std::array<std::string, kFindingSlots> finding_fault_text{}, finding_tweak_text{},
         finding_detail_text{};
     int finding_count = 0, finding_total = 0, finding_cursor = 0;
+    int tweak_view = 0, unsaved_tweaks = 0;  // flags read by the title bar
     int boost_calibration_note = 0, hardware_issue_note = 0;  // flags read by the report
 };
 
@@ -47,6 +54,7 @@ struct ViewsState {
           graph3d_depth_step = 0;
     std::string graph3d_rpm_caption, graph3d_pim_caption;
     int map_editor_on = 0, map_cursor_n = 0, map_cursor_p = 0, map_edits_pending = 0;
+    std::string clipboard_label;  // name of the map last copied to the clipboard, "" when none
     int saved_map_view_mode = 0;
     // Start values of the graph range searches.
     float igl_min = 0, igt_min = 0, split_min = 0, injector_correction_min = 0, base_fuel_min = 0,
@@ -85,6 +93,7 @@ struct UpdateState {
     int download_via_shell = 0;
 };
 
+extern DataFileState g_datafile;
 extern MainState g_main;
 extern ConfigState g_config;
 extern ViewsState g_views;

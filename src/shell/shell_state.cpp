@@ -8,6 +8,7 @@ ShellState g_shell;
 
 void prog_clear_variables() {
     g_shell = {};
+    g_datafile = {};
     g_main = {};
     g_config = {};
     g_views = {};

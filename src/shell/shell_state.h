@@ -60,6 +60,18 @@ struct ShellState {
     std::array<float, 20> default_rpm_axis{}, default_pim_axis{};
     std::array<std::string, 11> terminal_page_names{};  // 1..10
 
+    // Inputs of the shared screen helpers, set by the caller before each call.
+    float icon_x = 0, icon_y = 0;      // top-left corner of the swap icon
+    float progress_bar_fraction = 0;   // 0..1, length of the wide progress bar
+
+    // Shut-down and fatal errors.
+    int restart_requested = 0;      // -1: start the program again on exit (after an update)
+    int saved_fullscreen_mode = 0;  // -1 when the screen was full screen when last remembered
+    int error_pending = 0;          // number of the fatal error being handled, 0 when none
+    int error_location = 0;         // location of that error
+    unsigned long window_handle = 0;
+    int fade_alpha = 0;
+
     // Directory listing: slot 0 empty, slots 1..n the listed names.
     std::array<std::string, 1000> listing_names{};
     int16_t listing_cursor = 0;

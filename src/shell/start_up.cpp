@@ -1,0 +1,145 @@
+#include "shell/start_up.h"
+
+#include <new>
+
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/image.h"
+#include "platform/keys.h"
+#include "platform/numbers.h"
+#include "platform/sound.h"
+#include "platform/text.h"
+#include "shell/palette.h"
+#include "shell/reference_tables.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_state.h"
+#include "shell/shut_down.h"
+
+ScreenChoice g_screen;
+
+ScreenChoice choose_screen_mode(int desktop_width, int desktop_height) {
+    ScreenChoice c;
+    if (desktop_width > 1200 && desktop_height > 800) {
+        c.mode = plat::ScreenMode::Window;
+        c.width = 1200;
+        c.height = 768;
+        c.window_x = int(plat::round_even((desktop_width - c.width) / 2.0));
+        c.window_y = int(plat::round_even((desktop_height - c.height) / 2.0));
+        return c;
+    }
+    c.width = 1200;
+    c.height = desktop_height == 800 ? 800 : 768;
+    c.mode = desktop_width > 1199 ? plat::ScreenMode::FullScreenSquare
+                                  : plat::ScreenMode::FullScreenStretched;
+    return c;
+}
+
+std::string start_sound_path_for(float build) {
+    if (build >= 9000) return "C:\\Windows\\Media\\Windows Logon.wav";
+    if (build == 2600) return "C:\\Windows\\Media\\Windows XP Print complete.wav";
+    return "C:\\Windows\\Media\\Windows Print complete.wav";
+}
+
+bool screen_is_full_screen() {
+    return g_screen.mode == plat::ScreenMode::FullScreenSquare ||
+           g_screen.mode == plat::ScreenMode::FullScreenStretched;
+}
+
+void start_up_first_half() {
+    ShellState& s = g_shell;
+    const plat::DesktopSize desktop = plat::desktop_size();
+    s.desktop_width = desktop.width;
+    s.desktop_height = desktop.height;
+
+    g_screen = choose_screen_mode(desktop.width, desktop.height);
+    // The window is centred on the desktop by the screen itself.
+    plat::screen_open(g_screen.mode, g_screen.width, g_screen.height);
+    s.window_width = plat::canvas().width;
+    s.window_height = plat::canvas().height;
+    if (screen_is_full_screen()) plat::delay(0.5);
+
+    plat::set_blend(true);
+    plat::print_fill(false);  // text draws only its glyphs; codes 0..31 print as glyphs
+    plat::screen_set_title("Quorvane");
+
+    // This system has no build number of that kind, and no start sound file.
+    s.windows_build = 0;
+    s.start_sound_path = start_sound_path_for(s.windows_build);
+    const std::string sound = plat::native_path(s.start_sound_path);
+    if (plat::file_exists(sound)) {
+        s.start_sound_handle = plat::sound_open(plat::resolve_case(sound));
+        if (s.start_sound_handle != 0) {
+            plat::sound_volume(s.start_sound_handle, 0.5);
+            plat::sound_play(s.start_sound_handle);
+            plat::sound_close(s.start_sound_handle);  // plays to its end on its own
+        }
+    }
+}
+
+void restart_point() {
+    plat::set_error_location(kLocRestartPoint);
+    restart_point_reset();
+
+    plat::set_error_location(kLocPalette);
+    set_palette();
+    plat::set_error_location(kLocBackgroundPicture);
+    load_background_picture();
+    plat::set_error_location(kLocSounds);
+    open_program_sounds();
+    plat::set_error_location(kLocFonts);
+    load_font_set();
+    plat::set_error_location(kLocSeriesColours);
+    set_series_colours();
+    plat::set_error_location(kLocRecordSizes);
+    // The record sizes of the data file are read here once the data-file subsystem exists.
+    plat::set_error_location(kLocStateColours);
+    set_state_colours();
+    plat::set_error_location(kLocReferenceTables);
+    set_reference_tables();
+    // Next, once they exist: the car configuration and session options files,
+    // the title screen and the data-file selector.
+}
+
+void release_for_restart() {
+    ShellState& s = g_shell;
+    plat::font_select(plat::kFontBuiltin);
+    plat::fonts_free();
+    s.background_image = {};
+    s.background_image_open = false;
+    plat::image_cache_clear();
+    if (s.alert_sound != 0) plat::sound_close(s.alert_sound);
+    if (s.success_sound != 0) plat::sound_close(s.success_sound);
+    s.alert_sound = s.success_sound = 0;
+    plat::timer_off();
+}
+
+void restart_program_state() {
+    release_for_restart();
+    restart_point();
+}
+
+void show_start_screen() {
+    plat::set_error_location(kLocStartScreen);
+    plat::font_select(14);  // the working font; a font set that failed to load stops here
+    draw_title_bar();
+    plat::present();
+    for (;;) {
+        plat::limit(50);
+        if (plat::inkey() == plat::Key::ch(27) || plat::take_close_request()) return;
+        plat::present();
+    }
+}
+
+void run_program() {
+    try {
+        restart_point();
+        show_start_screen();
+        plat::set_error_location(kLocShutDown);
+        shut_down();
+    } catch (const plat::RuntimeError& e) {
+        handle_fatal_error(e.code, e.location);
+    } catch (const std::bad_alloc&) {
+        handle_fatal_error(kOutOfMemoryError, plat::error_location());
+    }
+}
