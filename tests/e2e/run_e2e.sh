@@ -28,7 +28,7 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window $wid at $X,$Y size ${WIDTH}x$HEIGHT"
 [ "$WIDTH" = 1200 ] && [ "$HEIGHT" = 768 ] || { echo "FAIL: window is not 1200 x 768"; exit 1; }
 import -window root "$out/screenshot.png"
-"$check" "$out/screenshot.png" "$X" "$Y" "$out/app/Resources/backscreen.jpg"
+"$check" start "$out/screenshot.png" "$X" "$Y" "$out/app/Resources/backscreen.jpg"
 
 # The program ends on the key press, so the release may find no window: not an error.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true

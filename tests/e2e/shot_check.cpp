@@ -1,11 +1,15 @@
-// Checks a screenshot of the program's window: the background picture shows in
-// its corners and the title text is drawn in white where the frame puts it.
-// usage: shot_check <screenshot.png> <window x> <window y> <Resources/backscreen.jpg>
+// Checks a screenshot of the program's window.
+//   shot_check start <screenshot.png> <window x> <window y> <Resources/backscreen.jpg>
+//     the start screen: the background picture outside the header boxes, the two
+//     boxes in their palette colours and "Dat file" in white on the left box.
+//   shot_check fatal <screenshot.png> <window x> <window y>
+//     the fatal-error box in its red with white text on it.
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 struct Pic {
@@ -22,33 +26,75 @@ Pic load(const char* path) {
 int diff(const unsigned char* a, const unsigned char* b) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 5) return 2;
-    Pic shot = load(argv[1]);
-    Pic back = load(argv[4]);
-    int wx = std::atoi(argv[2]), wy = std::atoi(argv[3]);
-    if (!shot.px || !back.px || wx < 0 || wy < 0 || wx + 1200 > shot.w || wy + 768 > shot.h) {
-        std::printf("FAIL: screenshot %dx%d cannot hold the window at %d,%d\n", shot.w, shot.h, wx, wy);
-        return 1;
-    }
-    // Background: sample points away from any text must match the picture closely.
+struct Expect { int x, y; unsigned char rgb[3]; const char* what; };
+
+int check_colours(const Pic& shot, int wx, int wy, const Expect* e, int n) {
     int bad = 0;
-    const int samples[][2] = {{600, 300}, {1150, 700}, {900, 100}, {300, 500}, {1190, 10}};
+    for (int i = 0; i < n; ++i) {
+        int d = diff(shot.at(wx + e[i].x, wy + e[i].y), e[i].rgb);
+        if (d > 6) { std::printf("%s at %d,%d differs by %d\n", e[i].what, e[i].x, e[i].y, d); ++bad; }
+    }
+    return bad;
+}
+
+int white_pixels(const Pic& shot, int wx, int wy, int x0, int y0, int x1, int y1) {
+    int white = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = shot.at(wx + x, wy + y);
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++white;
+        }
+    return white;
+}
+
+int check_start(const Pic& shot, int wx, int wy, const char* back_path) {
+    Pic back = load(back_path);
+    if (!back.px || back.w != 1200 || back.h != 768) { std::printf("FAIL: background picture\n"); return 1; }
+    // Background: sample points away from the header boxes match the picture.
+    int bad = 0;
+    const int samples[][2] = {{600, 300}, {1150, 700}, {900, 100}, {300, 500}, {1190, 5}};
     for (auto& s : samples) {
         int d = diff(shot.at(wx + s[0], wy + s[1]), back.at(s[0], s[1]));
         if (d > 30) { std::printf("background differs at %d,%d by %d\n", s[0], s[1], d); ++bad; }
     }
-    // Title "Quorvane" at row 2, column 3 of the 22-pixel grid (cells 13 x 22).
-    int white = 0;
-    for (int y = 22; y < 44; ++y)
-        for (int x = 26; x < 26 + 8 * 13; ++x) {
-            const unsigned char* p = shot.at(wx + x, wy + y);
-            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++white;
-        }
-    std::printf("white title pixels: %d, background mismatches: %d\n", white, bad);
-    if (white < 150 || bad > 0) { std::printf("FAIL\n"); return 1; }
-    std::printf("OK\n");
-    return 0;
+    const Expect boxes[] = {
+        {200, 20, {40, 40, 40}, "left box"},     {200, 50, {80, 80, 80}, "left stripe"},
+        {15, 40, {28, 183, 227}, "left outline"}, {700, 50, {40, 40, 40}, "right box without stripe"},
+        {1185, 40, {28, 183, 227}, "right outline"}, {1150, 20, {0, 100, 255}, "blue box"},
+    };
+    bad += check_colours(shot, wx, wy, boxes, int(sizeof boxes / sizeof boxes[0]));
+    // "Dat file: " at row 2, column 4 of the 14-pixel grid (cells 8 x 14).
+    int white = white_pixels(shot, wx, wy, 24, 14, 24 + 10 * 8, 28);
+    std::printf("white text pixels: %d, mismatches: %d\n", white, bad);
+    return white >= 60 && bad == 0 ? 0 : 1;
+}
+
+int check_fatal(const Pic& shot, int wx, int wy) {
+    const Expect box[] = {
+        {600, 340, {172, 0, 0}, "error box"}, {600, 404, {172, 0, 0}, "error box bottom"},
+        {600, 334, {28, 183, 227}, "outer outline"}, {600, 336, {28, 183, 227}, "inner outline"},
+    };
+    int bad = check_colours(shot, wx, wy, box, int(sizeof box / sizeof box[0]));
+    // Two lines of the built-in 8 x 14 font at rows 26 and 28.
+    int line1 = white_pixels(shot, wx, wy, 280, 350, 920, 364);
+    int line2 = white_pixels(shot, wx, wy, 400, 378, 800, 392);
+    std::printf("white pixels: %d and %d, mismatches: %d\n", line1, line2, bad);
+    return line1 >= 300 && line2 >= 200 && bad == 0 ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) return 2;
+    Pic shot = load(argv[2]);
+    int wx = std::atoi(argv[3]), wy = std::atoi(argv[4]);
+    if (!shot.px || wx < 0 || wy < 0 || wx + 1200 > shot.w || wy + 768 > shot.h) {
+        std::printf("FAIL: screenshot %dx%d cannot hold the window at %d,%d\n", shot.w, shot.h, wx, wy);
+        return 1;
+    }
+    int r = 2;
+    if (std::strcmp(argv[1], "start") == 0 && argc == 6) r = check_start(shot, wx, wy, argv[5]);
+    if (std::strcmp(argv[1], "fatal") == 0 && argc == 5) r = check_fatal(shot, wx, wy);
+    std::printf(r == 0 ? "OK\n" : "FAIL\n");
+    return r;
 }
