@@ -56,6 +56,8 @@ int16_t fetch_update_file(const std::string& link, const std::string& local_name
 
 void check_version_descriptor() {
     UpdateRunState& u = g_update_run;
+    // Neither a stale descriptor nor a stale image outlives the start of a check.
+    remove_if_there(kProgramImageFile);
     u.fetch_missing = fetch_update_file(plat::update_link(kDescriptorRemote), kDescriptorFile);
     draw_update_lamp(1, u.fetch_missing == 0);
     if (u.fetch_missing != 0) {
