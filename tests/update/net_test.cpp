@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -75,6 +76,8 @@ TEST_F(NetFetchTest, WholeFileOrNone) {
     write_file(served + "/cut.bin.claim", "5000");
     write_file(local + "/kept.txt", "old");
     fs::create_directory(local + "/folder.txt");
+    fs::create_directory(served + "/sub");
+    write_file(served + "/sub/index.html", "page");
 
     struct Case {
         const char* remote;
@@ -88,6 +91,7 @@ TEST_F(NetFetchTest, WholeFileOrNone) {
         {"cut.bin", "cut.bin", false},       // body shorter than announced
         {"a.txt", "folder.txt", false},      // a folder stands in the way
         {"a.txt", "no/such/folder/a.txt", false},
+        {"sub", "sub.html", false},  // redirected to /sub/: a redirect never lands on plain http
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::fetch(server->base_url() + c.remote, c.local_name), c.ok) << c.remote;
@@ -96,6 +100,9 @@ TEST_F(NetFetchTest, WholeFileOrNone) {
     const std::map<std::string, std::string> expected = {
         {"a.txt", "Version 32.6\r\n"}, {"empty.txt", ""}, {"kept.txt", "old"}, {"folder.txt", "<dir>"}};
     EXPECT_EQ(listing(local), expected);
+    const std::vector<std::string> requests = server->requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/sub"), 1);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/sub/"), 0);
 }
 
 TEST_F(NetFetchTest, PlainHttpRefusedWithoutLoopbackOverride) {
