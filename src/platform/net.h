@@ -1,0 +1,35 @@
+// Downloads: one routine over libcurl and one over the `curl` program, both
+// with the same rules (HTTPS with verification, no downgrade on redirects,
+// HTTP errors are failures, a whole file or none).
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Where the update files live. The environment variable
+// QUORVANE_UPDATE_BASE_URL, when set and not empty, replaces it.
+inline constexpr const char* kUpdateBaseUrl = "https://updates.quorvane.net/latest/";
+inline constexpr const char* kUpdateBaseUrlVariable = "QUORVANE_UPDATE_BASE_URL";
+
+// The base link in force, always ending in "/".
+std::string update_base_url();
+// The base link followed by the remote file name.
+std::string update_link(std::string_view remote_name);
+
+// Plain http is refused except for a link under the environment's base link
+// when that base link points at this machine's loopback address.
+bool plain_http_allowed(std::string_view url);
+
+// Fetch `url` into the file `local_name` (a relative or absolute Linux path).
+// The transfer goes to a temporary file beside it that is renamed over
+// `local_name` only when the whole body arrived with a success status; on any
+// failure no file of this transfer is left and an older file stays as it was.
+// Connect timeout 30 s; aborted when less than 1 byte a second arrives for 60 s.
+bool fetch(const std::string& url, const std::string& local_name);
+
+// The same through the `curl` program (found on PATH), run with an argument
+// vector, its output discarded, and waited for.
+bool fetch_with_curl_program(const std::string& url, const std::string& local_name);
+
+}  // namespace plat

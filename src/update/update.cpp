@@ -1,0 +1,216 @@
+// The update run: opening, version check, program download and replacement,
+// resource refresh and the closing report.
+#include "update/update.h"
+
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/net.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "shell/pending_state.h"
+#include "shell/shell_state.h"
+
+UpdateRunState g_update_run;
+double g_update_wait_scale = 1.0;
+
+namespace {
+
+constexpr double kFetchWait = 1.0;         // after a fetch, and between the check's steps
+constexpr double kStageWait = 0.5;         // after each step of the replacement
+constexpr double kResourceWait = 0.2;      // after each resource fetch
+constexpr double kImageStepWait = 0.003;   // progress bar steps, program image
+constexpr double kResourceStepWait = 0.002;  // progress bar steps, resources
+
+void wait(double seconds) { plat::delay(seconds * g_update_wait_scale); }
+void wait_or_key(double seconds) { plat::sleep_or_key(seconds * g_update_wait_scale); }
+
+void print_at_cell(int row, int col, const std::string& text) {
+    plat::locate(row, col);
+    plat::print_line(text);
+}
+
+// Columns 11 to 99 of the status row, background only.
+void wipe_status_row() { print_at_cell(26, 11, std::string(89, ' ')); }
+
+void remove_if_there(const char* name) {
+    for (int i = 0; i < 4 && plat::file_exists(name); ++i) plat::remove_file(name);
+}
+
+std::string version_text(float v) { return plat::format_picture("##.#", v); }
+
+}  // namespace
+
+int16_t fetch_update_file(const std::string& link, const std::string& local_name) {
+    // A file left by an earlier run is never taken for this fetch's result.
+    remove_if_there(local_name.c_str());
+    if (g_update.download_via_shell != -1) plat::fetch(link, local_name);
+    if (g_update.download_via_shell != 0) plat::fetch_with_curl_program(link, local_name);
+    wait_or_key(kFetchWait);
+    return plat::file_exists(local_name) ? 0 : 1;
+}
+
+void check_version_descriptor() {
+    UpdateRunState& u = g_update_run;
+    // Neither a stale descriptor nor a stale image outlives the start of a check.
+    remove_if_there(kProgramImageFile);
+    u.fetch_missing = fetch_update_file(plat::update_link(kDescriptorRemote), kDescriptorFile);
+    draw_update_lamp(1, u.fetch_missing == 0);
+    if (u.fetch_missing != 0) {
+        u.update_failed = -1;
+        print_at_cell(22, 35, "Server not responding, try again later");
+        return;
+    }
+    print_at_cell(16, 20, "Checking for updates ...");
+    wait_or_key(kFetchWait);
+
+    if (plat::file_exists(kDescriptorFile)) {
+        std::optional<std::string> field = descriptor_first_field(plat::read_file(kDescriptorFile));
+        if (!field) {
+            u.update_failed = -1;
+        } else {
+            u.descriptor_field = *field;
+            u.offered_version = descriptor_version(u.descriptor_field);
+        }
+    } else {
+        u.update_failed = -1;
+    }
+    draw_update_lamp(2, u.update_failed != -1);
+    if (u.update_failed == -1) {
+        print_at_cell(22, 35, "No valid version number found on server");
+        return;
+    }
+    wait_or_key(kFetchWait);
+
+    if (u.offered_version > u.program_version) {
+        print_at_cell(20, 32, "A newer version v" + version_text(u.offered_version) +
+                                  " is available for download");
+    } else {
+        print_at_cell(22, 39, "Your application is up to date!");
+        u.update_failed = -1;
+        u.up_to_date = -1;
+    }
+}
+
+void install_program_update() {
+    UpdateRunState& u = g_update_run;
+    if (u.update_failed == -1) return;
+
+    // Download.
+    plat::color(g_shell.colour_yellow);
+    print_at_cell(26, 45, "Downloading files ...");
+    draw_update_progress_frame();
+    sweep_update_progress(0, 0.5f, kImageStepWait);
+    u.fetch_missing = fetch_update_file(plat::update_link(kProgramImageRemote), kProgramImageFile);
+    if (u.fetch_missing == 1) u.update_failed = -1;
+    sweep_update_progress(0.5f, 1, kImageStepWait);
+    if (u.update_failed != 0) mark_update_progress_failed();
+    plat::set_autodisplay(true);
+    if (u.update_failed == -1) return;
+
+    // Verification: only a plausible program for this machine goes on.
+    wipe_status_row();
+    print_at_cell(26, 46, "Verifying new files");
+    if (!plat::file_exists(kProgramImageFile) || !is_program_image(plat::resolve_case(kProgramImageFile))) {
+        u.update_failed = -1;
+        remove_if_there(kProgramImageFile);
+    }
+    wait(kStageWait);
+    if (u.update_failed == -1) return;
+
+    // Replacement.
+    wipe_status_row();
+    print_at_cell(26, 46, "Deleting old backups");
+    remove_if_there(kProgramBackupFile);
+    wait(kStageWait);
+
+    // A program file that cannot be kept, or an image that cannot be put in
+    // place, makes the run a failed one; the program file stays whole.
+    wipe_status_row();
+    print_at_cell(26, 42, "Backing up old version files");
+    bool backup_made = false;
+    if (!backup_program_file(&backup_made)) u.update_failed = -1;
+    wait(kStageWait);
+
+    wipe_status_row();
+    print_at_cell(26, 47, "Installing files");
+    if (u.update_failed == 0 && !put_program_image_in_place(backup_made)) u.update_failed = -1;
+    wait(kStageWait);
+
+    wipe_status_row();
+    print_at_cell(26, 47, "Deleting old files");
+    remove_if_there(kProgramImageFile);
+    remove_leftover_program_files(".");
+    wait(kStageWait);
+}
+
+void refresh_resource_files() {
+    wipe_status_row();
+    print_at_cell(26, 47, "Updating resources");
+    draw_update_progress_frame();
+    sweep_update_progress(0, 0.5f, kResourceStepWait);
+    for (const ResourceFile& row : kResourceFiles) {
+        const std::string path = plat::native_path(row.local_path);
+        if (plat::file_exists(path)) continue;
+        plat::fetch(plat::update_link(row.remote_name), path);
+        wait(kResourceWait);
+    }
+    sweep_update_progress(0.5f, 1, kResourceStepWait);
+    plat::set_autodisplay(true);
+}
+
+void close_update_run() {
+    UpdateRunState& u = g_update_run;
+    remove_if_there(kDescriptorFile);
+    wipe_status_row();
+    if (u.update_failed != 0) {
+        // A run that found the running version up to date is no failure.
+        if (u.up_to_date == 0) {
+            u.update_failure_count += 1;
+            print_at_cell(30, 47, "Download aborted");
+        }
+    } else {
+        print_at_cell(28, 33, "Version " + version_text(u.offered_version) + " has been successfully installed!");
+    }
+    plat::color(g_shell.colour_white);
+    if (u.update_failed != 0)
+        print_at_cell(32, 43, "Press any key to continue");
+    else
+        print_at_cell(32, 39, "Press any key to restart Quorvane");
+    plat::wait_key();
+    plat::print_fill(false);
+    plat::present();
+}
+
+void check_for_updates(float program_version) {
+    UpdateRunState& u = g_update_run;
+    // Fresh values of this run; the shared flag and count stay.
+    const float failure_count = u.update_failure_count;
+    u = {};
+    u.update_failure_count = failure_count;
+    u.program_version = program_version;
+    u.update_failed = 0;
+    u.up_to_date = 0;
+
+    draw_update_panel();
+
+    plat::set_autodisplay(true);
+    plat::color(g_shell.colour_green, g_shell.colour_charcoal);
+    print_at_cell(9, 36, "Remote Software Update");
+    plat::font_select(18);
+    plat::print_fill(true);
+    plat::color(g_shell.colour_white);
+    print_at_cell(14, 20, "Connecting to server ...");
+
+    check_version_descriptor();
+    const bool descriptor_ended_early = u.update_failed == -1 && u.up_to_date == 0;
+    if (!descriptor_ended_early) {
+        install_program_update();
+        refresh_resource_files();
+    }
+    close_update_run();
+}

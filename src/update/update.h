@@ -1,0 +1,73 @@
+// The software update run: panel, status lamps, progress bar, version check,
+// program replacement and resource refresh, as one blocking routine.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "update/update_state.h"
+
+// Names of the files the update writes, one spelling each.
+inline constexpr const char* kDescriptorFile = "updates.txt";
+inline constexpr const char* kProgramImageFile = "Quorvane.tmp";
+inline constexpr const char* kProgramFile = "Quorvane";
+inline constexpr const char* kProgramBackupFile = "Old-Quorvane";
+
+// Remote names under the update base link.
+inline constexpr const char* kDescriptorRemote = "updates.txt";
+inline constexpr const char* kProgramImageRemote = "Quorvane";
+
+struct ResourceFile {
+    const char* local_path;   // relative to the working folder, written the program's way
+    const char* remote_name;  // under the update base link
+};
+inline constexpr ResourceFile kResourceFiles[6] = {
+    {"Wrenfold-D01.xlsx", "Wrenfold-D01.xlsx"},
+    {".\\Resources\\carongreyrx7fc3s.jpg", "carongreyrx7fc3s.jpg"},
+    {".\\Resources\\carongreydrag.jpg", "carongreydrag.jpg"},
+    {".\\Resources\\Wrenfold-A.xlsx", "Wrenfold-A.xlsx"},
+    {".\\Resources\\Wrenfold-B.xlsx", "Wrenfold-B.xlsx"},
+    {".\\Resources\\Wrenfold-C.xlsx", "Wrenfold-C.xlsx"},
+};
+
+// The whole run. Expects the caller's frame presented (presentation on
+// request), font 22 selected and the print mode that keeps the background;
+// reads g_update.download_via_shell. Returns after the closing key press with
+// g_update_run.update_failed 0 when a newer program was installed.
+void check_for_updates(float program_version);
+
+// Steps of the run (each as the run calls it).
+void check_version_descriptor();  // returns with update_failed -1 on every end but "newer"
+void install_program_update();
+void refresh_resource_files();
+void close_update_run();
+// Fetch one update file into the working folder by the method the flag selects,
+// wait a second (a key ends the wait) and return fetch_missing.
+int16_t fetch_update_file(const std::string& link, const std::string& local_name);
+
+// Drawing.
+void draw_update_panel();
+void draw_update_lamp(int lamp_number, bool lamp_passed);
+void draw_update_progress_frame();
+void sweep_update_progress(float first_fraction, float last_fraction, double step_wait);
+void mark_update_progress_failed();
+
+// Computation, without a screen.
+// First field of a descriptor's bytes; nothing when the descriptor is empty.
+std::optional<std::string> descriptor_first_field(std::string_view bytes);
+// The version characters 9 to 12 of the field offer (0 when there are none).
+float descriptor_version(std::string_view field);
+// A regular file with the ELF header of this build's class, byte order and
+// machine, whose program headers lie within the file.
+bool is_program_image(const std::string& path);
+// Regular files of `folder` whose name begins with "quorvanev" in any case and
+// that are executable or end in ".exe".
+void remove_leftover_program_files(const std::string& folder = ".");
+// Keep the program file, when there is one, as the backup (a hard link, or a
+// copy where links are refused); false when it is there and cannot be kept.
+bool backup_program_file(bool* backup_made);
+// The image made executable, flushed and renamed over the program file in one
+// step; on failure the backup this run made is removed again.
+bool put_program_image_in_place(bool backup_made);
+// Both of the above.
+bool install_program_files();

@@ -1,0 +1,166 @@
+// What the update reads and changes on disk: the version descriptor, the
+// check of a fetched program image, the install and the leftovers.
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "update/update.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool line_end(char c) { return c == '\r' || c == '\n'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool starts_with_ci(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (lower(s[i]) != lower(prefix[i])) return false;
+    return true;
+}
+
+bool ends_with_ci(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && starts_with_ci(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// Class, byte order and machine of this build.
+constexpr unsigned char kBuildClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kBuildData =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+// The machine field of the running executable's own header.
+uint16_t build_machine() {
+    static const uint16_t machine = [] {
+        unsigned char h[EI_NIDENT + 4] = {};
+        int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return uint16_t(EM_NONE);
+        ssize_t n = ::read(fd, h, sizeof h);
+        ::close(fd);
+        if (n != ssize_t(sizeof h)) return uint16_t(EM_NONE);
+        uint16_t m = 0;
+        std::memcpy(&m, h + EI_NIDENT + 2, sizeof m);  // e_type, then e_machine
+        return m;
+    }();
+    return machine;
+}
+
+using Ehdr = std::conditional_t<kBuildClass == ELFCLASS64, Elf64_Ehdr, Elf32_Ehdr>;
+using Phdr = std::conditional_t<kBuildClass == ELFCLASS64, Elf64_Phdr, Elf32_Phdr>;
+
+}  // namespace
+
+std::optional<std::string> descriptor_first_field(std::string_view bytes) {
+    if (bytes.empty()) return std::nullopt;
+    size_t i = 0;
+    while (i < bytes.size() && blank(bytes[i])) ++i;
+    if (i < bytes.size() && bytes[i] == '"') {
+        size_t close = bytes.find('"', i + 1);
+        return std::string(bytes.substr(i + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                                 : close - i - 1));
+    }
+    size_t end = i;
+    while (end < bytes.size() && bytes[end] != ',' && !line_end(bytes[end])) ++end;
+    while (end > i && blank(bytes[end - 1])) --end;
+    return std::string(bytes.substr(i, end - i));
+}
+
+float descriptor_version(std::string_view field) {
+    if (field.size() < 9) return 0;
+    return float(plat::text_number(field.substr(8, 4)));
+}
+
+bool is_program_image(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec || size < sizeof(Ehdr)) return false;
+    Ehdr h;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::read(fd, &h, sizeof h);
+    ::close(fd);
+    if (n != ssize_t(sizeof h)) return false;
+    if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return false;
+    if (h.e_ident[EI_CLASS] != kBuildClass || h.e_ident[EI_DATA] != kBuildData) return false;
+    if (h.e_machine != build_machine()) return false;
+    if (h.e_phnum == 0 || h.e_phentsize != sizeof(Phdr)) return false;
+    const uintmax_t end = uintmax_t(h.e_phoff) + uintmax_t(h.e_phnum) * h.e_phentsize;
+    return h.e_phoff >= sizeof(Ehdr) && end <= size;
+}
+
+void remove_leftover_program_files(const std::string& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!starts_with_ci(name, "quorvanev")) continue;
+        std::error_code sec;
+        const fs::file_status st = fs::symlink_status(it->path(), sec);
+        if (sec || !fs::is_regular_file(st)) continue;
+        const bool executable = (st.permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
+                                                     fs::perms::others_exec)) != fs::perms::none;
+        if (executable || ends_with_ci(name, ".exe")) fs::remove(it->path(), sec);
+    }
+}
+
+namespace {
+
+bool sync_path(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Keep the program file as the backup: a hard link, or a copy with the same
+// permissions where the file system refuses the link.
+bool make_backup() {
+    if (::link(kProgramFile, kProgramBackupFile) == 0) return true;
+    if (errno == EEXIST) return false;
+    std::error_code ec;
+    if (!fs::copy_file(kProgramFile, kProgramBackupFile, fs::copy_options::none, ec)) return false;
+    fs::permissions(kProgramBackupFile, fs::status(kProgramFile, ec).permissions(), ec);
+    return sync_path(kProgramBackupFile);
+}
+
+}  // namespace
+
+bool backup_program_file(bool* backup_made) {
+    *backup_made = false;
+    std::error_code ec;
+    if (!fs::is_regular_file(kProgramFile, ec)) return true;  // nothing to keep
+    if (!make_backup()) return false;
+    *backup_made = true;
+    return true;
+}
+
+bool put_program_image_in_place(bool backup_made) {
+    struct stat st;
+    bool ok = ::stat(kProgramImageFile, &st) == 0 && S_ISREG(st.st_mode);
+    // Execute permission wherever there is read permission.
+    if (ok) ok = ::chmod(kProgramImageFile, (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2)) == 0;
+    if (ok) ok = sync_path(kProgramImageFile);
+    if (ok) ok = ::rename(kProgramImageFile, kProgramFile) == 0;
+    if (!ok) {
+        if (backup_made) ::unlink(kProgramBackupFile);
+        return false;
+    }
+    sync_path(".");
+    return true;
+}
+
+bool install_program_files() {
+    bool backup_made = false;
+    return backup_program_file(&backup_made) && put_program_image_in_place(backup_made);
+}

@@ -1,0 +1,25 @@
+// The software update's state: the two flags the update run and the title
+// screen share, and the values of one run. `download_via_shell` stays with the
+// update state the title screen already sets (shell/pending_state.h).
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct UpdateRunState {
+    // Shared with the title screen; kept from run to run until the wipe.
+    float update_failed = 0;         // 0: a newer program was installed; -1: nothing was
+    float update_failure_count = 0;  // failed runs since the start or the restart point
+
+    // Values of one run: fresh at the start of every run.
+    float program_version = 0;  // the running version the run compares with
+    float up_to_date = 0;       // -1 when the descriptor offers nothing newer
+    float offered_version = 0;
+    int16_t fetch_missing = 0;  // 1 when the last fetched file is not there
+    std::string descriptor_field;
+};
+
+extern UpdateRunState g_update_run;
+
+// Multiplier of every wait of the update run (1 in the program; tests make the
+// waits shorter). Not part of the state, so the wipe leaves it alone.
+extern double g_update_wait_scale;

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/net.h"
+#include "update_support.h"
+
+namespace fs = std::filesystem;
+using namespace updtest;
+
+namespace {
+
+struct NetFetchTest : ::testing::Test {
+    TempWorkdir work;
+    std::string served = work.path + "/served";
+    std::string local = work.path + "/local";
+    LoopbackServer* server = nullptr;
+
+    void SetUp() override {
+        fs::create_directories(served);
+        fs::create_directories(local);
+        fs::current_path(local);
+        server = new LoopbackServer(served);
+        set_update_base(server->base_url());
+    }
+    void TearDown() override {
+        delete server;
+        set_update_base("");
+    }
+};
+
+}  // namespace
+
+TEST(NetBaseUrl, ConstantOrEnvironment) {
+    set_update_base("");
+    EXPECT_EQ(plat::update_base_url(), plat::kUpdateBaseUrl);
+    EXPECT_EQ(plat::update_link("updates.txt"), std::string(plat::kUpdateBaseUrl) + "updates.txt");
+    set_update_base("http://127.0.0.1:8000/up");
+    EXPECT_EQ(plat::update_link("Quorvane"), "http://127.0.0.1:8000/up/Quorvane");
+    set_update_base("");
+}
+
+TEST(NetBaseUrl, PlainHttpOnlyUnderLoopbackOverride) {
+    struct Case {
+        const char* base;  // "" : no override
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"", "http://127.0.0.1:8000/updates.txt", false},
+        {"http://127.0.0.1:8000/", "http://127.0.0.1:8000/updates.txt", true},
+        {"http://localhost:8000/a/", "http://localhost:8000/a/Quorvane", true},
+        {"http://[::1]:8000/", "http://[::1]:8000/x", true},
+        {"http://127.0.0.1:8000/a/", "http://127.0.0.1:8000/b/x", false},   // outside the base
+        {"http://127.0.0.1:8000/", "http://127.0.0.1:8001/x", false},       // other port
+        {"http://127.0.0.1.example.net/", "http://127.0.0.1.example.net/x", false},
+        {"http://127.0.0.1@example.net/", "http://127.0.0.1@example.net/x", false},
+        {"http://example.net/", "http://example.net/x", false},
+        {"https://127.0.0.1/", "https://127.0.0.1/x", false},  // https needs no allowance
+    };
+    for (const Case& c : cases) {
+        set_update_base(c.base);
+        EXPECT_EQ(plat::plain_http_allowed(c.url), c.allowed) << c.base << " " << c.url;
+    }
+    set_update_base("");
+}
+
+TEST_F(NetFetchTest, WholeFileOrNone) {
+    write_file(served + "/a.txt", "Version 32.6\r\n");
+    write_file(served + "/empty.txt", "");
+    write_file(served + "/cut.bin", "only part");
+    write_file(served + "/cut.bin.claim", "5000");
+    write_file(local + "/kept.txt", "old");
+    fs::create_directory(local + "/folder.txt");
+    fs::create_directory(served + "/sub");
+    write_file(served + "/sub/index.html", "page");
+
+    struct Case {
+        const char* remote;
+        const char* local_name;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a.txt", "a.txt", true},
+        {"empty.txt", "empty.txt", true},
+        {"missing.txt", "kept.txt", false},  // 404: the error page is never saved
+        {"cut.bin", "cut.bin", false},       // body shorter than announced
+        {"a.txt", "folder.txt", false},      // a folder stands in the way
+        {"a.txt", "no/such/folder/a.txt", false},
+        {"sub", "sub.html", false},  // redirected to /sub/: a redirect never lands on plain http
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::fetch(server->base_url() + c.remote, c.local_name), c.ok) << c.remote;
+
+    // Nothing but the finished files: no error page, no partial, no temporary.
+    const std::map<std::string, std::string> expected = {
+        {"a.txt", "Version 32.6\r\n"}, {"empty.txt", ""}, {"kept.txt", "old"}, {"folder.txt", "<dir>"}};
+    EXPECT_EQ(listing(local), expected);
+    const std::vector<std::string> requests = server->requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/sub"), 1);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "/sub/"), 0);
+}
+
+TEST_F(NetFetchTest, PlainHttpRefusedWithoutLoopbackOverride) {
+    write_file(served + "/a.txt", "x");
+    set_update_base("");
+    EXPECT_FALSE(plat::fetch(server->base_url() + "a.txt", "a.txt"));
+    EXPECT_FALSE(plat::fetch("file:///etc/hostname", "b.txt"));
+    EXPECT_TRUE(server->requests().empty());
+    EXPECT_TRUE(listing(local).empty());
+}
+
+namespace {
+
+// A stand-in `curl` first on PATH: records its arguments one per line, then
+// writes a body to the --output file and ends with $STUB_EXIT.
+struct NetCurlProgramTest : ::testing::Test {
+    TempWorkdir work;
+    std::string bin = work.path + "/../" + fs::path(work.path).filename().string() + "-bin";
+    std::string args_log = bin + "/args.log";
+    std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+
+    void SetUp() override {
+        fs::create_directories(bin);
+        write_file(bin + "/curl",
+                   "#!/bin/sh\n"
+                   "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + args_log + "\"; done\n"
+                   "out=\nprev=\n"
+                   "for a in \"$@\"; do [ \"$prev\" = --output ] && out=$a; prev=$a; done\n"
+                   "printf 'stub body' > \"$out\"\n"
+                   "exit \"${STUB_EXIT:-0}\"\n");
+        fs::permissions(bin + "/curl", fs::perms::owner_all);
+        ::setenv("PATH", (bin + ":" + old_path).c_str(), 1);
+        set_update_base("");
+    }
+    void TearDown() override {
+        ::setenv("PATH", old_path.c_str(), 1);
+        ::unsetenv("STUB_EXIT");
+        fs::remove_all(bin);
+    }
+    std::vector<std::string> recorded() const {
+        std::vector<std::string> out;
+        std::istringstream in(read_file(args_log));
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(NetCurlProgramTest, ArgumentVectorAndNoShell) {
+    const std::string name = "my file; $(touch pwned) 'q'.txt";
+    ASSERT_TRUE(plat::fetch_with_curl_program("https://updates.example.net/a b.txt", name));
+
+    std::vector<std::string> args = recorded();
+    ASSERT_EQ(args.size(), 23u);
+    // The temporary output file beside the target has a name of our own.
+    const std::string temp = args[20];
+    EXPECT_EQ(temp.rfind("./.qv-fetch-", 0), 0u) << temp;
+    const std::vector<std::string> expected = {
+        "--disable", "--silent", "--fail", "--location", "--max-redirs", "10",
+        "--proto", "=https", "--proto-redir", "=https", "--noproxy", "localhost,127.0.0.1,::1",
+        "--connect-timeout", "30", "--speed-limit", "1", "--speed-time", "60", "--globoff",
+        "--output", temp, "--url", "https://updates.example.net/a b.txt"};
+    EXPECT_EQ(args, expected);
+    EXPECT_EQ(read_file(name), "stub body");
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{name, "stub body"}}));
+}
+
+TEST_F(NetCurlProgramTest, FailureLeavesNoFile) {
+    ::setenv("STUB_EXIT", "22", 1);
+    write_file("kept.txt", "old");
+    EXPECT_FALSE(plat::fetch_with_curl_program("https://updates.example.net/x", "new.txt"));
+    EXPECT_FALSE(plat::fetch_with_curl_program("https://updates.example.net/x", "kept.txt"));
+    // Plain http to anywhere but the loopback override never reaches the program.
+    ::unsetenv("STUB_EXIT");
+    EXPECT_FALSE(plat::fetch_with_curl_program("http://updates.example.net/x", "plain.txt"));
+    EXPECT_EQ(recorded().size(), 2 * 23u);
+    EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"kept.txt", "old"}}));
+}

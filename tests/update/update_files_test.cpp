@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "update/update.h"
+#include "update_support.h"
+
+namespace fs = std::filesystem;
+using namespace updtest;
+
+TEST(UpdateDescriptor, FirstFieldAndVersion) {
+    struct Case {
+        const char* bytes;
+        const char* field;
+        float version;
+    };
+    const Case cases[] = {
+        {"Version 32.6\r\nnotes", "Version 32.6", 32.6f},
+        {"Version 32.6   \n", "Version 32.6", 32.6f},
+        {" \t Version 32.65,beta", "Version 32.65", 32.6f},  // only characters 9 to 12
+        {"Version 32,6", "Version 32", 32},                  // the comma ends the field
+        {"Version  9.5", "Version  9.5", 9.5f},
+        {"\"Version 32.6, final\"\r\n", "Version 32.6, final", 32.6f},
+        {"\r\nVersion 32.6", "", 0},  // a line end first: empty field, version 0
+        {" \t \t", "", 0},            // blanks and tabs only: version 0, not an error
+        {"Version", "Version", 0},
+        {"Version abcd", "Version abcd", 0},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> field = descriptor_first_field(c.bytes);
+        ASSERT_TRUE(field.has_value()) << c.bytes;
+        EXPECT_EQ(*field, c.field) << c.bytes;
+        EXPECT_EQ(descriptor_version(*field), c.version) << c.bytes;
+    }
+    EXPECT_FALSE(descriptor_first_field("").has_value());
+}
+
+TEST(UpdateFiles, ProgramImageCheck) {
+    TempWorkdir work;
+    std::string image = program_image();
+    auto with = [&](auto change) {
+        std::string s = image;
+        ElfW(Ehdr) h;
+        std::memcpy(&h, s.data(), sizeof h);
+        change(h);
+        std::memcpy(s.data(), &h, sizeof h);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {"whole", image, true},
+        {"header only", program_image_cut(), false},
+        {"one byte short", image.substr(0, image.size() - 1), false},
+        {"other machine", program_image_foreign(), false},
+        {"other class", with([](ElfW(Ehdr)& h) { h.e_ident[EI_CLASS] ^= 3; }), false},
+        {"other byte order", with([](ElfW(Ehdr)& h) { h.e_ident[EI_DATA] ^= 3; }), false},
+        {"no program headers", with([](ElfW(Ehdr)& h) { h.e_phnum = 0; }), false},
+        {"error page", "<html><body>Not found</body></html>", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        write_file("image", c.bytes);
+        EXPECT_EQ(is_program_image("image"), c.plausible) << c.name;
+    }
+    fs::remove("image");
+    fs::create_directory("image");
+    EXPECT_FALSE(is_program_image("image"));
+    EXPECT_FALSE(is_program_image("absent"));
+}
+
+TEST(UpdateFiles, LeftoverProgramFiles) {
+    TempWorkdir work;
+    for (const char* n : {"QuorvaneV31.exe", "QUORVANEV3.EXE", "quorvanev2", "quorvanev-notes.txt",
+                          "Quorvane", "Old-Quorvane", "myQuorvanev.exe"})
+        write_file(n, "x");
+    fs::permissions("quorvanev2", fs::perms::owner_all);
+    fs::permissions("Quorvane", fs::perms::owner_all);
+    fs::create_directory("quorvanev9.exe");
+
+    remove_leftover_program_files(".");
+
+    const std::map<std::string, std::string> expected = {
+        {"quorvanev-notes.txt", "x"}, {"Quorvane", "x"}, {"Old-Quorvane", "x"},
+        {"myQuorvanev.exe", "x"},     {"quorvanev9.exe", "<dir>"}};
+    EXPECT_EQ(listing("."), expected);
+}
+
+TEST(UpdateFiles, InstallKeepsBackupAndNeverLosesTheProgram) {
+    TempWorkdir work;
+    const std::string image = program_image();
+
+    // Program file there: it becomes the backup, the image becomes the program.
+    write_file("Quorvane", "old program");
+    fs::permissions("Quorvane", fs::perms::owner_all);
+    write_file("Quorvane.tmp", image);
+    ASSERT_TRUE(install_program_files());
+    EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"Quorvane", image}, {"Old-Quorvane", "old program"}}));
+    struct stat st;
+    ASSERT_EQ(::stat("Quorvane", &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0111u) << std::oct << st.st_mode;
+
+    // No program file: nothing to keep, the image is installed.
+    fs::remove("Quorvane");
+    fs::remove("Old-Quorvane");
+    write_file("Quorvane.tmp", image);
+    ASSERT_TRUE(install_program_files());
+    EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"Quorvane", image}}));
+
+    // The image cannot be put in place: the backup of this attempt goes again.
+    write_file("Quorvane", "old program");
+    EXPECT_FALSE(install_program_files());
+    EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"Quorvane", "old program"}}));
+
+    // The backup cannot be made: the program file is not replaced.
+    fs::create_directory("Old-Quorvane");
+    write_file("Quorvane.tmp", image);
+    EXPECT_FALSE(install_program_files());
+    EXPECT_EQ(listing("."), (std::map<std::string, std::string>{
+                                {"Quorvane", "old program"}, {"Old-Quorvane", "<dir>"}, {"Quorvane.tmp", image}}));
+}

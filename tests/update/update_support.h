@@ -1,0 +1,49 @@
+// Test helpers of the update: a fresh working folder, a real HTTP server on
+// loopback, and program images made from this test program's own header.
+#pragma once
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace updtest {
+
+// A fresh temporary folder that is the working folder while the object lives.
+struct TempWorkdir {
+    std::string path, previous;
+    TempWorkdir();
+    ~TempWorkdir();
+};
+
+// Python's http.server on 127.0.0.1 at a free port, serving `root`. A file X
+// with a companion X.claim is sent with the Content-Length the companion holds
+// (so a longer claim cuts the transfer short). Every request path is logged.
+struct LoopbackServer {
+    std::string root, log_path, script_path;
+    pid_t pid = -1;
+    int port = 0;
+    explicit LoopbackServer(std::string root_folder);
+    ~LoopbackServer();
+    void stop();
+    std::string base_url() const;
+    std::vector<std::string> requests() const;
+};
+
+// Proxy variables unset; the update base link pointed at `base` (empty: unset).
+void set_update_base(const std::string& base);
+// A port on 127.0.0.1 where nothing listens.
+int closed_port();
+
+void write_file(const std::string& path, const std::string& data);
+std::string read_file(const std::string& path);
+// Every entry under `folder` (relative paths): file content, or "<dir>".
+std::map<std::string, std::string> listing(const std::string& folder);
+
+// Program images for this machine: whole header and program headers; the
+// header alone; the same for another machine.
+std::string program_image();
+std::string program_image_cut();
+std::string program_image_foreign();
+
+}  // namespace updtest
