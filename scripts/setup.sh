@@ -9,7 +9,7 @@ packages=(
   freeglut3-dev libglew-dev libgl-dev libgl1-mesa-dri libfreetype-dev libstb-dev
   libopenal-dev libspeexdsp-dev libx11-dev libxrandr-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
-  xvfb xauth xdotool x11-utils imagemagick clang python3
+  xvfb xauth xdotool x11-utils imagemagick clang python3 curl
 )
 missing=()
 for p in "${packages[@]}"; do

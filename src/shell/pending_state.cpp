@@ -7,4 +7,3 @@ ViewsState g_views;
 PagesState g_pages;
 DatalogState g_datalog;
 AutotuneState g_autotune;
-UpdateState g_update;

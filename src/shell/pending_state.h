@@ -3,6 +3,7 @@
 // values it gives. Each struct moves to its own subsystem's header once that
 // subsystem exists; the names of the members stay.
 #pragma once
+#include "update/update_state.h"
 #include <array>
 #include <string>
 
@@ -89,10 +90,6 @@ struct AutotuneState {
 };
 
 // Software update.
-struct UpdateState {
-    int download_via_shell = 0;
-};
-
 extern DataFileState g_datafile;
 extern MainState g_main;
 extern ConfigState g_config;
@@ -100,4 +97,3 @@ extern ViewsState g_views;
 extern PagesState g_pages;
 extern DatalogState g_datalog;
 extern AutotuneState g_autotune;
-extern UpdateState g_update;

@@ -15,7 +15,7 @@
 #include "shell/pending_state.h"
 #include "shell/shell_state.h"
 
-UpdateRunState g_update_run;
+UpdateState g_update;
 double g_update_wait_scale = 1.0;
 
 namespace {
@@ -55,7 +55,7 @@ int16_t fetch_update_file(const std::string& link, const std::string& local_name
 }
 
 void check_version_descriptor() {
-    UpdateRunState& u = g_update_run;
+    UpdateState& u = g_update;
     // Neither a stale descriptor nor a stale image outlives the start of a check.
     remove_if_there(kProgramImageFile);
     u.fetch_missing = fetch_update_file(plat::update_link(kDescriptorRemote), kDescriptorFile);
@@ -97,7 +97,7 @@ void check_version_descriptor() {
 }
 
 void install_program_update() {
-    UpdateRunState& u = g_update_run;
+    UpdateState& u = g_update;
     if (u.update_failed == -1) return;
 
     // Download.
@@ -164,7 +164,7 @@ void refresh_resource_files() {
 }
 
 void close_update_run() {
-    UpdateRunState& u = g_update_run;
+    UpdateState& u = g_update;
     remove_if_there(kDescriptorFile);
     wipe_status_row();
     if (u.update_failed != 0) {
@@ -187,11 +187,13 @@ void close_update_run() {
 }
 
 void check_for_updates(float program_version) {
-    UpdateRunState& u = g_update_run;
-    // Fresh values of this run; the shared flag and count stay.
+    UpdateState& u = g_update;
+    // Fresh values of this run; the shared count and the fetch method stay.
     const float failure_count = u.update_failure_count;
+    const int via_shell = u.download_via_shell;
     u = {};
     u.update_failure_count = failure_count;
+    u.download_via_shell = via_shell;
     u.program_version = program_version;
     u.update_failed = 0;
     u.up_to_date = 0;

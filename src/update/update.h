@@ -33,7 +33,7 @@ inline constexpr ResourceFile kResourceFiles[6] = {
 // The whole run. Expects the caller's frame presented (presentation on
 // request), font 22 selected and the print mode that keeps the background;
 // reads g_update.download_via_shell. Returns after the closing key press with
-// g_update_run.update_failed 0 when a newer program was installed.
+// g_update.update_failed 0 when a newer program was installed.
 void check_for_updates(float program_version);
 
 // Steps of the run (each as the run calls it).

@@ -1,11 +1,11 @@
-// The software update's state: the two flags the update run and the title
-// screen share, and the values of one run. `download_via_shell` stays with the
-// update state the title screen already sets (shell/pending_state.h).
+// The software update's state: the flags the update run and the title screen
+// share, and the values of one run.
 #pragma once
 #include <cstdint>
 #include <string>
 
-struct UpdateRunState {
+struct UpdateState {
+    int download_via_shell = 0;      // -1: fetch with the curl program (Alt+U)
     // Shared with the title screen; kept from run to run until the wipe.
     float update_failed = 0;         // 0: a newer program was installed; -1: nothing was
     float update_failure_count = 0;  // failed runs since the start or the restart point
@@ -18,7 +18,7 @@ struct UpdateRunState {
     std::string descriptor_field;
 };
 
-extern UpdateRunState g_update_run;
+extern UpdateState g_update;
 
 // Multiplier of every wait of the update run (1 in the program; tests make the
 // waits shorter). Not part of the state, so the wipe leaves it alone.

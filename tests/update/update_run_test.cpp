@@ -256,7 +256,7 @@ struct UpdateRunTest : ::testing::Test {
         plat::print_fill(false);
         plat::present();
         g_update_wait_scale = 0;
-        g_update_run.update_failure_count = 1;  // one failed run before
+        g_update.update_failure_count = 1;  // one failed run before
         plat::clear_keys();
         plat::keys_script(key_train());
     }
@@ -358,8 +358,8 @@ TEST_P(UpdateRunScenario, Outcome) {
     }
 
     // Flags, and the state the run returns with.
-    EXPECT_EQ(g_update_run.update_failed, s.update_failed);
-    EXPECT_EQ(g_update_run.update_failure_count, s.failure_count);
+    EXPECT_EQ(g_update.update_failed, s.update_failed);
+    EXPECT_EQ(g_update.update_failure_count, s.failure_count);
     EXPECT_EQ(plat::font_current(), 18);
     EXPECT_EQ(plat::color_fg(), g_shell.colour_white);
     EXPECT_EQ(plat::color_bg(), g_shell.colour_charcoal);
@@ -391,7 +391,7 @@ TEST_F(UpdateRunTest, CurlProgramMethodForUpdateFilesOnly) {
     check_for_updates(32.5f);
     ::setenv("PATH", path.c_str(), 1);
 
-    EXPECT_EQ(g_update_run.update_failed, 0);
+    EXPECT_EQ(g_update.update_failed, 0);
     EXPECT_EQ(read_file("Quorvane"), program_image());
     // Two calls of the program, the descriptor and the image; resources by the library.
     std::istringstream log(read_file(calls));
@@ -418,6 +418,6 @@ TEST_F(UpdateRunTest, RealWaitsAndKeysEndOnlyTheKeyedOnes) {
     const double took = plat::now_seconds() - start;
     EXPECT_GE(took, 0.55 + 2 * 391 * 0.002);
     EXPECT_LT(took, 0.55 + 2 * 391 * 0.002 + 1.5);
-    EXPECT_EQ(g_update_run.up_to_date, -1);
+    EXPECT_EQ(g_update.up_to_date, -1);
     EXPECT_EQ(server->requests(), std::vector<std::string>{"/updates.txt"});
 }
