@@ -335,3 +335,24 @@ TEST_F(DataFileExport, CloneChangesOnlyModelAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fuzzing step checks that an accepted file written back is accepted and
+// stable; run it on built files so that those checks hold in every test run.
+TEST(DataFileFuzzEntry, BuiltFilesPassTheWriteBackChecks) {
+    FileBuilder valid;
+    FileBuilder with_notes;
+    with_notes.notes = {"TT a", "TT b"};
+    with_notes.eol = "\n";
+    FileBuilder no97;
+    no97.r("97").clear();
+    no97.r("AD") = "AD2020202020202020";
+    for (const FileBuilder* f : {&valid, &with_notes, &no97}) {
+        std::string t = f->text();
+        EXPECT_EQ(datafile_fuzz_one(reinterpret_cast<const uint8_t*>(t.data()), t.size()), 0);
+    }
+    EXPECT_EQ(datafile_fuzz_one(nullptr, 0), 0);
+}
+
+}  // namespace
