@@ -1,0 +1,53 @@
+// Fuzz target for the data-file reader, decoders and encoder.
+//
+// libFuzzer:  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
+//               -Isrc fuzz/datafile_fuzz.cpp src/datafile/*.cpp \
+//               src/platform/errors.cpp <file services> -o datafile_fuzz
+// Replay (an ordinary program, for CI under the sanitizers): compile with
+// -DQV_FUZZ_REPLAY and pass corpus files or folders as arguments.
+#include <cstddef>
+#include <cstdint>
+
+#include "datafile/datafile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return datafile_fuzz_one(data, size);
+}
+
+#ifdef QV_FUZZ_REPLAY
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+int replay_file(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) {
+        std::cerr << "cannot read " << p << "\n";
+        return 1;
+    }
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    int failures = 0, count = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::filesystem::path p(argv[i]);
+        if (std::filesystem::is_directory(p)) {
+            for (const auto& e : std::filesystem::directory_iterator(p))
+                if (e.is_regular_file()) { failures += replay_file(e.path()); ++count; }
+        } else {
+            failures += replay_file(p);
+            ++count;
+        }
+    }
+    std::cout << "replayed " << count << " inputs\n";
+    return failures ? 1 : 0;
+}
+#endif

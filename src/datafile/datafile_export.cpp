@@ -1,0 +1,57 @@
+// Export of the tuned file and the clone to another firmware version.
+#include <string>
+
+#include "datafile/datafile.h"
+
+bool export_data_file(double afr_tune_score, int certification_cell_count, std::string& message_text) {
+    DataFileState& d = g_datafile;
+    const CarConfig car_before = d.car;
+    if (afr_tune_score >= 85 && certification_cell_count > 6) d.car.fuel_map_certified = -1;
+    if (!write_data_file()) {
+        d.car = car_before;
+        message_text = "Export failed - " + output_file_name() + " could not be written";
+        return false;
+    }
+    message_text = "Your tuned file has been saved as: " + d.data_file_name;
+    decode_data_file();
+    d.f5_line_index = 59;
+    d.missing_record_count = 0;
+    d.pages.map_autotuned = 0;
+    return true;
+}
+
+namespace {
+struct CloneVersion {
+    const char* line;
+    const char* version;
+    const char* model;
+};
+const CloneVersion kCloneVersions[5] = {
+    {"", nullptr, nullptr},
+    {"(1) Export clone as v5.07 13B-REW file", "5.07 ", "13B-REW "},
+    {"(2) Export clone as v5.08 13B-REW file", "5.08 ", "13B-REW "},
+    {"(3) Export clone as v6.07 13B-REW file", "6.07 ", "13B-REW "},
+    {"(4) Export clone as v7.07 13B-REW file", "7.07 ", "13B-REW "},
+};
+}  // namespace
+
+std::string clone_menu_caption() { return "Select your PFC version number to generate clone file"; }
+
+std::string clone_menu_line(int key) {
+    if (key == 0) {
+        const DataFileState& d = g_datafile;
+        return "(0) Export same as import: v" + d.ecu_version_text.substr(0, 5) + " " +
+               d.ecu_model_text.substr(0, 8);
+    }
+    if (key < 0 || key > 4) return "";
+    return kCloneVersions[key].line;
+}
+
+bool apply_clone_choice(char key) {
+    if (key < '0' || key > '4') return false;
+    if (key != '0') {
+        g_datafile.ecu_version_text = kCloneVersions[key - '0'].version;
+        g_datafile.ecu_model_text = kCloneVersions[key - '0'].model;
+    }
+    return true;
+}

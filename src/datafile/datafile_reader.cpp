@@ -1,0 +1,194 @@
+// Reading a data file into the image and deciding whether it can be loaded.
+#include <string>
+
+#include "datafile/datafile.h"
+#include "platform/files.h"
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Characters whose codes are the payload bytes first..first+count-1 of a record;
+// stops at the first byte that is absent or not hexadecimal.
+std::string record_chars(const std::string& record, int first, int count) {
+    std::string out;
+    for (int n = first; n < first + count; ++n) {
+        int b = record_byte(record, n);
+        if (b < 0) break;
+        out += char(b);
+    }
+    return out;
+}
+
+int count_missing_records() {
+    int missing = 0;
+    for (int i = 1; i <= kRecordCount; ++i)
+        if (g_datafile.data_file_records[i].empty()) ++missing;
+    return missing;
+}
+
+// Length check: true when any record (record 97 exempt when absent) has a length
+// other than its expected one; the sum of the differences goes to the excess.
+bool lengths_wrong() {
+    DataFileState& d = g_datafile;
+    bool wrong = false;
+    d.record_length_excess = 0;
+    for (int i = 1; i <= kRecordCount; ++i) {
+        const std::string& r = d.data_file_records[i];
+        if (i == kSlot97 && r.empty()) continue;
+        if (int(r.size()) != record_size_table[i]) {
+            wrong = true;
+            d.record_length_excess += int(r.size()) - record_size_table[i];
+        }
+    }
+    return wrong;
+}
+
+bool payload_not_hex() {
+    for (int i = 1; i <= kRecordCount; ++i) {
+        const std::string& r = g_datafile.data_file_records[i];
+        for (size_t k = 2; k < r.size(); ++k)
+            if (hex_digit(r[k]) < 0) return true;
+    }
+    return false;
+}
+
+// The car configuration stored in record AD, when its cells carry the "~" mark.
+void take_car_config() {
+    DataFileState& d = g_datafile;
+    CarConfig& c = d.car;
+    d.car_config_text = record_chars(d.data_file_records[record_slot_of("AD")], 3, 5);
+    const std::string& t = d.car_config_text;
+    if (t.size() == 5 && t[2] == '~' && (unsigned char)t[3] >= 48 && (unsigned char)t[4] >= 48) {
+        auto cell = [](char ch) { int v = (unsigned char)ch - 48; return v < 0 ? 0 : v; };
+        d.config_bits_2 = cell(t[1]);
+        d.config_bits_1 = cell(t[0]);
+        d.config_bits_4 = cell(t[3]);
+        d.config_bits_5 = cell(t[4]);
+        auto flag = [](int bits, int bit) { return (bits >> bit) & 1 ? -1 : 0; };
+        c.lower_intake_manifold = flag(d.config_bits_2, 0);
+        c.flywheel_type = flag(d.config_bits_2, 1);
+        c.turbo_heat_shields = flag(d.config_bits_2, 2);
+        c.radiator_size = flag(d.config_bits_2, 4);
+        c.intercooler_type = flag(d.config_bits_2, 5);
+        c.fuel_map_certified = flag(d.config_bits_2, 6);
+        c.air_flow_mods = d.config_bits_4 & 7;
+        c.thermostat_type = (d.config_bits_4 & 24) / 8;
+        c.boost_limiter = flag(d.config_bits_4, 5);
+        c.oil_metering = flag(d.config_bits_4, 6);
+        c.isc_valve_status = flag(d.config_bits_5, 0);
+        c.fuel_octane = flag(d.config_bits_5, 2);
+        c.turbo_setup = flag(d.config_bits_5, 3);
+        c.iat_sensor_location = flag(d.config_bits_5, 4);
+        c.fuel_rail_temp_sensor = flag(d.config_bits_5, 5);
+        c.water_injection = flag(d.config_bits_5, 6);
+        c.ignition_type = 2 * ((d.config_bits_2 >> 3) & 1) + ((d.config_bits_5 >> 1) & 1);
+        c.fc3s_model = flag(d.config_bits_1, 0);
+        c.two_step_launch = flag(d.config_bits_1, 1);
+        d.config_name = "User data";
+    }
+    if (d.ecu_model_text == "  13B1  ") c.fc3s_model = -1;
+}
+
+}  // namespace
+
+int record_byte(const std::string& record, int n) {
+    if (n < 0) return -1;
+    size_t pos = 2 + 2 * size_t(n);
+    if (pos + 1 >= record.size()) return -1;
+    int hi = hex_digit(record[pos]), lo = hex_digit(record[pos + 1]);
+    if (hi < 0 || lo < 0) return -1;
+    return hi * 16 + lo;
+}
+
+void read_data_lines(std::string_view bytes) {
+    DataFileState& d = g_datafile;
+    d.note_line_count = 0;
+    for (auto& s : d.raw_file_lines) s.clear();
+    for (auto& s : d.data_file_records) s.clear();
+    int line_no = 0;
+    for_each_file_line(bytes, [&](std::string_view line) {
+        d.raw_file_lines[line_no].assign(line);
+        std::string id(line.substr(0, 2));
+        if (int slot = record_slot_of(id)) {
+            d.data_file_records[slot].assign(line);
+            if (id == "F5") d.f5_line_index = line_no;
+        } else if (id == "TT") {
+            d.data_file_records[kFirstNoteSlot + d.note_line_count].assign(line);
+            ++d.note_line_count;
+        }
+        if (d.note_line_count >= kMaxNoteLines) return false;
+        return ++line_no < kImageSlots;
+    });
+}
+
+bool check_data_file() {
+    DataFileState& d = g_datafile;
+    d.file_corrupt = 0;
+    d.model_mismatch = 0;
+    d.tables_locked = 0;
+
+    d.missing_record_count = count_missing_records();
+    if (lengths_wrong()) d.file_corrupt = -1;
+    if (d.record_length_excess == 120) {
+        // Every record two characters too long: cut each to its length, then
+        // judge the result by the same checks again.
+        for (int i = 1; i <= kRecordCount; ++i) {
+            std::string& r = d.data_file_records[i];
+            if (int(r.size()) > record_size_table[i]) r.resize(size_t(record_size_table[i]));
+        }
+        d.missing_record_count = count_missing_records();
+        d.file_corrupt = lengths_wrong() ? -1 : 0;
+    }
+    if (payload_not_hex()) d.file_corrupt = -1;
+
+    d.ecu_model_text = record_chars(d.data_file_records[record_slot_of("F3")], 0, 8);
+    if (d.ecu_model_text.find("13B") == std::string::npos) d.model_mismatch = -1;
+
+    const std::string& locks = d.data_file_records[record_slot_of("AC")];
+    for (int n = 0; n < 10; ++n)
+        if (record_byte(locks, n) == 255) d.tables_locked = -1;
+
+    return !(d.file_corrupt || d.model_mismatch || d.missing_record_count > 1 || d.tables_locked);
+}
+
+bool read_data_file_bytes(std::string_view bytes) {
+    DataFileState& d = g_datafile;
+    if (bytes.empty()) {
+        read_data_lines(bytes);
+        clear_data_file_verdict();
+        d.file_corrupt = -1;
+        return false;
+    }
+    read_data_lines(bytes);
+    if (!check_data_file()) return false;
+    take_car_config();
+    decode_data_file();
+    return true;
+}
+
+bool read_data_file() {
+    return read_data_file_bytes(plat::read_file(data_file_folder() + g_datafile.data_file_name));
+}
+
+std::string data_file_notice() {
+    const DataFileState& d = g_datafile;
+    std::string notice;
+    if (d.tables_locked) notice = "Some tables are locked - refer to user manual to unlock";
+    if (d.file_corrupt) notice = "Corrupt Datafile - Select another file";
+    if (d.model_mismatch || d.missing_record_count > 1)
+        notice = "Incompatible Datafile - Select another file";
+    return notice;
+}
+
+void clear_data_file_verdict() {
+    g_datafile.file_corrupt = 0;
+    g_datafile.missing_record_count = 0;
+    g_datafile.model_mismatch = 0;
+    g_datafile.tables_locked = 0;
+}

@@ -1,0 +1,514 @@
+// Writing the data file: the requested map changes, the record encoding, the
+// output name and a complete-or-nothing write.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "datafile/datafile.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+// Rounded (ties to even) and clamped into lo..hi: a value is never wrapped.
+int64_t clamp_round(double v, int64_t lo, int64_t hi) {
+    int64_t r = plat::round_even(v);
+    return r < lo ? lo : (r > hi ? hi : r);
+}
+
+void put_hex2(std::string& s, int v) {
+    s += kHex[(v >> 4) & 15];
+    s += kHex[v & 15];
+}
+
+void append_byte(std::string& s, double v) { put_hex2(s, int(clamp_round(v, 0, 255))); }
+
+void append_word(std::string& s, double v) {
+    HexPairs h = hex_pair_split(v);
+    s += h.low;
+    s += h.high;
+}
+
+std::string& rec(const char* id) { return g_datafile.data_file_records[record_slot_of(id)]; }
+
+// Characters of a record from 0-based position `from`, "" when it is shorter.
+std::string from_pos(const std::string& r, size_t from) { return r.size() > from ? r.substr(from) : ""; }
+// The first n characters of a record (all of it when shorter).
+std::string head(const std::string& r, size_t n) { return r.substr(0, n < r.size() ? n : r.size()); }
+// The last n characters of a record's payload (the payload when shorter).
+std::string tail(const std::string& r, size_t n) {
+    if (r.size() >= 2 + n) return r.substr(r.size() - n);
+    return from_pos(r, 2);
+}
+
+// Replaces the characters at 1-based position k by the given text, when the
+// record is long enough to hold them.
+void patch(std::string& r, size_t k, const std::string& text) {
+    if (k >= 1 && k - 1 + text.size() <= r.size()) r.replace(k - 1, text.size(), text);
+}
+
+std::string word_text(double v) {
+    std::string s;
+    append_word(s, v);
+    return s;
+}
+std::string byte_text(double v) {
+    std::string s;
+    append_byte(s, v);
+    return s;
+}
+
+// Characters of a text as byte pairs, padded with blanks or cut to `count`.
+void append_chars(std::string& s, const std::string& text, size_t count) {
+    for (size_t i = 0; i < count; ++i) put_hex2(s, i < text.size() ? (unsigned char)text[i] : 0x20);
+}
+
+int bit(int flag) { return flag != 0 ? 1 : 0; }
+
+// One pass of the boost-offset regeneration: shift a map by k kg/m2 along the
+// load axis.
+void shift_maps(double k) {
+    DataFileState& d = g_datafile;
+    const auto& pim = d.pim_axis;
+    auto shifted = [&](auto value, int n, int p) {
+        if (p == 0) return value(n, 0) - (value(n, 1) - value(n, 0)) * k / (double(pim[1]) - pim[0]);
+        return value(n, p) - (value(n, p) - value(n, p - 1)) * k / (double(pim[p]) - pim[p - 1]);
+    };
+    auto effective = [&](int n, int p) {
+        return double(d.injector_correction_map(n, p)) * d.base_fuel_map(n, p);
+    };
+    for (int p = 0; p < 20; ++p)
+        for (int n = 0; n < 20; ++n) {
+            double c = d.injector_correction_map(n, p);
+            float v = float(shifted(effective, n, p) / c);
+            if (double(v) * c < d.min_stable_pulse) v = float(d.min_stable_pulse / c);
+            if (double(v) * c > 262) v = float(262 / c);
+            d.work_map(n, p) = v;
+        }
+    d.base_fuel_map = d.work_map;
+    for (MapGrid* m : {&d.igl_map, &d.igt_map}) {
+        auto value = [m](int n, int p) { return double((*m)(n, p)); };
+        for (int p = 0; p < 20; ++p)
+            for (int n = 0; n < 20; ++n) {
+                double v = shifted(value, n, p);
+                d.work_map(n, p) = float(v < -25 ? -25 : (v > 230 ? 230 : v));
+            }
+        *m = d.work_map;
+    }
+}
+
+void regenerate_for_boost_offset() {
+    DataFileState& d = g_datafile;
+    PageSettings& pg = d.pages;
+    d.min_pim_step_mmhg = int(std::floor(double(d.min_pim_step) * 0.0735559));
+    d.pim_shift_remaining_mmhg = pg.boost_reading_mmhg != 0 ? pg.boost_reading_mmhg + 2 : 0;
+    const int step = d.min_pim_step_mmhg;
+    for (;;) {
+        d.pim_shift_mmhg = d.pim_shift_remaining_mmhg > step ? step : d.pim_shift_remaining_mmhg;
+        // A step below one unit would never use the shift up: do it in one pass.
+        if (step < 1) d.pim_shift_mmhg = d.pim_shift_remaining_mmhg;
+        shift_maps(d.pim_shift_mmhg * 13.5951);
+        if (step < 1) break;
+        d.pim_shift_remaining_mmhg -= step;
+        if (!(d.pim_shift_remaining_mmhg > 0)) break;
+    }
+    double gain = double(plat::round_even(pg.boost_reading_mmhg * 0.00135951 * 100 / 5)) * 0.05;
+    for (int i = 0; i < 4; ++i) {
+        float v = float(double(d.boost_target_kgcm2[i]) + gain);
+        d.boost_target_kgcm2[i] = v <= d.boost_sensor_offset ? v : d.boost_sensor_offset;
+    }
+    pg.boost_calibration_mode = 0;
+}
+
+void program_soft_cuts() {
+    DataFileState& d = g_datafile;
+    PageSettings& pg = d.pages;
+    if (pg.soft_cut_rev_requested) {
+        for (int p = 0; p < 20; ++p) {
+            d.igl_map(19, p) = pg.soft_cut_rev_timing_limit;
+            d.igt_map(19, p) = pg.soft_cut_rev_timing_limit - 15;
+        }
+        pg.soft_cut_rev_requested = 0;
+        d.session.soft_rev_limiter = 0;
+    }
+    if (pg.soft_cut_map_requested) {
+        int first = pg.soft_cut_map_first_row < 0 ? 0 : pg.soft_cut_map_first_row;
+        for (int n = 0; n < 20; ++n)
+            for (int p = first; p < 20; ++p) {
+                double pim = d.pim_axis[p];
+                double limit = pim > 36000 ? 0 : std::floor((36000 - pim) / 2000);
+                if (limit > 8) limit = 8;
+                pg.soft_cut_map_timing_limit = float(limit);
+                if (d.igl_map(n, p) > limit) {
+                    d.igl_map(n, p) = float(limit);
+                    d.igt_map(n, p) = float(limit - 15);
+                }
+                if (d.igl_map(n, p) - 15 < d.igt_map(n, p)) d.igt_map(n, p) = d.igl_map(n, p) - 15;
+            }
+        pg.soft_cut_map_requested = 0;
+        d.session.soft_boost_limiter = 0;
+    }
+}
+
+void program_two_step_launch() {
+    DataFileState& d = g_datafile;
+    const SessionToggles& s = d.session;
+    const int c = s.launch_rpm_column;
+    auto in_map = [](int i) { return i >= 0 && i <= 19; };
+    d.rev_limit_rpm = float(s.launch_hard_cut_rpm);
+    const double igl = s.launch_igl, split = s.launch_igt_split;
+    const double rich = s.launch_fuel_enrichment;
+    for (int p = s.launch_pim_row_low; p <= s.launch_pim_row_high; ++p) {
+        if (!in_map(p)) continue;
+        for (int n : {c, c + 1}) {
+            if (!in_map(n)) continue;
+            d.igl_map(n, p) = float(igl);
+            d.igt_map(n, p) = float(std::max(igl - split, -25.0));
+            d.base_fuel_map(n, p) = float(double(d.base_fuel_map(n, p)) * (rich / 100 + 1));
+        }
+        // The columns beside the launch columns blend with their outer neighbours.
+        for (auto [n, ref] : {std::pair{c - 1, c - 2}, std::pair{c + 2, c + 3}}) {
+            if (!in_map(n) || !in_map(ref)) continue;
+            double v = std::floor((double(d.igl_map(ref, p)) + igl) * 0.5);
+            d.igl_map(n, p) = float(v);
+            double t = v - std::floor(((double(d.igl_map(ref, p)) - d.igt_map(ref, p)) + split) * 0.5);
+            d.igt_map(n, p) = float(std::max(t, -25.0));
+            d.base_fuel_map(n, p) = float(double(d.base_fuel_map(n, p)) * (rich / 200 + 1));
+        }
+    }
+    d.session.two_step_requested = 0;
+}
+
+}  // namespace
+
+HexPairs hex_pair_split(double value) {
+    int v = int(clamp_round(value, 0, 65535));
+    HexPairs h{};
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", unsigned(v));
+    h.high[0] = text[0];
+    h.high[1] = text[1];
+    h.low[0] = text[2];
+    h.low[1] = text[3];
+    return h;
+}
+
+void preprocess_maps() {
+    DataFileState& d = g_datafile;
+    PageSettings& pg = d.pages;
+    MapGrid& base = d.base_fuel_map;
+    MapGrid& corr = d.injector_correction_map;
+
+    if (pg.recalc_on_export) {
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p) {
+                double product = double(corr(n, p)) * base(n, p);
+                if (product <= 262.14) {
+                    base(n, p) = float(product);
+                    corr(n, p) = 1;
+                }
+            }
+        d.session.recalc_fuel_map = 0;
+        pg.recalc_on_export = 0;
+    }
+
+    if (pg.water_factor_merge_low || pg.water_factor_merge_high) {
+        double fl = d.water_temp_factor_low_pim_loaded[0], fh = d.water_temp_factor_high_pim_loaded[0];
+        double pl = d.water_temp_pim_low, ph = d.water_temp_pim_high;
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p) {
+                double pim = d.pim_axis[p];
+                double factor;
+                if (pim <= pl) factor = fl;
+                else if (pim < ph) factor = (pim - pl) * ((fh - fl) / (ph - pl)) + fl;
+                else factor = fh;
+                base(n, p) = float(factor * base(n, p));
+                if (double(base(n, p)) * corr(n, p) > 262.14) base(n, p) = float(262.14 / corr(n, p));
+            }
+        pg.water_factor_merge_low = 0;
+        pg.water_factor_merge_high = 0;
+    }
+
+    const auto& inj = d.injector_data;
+    const auto& inj0 = d.injector_data_loaded;
+    if (pg.injector_rescale_pending && inj0[0] > 0 && inj[0] > 0 && inj0[1] > 0 && inj[1] > 0) {
+        double ratio_num = double(inj0[1]) + inj0[0], ratio_den = double(inj[1]) + inj[0];
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p) base(n, p) = float(ratio_num * base(n, p) / ratio_den);
+        // Applied once: a later write must not rescale the map again.
+        pg.injector_rescale_pending = 0;
+    }
+
+    if (d.pim_scaling_suspect == 0 && pg.boost_offset_changed && pg.boost_calibration_mode)
+        regenerate_for_boost_offset();
+
+    if ((d.session.soft_rev_limiter || d.session.soft_boost_limiter) &&
+        (pg.soft_cut_rev_requested || pg.soft_cut_map_requested))
+        program_soft_cuts();
+
+    if (d.session.two_step_requested == -1 && d.car.two_step_launch == -1) program_two_step_launch();
+}
+
+void encode_records() {
+    DataFileState& d = g_datafile;
+    std::string s;
+
+    auto byte_map = [&](const char* const (&ids)[4], auto value) {
+        int n = 0, p = 0;
+        for (const char* id : ids) {
+            s = id;
+            for (int k = 0; k < 100; ++k) {
+                append_byte(s, value(n, p));
+                if (++p > 19) { p = 0; ++n; }
+            }
+            rec(id) = s;
+        }
+    };
+    byte_map({"76", "77", "78", "79"}, [&](int n, int p) { return double(d.igl_map(n, p)) + 25; });
+    byte_map({"81", "82", "83", "84"}, [&](int n, int p) { return double(d.igt_map(n, p)) + 25; });
+    byte_map({"86", "87", "88", "89"},
+             [&](int n, int p) { return (double(d.injector_correction_map(n, p)) - 1) * 256 + 128; });
+
+    s = "8E";
+    for (int i = 0; i < 6; ++i) append_word(s, double(d.cranking_pw_ms[i]) * 250);
+    rec("8E") = s;
+
+    s = "8F";
+    for (int i = 0; i < 6; ++i) append_byte(s, double(d.water_temp_factor_low_pim[i]) * 64);
+    for (int i = 0; i < 6; ++i) append_byte(s, double(d.water_temp_factor_high_pim[i]) * 64);
+    append_byte(s, double(d.water_temp_pim_low) / 256);
+    append_byte(s, double(d.water_temp_pim_high) / 256);
+    rec("8F") = s;
+
+    {
+        int n = 0, p = 0;
+        for (const char* id : {"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7"}) {
+            s = id;
+            for (int k = 0; k < 50; ++k) {
+                append_word(s, double(d.base_fuel_map(n, p)) * 250);
+                if (++p > 19) { p = 0; ++n; }
+            }
+            rec(id) = s;
+        }
+    }
+
+    s = "B9";
+    for (int i = 0; i < 6; ++i) append_word(s, double(d.air_temp_factor[i]) * 256);
+    rec("B9") = s;
+
+    s = "7C";
+    for (int i = 0; i < 3; ++i) {
+        append_byte(s, double(d.fuel_temp_points[i]) + 80);
+        append_word(s, double(d.fuel_temp_factor[i]) * 256);
+    }
+    rec("7C") = s;
+
+    s = "7E";
+    for (int i = 0; i < 3; ++i) {
+        append_byte(s, double(d.oil_temp_points[i]) + 80);
+        append_byte(s, (double(d.oil_rate_pct[i]) - 100) * 1.28 + 128);
+    }
+    rec("7E") = s;
+
+    s = "96";
+    for (int i = 0; i < 2; ++i) {
+        append_byte(s, double(d.cold_timing_temp_points[i]) + 80);
+        append_byte(s, d.cold_timing_retard[i]);
+    }
+    rec("96") = s;
+
+    s = "7D";
+    for (int i = 0; i < 3; ++i) append_byte(s, double(d.twin_tps_v[i]) * 256 / 5);
+    for (int i = 0; i < 3; ++i) append_byte(s, double(d.twin_off_rpm[i]) / 40);
+    for (int i = 0; i < 3; ++i) append_byte(s, double(d.twin_on_rpm[i]) / 40);
+    rec("7D") = s;
+
+    s = head(rec("A8"), 4);
+    append_word(s, double(d.inj_duty_alarm_pct) * 10);
+    append_byte(s, d.a8_setting_byte);
+    rec("A8") = s;
+
+    s = "9C";
+    for (int i = 0; i < 6; ++i) append_byte(s, double(d.dwell_voltage_factor[i]) * 64 / 100);
+    rec("9C") = s;
+    s = "9B";
+    for (int i = 0; i < 6; ++i) append_byte(s, d.igl_dwell_angle[i]);
+    rec("9B") = s;
+    s = "9E";
+    for (int i = 0; i < 6; ++i) append_byte(s, d.igt_dwell_angle[i]);
+    rec("9E") = s;
+
+    s = "8D";
+    for (int i = 0; i < 10; ++i) append_word(s, d.injector_data[i]);
+    s += tail(rec("8D"), 8);
+    rec("8D") = s;
+
+    s = "7B";
+    for (int i = 0; i < 3; ++i) {
+        append_byte(s, double(d.injector_overlap_pim[i]) / 256);
+        append_byte(s, d.injector_overlap[i]);
+    }
+    rec("7B") = s;
+
+    std::string& b8 = rec("B8");
+    patch(b8, 3, word_text(d.rev_limit_rpm));
+    patch(b8, 7, word_text(d.fc_recovery_rpm_no_load));
+    patch(b8, 11, word_text(d.fc_recovery_rpm_el_load));
+    patch(b8, 15, word_text(d.fc_recovery_rpm_ac_load));
+    patch(b8, 19, word_text(d.idle_rpm_no_load));
+    patch(b8, 23, word_text(d.idle_rpm_el_load));
+    patch(b8, 27, word_text(d.idle_rpm_ac_load));
+
+    s = head(rec("AB"), 6);
+    append_byte(s, d.boost_selection);
+    for (int i = 0; i < 4; ++i) append_byte(s, double(d.boost_target_kgcm2[i]) * 20);
+    for (int i = 0; i < 4; ++i) append_byte(s, d.actuator_duty_pct[i]);
+    rec("AB") = s;
+
+    // Always two digits per byte, so that the record keeps its length.
+    std::string& r7f = rec("7F");
+    for (int i = 1; i <= 3; ++i) patch(r7f, size_t(1 + 2 * i), byte_text(double(d.fan_temp[i]) + 80));
+
+    s = "D6";
+    for (int i = 0; i < 5; ++i) append_byte(s, (1 - d.special_function_on[i]) * 255.0);
+    s += from_pos(rec("D6"), 12);
+    rec("D6") = s;
+
+    const char* switch_ids[4] = {"AB", "A8", "A9", "AA"};
+    const size_t switch_tails[4] = {20, 6, 6, 4};
+    for (int i = 0; i < 4; ++i) {
+        std::string& r = rec(switch_ids[i]);
+        r = std::string(switch_ids[i]) + (d.special_function_on[i] != 0 ? "00" : "FF") +
+            tail(r, switch_tails[i]);
+    }
+
+    int sensor = d.boost_sensor_index < 0 ? 0 : (d.boost_sensor_index > 4 ? 4 : d.boost_sensor_index);
+    patch(rec("BC"), size_t(8 * sensor + 7), word_text(d.boost_sensor_offset_word[sensor]));
+
+    s = "93";
+    for (int i = 0; i < 5; ++i) append_byte(s, double(d.ae_rpm[i]) / 40);
+    for (int i = 0; i < 5; ++i) append_word(s, double(d.ae_max_pw_ms[i]) * 250);
+    for (int i = 0; i < 5; ++i) append_word(s, double(d.ae_decay_ms[i]) * 250);
+    rec("93") = s;
+
+    s = "94";
+    for (int i = 0; i < 3; ++i) {
+        append_byte(s, double(d.tps_dot_threshold[i]) * 256 / 50);
+        append_word(s, double(d.tps_dot_ae_factor_pct[i]) * 256 / 100);
+    }
+    rec("94") = s;
+
+    s = "BA";
+    for (int i = 0; i < 6; ++i) {
+        append_byte(s, double(d.pe_tps_fraction[i]) * 256);
+        append_byte(s, double(d.pe_factor_pct[i]) / 100 * 128);
+    }
+    rec("BA") = s;
+
+    s = "9A";
+    for (int i = 0; i < 3; ++i) {
+        append_byte(s, double(d.air_temp_timing_points[i]) + 80);
+        append_byte(s, d.air_temp_timing_value[i]);
+    }
+    rec("9A") = s;
+
+    // The car configuration record.
+    const CarConfig& c = d.car;
+    d.config_bits_1 = 48 + bit(c.fc3s_model) + 2 * bit(c.two_step_launch);
+    d.config_bits_2 = 48 + bit(c.lower_intake_manifold) + 2 * bit(c.flywheel_type) +
+                      4 * bit(c.turbo_heat_shields) + ((c.ignition_type & 2) ? 8 : 0) +
+                      16 * bit(c.radiator_size) + 32 * bit(c.intercooler_type) +
+                      64 * bit(c.fuel_map_certified);
+    d.config_bits_4 = 48 + (c.air_flow_mods & 7) + 8 * (c.thermostat_type & 3) +
+                      32 * bit(c.boost_limiter) + 64 * bit(c.oil_metering);
+    d.config_bits_5 = 48 + bit(c.isc_valve_status) + ((c.ignition_type & 1) ? 2 : 0) +
+                      4 * bit(c.fuel_octane) + 8 * bit(c.turbo_setup) +
+                      16 * bit(c.iat_sensor_location) + 32 * bit(c.fuel_rail_temp_sensor) +
+                      64 * bit(c.water_injection);
+    s = "AD";
+    if (d.session.store_config_in_file != 0) {
+        append_chars(s, d.fcbox_v2_options, 1);
+        append_chars(s, d.fcbox_antilag_option_a, 1);
+        append_chars(s, d.fcbox_antilag_option_b, 1);
+        append_byte(s, d.config_bits_1);
+        append_byte(s, d.config_bits_2);
+        append_byte(s, '~');
+        append_byte(s, d.config_bits_4);
+        append_byte(s, d.config_bits_5);
+    } else {
+        s += "2020202020202020";
+    }
+    rec("AD") = s;
+
+    s = "F3";
+    append_chars(s, d.ecu_model_text, 8);
+    rec("F3") = s;
+    s = "F5";
+    append_chars(s, d.ecu_version_text, 5);
+    rec("F5") = s;
+
+    // A written file has upper-case digits only; copied records keep their data.
+    for (int i = 1; i <= kRecordCount; ++i)
+        for (char& ch : d.data_file_records[i])
+            if (ch >= 'a' && ch <= 'f') ch = char(ch - 'a' + 'A');
+}
+
+std::string output_file_name() {
+    const DataFileState& d = g_datafile;
+    std::string name = d.data_file_name;
+    if (!name.empty() && (name[0] == '~' || name[0] == '+')) name.erase(0, 1);
+    if (d.pages.maps_regenerated) name = "RG-" + name;
+    name = (d.pages.map_autotuned ? "+" : "~") + name;
+    auto replace_ending = [&](const char* ending) {
+        if (name.size() >= 5) name.resize(name.size() - 4);
+        name += ending;
+    };
+    if (d.pages.map_autotuned) replace_ending("-Auto.dat");
+    if (d.car.two_step_launch == -1 && name.find("-Drag") == std::string::npos)
+        replace_ending("-Drag.dat");
+    return name;
+}
+
+std::string data_file_text() {
+    const DataFileState& d = g_datafile;
+    std::string out;
+    for (int code = 0x76; code <= 0xF5; ++code) {
+        const char id[2] = {kHex[code >> 4], kHex[code & 15]};
+        for (int slot = 1; slot <= kRecordCount; ++slot) {
+            const std::string& r = d.data_file_records[slot];
+            if (r.size() >= 2 && r[0] == id[0] && r[1] == id[1]) {
+                out += r;
+                out += "\r\n";
+            }
+        }
+    }
+    int notes = d.note_line_count < 0 ? 0 : (d.note_line_count > kMaxNoteLines ? kMaxNoteLines : d.note_line_count);
+    if (notes > 0) {
+        for (int slot = kFirstNoteSlot; slot <= 59 + notes; ++slot)
+            if (!d.data_file_records[slot].empty()) out += d.data_file_records[slot] + "\r\r\n";
+        out += d.data_file_records[60 + notes] + "\r\n";
+    }
+    return out;
+}
+
+std::string data_file_folder() { return "DATFILES/"; }
+
+bool write_data_file(int* errno_out) {
+    // Everything the write changes is kept so that a failed write leaves the
+    // program exactly as it was.
+    DataFileState before = g_datafile;
+    preprocess_maps();
+    encode_records();
+    std::string name = output_file_name();
+    int e = 0;
+    if (!plat::write_file_atomic(data_file_folder() + name, data_file_text(), &e)) {
+        g_datafile = std::move(before);
+        if (errno_out) *errno_out = e;
+        return false;
+    }
+    g_datafile.data_file_name = name;
+    g_datafile.pages.maps_regenerated = 0;
+    return true;
+}

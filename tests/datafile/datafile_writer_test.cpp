@@ -1,0 +1,358 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "datafile_fixture.h"
+
+using dftest::FileBuilder;
+
+namespace {
+
+std::string& record(const char* id) { return g_datafile.data_file_records[record_slot_of(id)]; }
+
+class DataFileWriter : public dftest::WorkFolder {};
+
+TEST_F(DataFileWriter, RoundTripWithNoChange) {
+    FileBuilder f;
+    f.notes = {"TT first note", "TT second, with text", "TT last"};
+    for (std::string& r : f.rec)  // lower-case digits come back upper case
+        for (size_t k = 2; k < r.size(); ++k) r[k] = char(std::tolower(r[k]));
+    ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
+    ASSERT_TRUE(write_data_file());
+    EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
+    std::string written = slurp(dir / "DATFILES" / "~mymap.dat");
+    EXPECT_EQ(written, f.written_text());
+
+    // Read again: the same records, the notes with an empty line after all but the last.
+    ASSERT_TRUE(dftest::load(written, "~mymap.dat"));
+    EXPECT_EQ(g_datafile.note_line_count, 3);
+    EXPECT_EQ(g_datafile.raw_file_lines[60], "TT first note");
+    EXPECT_EQ(g_datafile.raw_file_lines[61], "");
+    ASSERT_TRUE(write_data_file());
+    EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
+    EXPECT_EQ(slurp(dir / "DATFILES" / "~mymap.dat"), written);
+}
+
+TEST_F(DataFileWriter, RecordNinetySevenMissingGives59Records) {
+    FileBuilder f;
+    f.r("97").clear();
+    ASSERT_TRUE(dftest::load(f.text()));
+    ASSERT_TRUE(write_data_file());
+    std::string written = slurp(dir / "DATFILES" / "~mymap.dat");
+    EXPECT_EQ(written, f.written_text());
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 59);
+}
+
+TEST_F(DataFileWriter, ReadsTheChosenFileFromTheDataFolder) {
+    FileBuilder f;
+    {
+        FILE* out = std::fopen("DATFILES/pick.dat", "wb");
+        std::string t = f.text();
+        std::fwrite(t.data(), 1, t.size(), out);
+        std::fclose(out);
+    }
+    dftest::fresh_state();
+    g_datafile.data_file_name = "pick.dat";
+    EXPECT_TRUE(read_data_file());
+}
+
+TEST(DataFileEncoding, EdgeCasesOfTheFormat) {
+    ASSERT_TRUE(dftest::load(FileBuilder().text()));
+    DataFileState& d = g_datafile;
+    d.fan_temp = {0, 85, 95, 100};
+    d.rev_limit_rpm = 8000;
+    d.cranking_pw_ms[0] = 0.25f;   // 62.5 rounds to 62
+    d.igl_map(0, 0) = 230;
+    d.injector_correction_map(0, 0) = 1.0f;
+    d.base_fuel_map(0, 0) = 262.14f;
+    encode_records();
+    EXPECT_EQ(record("7F"), "7FA5AFB4");
+    EXPECT_EQ(record("B8").substr(2, 4), "401F");
+    EXPECT_EQ(record("8E").substr(2, 4), "3E00");
+    EXPECT_EQ(record("76").substr(2, 2), "FF");
+    EXPECT_EQ(record("86").substr(2, 2), "80");
+    EXPECT_EQ(record("B0").substr(2, 4), "FFFF");
+}
+
+TEST(DataFileEncoding, ValuesAreClampedNeverWrapped) {
+    ASSERT_TRUE(dftest::load(FileBuilder().text()));
+    DataFileState& d = g_datafile;
+    d.igt_map(0, 0) = -35;            // below -25: written as -25
+    d.igl_map(0, 0) = 300;            // above 230
+    d.base_fuel_map(0, 0) = 300;      // above 262.14 ms
+    d.base_fuel_map(0, 1) = -1;
+    d.cranking_pw_ms[0] = 1000;       // word above 65535
+    d.igl_dwell_angle[0] = 300;       // byte above 255: FF, not 2C
+    d.fan_temp = {0, -100, 5, 300};   // each still two digits
+    d.ecu_model_text = std::string("\x05") + "13B-REW";
+    d.ecu_version_text = "5.0";       // short text: blanks fill the record
+    encode_records();
+    EXPECT_EQ(record("81").substr(2, 2), "00");
+    EXPECT_EQ(record("76").substr(2, 2), "FF");
+    EXPECT_EQ(record("B0").substr(2, 8), "FFFF0000");
+    EXPECT_EQ(record("8E").substr(2, 4), "FFFF");
+    EXPECT_EQ(record("9B").substr(2, 2), "FF");
+    EXPECT_EQ(record("7F"), "7F0055FF");
+    EXPECT_EQ(record("F3"), "F3053133422D524557");
+    EXPECT_EQ(record("F5"), "F5352E302020");
+    for (int s = 1; s <= kRecordCount; ++s)
+        EXPECT_EQ(int(g_datafile.data_file_records[s].size()), record_size_table[s]) << s;
+
+    HexPairs h = hex_pair_split(70000);
+    EXPECT_STREQ(h.high, "FF");
+    EXPECT_STREQ(h.low, "FF");
+    h = hex_pair_split(-3);
+    EXPECT_STREQ(h.low, "00");
+    h = hex_pair_split(8000);
+    EXPECT_STREQ(h.high, "1F");
+    EXPECT_STREQ(h.low, "40");
+}
+
+TEST(DataFileEncoding, SwitchBytesFollowTheSpecialFunctions) {
+    ASSERT_TRUE(dftest::load(FileBuilder().text()));
+    std::string ab_tail = record("AB").substr(4), aa_tail = record("AA").substr(4);
+    g_datafile.special_function_on = {1, 1, 0, 1, 0};
+    encode_records();
+    EXPECT_EQ(record("D6").substr(0, 12), "D60000FF00FF");
+    EXPECT_EQ(record("AB").substr(0, 4), "AB00");
+    EXPECT_EQ(record("A8").substr(0, 4), "A800");
+    EXPECT_EQ(record("A9").substr(0, 4), "A9FF");
+    EXPECT_EQ(record("AA"), "AA00" + aa_tail);
+    EXPECT_EQ(record("AB").substr(4), ab_tail);
+    g_datafile.special_function_on[0] = 0;
+    encode_records();
+    EXPECT_EQ(record("AB").substr(0, 4), "ABFF");
+}
+
+struct NameCase {
+    const char* loaded;
+    int autotuned, regenerated, two_step;
+    const char* written;
+};
+
+TEST(DataFileEncoding, OutputNames) {
+    const NameCase cases[] = {
+        {"mymap.dat", 0, 0, 0, "~mymap.dat"},
+        {"~mymap.dat", 0, 0, 0, "~mymap.dat"},
+        {"+mymap.dat", 0, 0, 0, "~mymap.dat"},
+        {"mymap.dat", -1, 0, 0, "+mymap-Auto.dat"},
+        {"+mymap-Auto.dat", -1, 0, 0, "+mymap-Auto-Auto.dat"},
+        {"mymap.dat", 0, 0, -1, "~mymap-Drag.dat"},
+        {"~mymap-Drag.dat", 0, 0, -1, "~mymap-Drag.dat"},
+        {"mymap.dat", -1, -1, 0, "+RG-mymap-Auto.dat"},
+    };
+    for (const NameCase& c : cases) {
+        dftest::fresh_state();
+        g_datafile.data_file_name = c.loaded;
+        g_datafile.pages.map_autotuned = c.autotuned;
+        g_datafile.pages.maps_regenerated = c.regenerated;
+        g_datafile.car.two_step_launch = c.two_step;
+        EXPECT_EQ(output_file_name(), c.written) << c.loaded;
+    }
+}
+
+TEST(DataFilePreprocess, CorrectionMergeSkipsCellsBeyondTheLimit) {
+    ASSERT_TRUE(dftest::load(FileBuilder().text()));
+    DataFileState& d = g_datafile;
+    d.base_fuel_map(0, 0) = 200;
+    d.injector_correction_map(0, 0) = 1.4f;
+    d.base_fuel_map(1, 0) = 10;
+    d.injector_correction_map(1, 0) = 1.5f;
+    d.pages.recalc_on_export = -1;
+    d.session.recalc_fuel_map = -1;
+    preprocess_maps();
+    EXPECT_EQ(d.base_fuel_map(0, 0), 200);
+    EXPECT_EQ(d.injector_correction_map(0, 0), 1.4f);
+    EXPECT_EQ(d.base_fuel_map(1, 0), 15);
+    EXPECT_EQ(d.injector_correction_map(1, 0), 1);
+    EXPECT_EQ(d.pages.recalc_on_export, 0);
+    EXPECT_EQ(d.session.recalc_fuel_map, 0);
+}
+
+TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
+    ASSERT_TRUE(dftest::load(FileBuilder().text()));
+    DataFileState& d = g_datafile;
+    d.water_temp_factor_low_pim_loaded[0] = 1.1f;
+    d.water_temp_factor_high_pim_loaded[0] = 1.0f;
+    d.water_temp_pim_low = 5000;
+    d.water_temp_pim_high = 15000;
+    for (int p = 0; p < 20; ++p)
+        for (int n = 0; n < 20; ++n) {
+            d.base_fuel_map(n, p) = 2;
+            d.injector_correction_map(n, p) = 1;
+        }
+    d.pages.water_factor_merge_low = -1;
+    preprocess_maps();
+    EXPECT_FLOAT_EQ(d.base_fuel_map(3, 4), 2.2f);   // 5000: low factor only, once
+    EXPECT_FLOAT_EQ(d.base_fuel_map(3, 9), 2.1f);   // 10000: halfway, 1.05
+    EXPECT_FLOAT_EQ(d.base_fuel_map(3, 14), 2.0f);  // 15000: high factor
+    EXPECT_EQ(d.pages.water_factor_merge_low, 0);
+}
+
+TEST(DataFilePreprocess, InjectorRescaleIsAppliedOnce) {
+    ASSERT_TRUE(dftest::load(FileBuilder().text()));
+    DataFileState& d = g_datafile;
+    d.base_fuel_map(5, 5) = 4;
+    d.injector_data_loaded[0] = d.injector_data_loaded[1] = 1000;
+    d.injector_data[0] = d.injector_data[1] = 2000;
+    d.pages.injector_rescale_pending = -1;
+    preprocess_maps();
+    EXPECT_EQ(d.base_fuel_map(5, 5), 2);
+    EXPECT_EQ(d.pages.injector_rescale_pending, 0);
+    preprocess_maps();
+    EXPECT_EQ(d.base_fuel_map(5, 5), 2);
+}
+
+TEST(DataFilePreprocess, BoostOffsetRegenerationPasses) {
+    // A reading of 98 mmHg with PIM steps of 1000 kg/m2: passes of 73 and 27.
+    ASSERT_TRUE(dftest::load(FileBuilder().text()));
+    DataFileState& d = g_datafile;
+    for (int n = 0; n < 20; ++n)
+        for (int p = 0; p < 20; ++p) d.injector_correction_map(n, p) = 1;
+    d.pages.boost_offset_changed = -1;
+    d.pages.boost_calibration_mode = -1;
+    d.pages.boost_reading_mmhg = 98;
+    d.boost_sensor_offset = 2.0f;
+    d.boost_target_kgcm2 = {0.5f, 1.0f, 1.9f, 2.0f};
+    preprocess_maps();
+    EXPECT_EQ(d.min_pim_step_mmhg, 73);
+    EXPECT_EQ(d.pim_shift_mmhg, 27);
+    EXPECT_EQ(d.pages.boost_calibration_mode, 0);
+    EXPECT_EQ(d.pages.boost_offset_changed, -1);
+    EXPECT_FLOAT_EQ(d.boost_target_kgcm2[0], 0.65f);  // 98 mmHg = 0.133 kg/cm2, 3 steps of 0.05
+    EXPECT_FLOAT_EQ(d.boost_target_kgcm2[2], 2.0f);   // capped at the sensor's ceiling
+}
+
+TEST(DataFilePreprocess, BoostOffsetRegenerationEndsWithAStepBelowOneUnit) {
+    // PIM steps of 12 kg/m2 pass the scaling check but give 0 mmHg per pass.
+    FileBuilder f;
+    for (int x = 0; x < 20; ++x) f.set_word("8A", 2 * x, 5000 + 12 * x);
+    ASSERT_TRUE(dftest::load(f.text()));
+    DataFileState& d = g_datafile;
+    ASSERT_EQ(d.pim_scaling_suspect, 0);
+    d.pages.boost_offset_changed = -1;
+    d.pages.boost_calibration_mode = -1;
+    d.pages.boost_reading_mmhg = 40;
+    preprocess_maps();
+    EXPECT_EQ(d.min_pim_step_mmhg, 0);
+    EXPECT_EQ(d.pim_shift_mmhg, 42);
+}
+
+TEST(DataFilePreprocess, TwoStepLaunchBlendsAndClampsIgt) {
+    ASSERT_TRUE(dftest::load(FileBuilder().text()));
+    DataFileState& d = g_datafile;
+    for (int n = 0; n < 20; ++n)
+        for (int p = 0; p < 20; ++p) {
+            d.igl_map(n, p) = 20;
+            d.igt_map(n, p) = 5;
+            d.base_fuel_map(n, p) = 10;
+        }
+    d.igl_map(14, 8) = -30;
+    d.igt_map(14, 8) = -38;
+    d.session.two_step_requested = -1;
+    d.car.two_step_launch = -1;
+    d.session.launch_rpm_column = 16;
+    d.session.launch_igl = -10;
+    d.session.launch_igt_split = 15;
+    preprocess_maps();
+    EXPECT_EQ(d.rev_limit_rpm, 8300);
+    EXPECT_EQ(d.igl_map(16, 8), -10);
+    EXPECT_EQ(d.igt_map(17, 14), -25);
+    EXPECT_FLOAT_EQ(d.base_fuel_map(17, 8), 11);
+    EXPECT_EQ(d.igl_map(18, 8), 5);              // floor((20 - 10) / 2)
+    EXPECT_EQ(d.igt_map(18, 8), 5 - 15);         // 5 - floor((15 + 15) / 2)
+    EXPECT_FLOAT_EQ(d.base_fuel_map(18, 8), 10.5f);
+    EXPECT_EQ(d.igl_map(15, 8), -20);            // floor((-30 - 10) / 2)
+    EXPECT_EQ(d.igt_map(15, 8), -25);            // -20 - floor((8 + 15) / 2) = -31
+    EXPECT_EQ(d.igl_map(16, 7), 20);             // row outside the launch rows
+    EXPECT_EQ(d.session.two_step_requested, 0);
+}
+
+class DataFileExport : public dftest::WorkFolder {};
+
+TEST_F(DataFileExport, WritesReportsAndDecodesAgain) {
+    FileBuilder f;
+    f.set_byte("AD", 4, 48);  // not certified
+    ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
+    DataFileState& d = g_datafile;
+    d.pages.map_autotuned = -1;
+    d.igl_map(0, 0) = 12;
+    d.f5_line_index = 7;
+    std::string message;
+    ASSERT_TRUE(export_data_file(85, 7, message));
+    EXPECT_EQ(message, "Your tuned file has been saved as: +mymap-Auto.dat");
+    EXPECT_EQ(d.data_file_name, "+mymap-Auto.dat");
+    EXPECT_EQ(d.igl_map_loaded(0, 0), 12);
+    EXPECT_EQ(d.f5_line_index, 59);
+    EXPECT_EQ(d.pages.map_autotuned, 0);
+    EXPECT_EQ(d.car.fuel_map_certified, -1);
+    ASSERT_TRUE(dftest::load(slurp(dir / "DATFILES" / "+mymap-Auto.dat")));
+    EXPECT_EQ(g_datafile.car.fuel_map_certified, -1);
+    EXPECT_EQ(g_datafile.igl_map(0, 0), 12);
+}
+
+TEST_F(DataFileExport, FailedWriteChangesNothingAndSaysSo) {
+    FileBuilder f;
+    ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
+    // A folder where the new file would go: the rename over it fails.
+    std::filesystem::create_directory("DATFILES/~mymap.dat");
+    std::filesystem::create_directory("DATFILES/~mymap.dat/keep");
+    g_datafile.igl_map(0, 0) = 40;
+    g_datafile.pages.recalc_on_export = -1;
+    DataFileState before = g_datafile;
+    std::string message;
+    EXPECT_FALSE(export_data_file(0, 0, message));
+    EXPECT_EQ(message, "Export failed - ~mymap.dat could not be written");
+    EXPECT_EQ(g_datafile.data_file_name, "mymap.dat");
+    EXPECT_EQ(g_datafile.data_file_records, before.data_file_records);
+    EXPECT_EQ(g_datafile.igl_map, before.igl_map);
+    EXPECT_EQ(g_datafile.injector_correction_map, before.injector_correction_map);
+    EXPECT_EQ(g_datafile.pages.recalc_on_export, -1);
+    EXPECT_TRUE(std::filesystem::is_directory("DATFILES/~mymap.dat/keep"));
+}
+
+TEST_F(DataFileExport, CloneChangesOnlyModelAndVersion) {
+    FileBuilder f;
+    ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
+    EXPECT_EQ(clone_menu_line(0), "(0) Export same as import: v5.07  13B-REW ");
+    EXPECT_EQ(clone_menu_line(3), "(3) Export clone as v6.07 13B-REW file");
+    EXPECT_FALSE(apply_clone_choice(27));  // Esc: nothing, texts kept
+    EXPECT_EQ(g_datafile.ecu_version_text, "5.07 ");
+    ASSERT_TRUE(apply_clone_choice('3'));
+    std::string message;
+    ASSERT_TRUE(export_data_file(0, 0, message));
+    FileBuilder expected = f;
+    expected.set_text("F3", 0, "13B-REW ");
+    expected.set_text("F5", 0, "6.07 ");
+    EXPECT_EQ(slurp(dir / "DATFILES" / "~mymap.dat"), expected.written_text());
+    EXPECT_EQ(g_datafile.ecu_version_text, "6.07 ");
+    ASSERT_TRUE(apply_clone_choice('0'));
+    EXPECT_EQ(g_datafile.ecu_version_text, "6.07 ");
+    ASSERT_TRUE(apply_clone_choice('1'));
+    EXPECT_EQ(g_datafile.ecu_version_text, "5.07 ");
+    EXPECT_EQ(g_datafile.ecu_model_text, "13B-REW ");
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzzing step checks that an accepted file written back is accepted and
+// stable; run it on built files so that those checks hold in every test run.
+TEST(DataFileFuzzEntry, BuiltFilesPassTheWriteBackChecks) {
+    FileBuilder valid;
+    FileBuilder with_notes;
+    with_notes.notes = {"TT a", "TT b"};
+    with_notes.eol = "\n";
+    FileBuilder no97;
+    no97.r("97").clear();
+    no97.r("AD") = "AD2020202020202020";
+    for (const FileBuilder* f : {&valid, &with_notes, &no97}) {
+        std::string t = f->text();
+        EXPECT_EQ(datafile_fuzz_one(reinterpret_cast<const uint8_t*>(t.data()), t.size()), 0);
+    }
+    EXPECT_EQ(datafile_fuzz_one(nullptr, 0), 0);
+}
+
+}  // namespace
