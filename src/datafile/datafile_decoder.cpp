@@ -248,8 +248,8 @@ void decode_settings() {
 
     // A file's configuration that claims ignition type 3 with a leading-coil dwell
     // below 21 degrees in row 4 is type 2.
-    if (d.car.ignition_type == 3 && d.igl_dwell_angle[4] < 21 && d.config_name == "User data")
-        d.car.ignition_type = 2;
+    if (g_config.car_config.ignition_type == 3 && d.igl_dwell_angle[4] < 21 && d.config_name == "User data")
+        g_config.car_config.ignition_type = 2;
 }
 
 void derive_map_values() {

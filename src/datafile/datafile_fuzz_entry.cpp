@@ -5,12 +5,16 @@
 #include <string_view>
 
 #include "datafile/datafile.h"
+#include "shell/reference_tables.h"
+#include "shell/shell_state.h"
 
 namespace {
 
 void fresh_state() {
     g_datafile = {};
-    datafile_restart_defaults();
+    prog_clear_variables();
+    set_defaults();
+    set_reference_tables();
     g_datafile.data_file_name = "fuzz.dat";
 }
 
@@ -47,27 +51,27 @@ int datafile_fuzz_one(const uint8_t* data, size_t size) {
     // must still be a valid file.
     auto pick = [&](size_t i) -> int { return size ? data[(i * 7919) % size] : 0; };
     DataFileState& d = g_datafile;
-    d.pages.recalc_on_export = pick(1) & 1 ? -1 : 0;
-    d.pages.water_factor_merge_low = pick(2) & 1 ? -1 : 0;
-    d.pages.injector_rescale_pending = pick(3) & 1 ? -1 : 0;
+    g_pages.recalc_on_export = pick(1) & 1 ? -1 : 0;
+    g_pages.water_factor_merge_low = pick(2) & 1 ? -1 : 0;
+    g_pages.injector_rescale_pending = pick(3) & 1 ? -1 : 0;
     d.injector_data[0] = float(pick(4) * 200);
     d.injector_data[1] = float(pick(5) * 200);
-    d.pages.boost_offset_changed = -1;
-    d.pages.boost_calibration_mode = pick(6) & 1 ? -1 : 0;
-    d.pages.boost_reading_mmhg = pick(7) - 60;
-    d.session.soft_rev_limiter = -1;
-    d.pages.soft_cut_rev_requested = pick(8) & 1 ? -1 : 0;
-    d.pages.soft_cut_map_requested = pick(9) & 1 ? -1 : 0;
-    d.pages.soft_cut_map_first_row = pick(10) % 24 - 2;
-    d.session.two_step_requested = -1;
-    d.car.two_step_launch = pick(11) & 1 ? -1 : 0;
-    d.session.launch_rpm_column = pick(12) % 24 - 2;
-    d.session.launch_pim_row_low = pick(13) % 24 - 2;
-    d.session.launch_pim_row_high = pick(14) % 24 - 2;
-    d.session.launch_igl = pick(15) % 40 - 25;
-    d.session.launch_igt_split = pick(16) % 10 + 6;
-    d.session.launch_fuel_enrichment = pick(17) % 41;
-    d.car.ignition_type = pick(18) % 4;
+    g_pages.boost_offset_changed = -1;
+    g_pages.boost_calibration_mode = pick(6) & 1 ? -1 : 0;
+    g_pages.boost_reading_mmhg = pick(7) - 60;
+    g_config.session_toggles.soft_rev_limiter = -1;
+    g_pages.soft_cut_rev_requested = pick(8) & 1 ? -1 : 0;
+    g_pages.soft_cut_map_requested = pick(9) & 1 ? -1 : 0;
+    g_pages.soft_cut_map_first_row = pick(10) % 24 - 2;
+    g_config.session_toggles.two_step_requested = -1;
+    g_config.car_config.two_step_launch = pick(11) & 1 ? -1 : 0;
+    g_config.launch_rpm_column = pick(12) % 24 - 2;
+    g_config.launch_pim_row_low = pick(13) % 24 - 2;
+    g_config.launch_pim_row_high = pick(14) % 24 - 2;
+    g_config.launch_igl = pick(15) % 40 - 25;
+    g_config.launch_igt_split = pick(16) % 10 + 6;
+    g_config.launch_fuel_enrichment = pick(17) % 41;
+    g_config.car_config.ignition_type = pick(18) % 4;
     d.fan_temp[1] = float(pick(19) * 3 - 300);
     preprocess_maps();
     encode_records();

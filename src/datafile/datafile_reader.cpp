@@ -61,7 +61,7 @@ bool payload_not_hex() {
 // The car configuration stored in record AD, when its cells carry the "~" mark.
 void take_car_config() {
     DataFileState& d = g_datafile;
-    CarConfig& c = d.car;
+    CarConfig& c = g_config.car_config;
     d.car_config_text = record_chars(d.data_file_records[record_slot_of("AD")], 3, 5);
     const std::string& t = d.car_config_text;
     if (t.size() == 5 && t[2] == '~' && (unsigned char)t[3] >= 48 && (unsigned char)t[4] >= 48) {

@@ -27,20 +27,3 @@ int record_slot_of(const std::string& id) {
         if (id[0] == record_id_table[i][0] && id[1] == record_id_table[i][1]) return i;
     return 0;
 }
-
-void datafile_restart_defaults() {
-    DataFileState& d = g_datafile;
-    d.min_stable_pulse = 1.2f;
-    d.pages.soft_cut_rev_timing_limit = 5;
-    d.pages.soft_cut_map_timing_limit = 5;
-    d.car.thermostat_type = 2;
-    d.session.store_config_in_file = -1;
-    d.session.map_calibration_done = -1;
-    d.session.launch_rpm_column = 16;
-    d.session.launch_igl = 0;
-    d.session.launch_igt_split = 15;
-    d.session.launch_pim_row_low = 8;
-    d.session.launch_pim_row_high = 14;
-    d.session.launch_fuel_enrichment = 10;
-    d.session.launch_hard_cut_rpm = 8300;
-}

@@ -2,6 +2,8 @@
 // maps, axes and settings with their `_loaded` copies, and the requests the writer
 // folds in before it encodes the file again.
 #pragma once
+#include "config/config_state.h"
+#include "pages/pages_state.h"
 #include <array>
 #include <string>
 
@@ -26,67 +28,6 @@ extern const std::array<const char*, 62> record_id_table;
 extern const std::array<int, 61> record_size_table;
 // Slot of a record id ("76" .. "F5"), 0 when the text is not one of the 60 ids.
 int record_slot_of(const std::string& id);
-
-// The car setup of the configuration page. Declared with the data file for now:
-// the reader unpacks it from record AD and the writer packs it back.
-struct CarConfig {
-    int air_flow_mods = 0;          // 0..7
-    int thermostat_type = 0;        // 0..3
-    int isc_valve_status = 0;       // flags: -1 true, 0 false
-    int ignition_type = 0;          // 0..3
-    int fuel_octane = 0;
-    int turbo_setup = 0;
-    int iat_sensor_location = 0;
-    int fuel_rail_temp_sensor = 0;
-    int water_injection = 0;
-    int oil_metering = 0;
-    int boost_limiter = 0;
-    int lower_intake_manifold = 0;
-    int flywheel_type = 0;
-    int turbo_heat_shields = 0;
-    int radiator_size = 0;
-    int intercooler_type = 0;
-    // From the data file only, never saved with the setup.
-    int fc3s_model = 0;
-    int two_step_launch = 0;
-    int fuel_map_certified = 0;
-};
-
-// The page-0 Session Options toggles and two-step launch values that the writer
-// reads (flags -1 / 0).
-struct SessionToggles {
-    int two_step_requested = 0;
-    int recalc_fuel_map = 0;
-    int store_config_in_file = 0;   // restart default -1
-    int soft_rev_limiter = 0;
-    int soft_boost_limiter = 0;
-    int map_calibration_done = 0;   // restart default -1
-    int launch_rpm_column = 0;      // restart defaults: 16, 0, 15, 8, 14, 10, 8300
-    int launch_igl = 0;
-    int launch_igt_split = 0;
-    int launch_pim_row_low = 0;
-    int launch_pim_row_high = 0;
-    int launch_fuel_enrichment = 0;
-    int launch_hard_cut_rpm = 0;
-};
-
-// Requests and inputs that settings pages set and the writer carries out.
-struct PageSettings {
-    int recalc_on_export = 0;          // injector correction page
-    int water_factor_merge_low = 0;    // fuel factor tables page
-    int water_factor_merge_high = 0;
-    int injector_rescale_pending = 0;  // fuel injectors page
-    int boost_offset_changed = 0;      // boost sensor page
-    int boost_calibration_mode = 0;    // 0 offset only, -1 with map recalibration
-    double boost_reading_mmhg = 0;     // hand-controller reading, engine off
-    int soft_cut_rev_requested = 0;    // idling page
-    int soft_cut_map_requested = 0;
-    float soft_cut_rev_timing_limit = 0;   // restart default 5
-    float soft_cut_map_timing_limit = 0;   // restart default 5
-    int soft_cut_map_first_row = 0;
-    int maps_regenerated = 0;          // target AFR map screen
-    int map_autotuned = 0;             // autotune
-};
 
 struct DataFileState {
     // The image (DataFileImage).
@@ -188,13 +129,7 @@ struct DataFileState {
     double pim_shift_mmhg = 0;
     std::string name_prefix;
 
-    // State owned by other subsystems, held here until those land.
-    CarConfig car;
-    SessionToggles session;
-    PageSettings pages;
 };
 
 extern DataFileState g_datafile;
 
-// The values the restart point gives this subsystem after the wipe.
-void datafile_restart_defaults();

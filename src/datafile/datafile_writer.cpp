@@ -101,7 +101,7 @@ void shift_maps(double k) {
 
 void regenerate_for_boost_offset() {
     DataFileState& d = g_datafile;
-    PageSettings& pg = d.pages;
+    PagesState& pg = g_pages;
     d.min_pim_step_mmhg = int(std::floor(double(d.min_pim_step) * 0.0735559));
     d.pim_shift_remaining_mmhg = pg.boost_reading_mmhg != 0 ? pg.boost_reading_mmhg + 2 : 0;
     const int step = d.min_pim_step_mmhg;
@@ -124,14 +124,14 @@ void regenerate_for_boost_offset() {
 
 void program_soft_cuts() {
     DataFileState& d = g_datafile;
-    PageSettings& pg = d.pages;
+    PagesState& pg = g_pages;
     if (pg.soft_cut_rev_requested) {
         for (int p = 0; p < 20; ++p) {
             d.igl_map(19, p) = pg.soft_cut_rev_timing_limit;
             d.igt_map(19, p) = pg.soft_cut_rev_timing_limit - 15;
         }
         pg.soft_cut_rev_requested = 0;
-        d.session.soft_rev_limiter = 0;
+        g_config.session_toggles.soft_rev_limiter = 0;
     }
     if (pg.soft_cut_map_requested) {
         int first = pg.soft_cut_map_first_row < 0 ? 0 : pg.soft_cut_map_first_row;
@@ -148,13 +148,13 @@ void program_soft_cuts() {
                 if (d.igl_map(n, p) - 15 < d.igt_map(n, p)) d.igt_map(n, p) = d.igl_map(n, p) - 15;
             }
         pg.soft_cut_map_requested = 0;
-        d.session.soft_boost_limiter = 0;
+        g_config.session_toggles.soft_boost_limiter = 0;
     }
 }
 
 void program_two_step_launch() {
     DataFileState& d = g_datafile;
-    const SessionToggles& s = d.session;
+    const ConfigState& s = g_config;
     const int c = s.launch_rpm_column;
     auto in_map = [](int i) { return i >= 0 && i <= 19; };
     d.rev_limit_rpm = float(s.launch_hard_cut_rpm);
@@ -178,7 +178,7 @@ void program_two_step_launch() {
             d.base_fuel_map(n, p) = float(double(d.base_fuel_map(n, p)) * (rich / 200 + 1));
         }
     }
-    d.session.two_step_requested = 0;
+    g_config.session_toggles.two_step_requested = 0;
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ HexPairs hex_pair_split(double value) {
 
 void preprocess_maps() {
     DataFileState& d = g_datafile;
-    PageSettings& pg = d.pages;
+    PagesState& pg = g_pages;
     MapGrid& base = d.base_fuel_map;
     MapGrid& corr = d.injector_correction_map;
 
@@ -210,7 +210,7 @@ void preprocess_maps() {
                     corr(n, p) = 1;
                 }
             }
-        d.session.recalc_fuel_map = 0;
+        g_config.session_toggles.recalc_fuel_map = 0;
         pg.recalc_on_export = 0;
     }
 
@@ -244,11 +244,11 @@ void preprocess_maps() {
     if (d.pim_scaling_suspect == 0 && pg.boost_offset_changed && pg.boost_calibration_mode)
         regenerate_for_boost_offset();
 
-    if ((d.session.soft_rev_limiter || d.session.soft_boost_limiter) &&
+    if ((g_config.session_toggles.soft_rev_limiter || g_config.session_toggles.soft_boost_limiter) &&
         (pg.soft_cut_rev_requested || pg.soft_cut_map_requested))
         program_soft_cuts();
 
-    if (d.session.two_step_requested == -1 && d.car.two_step_launch == -1) program_two_step_launch();
+    if (g_config.session_toggles.two_step_requested == -1 && g_config.car_config.two_step_launch == -1) program_two_step_launch();
 }
 
 void encode_records() {
@@ -415,7 +415,7 @@ void encode_records() {
     rec("9A") = s;
 
     // The car configuration record.
-    const CarConfig& c = d.car;
+    const CarConfig& c = g_config.car_config;
     d.config_bits_1 = 48 + bit(c.fc3s_model) + 2 * bit(c.two_step_launch);
     d.config_bits_2 = 48 + bit(c.lower_intake_manifold) + 2 * bit(c.flywheel_type) +
                       4 * bit(c.turbo_heat_shields) + ((c.ignition_type & 2) ? 8 : 0) +
@@ -428,7 +428,7 @@ void encode_records() {
                       16 * bit(c.iat_sensor_location) + 32 * bit(c.fuel_rail_temp_sensor) +
                       64 * bit(c.water_injection);
     s = "AD";
-    if (d.session.store_config_in_file != 0) {
+    if (g_config.session_toggles.store_config_in_file != 0) {
         append_chars(s, d.fcbox_v2_options, 1);
         append_chars(s, d.fcbox_antilag_option_a, 1);
         append_chars(s, d.fcbox_antilag_option_b, 1);
@@ -459,14 +459,14 @@ std::string output_file_name() {
     const DataFileState& d = g_datafile;
     std::string name = d.data_file_name;
     if (!name.empty() && (name[0] == '~' || name[0] == '+')) name.erase(0, 1);
-    if (d.pages.maps_regenerated) name = "RG-" + name;
-    name = (d.pages.map_autotuned ? "+" : "~") + name;
+    if (g_pages.maps_regenerated) name = "RG-" + name;
+    name = (g_pages.map_autotuned ? "+" : "~") + name;
     auto replace_ending = [&](const char* ending) {
         if (name.size() >= 5) name.resize(name.size() - 4);
         name += ending;
     };
-    if (d.pages.map_autotuned) replace_ending("-Auto.dat");
-    if (d.car.two_step_launch == -1 && name.find("-Drag") == std::string::npos)
+    if (g_pages.map_autotuned) replace_ending("-Auto.dat");
+    if (g_config.car_config.two_step_launch == -1 && name.find("-Drag") == std::string::npos)
         replace_ending("-Drag.dat");
     return name;
 }
@@ -499,16 +499,20 @@ bool write_data_file(int* errno_out) {
     // Everything the write changes is kept so that a failed write leaves the
     // program exactly as it was.
     DataFileState before = g_datafile;
+    PagesState pages_before = g_pages;
+    ConfigState config_before = g_config;
     preprocess_maps();
     encode_records();
     std::string name = output_file_name();
     int e = 0;
     if (!plat::write_file_atomic(data_file_folder() + name, data_file_text(), &e)) {
         g_datafile = std::move(before);
+        g_pages = pages_before;
+        g_config = config_before;
         if (errno_out) *errno_out = e;
         return false;
     }
     g_datafile.data_file_name = name;
-    g_datafile.pages.maps_regenerated = 0;
+    g_pages.maps_regenerated = 0;
     return true;
 }

@@ -3,6 +3,9 @@
 // values it gives. Each struct moves to its own subsystem's header once that
 // subsystem exists; the names of the members stay.
 #pragma once
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+#include "pages/pages_state.h"
 #include "update/update_state.h"
 #include <array>
 #include <string>
@@ -12,11 +15,6 @@ using WorkGrid = std::array<std::array<float, 21>, 21>;
 
 inline constexpr int kFindingSlots = 2001;  // findings 0..2000
 
-// The loaded data file, cut down to what the title bar reads.
-struct DataFileState {
-    std::string data_file_name;   // base name + ".dat"
-    std::string car_config_text;  // the five car cells of the car configuration record
-};
 
 // Main loop, scan and findings.
 struct MainState {
@@ -30,24 +28,7 @@ struct MainState {
     int boost_calibration_note = 0, hardware_issue_note = 0;  // flags read by the report
 };
 
-// The car's setup.
-struct CarConfig {
-    int air_flow_mods = 0, thermostat_type = 0, isc_valve_status = 0, ignition_type = 0,
-        fuel_octane = 0, turbo_setup = 0, iat_sensor_location = 0, fuel_rail_temp_sensor = 0,
-        water_injection = 0, oil_metering = 0, boost_limiter = 0, lower_intake_manifold = 0,
-        flywheel_type = 0, turbo_heat_shields = 0, radiator_size = 0, intercooler_type = 0;
-    int fc3s_model = 0, two_step_launch = 0, fuel_map_certified = 0;
-};
 
-// Car configuration and options.
-struct ConfigState {
-    CarConfig car_config;
-    int config_row = 0, config_editing = 0;
-    int config_fields_read = 0, config_fields_expected = 0, config_incomplete = 0;
-    // Two-step launch parameters (saved with the session options).
-    float launch_rpm_column = 0, launch_igl = 0, launch_igt_split = 0, launch_pim_row_low = 0,
-          launch_pim_row_high = 0, launch_fuel_enrichment = 0, launch_hard_cut_rpm = 0;
-};
 
 // Map views and map editing.
 struct ViewsState {
@@ -64,13 +45,6 @@ struct ViewsState {
           effective_pulse_max = 0;
 };
 
-// Settings pages 5 to 16.
-struct PagesState {
-    float soft_cut_rev_timing_limit = 0, soft_cut_map_timing_limit = 0;
-    int soft_cut_rev_requested = 0, soft_cut_map_requested = 0, soft_cut_rev_missing = 0,
-        soft_cut_map_missing = 0;
-    int boost_calibration_mode = 0;
-};
 
 // Datalog processing.
 struct DatalogState {
@@ -90,10 +64,7 @@ struct AutotuneState {
 };
 
 // Software update.
-extern DataFileState g_datafile;
 extern MainState g_main;
-extern ConfigState g_config;
 extern ViewsState g_views;
-extern PagesState g_pages;
 extern DatalogState g_datalog;
 extern AutotuneState g_autotune;

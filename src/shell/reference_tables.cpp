@@ -8,6 +8,7 @@
 namespace {
 
 void set_start_values() {
+    g_datafile.min_stable_pulse = 1.2f;
     g_pages.soft_cut_rev_timing_limit = 5;
     g_pages.soft_cut_map_timing_limit = 5;
     g_pages.soft_cut_rev_requested = 0;

@@ -62,13 +62,7 @@ void set_defaults() {
     g_autotune.lean_afr_threshold = 17.8f;
     g_views.saved_map_view_mode = 0;
 
-    g_config.launch_rpm_column = 16;
-    g_config.launch_igl = 0;
-    g_config.launch_igt_split = 15;
-    g_config.launch_pim_row_low = 8;
-    g_config.launch_pim_row_high = 14;
-    g_config.launch_fuel_enrichment = 10;
-    g_config.launch_hard_cut_rpm = 8300;
+    config_restart_defaults();
 
     g_update.download_via_shell = 0;
     g_config.config_fields_read = 0;

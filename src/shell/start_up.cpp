@@ -92,7 +92,7 @@ void restart_point() {
     plat::set_error_location(kLocSeriesColours);
     set_series_colours();
     plat::set_error_location(kLocRecordSizes);
-    // The record sizes of the data file are read here once the data-file subsystem exists.
+    // The record sizes are constant data of the data-file subsystem (record_size_table).
     plat::set_error_location(kLocStateColours);
     set_state_colours();
     plat::set_error_location(kLocReferenceTables);

@@ -134,17 +134,17 @@ TEST(DataFileDecoder, IgnitionTypeThreeFromTheFileWithShortDwellIsTwo) {
         f.set_byte("AD", 7, 48 + 2);  // ignition bit 0
         f.set_byte("9B", 4, dwell);
         ASSERT_TRUE(dftest::load(f.text()));
-        EXPECT_EQ(g_datafile.car.ignition_type, dwell < 21 ? 2 : 3) << dwell;
+        EXPECT_EQ(g_config.car_config.ignition_type, dwell < 21 ? 2 : 3) << dwell;
     }
     // The same from a saved configuration stays 3.
     FileBuilder f;
     f.r("AD") = "AD2020202020202020";
     f.set_byte("9B", 4, 20);
     dftest::fresh_state();
-    g_datafile.car.ignition_type = 3;
+    g_config.car_config.ignition_type = 3;
     g_datafile.config_name = "My Config";
     ASSERT_TRUE(read_data_file_bytes(f.text()));
-    EXPECT_EQ(g_datafile.car.ignition_type, 3);
+    EXPECT_EQ(g_config.car_config.ignition_type, 3);
 }
 
 TEST(DataFileDecoder, CarConfigurationPacksBackIntoRecordAD) {
@@ -157,20 +157,20 @@ TEST(DataFileDecoder, CarConfigurationPacksBackIntoRecordAD) {
     dftest::fresh_state();
     CarConfig all{7, 3, -1, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     ASSERT_TRUE(dftest::load(f.text()));
-    g_datafile.car = all;
+    g_config.car_config = all;
     encode_records();
     EXPECT_EQ(g_datafile.data_file_records[record_slot_of("AD")], "AD41424333AF7EAFAF");
     std::string written = data_file_text();
     ASSERT_TRUE(dftest::load(written));
-    EXPECT_EQ(g_datafile.car.air_flow_mods, 7);
-    EXPECT_EQ(g_datafile.car.thermostat_type, 3);
-    EXPECT_EQ(g_datafile.car.ignition_type, 3);
-    EXPECT_EQ(g_datafile.car.intercooler_type, -1);
-    EXPECT_EQ(g_datafile.car.water_injection, -1);
-    EXPECT_EQ(g_datafile.car.two_step_launch, -1);
-    EXPECT_EQ(g_datafile.car.fuel_map_certified, -1);
+    EXPECT_EQ(g_config.car_config.air_flow_mods, 7);
+    EXPECT_EQ(g_config.car_config.thermostat_type, 3);
+    EXPECT_EQ(g_config.car_config.ignition_type, 3);
+    EXPECT_EQ(g_config.car_config.intercooler_type, -1);
+    EXPECT_EQ(g_config.car_config.water_injection, -1);
+    EXPECT_EQ(g_config.car_config.two_step_launch, -1);
+    EXPECT_EQ(g_config.car_config.fuel_map_certified, -1);
 
-    g_datafile.session.store_config_in_file = 0;
+    g_config.session_toggles.store_config_in_file = 0;
     encode_records();
     EXPECT_EQ(g_datafile.data_file_records[record_slot_of("AD")], "AD2020202020202020");
 }

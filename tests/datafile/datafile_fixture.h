@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "datafile/datafile.h"
+#include "shell/reference_tables.h"
+#include "shell/shell_state.h"
 
 namespace dftest {
 
@@ -102,7 +104,9 @@ struct FileBuilder {
 
 inline void fresh_state() {
     g_datafile = {};
-    datafile_restart_defaults();
+    prog_clear_variables();
+    set_defaults();
+    set_reference_tables();
 }
 
 // Loads a built file as the selector would: fresh state, then the reader.

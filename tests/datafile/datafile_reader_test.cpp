@@ -224,7 +224,7 @@ TEST(DataFileReader, LineEndPairsCountOnce) {
 
 TEST(DataFileReader, AcceptedFileTakesTheCarConfigurationOfRecordAD) {
     ASSERT_TRUE(dftest::load(FileBuilder().text()));
-    const CarConfig& c = g_datafile.car;
+    const CarConfig& c = g_config.car_config;
     EXPECT_EQ(g_datafile.config_name, "User data");
     EXPECT_EQ(c.fc3s_model, -1);
     EXPECT_EQ(c.two_step_launch, 0);
@@ -248,12 +248,12 @@ TEST(DataFileReader, RecordADWithoutTheMarkLeavesTheConfiguration) {
         FileBuilder f;
         f.r("AD") = std::string("AD") + cells;
         dftest::fresh_state();
-        g_datafile.car.air_flow_mods = 3;
+        g_config.car_config.air_flow_mods = 3;
         g_datafile.config_name = "My Config";
         g_datafile.data_file_name = "x.dat";
         ASSERT_TRUE(read_data_file_bytes(f.text())) << cells;
-        EXPECT_EQ(g_datafile.car.air_flow_mods, 3);
-        EXPECT_EQ(g_datafile.car.thermostat_type, 2);
+        EXPECT_EQ(g_config.car_config.air_flow_mods, 3);
+        EXPECT_EQ(g_config.car_config.thermostat_type, 2);
         EXPECT_EQ(g_datafile.config_name, "My Config");
     }
 }
@@ -263,7 +263,7 @@ TEST(DataFileReader, FC3SModelTextSetsTheFlag) {
     f.r("AD") = "AD2020202020202020";
     f.set_text("F3", 0, "  13B1  ");
     ASSERT_TRUE(dftest::load(f.text()));
-    EXPECT_EQ(g_datafile.car.fc3s_model, -1);
+    EXPECT_EQ(g_config.car_config.fc3s_model, -1);
 }
 
 }  // namespace

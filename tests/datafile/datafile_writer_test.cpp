@@ -145,9 +145,9 @@ TEST(DataFileEncoding, OutputNames) {
     for (const NameCase& c : cases) {
         dftest::fresh_state();
         g_datafile.data_file_name = c.loaded;
-        g_datafile.pages.map_autotuned = c.autotuned;
-        g_datafile.pages.maps_regenerated = c.regenerated;
-        g_datafile.car.two_step_launch = c.two_step;
+        g_pages.map_autotuned = c.autotuned;
+        g_pages.maps_regenerated = c.regenerated;
+        g_config.car_config.two_step_launch = c.two_step;
         EXPECT_EQ(output_file_name(), c.written) << c.loaded;
     }
 }
@@ -159,15 +159,15 @@ TEST(DataFilePreprocess, CorrectionMergeSkipsCellsBeyondTheLimit) {
     d.injector_correction_map(0, 0) = 1.4f;
     d.base_fuel_map(1, 0) = 10;
     d.injector_correction_map(1, 0) = 1.5f;
-    d.pages.recalc_on_export = -1;
-    d.session.recalc_fuel_map = -1;
+    g_pages.recalc_on_export = -1;
+    g_config.session_toggles.recalc_fuel_map = -1;
     preprocess_maps();
     EXPECT_EQ(d.base_fuel_map(0, 0), 200);
     EXPECT_EQ(d.injector_correction_map(0, 0), 1.4f);
     EXPECT_EQ(d.base_fuel_map(1, 0), 15);
     EXPECT_EQ(d.injector_correction_map(1, 0), 1);
-    EXPECT_EQ(d.pages.recalc_on_export, 0);
-    EXPECT_EQ(d.session.recalc_fuel_map, 0);
+    EXPECT_EQ(g_pages.recalc_on_export, 0);
+    EXPECT_EQ(g_config.session_toggles.recalc_fuel_map, 0);
 }
 
 TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
@@ -182,12 +182,12 @@ TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
             d.base_fuel_map(n, p) = 2;
             d.injector_correction_map(n, p) = 1;
         }
-    d.pages.water_factor_merge_low = -1;
+    g_pages.water_factor_merge_low = -1;
     preprocess_maps();
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 4), 2.2f);   // 5000: low factor only, once
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 9), 2.1f);   // 10000: halfway, 1.05
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 14), 2.0f);  // 15000: high factor
-    EXPECT_EQ(d.pages.water_factor_merge_low, 0);
+    EXPECT_EQ(g_pages.water_factor_merge_low, 0);
 }
 
 TEST(DataFilePreprocess, InjectorRescaleIsAppliedOnce) {
@@ -196,10 +196,10 @@ TEST(DataFilePreprocess, InjectorRescaleIsAppliedOnce) {
     d.base_fuel_map(5, 5) = 4;
     d.injector_data_loaded[0] = d.injector_data_loaded[1] = 1000;
     d.injector_data[0] = d.injector_data[1] = 2000;
-    d.pages.injector_rescale_pending = -1;
+    g_pages.injector_rescale_pending = -1;
     preprocess_maps();
     EXPECT_EQ(d.base_fuel_map(5, 5), 2);
-    EXPECT_EQ(d.pages.injector_rescale_pending, 0);
+    EXPECT_EQ(g_pages.injector_rescale_pending, 0);
     preprocess_maps();
     EXPECT_EQ(d.base_fuel_map(5, 5), 2);
 }
@@ -210,16 +210,16 @@ TEST(DataFilePreprocess, BoostOffsetRegenerationPasses) {
     DataFileState& d = g_datafile;
     for (int n = 0; n < 20; ++n)
         for (int p = 0; p < 20; ++p) d.injector_correction_map(n, p) = 1;
-    d.pages.boost_offset_changed = -1;
-    d.pages.boost_calibration_mode = -1;
-    d.pages.boost_reading_mmhg = 98;
+    g_pages.boost_offset_changed = -1;
+    g_pages.boost_calibration_mode = -1;
+    g_pages.boost_reading_mmhg = 98;
     d.boost_sensor_offset = 2.0f;
     d.boost_target_kgcm2 = {0.5f, 1.0f, 1.9f, 2.0f};
     preprocess_maps();
     EXPECT_EQ(d.min_pim_step_mmhg, 73);
     EXPECT_EQ(d.pim_shift_mmhg, 27);
-    EXPECT_EQ(d.pages.boost_calibration_mode, 0);
-    EXPECT_EQ(d.pages.boost_offset_changed, -1);
+    EXPECT_EQ(g_pages.boost_calibration_mode, 0);
+    EXPECT_EQ(g_pages.boost_offset_changed, -1);
     EXPECT_FLOAT_EQ(d.boost_target_kgcm2[0], 0.65f);  // 98 mmHg = 0.133 kg/cm2, 3 steps of 0.05
     EXPECT_FLOAT_EQ(d.boost_target_kgcm2[2], 2.0f);   // capped at the sensor's ceiling
 }
@@ -231,9 +231,9 @@ TEST(DataFilePreprocess, BoostOffsetRegenerationEndsWithAStepBelowOneUnit) {
     ASSERT_TRUE(dftest::load(f.text()));
     DataFileState& d = g_datafile;
     ASSERT_EQ(d.pim_scaling_suspect, 0);
-    d.pages.boost_offset_changed = -1;
-    d.pages.boost_calibration_mode = -1;
-    d.pages.boost_reading_mmhg = 40;
+    g_pages.boost_offset_changed = -1;
+    g_pages.boost_calibration_mode = -1;
+    g_pages.boost_reading_mmhg = 40;
     preprocess_maps();
     EXPECT_EQ(d.min_pim_step_mmhg, 0);
     EXPECT_EQ(d.pim_shift_mmhg, 42);
@@ -250,11 +250,11 @@ TEST(DataFilePreprocess, TwoStepLaunchBlendsAndClampsIgt) {
         }
     d.igl_map(14, 8) = -30;
     d.igt_map(14, 8) = -38;
-    d.session.two_step_requested = -1;
-    d.car.two_step_launch = -1;
-    d.session.launch_rpm_column = 16;
-    d.session.launch_igl = -10;
-    d.session.launch_igt_split = 15;
+    g_config.session_toggles.two_step_requested = -1;
+    g_config.car_config.two_step_launch = -1;
+    g_config.launch_rpm_column = 16;
+    g_config.launch_igl = -10;
+    g_config.launch_igt_split = 15;
     preprocess_maps();
     EXPECT_EQ(d.rev_limit_rpm, 8300);
     EXPECT_EQ(d.igl_map(16, 8), -10);
@@ -266,7 +266,7 @@ TEST(DataFilePreprocess, TwoStepLaunchBlendsAndClampsIgt) {
     EXPECT_EQ(d.igl_map(15, 8), -20);            // floor((-30 - 10) / 2)
     EXPECT_EQ(d.igt_map(15, 8), -25);            // -20 - floor((8 + 15) / 2) = -31
     EXPECT_EQ(d.igl_map(16, 7), 20);             // row outside the launch rows
-    EXPECT_EQ(d.session.two_step_requested, 0);
+    EXPECT_EQ(g_config.session_toggles.two_step_requested, 0);
 }
 
 class DataFileExport : public dftest::WorkFolder {};
@@ -276,7 +276,7 @@ TEST_F(DataFileExport, WritesReportsAndDecodesAgain) {
     f.set_byte("AD", 4, 48);  // not certified
     ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
     DataFileState& d = g_datafile;
-    d.pages.map_autotuned = -1;
+    g_pages.map_autotuned = -1;
     d.igl_map(0, 0) = 12;
     d.f5_line_index = 7;
     std::string message;
@@ -285,10 +285,10 @@ TEST_F(DataFileExport, WritesReportsAndDecodesAgain) {
     EXPECT_EQ(d.data_file_name, "+mymap-Auto.dat");
     EXPECT_EQ(d.igl_map_loaded(0, 0), 12);
     EXPECT_EQ(d.f5_line_index, 59);
-    EXPECT_EQ(d.pages.map_autotuned, 0);
-    EXPECT_EQ(d.car.fuel_map_certified, -1);
+    EXPECT_EQ(g_pages.map_autotuned, 0);
+    EXPECT_EQ(g_config.car_config.fuel_map_certified, -1);
     ASSERT_TRUE(dftest::load(slurp(dir / "DATFILES" / "+mymap-Auto.dat")));
-    EXPECT_EQ(g_datafile.car.fuel_map_certified, -1);
+    EXPECT_EQ(g_config.car_config.fuel_map_certified, -1);
     EXPECT_EQ(g_datafile.igl_map(0, 0), 12);
 }
 
@@ -299,7 +299,7 @@ TEST_F(DataFileExport, FailedWriteChangesNothingAndSaysSo) {
     std::filesystem::create_directory("DATFILES/~mymap.dat");
     std::filesystem::create_directory("DATFILES/~mymap.dat/keep");
     g_datafile.igl_map(0, 0) = 40;
-    g_datafile.pages.recalc_on_export = -1;
+    g_pages.recalc_on_export = -1;
     DataFileState before = g_datafile;
     std::string message;
     EXPECT_FALSE(export_data_file(0, 0, message));
@@ -308,7 +308,7 @@ TEST_F(DataFileExport, FailedWriteChangesNothingAndSaysSo) {
     EXPECT_EQ(g_datafile.data_file_records, before.data_file_records);
     EXPECT_EQ(g_datafile.igl_map, before.igl_map);
     EXPECT_EQ(g_datafile.injector_correction_map, before.injector_correction_map);
-    EXPECT_EQ(g_datafile.pages.recalc_on_export, -1);
+    EXPECT_EQ(g_pages.recalc_on_export, -1);
     EXPECT_TRUE(std::filesystem::is_directory("DATFILES/~mymap.dat/keep"));
 }
 

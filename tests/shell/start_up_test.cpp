@@ -55,11 +55,11 @@ TEST(ShellRestart, WipeAndDefaultsAfterQuitAndReload) {
     EXPECT_EQ(g_views.graph3d_depth_step, 0.7f);
     EXPECT_EQ(g_views.graph3d_rpm_caption, "RPM \xF9Nx\xF9");
     EXPECT_EQ(g_views.graph3d_pim_caption, "PIM \xF9Px\xF9");
-    const float launch[7] = {g_config.launch_rpm_column, g_config.launch_igl,
+    const int launch[7] = {g_config.launch_rpm_column, g_config.launch_igl,
                              g_config.launch_igt_split, g_config.launch_pim_row_low,
                              g_config.launch_pim_row_high, g_config.launch_fuel_enrichment,
                              g_config.launch_hard_cut_rpm};
-    const float want_launch[7] = {16, 0, 15, 8, 14, 10, 8300};
+    const int want_launch[7] = {16, 0, 15, 8, 14, 10, 8300};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(launch[i], want_launch[i]) << "launch value " << i;
     EXPECT_EQ(g_update.download_via_shell, 0);
 

@@ -1,0 +1,3 @@
+#include "pages/pages_state.h"
+
+PagesState g_pages;

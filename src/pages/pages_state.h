@@ -1,0 +1,23 @@
+// State of the settings pages 5 to 16 that other subsystems read: requests and
+// inputs the pages set and the data-file writer carries out.
+#pragma once
+
+struct PagesState {
+    int recalc_on_export = 0;          // injector correction page
+    int water_factor_merge_low = 0;    // fuel factor tables page
+    int water_factor_merge_high = 0;
+    int injector_rescale_pending = 0;  // fuel injectors page
+    int boost_offset_changed = 0;      // boost sensor page
+    int boost_calibration_mode = 0;    // 0 offset only, -1 with map recalibration
+    double boost_reading_mmhg = 0;     // hand-controller reading, engine off
+    int soft_cut_rev_requested = 0;    // idling page
+    int soft_cut_map_requested = 0;
+    int soft_cut_rev_missing = 0, soft_cut_map_missing = 0;
+    float soft_cut_rev_timing_limit = 0;   // restart default 5
+    float soft_cut_map_timing_limit = 0;   // restart default 5
+    int soft_cut_map_first_row = 0;
+    int maps_regenerated = 0;          // target AFR map screen
+    int map_autotuned = 0;             // autotune
+};
+
+extern PagesState g_pages;
