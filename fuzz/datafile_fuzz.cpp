@@ -1,10 +1,8 @@
 // Fuzz target for the data-file reader, decoders and encoder.
 //
-// libFuzzer:  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
-//               -Isrc fuzz/datafile_fuzz.cpp src/datafile/*.cpp \
-//               src/platform/errors.cpp <file services> -o datafile_fuzz
-// Replay (an ordinary program, for CI under the sanitizers): compile with
-// -DQV_FUZZ_REPLAY and pass corpus files or folders as arguments.
+// fuzz/build_fuzzer.sh builds it with libFuzzer (clang) and runs it. Compiled
+// with QV_FUZZ_REPLAY it is an ordinary program that replays corpus files or
+// folders given as arguments (CI runs it under the sanitizers).
 #include <cstddef>
 #include <cstdint>
 

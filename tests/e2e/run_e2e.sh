@@ -11,13 +11,13 @@ xvfb=$!
 prog=""
 cleanup() { [ -n "$prog" ] && kill "$prog" 2>/dev/null; kill "$xvfb" 2>/dev/null; true; }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.05; done
+for _ in $(seq 300); do [ -s "$out/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$out/display")"
 
 (cd "$out/app" && exec ./Quorvane) >"$out/program.log" 2>&1 &
 prog=$!
 wid=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   wid=$(xdotool search --name '^Quorvane$' 2>/dev/null | head -n1 || true)
   [ -n "$wid" ] && break
   sleep 0.1
