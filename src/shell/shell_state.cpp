@@ -37,6 +37,8 @@ constexpr const char* kDatalogFaultTexts[28] = {
 }  // namespace
 
 void set_defaults() {
+    g_shell.program_version_text = "32.5";
+    g_shell.program_version = 32.5f;
     g_main.boost_calibration_note = 0;
     g_main.hardware_issue_note = 0;
 

@@ -16,6 +16,10 @@ struct ShellState {
     std::string start_sound_path;
     int32_t start_sound_handle = 0;
 
+    // The running program's version, set at every pass of the restart point.
+    std::string program_version_text;
+    float program_version = 0;
+
     // The message box and its 5-second timer.
     int16_t message_timer = 0;  // number of the timer, 0 until it is created
     std::string timer_key;      // "" or the one character 255 after the timer fired

@@ -53,6 +53,8 @@ TEST(ShellRestart, WipeAndDefaultsAfterQuitAndReload) {
     EXPECT_EQ(g_views.graph3d_x_scale, 23);
     EXPECT_EQ(g_views.graph3d_height_scale, 38);
     EXPECT_EQ(g_views.graph3d_depth_step, 0.7f);
+    EXPECT_EQ(g_shell.program_version_text, "32.5");
+    EXPECT_EQ(g_shell.program_version, 32.5f);
     EXPECT_EQ(g_views.graph3d_rpm_caption, "RPM \xF9Nx\xF9");
     EXPECT_EQ(g_views.graph3d_pim_caption, "PIM \xF9Px\xF9");
     const int launch[7] = {g_config.launch_rpm_column, g_config.launch_igl,
