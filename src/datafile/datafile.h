@@ -48,6 +48,9 @@ void clear_data_file_verdict();
 // Payload byte n (from 0) of a record; -1 when the record has no such byte or
 // the pair is not two hexadecimal digits.
 int record_byte(const std::string& record, int n);
+// Characters whose codes are the payload bytes first..first+count-1 of a record;
+// stops at the first byte that is absent or not hexadecimal.
+std::string record_chars(const std::string& record, int first, int count);
 
 // ---- Decoder ---------------------------------------------------------------
 

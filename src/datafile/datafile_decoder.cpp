@@ -17,15 +17,6 @@ double b(const std::string& r, int n) {
 // Little-endian word at payload bytes n, n + 1.
 double w(const std::string& r, int n) { return b(r, n) + 256 * b(r, n + 1); }
 
-std::string chars(const std::string& r, int first, int count) {
-    std::string out;
-    for (int n = first; n < first + count; ++n) {
-        int v = record_byte(r, n);
-        if (v < 0) break;
-        out += char(v);
-    }
-    return out;
-}
 
 template <size_t K>
 void copy_loaded(const std::array<float, K>& from, std::array<float, K>& to) { to = from; }
@@ -239,12 +230,12 @@ void decode_settings() {
 
     d.fcbox_v2_bits = 0;
     const std::string& rad = rec("AD");
-    d.fcbox_v2_options = d.config_char_1_loaded = chars(rad, 0, 1);
-    d.fcbox_antilag_option_a = d.config_char_2_loaded = chars(rad, 1, 1);
-    d.fcbox_antilag_option_b = d.config_char_3_loaded = chars(rad, 2, 1);
-    d.car_config_text = chars(rad, 3, 5);
-    d.ecu_model_text = chars(rec("F3"), 0, 8);
-    d.ecu_version_text = chars(rec("F5"), 0, 5);
+    d.fcbox_v2_options = d.config_char_1_loaded = record_chars(rad, 0, 1);
+    d.fcbox_antilag_option_a = d.config_char_2_loaded = record_chars(rad, 1, 1);
+    d.fcbox_antilag_option_b = d.config_char_3_loaded = record_chars(rad, 2, 1);
+    d.car_config_text = record_chars(rad, 3, 5);
+    d.ecu_model_text = record_chars(rec("F3"), 0, 8);
+    d.ecu_version_text = record_chars(rec("F5"), 0, 5);
 
     // A file's configuration that claims ignition type 3 with a leading-coil dwell
     // below 21 degrees in row 4 is type 2.

@@ -13,17 +13,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-// Characters whose codes are the payload bytes first..first+count-1 of a record;
-// stops at the first byte that is absent or not hexadecimal.
-std::string record_chars(const std::string& record, int first, int count) {
-    std::string out;
-    for (int n = first; n < first + count; ++n) {
-        int b = record_byte(record, n);
-        if (b < 0) break;
-        out += char(b);
-    }
-    return out;
-}
 
 int count_missing_records() {
     int missing = 0;
@@ -96,6 +85,16 @@ void take_car_config() {
 }
 
 }  // namespace
+
+std::string record_chars(const std::string& record, int first, int count) {
+    std::string out;
+    for (int n = first; n < first + count; ++n) {
+        int b = record_byte(record, n);
+        if (b < 0) break;
+        out += char(b);
+    }
+    return out;
+}
 
 int record_byte(const std::string& record, int n) {
     if (n < 0) return -1;

@@ -29,6 +29,10 @@ int error_location();
 // Error number for an errno value (and whether the parent folder exists).
 int error_code_from_errno(int e, bool parent_missing = false);
 
+// ASCII letters compared without regard to case (file names, link schemes).
+char ascii_lower(char c);
+bool starts_with_nocase(std::string_view s, std::string_view prefix);
+
 // Path written the program's way (".\X\y") as a relative Linux path ("X/y").
 std::string native_path(std::string_view p);
 // True only for a regular file; the name is matched without regard to case

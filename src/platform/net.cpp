@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/screen.h"
 
 extern char** environ;
@@ -29,14 +30,6 @@ constexpr long kMaxRedirects = 10;
 // How often a running transfer lets the window be served.
 constexpr double kPumpPeriod = 0.01;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool starts_with_ci(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[i]) != lower(prefix[i])) return false;
-    return true;
-}
 
 // Host of an "http://" link; empty when the link carries user information.
 std::string http_host(std::string_view url) {
@@ -53,14 +46,14 @@ std::string http_host(std::string_view url) {
         host = authority.substr(0, authority.find(':'));
     }
     std::string out;
-    for (char c : host) out += lower(c);
+    for (char c : host) out += ascii_lower(c);
     return out;
 }
 
 bool scheme_allowed(std::string_view url, bool* plain_out) {
     *plain_out = false;
-    if (starts_with_ci(url, "https://")) return true;
-    if (starts_with_ci(url, "http://") && plain_http_allowed(url)) {
+    if (starts_with_nocase(url, "https://")) return true;
+    if (starts_with_nocase(url, "http://") && plain_http_allowed(url)) {
         *plain_out = true;
         return true;
     }
@@ -196,7 +189,7 @@ bool plain_http_allowed(std::string_view url) {
     if (!env || !*env) return false;
     std::string base = env;
     if (base.back() != '/') base += '/';
-    if (!starts_with_ci(base, "http://") || !starts_with_ci(url, base)) return false;
+    if (!starts_with_nocase(base, "http://") || !starts_with_nocase(url, base)) return false;
     const std::string host = http_host(base);
     return host == "127.0.0.1" || host == "localhost" || host == "::1";
 }

@@ -21,17 +21,9 @@ namespace {
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool line_end(char c) { return c == '\r' || c == '\n'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool starts_with_ci(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[i]) != lower(prefix[i])) return false;
-    return true;
-}
 
 bool ends_with_ci(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && starts_with_ci(s.substr(s.size() - suffix.size()), suffix);
+    return s.size() >= suffix.size() && plat::starts_with_nocase(s.substr(s.size() - suffix.size()), suffix);
 }
 
 // Class, byte order and machine of this build.
@@ -103,7 +95,7 @@ void remove_leftover_program_files(const std::string& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!starts_with_ci(name, "quorvanev")) continue;
+        if (!plat::starts_with_nocase(name, "quorvanev")) continue;
         std::error_code sec;
         const fs::file_status st = fs::symlink_status(it->path(), sec);
         if (sec || !fs::is_regular_file(st)) continue;
