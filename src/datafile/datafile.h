@@ -96,8 +96,8 @@ std::string data_file_folder();
 bool export_data_file(double afr_tune_score, int certification_cell_count,
                       std::string& message_text);
 
-// The clone menu's caption and the lines for keys 0..4; the drawing and the key
-// wait of the menu itself (`run_clone_menu`) come with the text and key layer.
+// The clone menu's caption and the lines for keys 0..4 (the menu itself:
+// run_clone_menu in clone_menu.h).
 std::string clone_menu_caption();
 std::string clone_menu_line(int key);
 // A key chosen in the clone menu: "0".."4" set the texts and return true (the

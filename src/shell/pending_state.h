@@ -18,6 +18,7 @@ inline constexpr int kFindingSlots = 2001;  // findings 0..2000
 
 // Main loop, scan and findings.
 struct MainState {
+    std::string key_pressed;  // the key of this pass, upper-cased
     std::array<float, kFindingSlots> finding_page{}, finding_item{}, finding_second_index{},
         finding_status{}, finding_safety_weight{}, finding_performance_weight{},
         finding_proposed_value{};

@@ -1,0 +1,10 @@
+// The clone menu of the car configuration page (Alt+X): keep the loaded
+// firmware version or pick one of four others, then export at once.
+#pragma once
+
+// The panel with the caption and the five version lines; does not show the frame.
+void draw_clone_menu();
+// Draws the menu, shows it, waits for a fresh key and applies it: "0".."4" set
+// the version texts, key_pressed = "X" and map_edits_pending = -1 (the export
+// runs in the same pass); any other key leaves the texts and empties key_pressed.
+void run_clone_menu();
