@@ -118,6 +118,7 @@ bool apply_map_edit(int page, EditKey key, int n, int p) {
         case 3: {
             // The correction moves; the base follows so that base x correction stays.
             double step = 0;
+            // Bounds are single-precision constants, as the maps hold singles.
             if (minus && c < 1.496f) step = 1.0 / 256;
             else if (plus && c > 0.5f) step = -1.0 / 256;
             else if (alt_minus && c < 1.4569375f) step = 10.0 / 256;
@@ -137,10 +138,11 @@ bool apply_map_edit(int page, EditKey key, int n, int p) {
             // Limited by the effective pulse, stepped on the base pulse.
             const double e = double(c) * b;
             double step = 0;
-            if (plus && e < 50) step = 0.02;
-            else if (minus && e > 0.1) step = -0.02;
-            else if (alt_eq && e < 49.8) step = 0.2;
-            else if (alt_minus && e > 0.3) step = -0.2;
+            // Bounds are single-precision constants, as the maps hold singles.
+            if (plus && e < 50) step = 0.02f;
+            else if (minus && e > 0.1f) step = -0.02f;
+            else if (alt_eq && e < 49.8f) step = 0.2f;
+            else if (alt_minus && e > 0.3f) step = -0.2f;
             if (step != 0 && base_ok(double(b) + step)) {
                 b = float(double(b) + step);
                 changed = true;
