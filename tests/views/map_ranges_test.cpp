@@ -53,13 +53,13 @@ TEST_F(MapRangeUpdate, PagesFillTheirRangeVariables) {
     d.igt_map(7, 0) = 40;  // split at (7, 0) becomes igl - 40
     update_igl_range();
     EXPECT_EQ(g_views.igl_min, -3.5f);
-    EXPECT_EQ(g_views.igl_max, 30);
+    EXPECT_EQ(g_views.igl_max, 36);
     EXPECT_EQ(g_views.igl_graph_min, -5);
-    EXPECT_EQ(g_views.igl_graph_max, 30);
+    EXPECT_EQ(g_views.igl_graph_max, 40);
 
     update_igt_ranges();
     EXPECT_EQ(g_views.igt_max, 40);
-    EXPECT_EQ(g_views.split_min, d.igl_map(7, 0) - 40);
+    EXPECT_EQ(g_views.split_min, -3.5f - d.igt_map(3, 4));  // lower than the split at (7, 0)
     EXPECT_EQ(g_views.split_graph_min, g_views.split_min - 1);
     EXPECT_EQ(g_views.split_graph_max, g_views.split_max + 1);
 

@@ -21,7 +21,7 @@ protected:
             d.rpm_axis[size_t(n)] = 500.0f + 400.0f * float(n);
             d.pim_axis[size_t(n)] = 3000.0f + 1100.0f * float(n);  // row 19: 23900
             for (int p = 0; p < 20; ++p) {
-                d.igl_map(n, p) = float(2 + n + (19 - p) / 2);  // advance falls with load
+                d.igl_map(n, p) = float(n + 19 - p - 2);  // advance falls with load
                 d.igt_map(n, p) = d.igl_map(n, p) - float(p / 4);
                 d.injector_correction_map(n, p) = 1.0f + float((n + p) % 9 - 4) / 256.0f;
                 d.base_fuel_map(n, p) = 1.5f + 0.12f * float(p) + 0.03f * float(n);
