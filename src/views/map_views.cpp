@@ -102,20 +102,20 @@ void print_table_cell(int n, int p, double row, double col, const std::string& t
     plat::print(text);
 }
 
-void draw_map_table(const MapTableSpec& spec, const MapPass& pass) {
+void draw_map_table(const MapTableLayout& layout, const MapPass& pass) {
     const ShellState& s = g_shell;
     panel(251, 94, 942, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin + 30);
-    plat::print(spec.title);
+    plat::print(layout.title);
     draw_view_hint(s.grid_column_origin + 89);
     draw_table_column_heads(34, 4);
     draw_table_row_heads(s.grid_column_origin + 30);
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
-            const float v = spec.value(n, p);
+            const float v = layout.value(n, p);
             print_table_cell(n, p, s.grid_row_origin + 2 + 2 * p, 38 + 4 * n,
-                             plat::number_text(v) + " ", value_colour(v, spec.lowest, spec.highest),
+                             plat::number_text(v) + " ", value_colour(v, layout.lowest, layout.highest),
                              pass);
         }
     plat::color(s.colour_white);
@@ -134,15 +134,15 @@ uint16_t overboost_style(int p, float fuel_cut_pressure) {
                : kSolidLine;
 }
 
-void draw_map_graph_2d(const Graph2DSpec& spec, const MapPass& pass) {
+void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
     const ShellState& s = g_shell;
     ViewsState& v = g_views;
-    const GraphRange& r = spec.range;
-    const plat::Color grid = spec.grid_colour ? spec.grid_colour : s.colour_key_box;
+    const GraphRange& r = layout.range;
+    const plat::Color grid = layout.grid_colour ? layout.grid_colour : s.colour_key_box;
 
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
-    plat::print(spec.title);
+    plat::print(layout.title);
     for (int i = 1; i <= 20; ++i) {
         plat::locate(s.grid_row_origin, 5 * i + 3);
         plat::print("N" + two_digits(i));
@@ -150,7 +150,7 @@ void draw_map_graph_2d(const Graph2DSpec& spec, const MapPass& pass) {
 
     // Horizontal grid with its value labels; a step that would never reach the
     // top (or would draw thousands of lines) is bounded.
-    const double step = spec.grid_step > 0 ? spec.grid_step : 1;
+    const double step = layout.grid_step > 0 ? layout.grid_step : 1;
     const int lines = int(std::floor((double(r.top) - r.bottom) / step + 1e-6));
     for (int k = 0; k <= lines && k <= 200; ++k) {
         const double val = r.bottom + step * k;
@@ -159,7 +159,7 @@ void draw_map_graph_2d(const Graph2DSpec& spec, const MapPass& pass) {
         const std::string label = plat::number_text(val);
         plat::color(s.colour_white);
         plat::print_at((s.grid_column_origin + 2 - int(label.size())) * 8,
-                       safe_coord(700 - (val - r.bottom) * r.y_scale), label + spec.label_suffix);
+                       safe_coord(700 - (val - r.bottom) * r.y_scale), label + layout.label_suffix);
     }
     for (int c = 0; c < 20; ++c)
         plat::line(69 + r.x_step * c, 190, 69 + r.x_step * c, 705, grid);
@@ -167,14 +167,14 @@ void draw_map_graph_2d(const Graph2DSpec& spec, const MapPass& pass) {
     for (int p = 0; p < 20; ++p) {
         v.overboost_line_style = overboost_style(p, pass.fuel_cut_pressure);
         for (int n = 1; n < 20; ++n)
-            plat::line(graph2d_x(n, r), graph2d_y(spec.value(n, p), r), graph2d_x(n - 1, r),
-                       graph2d_y(spec.value(n - 1, p), r), s.series_colours[size_t(p)],
+            plat::line(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), graph2d_x(n - 1, r),
+                       graph2d_y(layout.value(n - 1, p), r), s.series_colours[size_t(p)],
                        v.overboost_line_style);
     }
     if (v.graph_markers != 0)
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
-                const double x = graph2d_x(n, r), y = graph2d_y(spec.value(n, p), r);
+                const double x = graph2d_x(n, r), y = graph2d_y(layout.value(n, p), r);
                 plat::pset(x, y, s.colour_charcoal);
                 plat::circle(x, y, 1, s.colour_charcoal);
                 plat::circle(x, y, 2, s.series_colours[size_t(p)]);
@@ -182,11 +182,11 @@ void draw_map_graph_2d(const Graph2DSpec& spec, const MapPass& pass) {
     if (finding_marked_on_page(pass)) {
         const int n = finding_cell_n(), p = finding_cell_p();
         if (n >= 0 && n < 20 && p >= 0 && p < 20)
-            filled_circle(graph2d_x(n, r), graph2d_y(spec.value(n, p), r), finding_colour());
+            filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), finding_colour());
     }
     if (v.map_editor_on == -1) {
         const int n = v.map_cursor_n, p = v.map_cursor_p;
-        filled_circle(graph2d_x(n, r), graph2d_y(spec.value(n, p), r), s.colour_violet_alt);
+        filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), s.colour_violet_alt);
     }
     plat::color(s.colour_white);
 }

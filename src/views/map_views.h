@@ -8,12 +8,12 @@
 #include "views/views_state.h"
 
 // The ignition pages' table: panel, title, view hint, heads and cells.
-struct MapTableSpec {
+struct MapTableLayout {
     CellValueFn value = nullptr;
     float lowest = 0, highest = 0;  // colour range (the page's lowest and highest cell)
     std::string title;              // at row grid_top_row, column grid_column_origin + 30
 };
-void draw_map_table(const MapTableSpec& spec, const MapPass& pass);
+void draw_map_table(const MapTableLayout& layout, const MapPass& pass);
 
 // Pieces of the tables that the fuel pages lay out on their own.
 // Column heads N01..N20 at row grid_row_origin, column first_col + col_step * i (i = 1..20).
@@ -35,7 +35,7 @@ int finding_cell_p();
 plat::Color finding_colour();
 
 // The 2D graph of a page's quantity (after draw_map_key_panel).
-struct Graph2DSpec {
+struct Graph2DLayout {
     CellValueFn value = nullptr;
     GraphRange range;
     float grid_step = 5;             // value step of the horizontal grid and labels
@@ -43,7 +43,7 @@ struct Graph2DSpec {
     plat::Color grid_colour = 0;     // 0: colour_key_box
     std::string title;               // at row grid_top_row, column grid_column_origin
 };
-void draw_map_graph_2d(const Graph2DSpec& spec, const MapPass& pass);
+void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass);
 // Screen point of cell (N, P) of a 2D graph.
 double graph2d_x(int n, const GraphRange& r);
 double graph2d_y(float value, const GraphRange& r);

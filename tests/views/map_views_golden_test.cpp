@@ -45,13 +45,13 @@ TEST_F(MapViewsGolden, IglTableWithFinding) {
 TEST_F(MapViewsGolden, Igl2DGraphWithDashedRowAndFinding) {
     g_views.map_view_mode = ViewGraph2D;
     draw_map_key_panel(pass);
-    Graph2DSpec spec;
-    spec.value = igl_value;
-    spec.range = igl_range();
-    spec.grid_step = 5;
-    spec.label_suffix = std::string(1, char(248));
-    spec.title = "IGL Timing Graphs";
-    draw_map_graph_2d(spec, pass);
+    Graph2DLayout layout;
+    layout.value = igl_value;
+    layout.range = igl_range();
+    layout.grid_step = 5;
+    layout.label_suffix = std::string(1, char(248));
+    layout.title = "IGL Timing Graphs";
+    draw_map_graph_2d(layout, pass);
     draw_graph_legend();
     EXPECT_EQ(g_views.overboost_line_style, kDashedLine) << "row 19 lies above the fuel cut";
     EXPECT_TRUE(golden::matches_in(kFolder, "igl_graph2d", 15, 94, 1171, 643));
