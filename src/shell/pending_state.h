@@ -7,6 +7,7 @@
 #include "datafile/datafile_state.h"
 #include "pages/pages_state.h"
 #include "update/update_state.h"
+#include "views/views_state.h"
 #include <array>
 #include <string>
 
@@ -29,22 +30,6 @@ struct MainState {
     int boost_calibration_note = 0, hardware_issue_note = 0;  // flags read by the report
 };
 
-
-
-// Map views and map editing.
-struct ViewsState {
-    float graph3d_base_y = 0, graph3d_left_x = 0, graph3d_x_scale = 0, graph3d_height_scale = 0,
-          graph3d_depth_step = 0;
-    std::string graph3d_rpm_caption, graph3d_pim_caption;
-    int map_editor_on = 0, map_cursor_n = 0, map_cursor_p = 0, map_edits_pending = 0;
-    std::string clipboard_label;  // name of the map last copied to the clipboard, "" when none
-    int saved_map_view_mode = 0;
-    // Start values of the graph range searches.
-    float igl_min = 0, igt_min = 0, split_min = 0, injector_correction_min = 0, base_fuel_min = 0,
-          effective_pulse_min = 0;
-    float igl_max = 0, igt_max = 0, split_max = 0, injector_correction_max = 0, base_fuel_max = 0,
-          effective_pulse_max = 0;
-};
 
 
 // Datalog processing.

@@ -76,11 +76,16 @@ bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t
 }
 
 ::testing::AssertionResult matches(const std::string& name, int x, int y, int w, int h) {
+    return matches_in("tests/platform/golden", name, x, y, w, h);
+}
+
+::testing::AssertionResult matches_in(const std::string& folder, const std::string& name, int x,
+                                      int y, int w, int h) {
     std::vector<uint32_t> actual(size_t(w) * size_t(h));
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) actual[size_t(j) * size_t(w) + size_t(i)] = plat::get_pixel(x + i, y + j);
 
-    const fs::path expected_path = fs::path(QV_SOURCE_DIR) / "tests/platform/golden" / (name + ".png");
+    const fs::path expected_path = fs::path(QV_SOURCE_DIR) / folder / (name + ".png");
     const char* update = std::getenv("QV_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         if (!write_png(expected_path.string(), w, h, actual))

@@ -1,5 +1,5 @@
 // Golden-image checks for drawing tests: a canvas region compared with a PNG
-// committed under tests/platform/golden/.
+// committed under tests/platform/golden/ (or another folder, matches_in).
 //
 // On a mismatch the actual image and a diff image (matching pixels dimmed,
 // differing ones red) are written to golden_failures/ beside the test
@@ -18,6 +18,10 @@ namespace golden {
 ::testing::AssertionResult matches(const std::string& name, int x, int y, int w, int h);
 // The whole canvas.
 ::testing::AssertionResult matches(const std::string& name);
+// Region against <folder>/<name>.png, folder relative to the source tree
+// (for example "tests/views/golden").
+::testing::AssertionResult matches_in(const std::string& folder, const std::string& name, int x,
+                                      int y, int w, int h);
 
 // Pixels are 0xAARRGGBB, row-major. Return false when the file cannot be written.
 bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& argb);

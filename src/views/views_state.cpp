@@ -1,0 +1,3 @@
+#include "views/views_state.h"
+
+ViewsState g_views;
