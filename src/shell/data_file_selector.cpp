@@ -190,8 +190,8 @@ void delete_selected_file() {
 // the update run while fewer than three runs failed. False when the program's
 // exit ran (a newer program was installed).
 bool run_update_check() {
-    UpdateState& u = g_update;
-    u.last_update_check = plat::date_text();
+    const UpdateState& u = g_update;
+    g_shell.last_update_check = plat::date_text();
     save_session_options();
     draw_update_status();
     plat::present();
@@ -386,7 +386,7 @@ SelectorOutcome selector_pass() {
         key = plat::inkey().upper();
         // Closing the window leaves like Esc.
         if (plat::take_close_request()) key = Key::ch(27);
-        if (g_update.update_check_overdue != 0) key = Key::ch('U');
+        if (g_shell.update_check_overdue != 0) key = Key::ch('U');
         if (key.none() && s.timer_key.empty()) return SelectorOutcome::Idle;
     }
     s.timer_key.clear();

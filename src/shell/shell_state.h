@@ -92,6 +92,14 @@ struct ShellState {
     int has_datalog = 0;
     std::string datalog_file_name;
 
+    // The update status line: the date of the last update check ("mm-dd-yyyy"
+    // or "Never", saved with the session options), the months and years it
+    // compares, and the flag that makes the selector start a check by itself.
+    std::string last_update_check;
+    float update_check_month = 0, update_check_year = 0;
+    float current_month = 0, current_year = 0;
+    int update_check_overdue = 0;
+
     // Directory listing: slot 0 empty, slots 1..n the listed names.
     std::array<std::string, 1000> listing_names{};
     int16_t listing_cursor = 0;

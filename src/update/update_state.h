@@ -10,14 +10,6 @@ struct UpdateState {
     float update_failed = 0;         // 0: a newer program was installed; -1: nothing was
     float update_failure_count = 0;  // failed runs since the start or the restart point
 
-    // The update status line: the date of the last check ("mm-dd-yyyy" or
-    // "Never", saved with the session options), the months and years compared,
-    // and the flag that makes the selector start a check by itself.
-    std::string last_update_check;
-    float update_check_month = 0, update_check_year = 0;
-    float current_month = 0, current_year = 0;
-    int update_check_overdue = 0;
-
     // Values of one run: fresh at the start of every run.
     float program_version = 0;  // the running version the run compares with
     float up_to_date = 0;       // -1 when the descriptor offers nothing newer

@@ -74,8 +74,8 @@ UpdateCheckAge update_check_age(const std::string& last_check, const std::string
 void draw_update_status() { draw_update_status_on(plat::date_text()); }
 
 void draw_update_status_on(const std::string& today) {
-    const ShellState& s = g_shell;
-    UpdateState& u = g_update;
+    ShellState& s = g_shell;
+    const UpdateState& u = g_update;
     plat::font_select(12);
     plat::print_fill(true);
     plat::color(s.colour_text_dim, s.colour_panel);
@@ -86,14 +86,14 @@ void draw_update_status_on(const std::string& today) {
     plat::color(s.colour_text_dim, s.colour_panel);
     if (u.update_failure_count < 3) {
         plat::print("] Check for updates ");
-        u.current_month = month_of(today);
-        u.current_year = year_of(today);
-        u.update_check_month = month_of(u.last_update_check);
-        u.update_check_year = year_of(u.last_update_check);
-        const UpdateCheckAge age = update_check_age(u.last_update_check, today);
+        s.current_month = month_of(today);
+        s.current_year = year_of(today);
+        s.update_check_month = month_of(s.last_update_check);
+        s.update_check_year = year_of(s.last_update_check);
+        const UpdateCheckAge age = update_check_age(s.last_update_check, today);
         if (age.highlighted) plat::color(s.colour_white, s.colour_red);
-        u.update_check_overdue = age.overdue ? -1 : 0;
-        plat::print("(Last checked:" + u.last_update_check + ")");
+        s.update_check_overdue = age.overdue ? -1 : 0;
+        plat::print("(Last checked:" + s.last_update_check + ")");
     } else {
         plat::print("] Server down... please try later            ");
     }
