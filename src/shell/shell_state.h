@@ -76,6 +76,30 @@ struct ShellState {
     unsigned long window_handle = 0;
     int fade_alpha = 0;
 
+    // Data-file selector: the listed files (index 0 first), the selection and the
+    // import's chosen path. data_file_names hold the base names (the listed name
+    // without its last four characters), data_file_listed_names the names as they
+    // exist in the folder (so "FOO.DAT" opens by its real spelling).
+    std::array<std::string, 2001> data_file_names{}, data_file_listed_names{};
+    std::array<int, 2001> data_file_has_log{};  // -1 when a datalog of the same base name exists
+    int data_file_count = 0;
+    int selector_rows = 0, selector_index = 0, selector_first = 0;
+    int selector_row = 0, selector_column = 0;
+    int scroll_up_steps = 0, scroll_down_steps = 0;
+    std::string dialog_file_path, dialog_file_name;
+    unsigned long own_window_handle = 0;
+    // The chosen file's datalog: has_datalog -1 when there is one, and its name.
+    int has_datalog = 0;
+    std::string datalog_file_name;
+
+    // The update status line: the date of the last update check ("mm-dd-yyyy"
+    // or "Never", saved with the session options), the months and years it
+    // compares, and the flag that makes the selector start a check by itself.
+    std::string last_update_check;
+    float update_check_month = 0, update_check_year = 0;
+    float current_month = 0, current_year = 0;
+    int update_check_overdue = 0;
+
     // Directory listing: slot 0 empty, slots 1..n the listed names.
     std::array<std::string, 1000> listing_names{};
     int16_t listing_cursor = 0;

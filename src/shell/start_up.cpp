@@ -10,11 +10,12 @@
 #include "platform/numbers.h"
 #include "platform/sound.h"
 #include "platform/text.h"
+#include "shell/data_file_selector.h"
 #include "shell/palette.h"
 #include "shell/reference_tables.h"
-#include "shell/screen_helpers.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
+#include "shell/title_screen.h"
 
 ScreenChoice g_screen;
 
@@ -119,24 +120,16 @@ void restart_program_state() {
     restart_point();
 }
 
-void show_start_screen() {
-    plat::set_error_location(kLocStartScreen);
-    plat::font_select(14);  // the working font; a font set that failed to load stops here
-    draw_title_bar();
-    plat::present();
-    for (;;) {
-        plat::limit(50);
-        if (plat::inkey() == plat::Key::ch(27) || plat::take_close_request()) return;
-        plat::present();
-    }
-}
-
 void run_program() {
     try {
-        restart_point();
-        show_start_screen();
-        plat::set_error_location(kLocShutDown);
-        shut_down();
+        // The selector returns after the main loop came back for a restart ("Q"),
+        // or after the program's exit ran.
+        for (;;) {
+            restart_point();
+            show_title_screen();
+            if (run_data_file_selector() != SelectorOutcome::Loaded) return;
+            release_for_restart();
+        }
     } catch (const plat::RuntimeError& e) {
         handle_fatal_error(e.code, e.location);
     } catch (const std::bad_alloc&) {

@@ -53,11 +53,8 @@ void restart_point();
 void release_for_restart();
 void restart_program_state();
 
-// Until the data-file selector exists: the title bar on the background,
-// waiting for Esc or the window's close button.
-void show_start_screen();
-
-// From the restart point to the end of the program, the fatal-error handler
+// From the restart point through the title screen and the data-file selector
+// (again after every return of the main loop) to the end of the program, the fatal-error handler
 // catching every runtime error on the way. Returns only when the end-of-process
 // hook returns (tests).
 void run_program();

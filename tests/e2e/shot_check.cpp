@@ -1,7 +1,8 @@
 // Checks a screenshot of the program's window.
 //   shot_check start <screenshot.png> <window x> <window y> <Resources/backscreen.jpg>
-//     the start screen: the background picture outside the header boxes, the two
-//     boxes in their palette colours and "Dat file" in white on the left box.
+//     the start screen: the background picture around the title screen, the
+//     selector's panel and the bottom panel in their palette colours, the title
+//     and the selector's notice for a folder without data files in white.
 //   shot_check fatal <screenshot.png> <window x> <window y>
 //     the fatal-error box in its red with white text on it.
 #define STB_IMAGE_IMPLEMENTATION
@@ -51,23 +52,25 @@ int white_pixels(const Pic& shot, int wx, int wy, int x0, int y0, int x1, int y1
 int check_start(const Pic& shot, int wx, int wy, const char* back_path) {
     Pic back = load(back_path);
     if (!back.px || back.w != 1200 || back.h != 768) { std::printf("FAIL: background picture\n"); return 1; }
-    // Background: sample points away from the header boxes match the picture.
+    // Background: sample points away from the title, the selector and the bottom panel.
     int bad = 0;
-    const int samples[][2] = {{600, 300}, {1150, 700}, {900, 100}, {300, 500}, {1190, 5}};
+    const int samples[][2] = {{50, 400}, {1150, 700}, {900, 110}, {1150, 300}, {1190, 5}};
     for (auto& s : samples) {
         int d = diff(shot.at(wx + s[0], wy + s[1]), back.at(s[0], s[1]));
         if (d > 30) { std::printf("background differs at %d,%d by %d\n", s[0], s[1], d); ++bad; }
     }
     const Expect boxes[] = {
-        {200, 20, {40, 40, 40}, "left box"},     {200, 50, {80, 80, 80}, "left stripe"},
-        {15, 40, {28, 183, 227}, "left outline"}, {700, 50, {40, 40, 40}, "right box without stripe"},
-        {1185, 40, {28, 183, 227}, "right outline"}, {1150, 20, {0, 100, 255}, "blue box"},
+        {600, 180, {40, 40, 40}, "selector header band"}, {600, 500, {46, 46, 46}, "selector panel"},
+        {100, 400, {28, 183, 227}, "selector outline"},    {600, 720, {30, 30, 30}, "bottom panel"},
+        {600, 690, {40, 40, 40}, "bottom panel band"},
     };
     bad += check_colours(shot, wx, wy, boxes, int(sizeof boxes / sizeof boxes[0]));
-    // "Dat file: " at row 2, column 4 of the 14-pixel grid (cells 8 x 14).
-    int white = white_pixels(shot, wx, wy, 24, 14, 24 + 10 * 8, 28);
-    std::printf("white text pixels: %d, mismatches: %d\n", white, bad);
-    return white >= 60 && bad == 0 ? 0 : 1;
+    // "Quorvane" in the 32-pixel font at row 2, and the selector's notice at row 15
+    // of the 22-pixel font (the program folder holds no data file).
+    int title = white_pixels(shot, wx, wy, 500, 32, 700, 64);
+    int notice = white_pixels(shot, wx, wy, 312, 308, 900, 330);
+    std::printf("white title pixels: %d, notice pixels: %d, mismatches: %d\n", title, notice, bad);
+    return title >= 100 && notice >= 300 && bad == 0 ? 0 : 1;
 }
 
 int check_fatal(const Pic& shot, int wx, int wy) {

@@ -11,6 +11,7 @@
 #include "shell/pending_state.h"
 #include "shell/shell_state.h"
 #include "shell/start_up.h"
+#include "shell/title_screen.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -93,8 +94,8 @@ TEST(ShellRestart, MissingPictureGivesPlainBackgroundMissingFontRaises258) {
     EXPECT_EQ(g_shell.alert_sound, 0);
     EXPECT_EQ(g_shell.success_sound, 0);
     try {
-        show_start_screen();
-        ADD_FAILURE() << "the start screen ran without its font";
+        show_title_screen();
+        ADD_FAILURE() << "the title screen ran without its font";
     } catch (const plat::RuntimeError& e) {
         EXPECT_EQ(e.code, 258);
         EXPECT_EQ(e.location, kLocStartScreen);

@@ -1,0 +1,492 @@
+#include "shell/data_file_selector.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "datafile/datafile.h"
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "shell/directory_listing.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_state.h"
+#include "shell/shut_down.h"
+#include "shell/start_up.h"
+#include "update/update.h"
+#include "update/update_status.h"
+
+// Routines of the main loop, the open-file dialog and the settings files.
+void run_main_loop();
+std::string choose_file_to_open(const std::string& kind);
+void save_session_options();
+
+MainLoopHook g_run_main_loop = run_main_loop;
+ChooseFileHook g_choose_file_to_open = choose_file_to_open;
+
+namespace {
+
+using plat::Key;
+
+constexpr const char* kCopiedNotice = "File copied to DATFILES folder";
+constexpr const char* kCopyFailedNotice = "Import failed - nothing was copied to DATFILES folder";
+constexpr const char* kDeleteQuestion = "Are you sure you want to delete this file? (Y/N)";
+constexpr const char* kDeleteFailedNotice = "This file could not be deleted";
+constexpr const char* kDatalogDeleteFailedNotice = "The datalog of this file could not be deleted";
+constexpr int kListSize = 2001;
+
+std::string upper(std::string t) {
+    for (char& c : t)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return t;
+}
+
+std::string file_name_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The next key: one typed ahead, else one pressed from now on.
+Key next_key() {
+    if (!plat::keys_pending()) plat::wait_key();
+    return plat::inkey();
+}
+
+// The panel's wipe-in: lines every 10 pixels, ten passes one pixel apart.
+void wipe_in_panel() {
+    const ShellState& s = g_shell;
+    for (int k = 0; k <= 9; ++k) {
+        for (int y = 163 + k; y <= 613 + k; y += 10) plat::line(103, y, 1097, y, s.colour_panel_light);
+        plat::delay(0.03);
+        plat::present();
+    }
+    plat::delay(0.03);
+}
+
+void store_entry(int index, const std::string& listed) {
+    ShellState& s = g_shell;
+    if (index < 0 || index >= kListSize) return;
+    const std::string base = listed.size() >= 4 ? listed.substr(0, listed.size() - 4) : "";
+    s.data_file_listed_names[size_t(index)] = listed;
+    s.data_file_names[size_t(index)] = base;
+    s.data_file_has_log[size_t(index)] =
+        !listed.empty() && plat::file_exists(data_file_folder() + base + ".txt") ? -1 : 0;
+}
+
+// A document opened in its own application, then the window minimised; a
+// document that is not there does nothing.
+void open_document_if_there(const std::string& path) {
+    const std::string native = plat::native_path(path);
+    if (!plat::file_exists(native)) return;
+    g_shell.own_window_handle = plat::window_handle();
+    plat::open_document(plat::resolve_case(native));
+    plat::screen_minimize();
+}
+
+void remove_quietly(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// Copies the data file and, when there is one, its datalog into the data
+// folder: both or neither (each goes to a hidden part file first, then both
+// are renamed into place).
+bool copy_into_data_folder(const std::string& dat_from, const std::string& dat_to,
+                           const std::string& log_from, const std::string& log_to) {
+    const std::string folder = data_file_folder();
+    const std::string dat_part = folder + ".import-data.part", log_part = folder + ".import-log.part";
+    const bool with_log = !log_from.empty();
+    bool ok = plat::copy_file_atomic(dat_from, dat_part);
+    if (ok && with_log) ok = plat::copy_file_atomic(log_from, log_part);
+    std::error_code ec;
+    if (ok && with_log) {
+        std::filesystem::rename(log_part, log_to, ec);
+        ok = !ec;
+    }
+    if (ok) {
+        std::filesystem::rename(dat_part, dat_to, ec);
+        ok = !ec;
+        if (!ok && with_log) remove_quietly(log_to);
+    }
+    remove_quietly(dat_part);
+    remove_quietly(log_part);
+    return ok;
+}
+
+// The import key: true when a file was chosen (the folder is then listed again).
+bool import_data_file() {
+    ShellState& s = g_shell;
+    plat::set_autodisplay(true);
+    // The chooser is drawn inside the program's own window, full screen or not.
+    s.saved_fullscreen_mode = screen_is_full_screen() ? -1 : 0;
+    s.dialog_file_path = g_choose_file_to_open("DAT");
+    plat::present();
+    if (s.dialog_file_path.empty()) return false;
+
+    const std::string& path = s.dialog_file_path;
+    s.dialog_file_name = file_name_of(path);
+    const std::string folder = data_file_folder();
+    std::string log_from, log_to;
+    if (s.dialog_file_name.size() >= 4) {
+        const std::string log = path.substr(0, path.size() - 4) + ".txt";
+        if (plat::file_exists(log)) {
+            log_from = plat::resolve_case(log);
+            log_to = folder + s.dialog_file_name.substr(0, s.dialog_file_name.size() - 4) + ".txt";
+        }
+    }
+    const bool copied = copy_into_data_folder(path, folder + s.dialog_file_name, log_from, log_to);
+
+    plat::font_select(14);
+    s.message_text = copied ? kCopiedNotice : kCopyFailedNotice;
+    draw_notice_box(copied);
+    plat::present();
+    play_alert_sound();
+    plat::delay(1);
+    return true;
+}
+
+void show_failure_notice(const char* text) {
+    g_shell.message_text = text;
+    draw_notice_box(false);
+    plat::present();
+    play_alert_sound();
+    plat::delay(1);
+}
+
+void delete_selected_file() {
+    ShellState& s = g_shell;
+    plat::font_select(14);
+    s.message_text = kDeleteQuestion;
+    draw_notice_box(false);
+    plat::present();
+    play_alert_sound();
+    if (next_key().upper() != Key::ch('Y')) return;
+
+    const size_t i = size_t(s.selector_index);
+    const std::string folder = data_file_folder();
+    const std::string log = folder + s.data_file_names[i] + ".txt";
+    // The datalog goes first, so that a failure leaves the pair as it was.
+    if (plat::file_exists(log) && !plat::remove_file(plat::resolve_case(log))) {
+        show_failure_notice(kDatalogDeleteFailedNotice);
+        return;
+    }
+    if (!plat::remove_file(folder + s.data_file_listed_names[i])) {
+        s.data_file_has_log[i] = 0;
+        show_failure_notice(kDeleteFailedNotice);
+        return;
+    }
+    for (int k = s.selector_index; k <= s.data_file_count - 2; ++k) {
+        s.data_file_names[size_t(k)] = s.data_file_names[size_t(k) + 1];
+        s.data_file_listed_names[size_t(k)] = s.data_file_listed_names[size_t(k) + 1];
+        s.data_file_has_log[size_t(k)] = s.data_file_has_log[size_t(k) + 1];
+    }
+    if (s.selector_index == s.data_file_count - 1) --s.selector_index;
+    --s.data_file_count;
+}
+
+// The update key: the date stamped and saved, the status line redrawn, then
+// the update run while fewer than three runs failed. False when the program's
+// exit ran (a newer program was installed).
+bool run_update_check() {
+    const UpdateState& u = g_update;
+    g_shell.last_update_check = plat::date_text();
+    save_session_options();
+    draw_update_status();
+    plat::present();
+    if (u.update_failure_count < 3) {
+        plat::font_select(22);
+        check_for_updates(g_shell.program_version);
+        plat::font_select(14);
+        if (u.update_failed == 0) {
+            g_shell.restart_requested = -1;
+            shut_down();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void list_data_files() {
+    ShellState& s = g_shell;
+    s.data_file_count = 0;
+    std::string name = list_directory(".\\DATFILES\\*.dat");
+    if (s.listing_count <= 0) return;
+    store_entry(0, name);
+    do {
+        ++s.data_file_count;
+        name = list_directory("");
+        store_entry(s.data_file_count, name);
+    } while (!name.empty() && s.data_file_count < kListSize - 1);
+}
+
+bool selector_full_entry() {
+    ShellState& s = g_shell;
+    list_data_files();
+    wipe_in_panel();
+
+    plat::clear_keys();
+    plat::box(100, 160, 1100, 630, s.colour_panel_light, true);
+    plat::box(102, 162, 1098, 202, s.colour_panel, true);
+    plat::box(100, 160, 1100, 630, s.colour_highlight);
+    plat::box(102, 162, 1098, 628, s.colour_highlight);
+
+    plat::color(s.colour_white);
+    plat::font_select(22);
+    if (s.listing_count == 0) {
+        plat::locate(15, 25);
+        plat::print("No Data files found - Press any key to exit");
+        plat::present();
+        next_key();
+        fade_out();
+        return false;
+    }
+    plat::present();
+    s.selector_rows = 17;
+    s.selector_index = 0;
+    s.selector_first = 1;
+    return true;
+}
+
+void draw_notice_box(bool blue) {
+    ShellState& s = g_shell;
+    const double h = double(s.message_text.size()) / 2;
+    for (int y = 336; y <= 377; ++y) {
+        const double shade = (y - 336) * 3 + 40;
+        plat::line(602 - (h + 3) * 8, y, 598 + (h + 1) * 8, y,
+                   blue ? plat::rgb(0, 0, shade) : plat::rgb(shade, 0, 0));
+    }
+    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 379, s.colour_highlight);
+    plat::box(602 - (h + 3) * 8, 336, 598 + (h + 1) * 8, 377, s.colour_highlight);
+    plat::color(s.colour_white);
+    plat::locate(26, double(plat::round_even(75 - h)));
+    plat::print(s.message_text);
+    s.message_text.clear();
+}
+
+void draw_selector() {
+    ShellState& s = g_shell;
+    plat::print_fill(false);
+    plat::box(100, 160, 1100, 630, s.colour_panel_light, true);
+    plat::box(102, 162, 1098, 212, s.colour_panel, true);
+    plat::box(100, 538, 1100, 630, s.colour_panel, true);
+    plat::box(100, 578, 1100, 630, s.colour_background, true);
+    plat::box(100, 160, 1100, 630, s.colour_highlight);
+    plat::box(102, 162, 1098, 628, s.colour_highlight);
+    plat::box(103, 163, 422, 212, s.colour_key_box, true);
+    plat::box(778, 163, 1097, 212, s.colour_key_box, true);
+
+    plat::font_select(22);
+    plat::color(s.colour_text);
+    plat::locate(26, 36);
+    plat::print("Selected PFC Dat file:");
+    plat::color(s.colour_key_green);
+    const std::string selected = s.data_file_names[size_t(s.selector_index)].substr(0, 72);
+    plat::locate(28, (92 - double(selected.size())) / 2 + 1);
+    plat::print(selected);
+
+    plat::font_select(18);
+    plat::color(s.colour_text);
+    plat::locate(11, 46);
+    plat::print("PFC Dat files (" + plat::number_text(s.data_file_count) + " )");
+
+    plat::font_select(14);
+    plat::print_at(120, 182, "[     ] Navigate   [     ] Load File");
+    plat::print_at(792, 182, "[ ] Import  [   ] Delete  [   ] Exit");
+    plat::color(s.colour_highlight);
+    plat::print_at(128, 182, std::string{char(17), ' ', ' ', ' ', char(16)});
+    plat::print_at(144, 168, std::string(1, char(30)));
+    plat::print_at(144, 196, std::string(1, char(31)));
+    plat::print_at(280, 182, "Enter");
+    plat::print_at(800, 182, "I");
+    plat::print_at(896, 182, "Del");
+    plat::print_at(1008, 182, "Esc");
+
+    plat::box(103, 538, 422, 577, s.colour_key_box, true);
+    plat::box(778, 538, 1097, 577, s.colour_key_box, true);
+    plat::color(s.colour_text);
+    plat::print_at(120, 553, "   Imported             Tweaked");
+    plat::print_at(792, 553, " Dat & Log            Autotuned");
+    const std::string lamp(1, char(254));
+    plat::print_at(216, 553, lamp);
+    plat::color(s.colour_yellow);
+    plat::print_at(376, 553, lamp);
+    plat::color(s.colour_light_blue);
+    plat::print_at(880, 553, lamp);
+    plat::color(s.colour_orange);
+    plat::print_at(1048, 553, lamp);
+
+    plat::font_select(16);
+    s.selector_row = 16;
+    s.selector_column = 18;
+    for (int i = s.selector_first - 1; i <= s.selector_first + 50; ++i) {
+        if (i < 0 || i >= s.data_file_count) continue;
+        const std::string& name = s.data_file_names[size_t(i)];
+        plat::Color c = s.colour_text;
+        if (!name.empty() && name[0] == '~') c = s.colour_yellow;
+        if (!name.empty() && name[0] == '+') c = s.colour_orange;
+        if (s.data_file_has_log[size_t(i)] != 0) c = s.colour_light_blue;
+        const std::string up = upper(name);
+        if (up.size() >= 5 && up.compare(up.size() - 5, 5, "-DRAG") == 0) c = s.colour_pink;
+        plat::color(c);
+        if (i == s.selector_index) {
+            const double x1 = (s.selector_column - 1) * 10 - 3, y1 = (s.selector_row - 1) * 16 - 1;
+            const double x2 = (s.selector_column + 27) * 10 + 1, y2 = s.selector_row * 16;
+            plat::box(x1, y1, x2, y2, s.colour_panel, true);
+            plat::box(x1, y1, x2, y2, s.colour_highlight, false, 0xAAAA);
+        }
+        plat::locate(s.selector_row, s.selector_column);
+        plat::print(name.substr(0, 28));
+        if (s.selector_column < 80) {
+            s.selector_column += 31;
+        } else {
+            s.selector_column = 18;
+            ++s.selector_row;
+        }
+    }
+
+    if (s.data_file_count > 51) {
+        plat::color(s.colour_text_dim, s.colour_panel);
+        plat::print_fill(true);
+        for (int r = 16; r <= 32; ++r) {
+            plat::locate(r, 13);
+            plat::print("   ");
+        }
+        for (int y = 244; y <= 504; y += 5) plat::line(130, y, 139, y, s.colour_text_dim);
+        if (s.selector_first > 1) plat::print_at(130, 240, std::string(1, char(30)));
+        if (s.data_file_count > s.selector_first + 50) plat::print_at(130, 496, std::string(1, char(31)));
+        plat::print_fill(false);
+        plat::color(s.colour_text_dim, s.colour_black);
+    }
+    plat::color(s.colour_text);
+
+    const DataFileState& d = g_datafile;
+    if (d.file_corrupt != 0 || d.missing_record_count > 1 || d.model_mismatch != 0 ||
+        d.tables_locked != 0) {
+        plat::font_select(14);
+        s.message_text = data_file_notice();
+        clear_data_file_verdict();
+        draw_notice_box(false);
+        plat::timer_off();
+        plat::timer_on();
+        play_alert_sound();
+    }
+    plat::present();
+}
+
+SelectorOutcome selector_pass() {
+    ShellState& s = g_shell;
+    plat::limit(100);
+    plat::present();
+    Key key{};
+    if (s.scroll_up_steps <= 0 && s.scroll_down_steps <= 0) {
+        key = plat::inkey().upper();
+        // Closing the window leaves like Esc.
+        if (plat::take_close_request()) key = Key::ch(27);
+        if (g_shell.update_check_overdue != 0) key = Key::ch('U');
+        if (key.none() && s.timer_key.empty()) return SelectorOutcome::Idle;
+    }
+    s.timer_key.clear();
+    return selector_handle_key(key);
+}
+
+SelectorOutcome selector_handle_key(Key key) {
+    ShellState& s = g_shell;
+    const int last = s.data_file_count - 1;
+    if (key == Key::ext(plat::scan::PgUp) && s.selector_index > 0) s.scroll_up_steps = 17;
+    if (key == Key::ext(plat::scan::PgDn) && s.selector_index < last) s.scroll_down_steps = 17;
+    if (s.scroll_up_steps > 0) {
+        key = Key::ext(plat::scan::Up);
+        --s.scroll_up_steps;
+    }
+    if (s.scroll_down_steps > 0) {
+        key = Key::ext(plat::scan::Down);
+        --s.scroll_down_steps;
+    }
+    if (key == Key::ext(plat::scan::Right) && s.selector_index < last) ++s.selector_index;
+    if (key == Key::ext(plat::scan::Left) && s.selector_index > 0) --s.selector_index;
+    if (key == Key::ext(plat::scan::Up)) s.selector_index = s.selector_index > 2 ? s.selector_index - 3 : 0;
+    if (key == Key::ext(plat::scan::Down))
+        s.selector_index = s.selector_index < s.data_file_count - 3 ? s.selector_index + 3 : last;
+    if (key == Key::ch('V')) open_document_if_there("quorvane_manual.pdf");
+    if (key == Key::ch('I') && import_data_file()) return SelectorOutcome::FullEntry;
+    if (key == Key::ch('A')) open_document_if_there(".\\Resources\\Wrenfold-A.xlsx");
+    if (key == Key::ch('B')) open_document_if_there(".\\Resources\\Wrenfold-B.xlsx");
+    if (key == Key::ch('C')) open_document_if_there(".\\Resources\\Wrenfold-C.xlsx");
+    if (key == Key::ch('H')) {
+        show_revision_history();
+        return SelectorOutcome::FullEntry;
+    }
+    if (key == Key::ch('E')) open_document_if_there("Wrenfold-D01.xlsx");
+    if (key == Key::ext(22)) {
+        key = Key::ch('U');
+        g_update.download_via_shell = -1;
+    } else {
+        g_update.download_via_shell = 0;
+    }
+    if (key == Key::ch('U') && !run_update_check()) return SelectorOutcome::Ended;
+    if (key == Key::ch(27)) {
+        shut_down();
+        return SelectorOutcome::Ended;
+    }
+    if (key == Key::ext(plat::scan::Del) && s.data_file_count > 1 &&
+        upper(s.data_file_names[size_t(s.selector_index)]) != "DEFAULT")
+        delete_selected_file();
+
+    if (s.selector_index > s.selector_first + 3 * 17 - 2) s.selector_first += 3;
+    if (s.selector_index < s.selector_first - 1) s.selector_first -= 3;
+
+    if (key == Key::ch(13)) {
+        if (selector_load()) return SelectorOutcome::Loaded;
+        return SelectorOutcome::Redraw;
+    }
+    plat::clear_keys();
+    return SelectorOutcome::Redraw;
+}
+
+bool selector_load() {
+    ShellState& s = g_shell;
+    DataFileState& d = g_datafile;
+    plat::clear_keys();
+    const size_t i = size_t(s.selector_index);
+    const std::string folder = data_file_folder();
+    const std::string path = folder + s.data_file_listed_names[i];
+    if (s.data_file_listed_names[i].empty() || !plat::file_exists(path)) {
+        d.file_corrupt = -1;
+        plat::clear_keys();
+        return false;
+    }
+    plat::font_select(22);
+    plat::color(s.colour_white);
+    const std::string log = folder + s.data_file_names[i] + ".txt";
+    s.has_datalog = plat::file_exists(log) ? -1 : 0;
+    d.data_file_name = file_name_of(plat::resolve_case(path));
+    s.datalog_file_name = s.data_file_has_log[i] != 0 ? file_name_of(plat::resolve_case(log)) : "";
+    return read_data_file();
+}
+
+SelectorOutcome run_data_file_selector() {
+    if (!selector_full_entry()) return SelectorOutcome::Ended;
+    for (;;) {
+        draw_selector();
+        SelectorOutcome outcome;
+        do {
+            outcome = selector_pass();
+        } while (outcome == SelectorOutcome::Idle);
+        switch (outcome) {
+            case SelectorOutcome::Ended:
+                return outcome;
+            case SelectorOutcome::FullEntry:
+                if (!selector_full_entry()) return SelectorOutcome::Ended;
+                break;
+            case SelectorOutcome::Loaded:
+                g_run_main_loop();
+                return outcome;
+            default:
+                break;
+        }
+    }
+}

@@ -1,0 +1,32 @@
+// The update status line of the title screen and the revision history screen.
+#pragma once
+#include <array>
+#include <string>
+
+// Where the user manual can be found, printed under the revision history.
+inline constexpr const char* kUserManualLocation = "the address given in README.md";
+
+// The program's version notes, newest first.
+extern const std::array<const char*, 36> kRevisionHistory;
+
+// The months between the last check and today as the status line counts them
+// (only months and years; the day is not used), whether the line is
+// highlighted and whether a check is overdue. Dates are "mm-dd-yyyy"; "Never"
+// and any text without numbers count as month 0 of year 0.
+struct UpdateCheckAge {
+    float elapsed_months = 0;
+    bool highlighted = false;
+    bool overdue = false;
+};
+UpdateCheckAge update_check_age(const std::string& last_check, const std::string& today);
+
+// Draws the "[U] Check for updates (Last checked:...)" line at row 58, column
+// 107 of the 12-pixel font (or the server-down text after three failed runs)
+// for today's date and sets g_shell.update_check_overdue (kept as it was
+// after three failures). Leaves the keep-background print mode.
+void draw_update_status();
+void draw_update_status_on(const std::string& today);
+
+// The revision history panel over the selector's area; waits for a key
+// pressed after the panel is shown, then returns with the 14-pixel font.
+void show_revision_history();

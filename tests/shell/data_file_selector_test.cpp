@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../datafile/datafile_fixture.h"
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "shell/data_file_selector.h"
+#include "shell/palette.h"
+#include "shell/pending_state.h"
+#include "shell/shell_state.h"
+#include "shell/shut_down.h"
+
+namespace fs = std::filesystem;
+using plat::Key;
+
+namespace {
+
+int g_main_loop_calls = 0;
+int g_end_calls = 0;
+std::string g_chosen_path;
+std::vector<std::string> g_chooser_kinds;
+
+void record_main_loop() { ++g_main_loop_calls; }
+void record_end(int) { ++g_end_calls; }
+std::string chooser_answer(const std::string& kind) {
+    g_chooser_kinds.push_back(kind);
+    return g_chosen_path;
+}
+
+class Selector : public dftest::WorkFolder {
+protected:
+    void SetUp() override {
+        WorkFolder::SetUp();
+        static bool fonts = plat::fonts_load(QV_FONT_PATH);
+        ASSERT_TRUE(fonts);
+        plat::screen_open(plat::ScreenMode::Headless);
+        dftest::fresh_state();
+        set_palette();
+        plat::cls(g_shell.colour_background);
+        plat::clear_keys();
+        plat::timer_create(5.0, on_message_timer);
+        plat::timer_off();
+        g_main_loop_calls = g_end_calls = 0;
+        g_chosen_path.clear();
+        g_chooser_kinds.clear();
+        g_run_main_loop = record_main_loop;
+        g_choose_file_to_open = chooser_answer;
+        g_end_process = record_end;
+    }
+    void TearDown() override {
+        plat::keys_script({});
+        plat::clear_keys();
+        WorkFolder::TearDown();
+    }
+
+    static void put(const std::string& path, const std::string& data) {
+        std::ofstream(path, std::ios::binary) << data;
+    }
+    static std::string good_file() { return dftest::FileBuilder().text(); }
+    // The keys, then passes of the key loop until one handles a key.
+    static SelectorOutcome press(std::initializer_list<Key> keys) {
+        for (Key k : keys) plat::key_push(k);
+        SelectorOutcome o;
+        do o = selector_pass();
+        while (o == SelectorOutcome::Idle);
+        return o;
+    }
+    static SelectorOutcome press(Key k) { return press({k}); }
+    // The last list entry (16-pixel font) printed with exactly this text.
+    static const plat::TextRun* list_run(const std::string& text) {
+        const plat::TextRun* found = nullptr;
+        for (const plat::TextRun& r : plat::text_runs())
+            if (r.font == 16 && r.text == text) found = &r;
+        return found;
+    }
+    static std::vector<std::string> datfiles() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("DATFILES")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+const Key kEnter = Key::ch(13), kDel = Key::ext(plat::scan::Del);
+
+}  // namespace
+
+// Each name in the colour of the last test that applies; three to a row from
+// row 16; the caption counts the files; the selected name under the list.
+TEST_F(Selector, ListingColoursPositionsAndCaption) {
+    const std::string long_name = "A-very-long-map-name-that-runs-past-28-characters-stock";
+    for (const char* f : {"plain.dat", "~tweaked.dat", "+auto.dat", "logged.dat", "logged.txt",
+                          "~Race-Drag.dat", "~Race-Drag.TXT", "FOO.DAT", "notes.txt"})
+        put(std::string("DATFILES/") + f, "x");
+    put("DATFILES/" + long_name + ".dat", "x");
+    ASSERT_TRUE(selector_full_entry());
+    ASSERT_EQ(g_shell.data_file_count, 7);
+    g_shell.selector_index = 1;  // the long name, in ascending order without regard to case
+    draw_selector();
+
+    const ShellState& s = g_shell;
+    struct Expect { std::string name; plat::Color colour; int row, col; };
+    const Expect expected[] = {
+        {"+auto", s.colour_orange, 16, 18},
+        {long_name.substr(0, 28), s.colour_text, 16, 49},
+        {"FOO", s.colour_text, 16, 80},
+        {"logged", s.colour_light_blue, 17, 18},
+        {"plain", s.colour_text, 17, 49},
+        {"~Race-Drag", s.colour_pink, 17, 80},  // "~", a datalog and -DRAG: pink wins
+        {"~tweaked", s.colour_yellow, 18, 18},
+    };
+    for (const Expect& e : expected) {
+        const plat::TextRun* r = list_run(e.name);
+        ASSERT_NE(r, nullptr) << e.name;
+        EXPECT_EQ(r->fg, e.colour) << e.name;
+        EXPECT_EQ(r->row, e.row) << e.name;
+        EXPECT_EQ(r->col, e.col) << e.name;
+    }
+    EXPECT_EQ(s.data_file_listed_names[2], "FOO.DAT");
+    EXPECT_EQ(plat::screen_row(11, 18), std::string(45, ' ') + "PFC Dat files ( 7 )");
+    // The selected name whole and centred: (92 - 55) / 2 + 1 = 19.5, to even 20.
+    EXPECT_EQ(plat::screen_row(28, 22), std::string(19, ' ') + long_name);
+    // The selection box around the second entry of row 16 (column 49).
+    EXPECT_EQ(plat::get_pixel((49 - 1) * 10 - 3 + 1, 15 * 16 + 2), s.colour_panel);
+    EXPECT_EQ(plat::get_pixel((49 - 1) * 10 - 3, 15 * 16 - 1), s.colour_highlight);
+    EXPECT_EQ(plat::get_pixel((49 - 1) * 10 - 2, 15 * 16 - 1), s.colour_panel);  // dotted
+}
+
+// The scroll bar appears past 51 files; PgDn moves a page one row at a time
+// and stops at the last file; the list scrolls by one row at a time.
+TEST_F(Selector, PagingAndScrollBar) {
+    for (int i = 0; i < 60; ++i) put("DATFILES/f" + std::to_string(100 + i) + ".dat", "x");
+    ASSERT_TRUE(selector_full_entry());
+    const ShellState& s = g_shell;
+    auto arrow_at = [](int x, int y, char glyph) {
+        for (const plat::TextRun& r : plat::text_runs())
+            if (r.x == x && r.y == y && r.text == std::string(1, glyph)) return true;
+        return false;
+    };
+
+    draw_selector();
+    EXPECT_EQ(plat::get_pixel(122, 246), s.colour_panel);     // the strip
+    EXPECT_EQ(plat::get_pixel(135, 244), s.colour_text_dim);  // a tick
+    EXPECT_FALSE(arrow_at(130, 240, 30));
+    EXPECT_TRUE(arrow_at(130, 496, 31));
+
+    EXPECT_EQ(press(Key::ext(plat::scan::PgDn)), SelectorOutcome::Redraw);
+    EXPECT_EQ(s.selector_index, 3);
+    EXPECT_EQ(s.scroll_down_steps, 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(selector_pass(), SelectorOutcome::Redraw);
+    EXPECT_EQ(s.selector_index, 51);
+    EXPECT_EQ(s.selector_first, 4);
+    press(Key::ext(plat::scan::PgDn));
+    for (int i = 0; i < 16; ++i) selector_pass();
+    EXPECT_EQ(s.selector_index, 59);
+    EXPECT_EQ(s.selector_first, 10);
+    plat::cls(0);
+    draw_selector();
+    EXPECT_TRUE(arrow_at(130, 240, 30));
+    EXPECT_FALSE(arrow_at(130, 496, 31));
+    EXPECT_NE(list_run("f159"), nullptr);
+    EXPECT_EQ(list_run("f108"), nullptr);
+
+    // Single steps at the ends of the list.
+    struct Step { int from; Key key; int to; } steps[] = {
+        {2, Key::ext(plat::scan::Up), 0},     {58, Key::ext(plat::scan::Down), 59},
+        {59, Key::ext(plat::scan::Right), 59}, {0, Key::ext(plat::scan::Left), 0},
+        {57, Key::ext(plat::scan::Down), 59},  {0, Key::ext(plat::scan::PgUp), 0},
+    };
+    for (const Step& st : steps) {
+        g_shell.selector_index = st.from;
+        g_shell.selector_first = 1;
+        selector_handle_key(st.key);
+        EXPECT_EQ(s.selector_index, st.to) << st.from;
+    }
+}
+
+TEST_F(Selector, FiftyOneFilesNoScrollBarFiftyTwoScrollsByOneRow) {
+    for (int i = 0; i < 52; ++i) put("DATFILES/f" + std::to_string(100 + i) + ".dat", "x");
+    fs::rename("DATFILES/f151.dat", "f151.dat");
+    ASSERT_TRUE(selector_full_entry());
+    draw_selector();
+    EXPECT_EQ(plat::get_pixel(122, 246), g_shell.colour_panel_light);
+
+    fs::rename("f151.dat", "DATFILES/f151.dat");
+    ASSERT_TRUE(selector_full_entry());
+    g_shell.selector_index = 48;  // first file of the last shown row
+    press(Key::ext(plat::scan::Down));
+    EXPECT_EQ(g_shell.selector_index, 51);
+    EXPECT_EQ(g_shell.selector_first, 4);
+}
+
+// Enter on a good file reads and decodes it by its real spelling, with its
+// datalog, and goes on into the main loop.
+TEST_F(Selector, EnterLoadsGoodFileIntoMainLoop) {
+    put("DATFILES/Good.DAT", good_file());
+    put("DATFILES/Good.Txt", "log");
+    put("DATFILES/Other.dat", good_file());
+    ASSERT_TRUE(selector_full_entry());
+    EXPECT_EQ(press(kEnter), SelectorOutcome::Loaded);
+    EXPECT_EQ(g_datafile.data_file_name, "Good.DAT");
+    EXPECT_EQ(g_shell.datalog_file_name, "Good.Txt");
+    EXPECT_EQ(g_shell.has_datalog, -1);
+    EXPECT_EQ(g_datafile.rpm_axis[19], 8000);
+    EXPECT_EQ(g_datafile.file_corrupt, 0);
+
+    // The whole selector: the main loop runs once and the selector returns.
+    dftest::fresh_state();
+    set_palette();
+    plat::keys_script({{1.0, Key::ext(plat::scan::Right)}, {1.2, kEnter}});
+    EXPECT_EQ(run_data_file_selector(), SelectorOutcome::Loaded);
+    EXPECT_EQ(g_main_loop_calls, 1);
+    EXPECT_EQ(g_datafile.data_file_name, "Other.dat");
+    EXPECT_EQ(g_shell.datalog_file_name, "");
+    EXPECT_EQ(g_shell.has_datalog, 0);
+}
+
+// A rejected or vanished file comes back to the selector with its notice, once.
+TEST_F(Selector, RejectedAndVanishedFilesShowTheNotice) {
+    put("DATFILES/a-empty.dat", "");
+    put("DATFILES/b-garbage.dat", "not a data file\r\n");
+    put("DATFILES/c-gone.dat", good_file());
+    ASSERT_TRUE(selector_full_entry());
+    const char* const notices[] = {"Corrupt Datafile - Select another file",
+                                   "Incompatible Datafile - Select another file",
+                                   "Corrupt Datafile - Select another file"};
+    for (int index : {0, 1, 2}) {
+        if (index == 2) fs::remove("DATFILES/c-gone.dat");
+        g_shell.selector_index = index;
+        EXPECT_EQ(press(kEnter), SelectorOutcome::Redraw) << index;
+        plat::cls(0);
+        draw_selector();
+        EXPECT_TRUE(plat::screen_contains(notices[index])) << index;
+        EXPECT_EQ(g_datafile.file_corrupt, 0);
+        EXPECT_EQ(g_datafile.missing_record_count, 0);
+        EXPECT_EQ(plat::get_pixel(600, 376), plat::rgb(160, 0, 0));
+        EXPECT_TRUE(plat::timer_is_on());
+        plat::cls(0);
+        draw_selector();
+        EXPECT_FALSE(plat::screen_contains("Datafile - Select another file")) << index;
+    }
+    EXPECT_EQ(g_main_loop_calls, 0);
+}
+
+// Del asks; only Y deletes the file and its datalog; the last remaining file
+// and DEFAULT are never deleted; a file that cannot be removed stays listed.
+TEST_F(Selector, DeleteAsksAndRemovesTheFileAndItsDatalog) {
+    for (const char* f : {"a.dat", "a.TXT", "b.dat", "c.dat", "DEFAULT.dat"}) put(std::string("DATFILES/") + f, "x");
+    ASSERT_TRUE(selector_full_entry());
+    ASSERT_EQ(g_shell.data_file_count, 4);  // a, b, c, DEFAULT
+
+    g_shell.selector_index = 0;
+    EXPECT_EQ(press({kDel, Key::ch('n')}), SelectorOutcome::Redraw);
+    EXPECT_TRUE(plat::screen_contains("Are you sure you want to delete this file? (Y/N)"));
+    EXPECT_EQ(datfiles().size(), 5u);
+    EXPECT_EQ(g_shell.data_file_count, 4);
+
+    press({kDel, Key::ch('y')});
+    EXPECT_EQ(datfiles(), (std::vector<std::string>{"DEFAULT.dat", "b.dat", "c.dat"}));
+    EXPECT_EQ(g_shell.data_file_count, 3);
+    EXPECT_EQ(g_shell.data_file_names[0], "b");
+    EXPECT_EQ(g_shell.selector_index, 0);
+
+    g_shell.selector_index = 2;  // DEFAULT: no question
+    plat::cls(0);
+    press({kDel, Key::ch('Y')});
+    EXPECT_FALSE(plat::screen_contains("Are you sure"));
+    EXPECT_EQ(g_shell.data_file_count, 3);
+
+    g_shell.selector_index = 1;  // c, the last but one: the selection moves up
+    fs::remove("DATFILES/c.dat");  // gone behind the program's back: the removal fails
+    press({kDel, Key::ch('Y')});
+    EXPECT_TRUE(plat::screen_contains("This file could not be deleted"));
+    EXPECT_EQ(g_shell.data_file_count, 3);
+    put("DATFILES/c.dat", "x");
+    press({kDel, Key::ch('Y')});
+    EXPECT_EQ(g_shell.data_file_count, 2);
+    EXPECT_EQ(g_shell.selector_index, 1);  // DEFAULT moved up into the gap
+    EXPECT_EQ(g_shell.data_file_names[1], "DEFAULT");
+
+    g_shell.selector_index = 0;
+    press({kDel, Key::ch('Y')});  // b goes; DEFAULT is the last remaining file
+    ASSERT_EQ(g_shell.data_file_count, 1);
+    fs::rename("DATFILES/DEFAULT.dat", "DATFILES/last.dat");
+    g_shell.data_file_names[0] = "last";
+    g_shell.data_file_listed_names[0] = "last.dat";
+    plat::cls(0);
+    press({kDel, Key::ch('Y')});
+    EXPECT_FALSE(plat::screen_contains("Are you sure"));
+    EXPECT_EQ(datfiles(), std::vector<std::string>{"last.dat"});
+}
+
+// Import copies the chosen file and its datalog byte for byte under the exact
+// name, whatever characters it holds; nothing is run.
+TEST_F(Selector, ImportCopiesFileAndDatalogExactly) {
+    const std::string odd = "my map \"v2\" 'x' $(touch pwned); rm -rf x; `id`";
+    fs::create_directory("elsewhere");
+    const std::string dat = good_file() + "extra\r\n", log = "13B log\r\nRPM\t\r\n";
+    put("elsewhere/" + odd + ".dat", dat);
+    put("elsewhere/" + odd + ".TXT", log);
+    put("DATFILES/old.dat", "x");
+    ASSERT_TRUE(selector_full_entry());
+
+    g_chosen_path = (dir / "elsewhere" / (odd + ".dat")).string();
+    EXPECT_EQ(press(Key::ch('i')), SelectorOutcome::FullEntry);
+    EXPECT_EQ(g_chooser_kinds, std::vector<std::string>{"DAT"});
+    EXPECT_TRUE(plat::screen_contains("File copied to DATFILES folder"));
+    EXPECT_EQ(plat::get_pixel(600, 376), plat::rgb(0, 0, 160));  // blue notice
+    EXPECT_EQ(slurp(dir / "DATFILES" / (odd + ".dat")), dat);
+    EXPECT_EQ(slurp(dir / "DATFILES" / (odd + ".txt")), log);
+    EXPECT_EQ(datfiles().size(), 3u);
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere" / "pwned"));
+
+    ASSERT_TRUE(selector_full_entry());
+    EXPECT_EQ(g_shell.data_file_count, 2);
+    EXPECT_EQ(g_shell.data_file_names[0], odd);
+    EXPECT_EQ(g_shell.data_file_has_log[0], -1);
+    EXPECT_EQ(g_shell.selector_index, 0);
+}
+
+// A cancelled chooser changes nothing; a copy that fails says so and leaves
+// nothing behind.
+TEST_F(Selector, ImportCancelAndFailedCopy) {
+    put("DATFILES/old.dat", "x");
+    ASSERT_TRUE(selector_full_entry());
+    g_shell.selector_index = 0;
+    plat::cls(0);
+    EXPECT_EQ(press(Key::ch('I')), SelectorOutcome::Redraw);
+    EXPECT_EQ(g_chooser_kinds.size(), 1u);
+    EXPECT_FALSE(plat::screen_contains("File copied"));
+    EXPECT_EQ(datfiles(), std::vector<std::string>{"old.dat"});
+
+    // The source vanished after it was chosen.
+    g_chosen_path = (dir / "missing.dat").string();
+    EXPECT_EQ(press(Key::ch('I')), SelectorOutcome::FullEntry);
+    EXPECT_FALSE(plat::screen_contains("File copied"));
+    EXPECT_TRUE(plat::screen_contains("Import failed - nothing was copied to DATFILES folder"));
+    EXPECT_EQ(plat::get_pixel(600, 376), plat::rgb(160, 0, 0));
+    EXPECT_EQ(datfiles(), std::vector<std::string>{"old.dat"});
+
+    // The data file copies but the datalog's place is taken by a folder: neither stays.
+    put("new.dat", "data");
+    put("new.txt", "log");
+    fs::create_directory("DATFILES/new.txt");
+    g_chosen_path = (dir / "new.dat").string();
+    press(Key::ch('I'));
+    EXPECT_TRUE(plat::screen_contains("Import failed"));
+    EXPECT_EQ(datfiles(), (std::vector<std::string>{"new.txt", "old.dat"}));
+    EXPECT_TRUE(fs::is_directory("DATFILES/new.txt"));
+}
+
+// Esc leaves through the program's exit.
+TEST_F(Selector, EscEndsTheProgram) {
+    put("DATFILES/a.dat", "x");
+    ASSERT_TRUE(selector_full_entry());
+    EXPECT_EQ(press(Key::ch(27)), SelectorOutcome::Ended);
+    EXPECT_EQ(g_end_calls, 1);
+    EXPECT_EQ(g_main_loop_calls, 0);
+}
+
+// An empty folder: the notice, any key, and the end without the main loop.
+TEST_F(Selector, EmptyFolderEndsAfterAKey) {
+    plat::key_push(Key::ch('x'));
+    plat::keys_script({{0.8, Key::ch('x')}});
+    EXPECT_EQ(run_data_file_selector(), SelectorOutcome::Ended);
+    EXPECT_TRUE(plat::screen_contains("No Data files found - Press any key to exit"));
+    EXPECT_EQ(g_end_calls, 1);
+    EXPECT_EQ(g_main_loop_calls, 0);
+}
