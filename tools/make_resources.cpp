@@ -1,5 +1,6 @@
-// Makes the program's own resource files: the background picture and the two
-// sounds. Run by the build with the Resources folder as its argument.
+// Makes the program's own resource files: the background picture, the two
+// sounds and the three car pictures of the car configuration page. Run by the
+// build with the Resources folder as its argument.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -67,6 +68,107 @@ std::vector<int16_t> tones(const std::vector<std::pair<double, double>>& notes, 
     return out;
 }
 
+
+// ---- Car pictures: flat drawings of our own, 547 x 226, on the page's grey.
+
+struct Picture {
+    int w, h;
+    std::vector<uint8_t> rgb;
+    Picture(int w_, int h_) : w(w_), h(h_), rgb(size_t(w_) * h_ * 3) {}
+    void put(int x, int y, int r, int g, int b) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+        p[0] = uint8_t(r); p[1] = uint8_t(g); p[2] = uint8_t(b);
+    }
+};
+
+struct Pt { double x, y; };
+
+// Even-odd scanline fill of a closed polygon.
+void fill_polygon(Picture& pic, const std::vector<Pt>& pts, int r, int g, int b) {
+    for (int y = 0; y < pic.h; ++y) {
+        double yc = y + 0.5;
+        std::vector<double> xs;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            Pt a = pts[i], c = pts[(i + 1) % pts.size()];
+            if ((a.y <= yc && c.y > yc) || (c.y <= yc && a.y > yc))
+                xs.push_back(a.x + (yc - a.y) * (c.x - a.x) / (c.y - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            for (int x = int(std::ceil(xs[i] - 0.5)); x < int(std::ceil(xs[i + 1] - 0.5)); ++x) pic.put(x, y, r, g, b);
+    }
+}
+
+void fill_ellipse(Picture& pic, double cx, double cy, double rx, double ry, int r, int g, int b) {
+    for (int y = int(cy - ry) - 1; y <= int(cy + ry) + 1; ++y)
+        for (int x = int(cx - rx) - 1; x <= int(cx + rx) + 1; ++x) {
+            double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            if (dx * dx + dy * dy <= 1) pic.put(x, y, r, g, b);
+        }
+}
+
+void wheel(Picture& pic, double cx, double cy, double radius) {
+    fill_ellipse(pic, cx, cy, radius, radius, 24, 24, 26);
+    fill_ellipse(pic, cx, cy, radius * 0.62, radius * 0.62, 150, 152, 158);
+    fill_ellipse(pic, cx, cy, radius * 0.18, radius * 0.18, 70, 72, 76);
+}
+
+Picture grey_backdrop() {
+    Picture pic(547, 226);
+    for (int y = 0; y < pic.h; ++y)
+        for (int x = 0; x < pic.w; ++x) {
+            int v = 96 + (y * 40) / pic.h;
+            pic.put(x, y, v, v, v + 4);
+        }
+    // The floor line and a soft shadow under the car.
+    fill_ellipse(pic, 273, 196, 230, 12, 70, 70, 74);
+    return pic;
+}
+
+// A low, rounded coupe side view.
+Picture rounded_coupe() {
+    Picture pic = grey_backdrop();
+    fill_polygon(pic, {{40, 170}, {44, 140}, {70, 128}, {170, 112}, {235, 74}, {330, 66},
+                       {400, 84}, {470, 112}, {505, 126}, {512, 168}},
+                 182, 30, 34);
+    fill_polygon(pic, {{245, 80}, {325, 72}, {385, 88}, {400, 110}, {215, 112}}, 40, 46, 58);
+    wheel(pic, 128, 170, 30);
+    wheel(pic, 424, 170, 30);
+    return pic;
+}
+
+// A wedge-shaped coupe with a long flat roof and pop-up lamps.
+Picture wedge_coupe() {
+    Picture pic = grey_backdrop();
+    fill_polygon(pic, {{38, 168}, {40, 132}, {60, 124}, {178, 112}, {250, 72}, {360, 70},
+                       {440, 98}, {500, 108}, {508, 166}},
+                 214, 214, 210);
+    fill_polygon(pic, {{262, 78}, {352, 76}, {420, 100}, {230, 108}}, 40, 46, 58);
+    fill_polygon(pic, {{60, 124}, {120, 116}, {120, 124}, {62, 130}}, 60, 60, 64);
+    wheel(pic, 126, 168, 29);
+    wheel(pic, 420, 168, 29);
+    return pic;
+}
+
+// A drag car: nose down, big rear slicks and a wheelie bar.
+Picture drag_car() {
+    Picture pic = grey_backdrop();
+    fill_polygon(pic, {{470, 160}, {532, 164}, {532, 170}, {470, 170}}, 40, 40, 44);
+    fill_polygon(pic, {{30, 170}, {34, 146}, {80, 134}, {190, 118}, {255, 78}, {350, 70},
+                       {420, 86}, {480, 96}, {496, 150}, {470, 170}},
+                 92, 40, 150);
+    fill_polygon(pic, {{266, 84}, {346, 78}, {404, 94}, {238, 112}}, 40, 46, 58);
+    fill_polygon(pic, {{440, 90}, {500, 82}, {504, 92}, {444, 98}}, 40, 40, 44);
+    wheel(pic, 110, 176, 22);
+    wheel(pic, 410, 162, 42);
+    return pic;
+}
+
+bool write_picture(const std::string& path, const Picture& pic) {
+    return stbi_write_jpg(path.c_str(), pic.w, pic.h, 3, pic.rgb.data(), 90) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +180,9 @@ int main(int argc, char** argv) {
     bool ok = write_background(dir + "/backscreen.jpg");
     ok = write_wav(dir + "/sound1.wav", tones({{880, 0.12}, {0, 0.05}, {880, 0.12}}, 22050, 0.6), 22050) && ok;
     ok = write_wav(dir + "/sound2.wav", tones({{660, 0.09}, {880, 0.09}, {1320, 0.25}}, 44100, 0.5), 44100) && ok;
+    ok = write_picture(dir + "/carongrey93b.jpg", rounded_coupe()) && ok;
+    ok = write_picture(dir + "/carongreyrx7fc3s.jpg", wedge_coupe()) && ok;
+    ok = write_picture(dir + "/carongreydrag.jpg", drag_car()) && ok;
     if (!ok) std::fprintf(stderr, "make_resources: could not write into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

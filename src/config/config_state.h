@@ -1,6 +1,7 @@
 // Car configuration and session options: the car's setup, the page-0 toggles
 // that reset at every start, and the two-step launch parameters.
 #pragma once
+#include <string>
 
 // The car's setup (sixteen saved fields) plus what travels only in the data
 // file's car configuration record.
@@ -35,12 +36,38 @@ struct SessionToggles {
     int soft_rev_limiter = 0;
     int soft_boost_limiter = 0;
     int map_calibration_done = 0;   // restart default -1
+    int rear_rotor_protection = 0;
+};
+
+// The saved session preferences (Options.bin). The two-step launch values saved
+// in the same record are the launch_* members of ConfigState.
+struct SessionOptions {
+    int allow_negative_split = 0;      // flags -1 / 0
+    int cruise_tune_performance = 0;
+    int boost_tune_level = 0;          // 0..2
+    int ignore_imported_target = 0;
+    int map_view_mode = 0;             // 0 table, 1 2D graph, 2 3D graph
+    int igt_split_view = 0;
+    int injector_map_unit = 0;         // 0..2
+    int fuel_table_mode = 0;           // 0..4
+    int graph3d_colour_code = 0;
+    int graph_markers = 0;
+    std::string last_update_check;     // "mm-dd-yyyy" or "Never"
+    int update_check_month = 0, update_check_day = 0, update_check_year = 0;
+    int idle_tune_emissions = 0;
 };
 
 struct ConfigState {
     CarConfig car_config;
     SessionToggles session_toggles;
+    SessionOptions session_options;
     int config_row = 0, config_editing = 0;
+    // The page-0 form: the tab (0, -1, -2) and the last row of the current tab.
+    int config_tab = 0, config_last_row = 0;
+    int config_changed = 0;            // -1 once the setup was changed or saved
+    // Derived from the setup each time page 0 runs.
+    int thermostat_temperature = 0;    // 70, 75, 80, or 0 for no thermostat
+    std::string thermostat_text, flow_setup_text, option_value_text;
     int config_fields_read = 0, config_fields_expected = 0, config_incomplete = 0;
     // Two-step launch parameters (saved with the session options).
     int launch_rpm_column = 0, launch_igl = 0, launch_igt_split = 0, launch_pim_row_low = 0,

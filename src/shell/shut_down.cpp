@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "config/settings_files.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -95,7 +96,7 @@ void shut_down() {
         g_shell.background_image = {};
         g_shell.background_image_open = false;
     }
-    // The session options are saved here once the settings files exist.
+    save_session_options();
     fade_out();
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "config/settings_files.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -98,8 +99,9 @@ void restart_point() {
     set_state_colours();
     plat::set_error_location(kLocReferenceTables);
     set_reference_tables();
-    // Next, once they exist: the car configuration and session options files,
-    // the title screen and the data-file selector.
+    load_saved_car_config();
+    load_session_options();
+    // Next, once they exist: the title screen and the data-file selector.
 }
 
 void release_for_restart() {
