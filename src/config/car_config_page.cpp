@@ -11,6 +11,7 @@
 #include "platform/image.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "views/views_state.h"
 #include "shell/pending_state.h"
 #include "shell/screen_helpers.h"
 #include "shell/shell_state.h"

@@ -41,19 +41,14 @@ struct SessionToggles {
 
 // The saved session preferences (Options.bin). The two-step launch values saved
 // in the same record are the launch_* members of ConfigState.
+// The saved preferences. The saved map view options are kept with the map views
+// (g_views) and the date of the last update check with the shell (g_shell); the
+// options file reads and writes them there.
 struct SessionOptions {
     int allow_negative_split = 0;      // flags -1 / 0
     int cruise_tune_performance = 0;
     int boost_tune_level = 0;          // 0..2
     int ignore_imported_target = 0;
-    int map_view_mode = 0;             // 0 table, 1 2D graph, 2 3D graph
-    int igt_split_view = 0;
-    int injector_map_unit = 0;         // 0..2
-    int fuel_table_mode = 0;           // 0..4
-    int graph3d_colour_code = 0;
-    int graph_markers = 0;
-    std::string last_update_check;     // "mm-dd-yyyy" or "Never"
-    int update_check_month = 0, update_check_day = 0, update_check_year = 0;
     int idle_tune_emissions = 0;
 };
 

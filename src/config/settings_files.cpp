@@ -7,6 +7,8 @@
 #include "datafile/datafile_state.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "shell/shell_state.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -105,16 +107,16 @@ std::string session_options_file_text() {
     const ConfigState& g = g_config;
     const SessionOptions& o = g.session_options;
     const int first[10] = {o.allow_negative_split, o.cruise_tune_performance, o.boost_tune_level,
-                           o.ignore_imported_target, o.map_view_mode, o.igt_split_view,
-                           o.injector_map_unit, o.fuel_table_mode, o.graph3d_colour_code,
-                           o.graph_markers};
+                           o.ignore_imported_target, g_views.map_view_mode, g_views.igt_split_view,
+                           g_views.injector_map_unit, g_views.fuel_table_mode, g_views.graph3d_colour_code,
+                           g_views.graph_markers};
     const int after[7] = {o.idle_tune_emissions, g.launch_rpm_column,   g.launch_igl,
                           g.launch_igt_split,    g.launch_pim_row_low,  g.launch_pim_row_high,
                           g.launch_fuel_enrichment};
     std::string out;
     int column = 1;
     for (int v : first) out += zoned_field(number_field(v), column);
-    out += zoned_field(o.last_update_check + "\r", column);
+    out += zoned_field(g_shell.last_update_check + "\r", column);
     for (int v : after) out += zoned_field(number_field(v), column);
     return out + number_field(g.launch_hard_cut_rpm) + "\r\n";
 }
@@ -149,7 +151,7 @@ void read_car_config_text(std::string_view bytes) {
 
 void check_update_date() {
     SessionOptions& o = g_config.session_options;
-    const std::string& t = o.last_update_check;
+    const std::string& t = g_shell.last_update_check;
     auto part = [&](size_t from, size_t count) -> int64_t {
         if (from >= t.size()) return 0;
         return plat::round_even(plat::text_number(std::string_view(t).substr(from, count)));
@@ -157,10 +159,10 @@ void check_update_date() {
     const int64_t month = part(0, 2), day = part(3, 2);
     const int64_t year = part(t.size() >= 4 ? t.size() - 4 : 0, 4);
     auto to_int = [](int64_t v) { return v > 99999 ? 99999 : (v < -99999 ? -99999 : int(v)); };
-    o.update_check_month = to_int(month);
-    o.update_check_day = to_int(day);
-    o.update_check_year = to_int(year);
-    if (month < 1 || month > 12 || day < 1 || day > 32 || year < 2020) o.last_update_check = "Never";
+    g_shell.update_check_month = to_int(month);
+    g_shell.update_check_day = to_int(day);
+    g_shell.update_check_year = to_int(year);
+    if (month < 1 || month > 12 || day < 1 || day > 32 || year < 2020) g_shell.last_update_check = "Never";
 }
 
 void read_session_options_text(std::string_view bytes) {
@@ -173,9 +175,9 @@ void read_session_options_text(std::string_view bytes) {
     const Rule before_date[10] = {
         {&o.allow_negative_split, -1, 0, 0},  {&o.cruise_tune_performance, -1, 0, -1},
         {&o.boost_tune_level, 0, 2, 0},       {&o.ignore_imported_target, -1, 0, -1},
-        {&o.map_view_mode, 0, 2, 0},          {&o.igt_split_view, -1, 0, -1},
-        {&o.injector_map_unit, 0, 2, 0},      {&o.fuel_table_mode, 0, 3, 1},
-        {&o.graph3d_colour_code, -1, 0, 0},   {&o.graph_markers, -1, 0, -1},
+        {&g_views.map_view_mode, 0, 2, 0},          {&g_views.igt_split_view, -1, 0, -1},
+        {&g_views.injector_map_unit, 0, 2, 0},      {&g_views.fuel_table_mode, 0, 3, 1},
+        {&g_views.graph3d_colour_code, -1, 0, 0},   {&g_views.graph_markers, -1, 0, -1},
     };
     // The hard-cut limit is checked against the largest whole value a data file
     // can hold, not against a map axis that is not loaded yet.
@@ -191,7 +193,7 @@ void read_session_options_text(std::string_view bytes) {
         *r.field = range_or(v, r.low, r.high, r.fallback);
     };
     for (const Rule& r : before_date) apply(r);
-    if (!in.at_end()) o.last_update_check = in.text();
+    if (!in.at_end()) g_shell.last_update_check = in.text();
     check_update_date();
     for (const Rule& r : after_date) apply(r);
 }
@@ -212,10 +214,10 @@ void load_session_options() {
     o = SessionOptions{};
     o.cruise_tune_performance = -1;
     o.ignore_imported_target = -1;
-    o.igt_split_view = -1;
-    o.fuel_table_mode = 1;
-    o.graph_markers = -1;
-    o.last_update_check = "Never";
+    g_views.igt_split_view = -1;
+    g_views.fuel_table_mode = 1;
+    g_views.graph_markers = -1;
+    g_shell.last_update_check = "Never";
 
     SessionToggles& t = g_config.session_toggles;
     t.two_step_requested = 0;

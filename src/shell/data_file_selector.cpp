@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/settings_files.h"
 #include "datafile/datafile.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -11,6 +12,7 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/directory_listing.h"
+#include "shell/open_file_dialog.h"
 #include "shell/screen_helpers.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
@@ -20,8 +22,6 @@
 
 // Routines of the main loop, the open-file dialog and the settings files.
 void run_main_loop();
-std::string choose_file_to_open(const std::string& kind);
-void save_session_options();
 
 MainLoopHook g_run_main_loop = run_main_loop;
 ChooseFileHook g_choose_file_to_open = choose_file_to_open;

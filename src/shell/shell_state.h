@@ -96,7 +96,7 @@ struct ShellState {
     // or "Never", saved with the session options), the months and years it
     // compares, and the flag that makes the selector start a check by itself.
     std::string last_update_check;
-    float update_check_month = 0, update_check_year = 0;
+    float update_check_month = 0, update_check_day = 0, update_check_year = 0;
     float current_month = 0, current_year = 0;
     int update_check_overdue = 0;
 

@@ -9,6 +9,7 @@
 #include "config/main_loop_links.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
+#include "views/views_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
@@ -339,7 +340,7 @@ TEST_F(CarConfigPage, EnterAsksBeforeUnsavedChangesAreLost) {
     EXPECT_FALSE(fs::exists("Resources/Options.bin"));
 
     g_datafile.igl_map(0, 0) += 5;  // as a hand edit would
-    g_config.session_options.map_view_mode = 2;
+    g_views.map_view_mode = 2;
     press(kEnter);
     EXPECT_EQ(g_config.config_editing, 0);
     EXPECT_EQ(plat::read_file("Resources/Options.bin"), session_options_file_text());

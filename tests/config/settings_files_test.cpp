@@ -10,6 +10,7 @@
 #include "datafile/datafile_state.h"
 #include "platform/files.h"
 #include "shell/shell_state.h"
+#include "views/views_state.h"
 #include "../shell/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -60,8 +61,8 @@ TEST_F(SettingsFiles, OptionsBytesAfterSaveWithTheLoneCarriageReturn) {
     SessionOptions& o = g_config.session_options;
     o.allow_negative_split = -1;
     o.boost_tune_level = 2;
-    o.fuel_table_mode = 3;
-    o.last_update_check = "02-30-2024";
+    g_views.fuel_table_mode = 3;
+    g_shell.last_update_check = "02-30-2024";
     g_config.launch_igl = -25;
     g_config.launch_hard_cut_rpm = 10200;
     save_session_options();
@@ -83,10 +84,10 @@ TEST_F(SettingsFiles, WhatIsSavedReadsBack) {
     const CarConfig saved = c;
     save_car_config();
     SessionOptions& o = g_config.session_options;
-    o.map_view_mode = 2;
-    o.graph_markers = 0;
+    g_views.map_view_mode = 2;
+    g_views.graph_markers = 0;
     o.idle_tune_emissions = -1;
-    o.last_update_check = "11-05-2025";
+    g_shell.last_update_check = "11-05-2025";
     g_config.launch_rpm_column = 9;
     g_config.launch_pim_row_low = 5;
     g_config.launch_hard_cut_rpm = 8100;
@@ -109,14 +110,14 @@ TEST_F(SettingsFiles, WhatIsSavedReadsBack) {
     EXPECT_EQ(r.radiator_size, -1);
     EXPECT_EQ(r.fuel_octane, 0);
     const SessionOptions& ro = g_config.session_options;
-    EXPECT_EQ(ro.map_view_mode, 2);
-    EXPECT_EQ(ro.graph_markers, 0);
+    EXPECT_EQ(g_views.map_view_mode, 2);
+    EXPECT_EQ(g_views.graph_markers, 0);
     EXPECT_EQ(ro.idle_tune_emissions, -1);
     EXPECT_EQ(ro.cruise_tune_performance, -1);
-    EXPECT_EQ(ro.last_update_check, "11-05-2025");
-    EXPECT_EQ(ro.update_check_month, 11);
-    EXPECT_EQ(ro.update_check_day, 5);
-    EXPECT_EQ(ro.update_check_year, 2025);
+    EXPECT_EQ(g_shell.last_update_check, "11-05-2025");
+    EXPECT_EQ(g_shell.update_check_month, 11);
+    EXPECT_EQ(g_shell.update_check_day, 5);
+    EXPECT_EQ(g_shell.update_check_year, 2025);
     EXPECT_EQ(g_config.launch_rpm_column, before.launch_rpm_column);
     EXPECT_EQ(g_config.launch_pim_row_low, 5);
     EXPECT_EQ(g_config.launch_hard_cut_rpm, 8100);
@@ -176,16 +177,16 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkOptions) {
     const SessionOptions& o = g_config.session_options;
 
     load_session_options();  // missing
-    EXPECT_EQ(o.last_update_check, "Never");
-    EXPECT_EQ(o.fuel_table_mode, 1);
-    EXPECT_EQ(o.graph_markers, -1);
+    EXPECT_EQ(g_shell.last_update_check, "Never");
+    EXPECT_EQ(g_views.fuel_table_mode, 1);
+    EXPECT_EQ(g_views.graph_markers, -1);
     EXPECT_EQ(g_config.session_toggles.map_calibration_done, -1);
     EXPECT_EQ(g_config.session_toggles.store_config_in_file, -1);
     defaults_of_the_launch();
 
     put("Options.bin", "");
     load_session_options();
-    EXPECT_EQ(o.last_update_check, "Never");
+    EXPECT_EQ(g_shell.last_update_check, "Never");
     EXPECT_EQ(o.cruise_tune_performance, -1);
     defaults_of_the_launch();
 
@@ -195,19 +196,19 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkOptions) {
     EXPECT_EQ(o.allow_negative_split, -1);
     EXPECT_EQ(o.cruise_tune_performance, 0);
     EXPECT_EQ(o.boost_tune_level, 2);
-    EXPECT_EQ(o.map_view_mode, 1);
-    EXPECT_EQ(o.injector_map_unit, 2);
-    EXPECT_EQ(o.fuel_table_mode, 0);
-    EXPECT_EQ(o.graph3d_colour_code, -1);
-    EXPECT_EQ(o.graph_markers, 0);
-    EXPECT_EQ(o.last_update_check, "Never");
+    EXPECT_EQ(g_views.map_view_mode, 1);
+    EXPECT_EQ(g_views.injector_map_unit, 2);
+    EXPECT_EQ(g_views.fuel_table_mode, 0);
+    EXPECT_EQ(g_views.graph3d_colour_code, -1);
+    EXPECT_EQ(g_views.graph_markers, 0);
+    EXPECT_EQ(g_shell.last_update_check, "Never");
     defaults_of_the_launch();
 
     put("Options.bin", "\xff\xfe junk\x00 more,, 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7"s);
     load_session_options();
-    EXPECT_EQ(o.last_update_check, "Never");
+    EXPECT_EQ(g_shell.last_update_check, "Never");
     EXPECT_TRUE(o.boost_tune_level >= 0 && o.boost_tune_level <= 2);
-    EXPECT_TRUE(o.fuel_table_mode >= 0 && o.fuel_table_mode <= 3);
+    EXPECT_TRUE(g_views.fuel_table_mode >= 0 && g_views.fuel_table_mode <= 3);
     EXPECT_TRUE(g_config.launch_hard_cut_rpm >= 8100);
     EXPECT_TRUE(g_config.launch_pim_row_low >= 5 && g_config.launch_pim_row_low <= 16);
 }
@@ -262,9 +263,9 @@ TEST_F(SettingsFiles, RangeRules) {
             const SessionOptions& o = g_config.session_options;
             const ConfigState& g = g_config;
             const int got[20] = {0, o.allow_negative_split, o.cruise_tune_performance,
-                                 o.boost_tune_level, o.ignore_imported_target, o.map_view_mode,
-                                 o.igt_split_view, o.injector_map_unit, o.fuel_table_mode,
-                                 o.graph3d_colour_code, o.graph_markers, 0, o.idle_tune_emissions,
+                                 o.boost_tune_level, o.ignore_imported_target, g_views.map_view_mode,
+                                 g_views.igt_split_view, g_views.injector_map_unit, g_views.fuel_table_mode,
+                                 g_views.graph3d_colour_code, g_views.graph_markers, 0, o.idle_tune_emissions,
                                  g.launch_rpm_column, g.launch_igl, g.launch_igt_split,
                                  g.launch_pim_row_low, g.launch_pim_row_high,
                                  g.launch_fuel_enrichment, g.launch_hard_cut_rpm};
@@ -300,7 +301,7 @@ TEST_F(SettingsFiles, UpdateCheckDateRule) {
         put("Options.bin", std::string("0 0 0 0 0 0 0 0 0 0 ") + c.text + "\r" +
                                std::string(14, ' ') + "0 16 0 15 8 14 10 8300 \r\n");
         load_session_options();
-        EXPECT_EQ(g_config.session_options.last_update_check, c.want);
+        EXPECT_EQ(g_shell.last_update_check, c.want);
         EXPECT_EQ(g_config.launch_rpm_column, 16);  // the fields after the date still line up
     }
 }
