@@ -3,9 +3,10 @@
 #include <array>
 
 #include "config/config_state.h"
-#include "config/main_loop_links.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
+#include "mainloop/main_loop.h"
+#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
@@ -179,7 +180,7 @@ void discard_findings() {
     m.finding_safety_weight.fill(0);
     m.finding_performance_weight.fill(0);
     m.finding_total = 0;
-    main_scan_finished() = 0;
+    g_main.scan_finished = 0;
 }
 
 // Decoding the file again throws away applied tweaks and hand edits: nothing
@@ -192,11 +193,9 @@ void decode_again() {
 
 void enter_key() {
     ConfigState& g = g_config;
-    std::string& key = main_key_pressed();
     const bool unsaved = g_main.unsaved_tweaks != 0 || g_views.map_edits_pending != 0;
     if (unsaved) {
-        confirmation_box("Are you sure you want to discard unsaved changes? (Y/N)");
-        if (key != kEnter) return;
+        if (!confirm("Are you sure you want to discard unsaved changes? (Y/N)")) return;
     }
     if (g.config_editing == -1) {
         save_session_options();
@@ -296,7 +295,7 @@ std::string config_row_value(int tab, int row) {
 void car_config_keys() {
     ConfigState& g = g_config;
     CarConfig& c = g.car_config;
-    std::string& key = main_key_pressed();
+    std::string& key = g_main.key_pressed;
 
     if (g.config_incomplete != 0) {
         g_shell.message_text = " Please confirm the new setup options and [S]ave your updated car config.";

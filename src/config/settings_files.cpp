@@ -150,7 +150,6 @@ void read_car_config_text(std::string_view bytes) {
 }
 
 void check_update_date() {
-    SessionOptions& o = g_config.session_options;
     const std::string& t = g_shell.last_update_check;
     auto part = [&](size_t from, size_t count) -> int64_t {
         if (from >= t.size()) return 0;

@@ -5,6 +5,7 @@
 
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
+#include "mainloop/main_loop.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -20,8 +21,6 @@
 #include "update/update.h"
 #include "update/update_status.h"
 
-// Routines of the main loop, the open-file dialog and the settings files.
-void run_main_loop();
 
 MainLoopHook g_run_main_loop = run_main_loop;
 ChooseFileHook g_choose_file_to_open = choose_file_to_open;

@@ -6,6 +6,7 @@
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
 #include "pages/pages_state.h"
+#include "mainloop/main_state.h"
 #include "update/update_state.h"
 #include "views/views_state.h"
 #include <array>
@@ -13,24 +14,6 @@
 
 // A 20 x 20 table with the index ranges 0..20 x 0..20 (cells 0..19 used).
 using WorkGrid = std::array<std::array<float, 21>, 21>;
-
-inline constexpr int kFindingSlots = 2001;  // findings 0..2000
-
-
-// Main loop, scan and findings.
-struct MainState {
-    std::string key_pressed;  // the key of this pass, upper-cased
-    std::array<float, kFindingSlots> finding_page{}, finding_item{}, finding_second_index{},
-        finding_status{}, finding_safety_weight{}, finding_performance_weight{},
-        finding_proposed_value{};
-    std::array<std::string, kFindingSlots> finding_fault_text{}, finding_tweak_text{},
-        finding_detail_text{};
-    int finding_count = 0, finding_total = 0, finding_cursor = 0;
-    int tweak_view = 0, unsaved_tweaks = 0;  // flags read by the title bar
-    int boost_calibration_note = 0, hardware_issue_note = 0;  // flags read by the report
-};
-
-
 
 // Datalog processing.
 struct DatalogState {
@@ -49,8 +32,5 @@ struct AutotuneState {
     WorkGrid autotune_cell_marks{}, autotuned_base_map{};
 };
 
-// Software update.
-extern MainState g_main;
-extern ViewsState g_views;
 extern DatalogState g_datalog;
 extern AutotuneState g_autotune;

@@ -6,9 +6,9 @@
 #include "../datafile/datafile_fixture.h"
 #include "config/car_config_page.h"
 #include "config/config_state.h"
-#include "config/main_loop_links.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
+#include "mainloop/main_state.h"
 #include "views/views_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
@@ -47,13 +47,13 @@ protected:
         plat::font_select(14);
         plat::image_cache_clear();
         plat::clear_keys();
-        main_scan_finished() = 0;
+        g_main.scan_finished = 0;
         g_config.config_fields_read = 16;
         plat::cls(0xFF000000);
     }
     // One run of the page routine with this key, after a cleared screen.
     static void press(const std::string& key) {
-        main_key_pressed() = key;
+        g_main.key_pressed = key;
         plat::cls(0xFF000000);
         car_config_page();
     }
@@ -278,7 +278,7 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
     press(kRight);
     g_main.finding_total = 3;
     g_main.finding_status[2] = 1;
-    main_scan_finished() = -1;
+    g_main.scan_finished = -1;
     press("S");
     EXPECT_EQ(plat::read_file("Resources/Myconfig.bin"), car_config_file_text());
     EXPECT_EQ(g_config.config_editing, 0);
@@ -288,7 +288,7 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
     EXPECT_EQ(g_config.config_changed, -1);
     EXPECT_EQ(g_main.finding_total, 0);
     EXPECT_EQ(g_main.finding_status[2], 0);
-    EXPECT_EQ(main_scan_finished(), 0);
+    EXPECT_EQ(g_main.scan_finished, 0);
 
     // R reloads it (and the fuel map is no longer certified).
     open_form();
@@ -351,7 +351,7 @@ TEST_F(CarConfigPage, EnterAsksBeforeUnsavedChangesAreLost) {
     g_datafile.igl_map(0, 0) += 5;
     plat::keys_script({{0.01, plat::Key::ch('n')}});
     press(kEnter);
-    EXPECT_EQ(main_key_pressed(), "");
+    EXPECT_EQ(g_main.key_pressed, "");
     EXPECT_EQ(g_config.config_editing, 0);
     EXPECT_EQ(g_main.unsaved_tweaks, -1);
     EXPECT_NE(g_datafile.igl_map, g_datafile.igl_map_loaded);

@@ -36,7 +36,7 @@ inline bool load(const std::string& bytes, const std::string& name = "mymap.dat"
     return read_data_file_bytes(bytes);
 }
 
-// A scratch working folder with DATFILES/ for the tests that write files.
+// A scratch program folder (DATFILES/ and Resources/) for the tests that write files.
 class WorkFolder : public ::testing::Test {
 protected:
     std::filesystem::path old_cwd, dir;
@@ -46,6 +46,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         std::filesystem::create_directory(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "Resources");
         std::filesystem::current_path(dir);
     }
     void TearDown() override {

@@ -146,6 +146,7 @@ TEST_F(UpdateScreens, RevisionHistoryLinesAtTheirRows) {
 // program running. Alt+U fetches with the curl program on that pass only.
 TEST_F(UpdateScreens, OverdueCheckRunsTheUpdateFromTheSelector) {
     fs::create_directory("DATFILES");
+    fs::create_directory("Resources");
     write_file("DATFILES/a.dat", "x");
     serve_version("Version 32.5\r\n");
     g_shell.last_update_check = "01-01-2020";

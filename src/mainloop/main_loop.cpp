@@ -1,0 +1,439 @@
+// The main loop: one pass after the other, and the screen frame each pass draws.
+#include "mainloop/main_loop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "datafile/datafile.h"
+#include "mainloop/main_state.h"
+#include "pages/page_table.h"
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "shell/pending_state.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_state.h"
+#include "views/views_state.h"
+#include "config/config_state.h"
+#include "datafile/clone_menu.h"
+#include "datafile/save_as.h"
+
+// The save-as chooser and the clone menu of the data file.
+
+namespace {
+
+// Smallest integer not below x, where x is meant to be a multiple of a tenth
+// computed in single precision: 0.8 stored as 0.800000012 still gives 8 tenths.
+double ceil_clean(double x) {
+    const double r = std::nearbyint(x);
+    return std::fabs(x - r) < 1e-4 ? r : std::ceil(x);
+}
+
+std::string key_text(plat::Key k) {
+    if (k.none()) return {};
+    if (k.extended()) return std::string{'\0', char(k.scan)};
+    return std::string(1, char(k.code));
+}
+
+double clamp_x(double x) {
+    const double right = plat::canvas().width > 0 ? plat::canvas().width - 1 : 1199;
+    return std::clamp(x, 0.0, right);
+}
+
+BoxGeometry box_geometry(size_t length, double shade_l, double shade_r, double outer_l,
+                         double outer_r, double inner_l, double inner_r, double fill_l,
+                         double fill_r, double column) {
+    const double h = double(length) / 2;
+    BoxGeometry g;
+    g.fill_x1 = clamp_x(fill_l - (h + 3) * 8);
+    g.fill_x2 = clamp_x(fill_r + (h + 1) * 8);
+    g.shade_x1 = clamp_x(shade_l - (h + 3) * 8);
+    g.shade_x2 = clamp_x(shade_r + (h + 1) * 8);
+    g.outer_x1 = clamp_x(outer_l - (h + 3) * 8);
+    g.outer_x2 = clamp_x(outer_r + (h + 1) * 8);
+    g.inner_x1 = clamp_x(inner_l - (h + 3) * 8);
+    g.inner_x2 = clamp_x(inner_r + (h + 1) * 8);
+    g.text_col = int(std::max<int64_t>(1, plat::round_even(column - h)));
+    const int columns = (plat::canvas().width > 0 ? plat::canvas().width : 1200) / 8;
+    g.text_chars = std::min(length, size_t(std::max(0, columns - g.text_col + 1)));
+    return g;
+}
+
+// "[" in white, the key in the highlight colour, the closing text in white.
+void hint(int row, int col, const std::string& key, const std::string& closing) {
+    const ShellState& s = g_shell;
+    plat::locate(row, col);
+    plat::color(s.colour_white);
+    plat::print("[");
+    plat::color(s.colour_highlight);
+    plat::print(key);
+    plat::color(s.colour_white);
+    plat::print(closing);
+}
+
+const std::string kGlyphLeft(1, char(17)), kGlyphRight(1, char(16)), kGlyphUp(1, char(30)),
+    kGlyphDown(1, char(31)), kGlyphPlusMinus(1, char(241)), kSquare(1, char(254));
+
+void draw_page_header() {
+    const MainState& m = g_main;
+    plat::locate(4, 4);
+    plat::color(g_shell.colour_white);
+    if (m.current_page == 4 && g_autotune.autotune_active != 0) {
+        plat::print("Log file: " + m.datalog_display_name.substr(0, 24));
+        return;
+    }
+    plat::print("Settings Pg:");
+    plat::locate(4, 20);
+    plat::print(page_name(m.current_page));
+    plat::locate(4, 15);
+    plat::print(plat::number_text(m.current_page) + " ");
+}
+
+void draw_page_strip() {
+    const MainState& m = g_main;
+    const ShellState& s = g_shell;
+    const int n = g_datafile.note_line_count > 0 ? 17 : 16;
+    const double w = 285.0 / n;
+    for (int i = 0; i < n; ++i) {
+        plat::box(std::ceil(16 + i * w), 61, std::ceil(14 + (i + 1) * w), 69, s.page_marker_colour, true);
+        plat::box(std::ceil(15 + i * w), 60, std::ceil(15 + (i + 1) * w), 70, s.colour_highlight);
+    }
+    if (m.current_page >= 0 && m.current_page < n) {
+        const int i = m.current_page;
+        const plat::Color c = m.tweak_view == -1 && m.finding_total > 0 ? s.current_page_marker_colour
+                                                                         : s.colour_highlight;
+        plat::box(std::ceil(16 + i * w), 61, std::ceil(14 + (i + 1) * w), 69, c, true);
+    }
+}
+
+void draw_findings_strip() {
+    const MainState& m = g_main;
+    const ShellState& s = g_shell;
+    const int total = std::min(m.finding_total, kFindingSlots);
+    if (total <= 0) return;
+    const double w = 875.0 / total;
+    for (int i = 0; i < total; ++i) {
+        const int st = std::clamp(int(m.finding_status[size_t(i)]), 0, 2);
+        plat::box(std::ceil(310 + i * w), 60, std::ceil(310 + (i + 1) * w), 70,
+                  s.page_state_colours[size_t(st)], true);
+        plat::box(std::ceil(310 + i * w), 60, std::ceil(310 + (i + 1) * w), 70, s.colour_highlight);
+    }
+    const int i = m.finding_cursor;
+    if (i < 0 || i >= total) return;
+    const plat::Color c = m.tweak_view != 0 ? s.colour_highlight : s.current_page_marker_colour;
+    plat::box(std::ceil(311 + i * w), 61, std::ceil(309 + (i + 1) * w), 69, c);
+    if (m.finding_count < 100)
+        plat::box(std::ceil(312 + i * w), 62, std::ceil(308 + (i + 1) * w), 68, c);
+}
+
+void draw_rating_bars() {
+    MainState& m = g_main;
+    const ShellState& s = g_shell;
+    plat::box(15, 74, 300, 90, s.colour_black, true);
+    plat::box(15, 74, 300, 90, s.colour_highlight);
+    plat::box(310, 74, 1185, 90, s.colour_black, true);
+    plat::box(310, 74, 1185, 90, s.colour_highlight);
+    plat::font_select(12);
+    plat::color(s.colour_text);
+    plat::print_at(23, 77, "Progress:");
+    plat::print_at(320, 77, "Safety Rating:");
+    plat::print_at(740, 77, "Performance Rating:");
+    plat::font_select(14);
+    plat::color(s.colour_white);
+    compute_ratings();
+    plat::box(424, 80, 724, 84, s.colour_grey_80, true);
+    plat::box(879, 80, 1179, 84, s.colour_grey_80, true);
+    for (int i = 0; i <= 4; ++i) {
+        const plat::Color c = plat::rgb(0, 240 - 30 * i, 0);
+        plat::line(424, 80 + i, 424 + 3 * double(m.safety_rating), 80 + i, c);
+        plat::line(879, 80 + i, 879 + 3 * double(m.performance_rating), 80 + i, c);
+    }
+    count_resolved_findings();
+    plat::box(92, 80, 294, 84, s.colour_grey_80, true);
+    m.progress_fraction = m.finding_total > 0 ? float(m.resolved_finding_count) / float(m.finding_total) : 1.0f;
+    for (int i = 0; i <= 4; ++i)
+        plat::line(92, 80 + i, 92 + 202 * double(m.progress_fraction), 80 + i, plat::rgb(0, 240 - 30 * i, 0));
+}
+
+void draw_mode_word() {
+    const MainState& m = g_main;
+    plat::color(g_shell.colour_white);
+    const int editor = g_views.map_editor_on;
+    if (m.scan_running == -1) {
+        plat::locate(2, 142);
+        plat::print("Scan");
+    } else if (m.tweak_view == 0 && g_config.config_editing == 0 && editor == 0) {
+        plat::locate(2, 142);
+        plat::print("View");
+    } else if (m.tweak_view == 0 && g_config.config_editing != 0) {
+        plat::locate(2, 142);
+        plat::print("Config");
+    }
+    if (editor != 0 && m.scan_running == 0) {
+        if (m.current_page == 4 && g_autotune.autotune_active != 0 && m.scan_finished == 0) {
+            plat::print_at(1116, 14, "Autotune");
+        } else {
+            plat::locate(2, 141);
+            plat::print(m.scan_finished == -1 ? "Explore" : "MapEdit");
+        }
+    }
+}
+
+}  // namespace
+
+MainLoopCalls g_main_calls = {choose_save_path, run_clone_menu, show_analysis_report};
+
+int fuel_cut_target_index() {
+    const float sel = g_datafile.boost_selection;
+    if (g_config.car_config.turbo_setup == 0) return sel < 2 ? 1 : 3;
+    return int(std::clamp<int64_t>(plat::round_even(sel), 0, 3));
+}
+
+void compute_derived_values() {
+    MainState& m = g_main;
+    const auto& inj = g_datafile.injector_data;
+    m.fuel_cut_pressure =
+        float(10000.0 * double(g_datafile.boost_target_kgcm2[size_t(fuel_cut_target_index())]) + 12832.3);
+    const double primary = inj[6], secondary = inj[7], duty = inj[8];
+    m.secondary_unstable_pw_ms = float(0.7 + (secondary > 800 ? (secondary - 850) / 6000 : 0));
+    const double a = (duty / 10 + 8) * 10 / 100 * 60000 / 8000;
+    m.transition_stability =
+        float(ceil_clean(primary * a / (secondary + (primary + 0.1))) * 0.1 -
+              ceil_clean(double(m.secondary_unstable_pw_ms) * 10) * 0.1);
+}
+
+void wait_for_event() {
+    MainState& m = g_main;
+    plat::timer_hold(false);
+    for (;;) {
+        plat::limit(50);
+        plat::present();
+        m.key_pressed = key_text(plat::inkey().upper());
+        if (m.key_pressed.empty() && plat::take_close_request()) m.key_pressed = kKeyEsc;
+        if (m.scan_running != 0 || !m.key_pressed.empty() || m.redraw_requested == -1 ||
+            !g_shell.timer_key.empty())
+            break;
+    }
+    // Until the next wait, a message put into message_text stays for the box.
+    plat::timer_hold(true);
+}
+
+MapPass current_map_pass() {
+    const MainState& m = g_main;
+    MapPass p;
+    p.current_page = m.current_page;
+    p.scan_running = m.scan_running;
+    p.scan_finished = m.scan_finished;
+    p.tweak_allowed = m.tweak_allowed;
+    p.fuel_cut_pressure = m.fuel_cut_pressure;
+    return p;
+}
+
+void main_loop_pass() {
+    MainState& m = g_main;
+    compute_derived_values();
+    wait_for_event();
+    g_shell.timer_key.clear();
+    if (m.redraw_requested != 0) m.redraw_requested = 0;
+    step_scan();
+    dispatch_key();
+    if (m.leave_loop != 0) return;
+    redraw_main_screen();
+    if (!g_shell.message_text.empty()) show_message_box();
+    if (m.key_pressed == "X") play_alert_sound();
+    if (m.report_requested != 0 && g_main_calls.show_analysis_report) g_main_calls.show_analysis_report();
+    plat::clear_keys();
+}
+
+void run_main_loop() {
+    g_main.leave_loop = 0;
+    while (g_main.leave_loop == 0) main_loop_pass();
+    plat::timer_hold(false);
+}
+
+void redraw_main_screen() {
+    MainState& m = g_main;
+    const ShellState& s = g_shell;
+    if (m.unsaved_tweaks != 0 || g_views.map_edits_pending != 0) g_shell.has_datalog = 0;
+    draw_title_bar();
+    draw_page_header();
+    m.tweak_allowed = (m.scan_finished == -1 && m.tweak_view == -1) ? -1 : 0;
+    run_page_routine(m.current_page);
+    plat::font_select(14);
+    plat::color(s.colour_white);
+    draw_page_strip();
+    draw_findings_strip();
+    if (m.tweak_view == -1 && m.scan_finished == -1) draw_rating_bars();
+    if (m.scan_running == -1) draw_scan_banner();
+    if (m.tweak_view == -1 && m.scan_finished == -1 && m.finding_total == 0) show_congratulations();
+    if (m.tweak_view == -1) {
+        plat::color(s.colour_white);
+        plat::locate(2, 142);
+        plat::print("Tweak");
+        if (m.scan_banner_shown == 0 && m.scan_finished == -1 && m.finding_total > 0) {
+            m.scan_banner_shown = -1;
+            draw_tweak_key_help();
+            draw_fault_line();
+        }
+    }
+    draw_mode_word();
+    if (g_autotune.autotune_active != 0) draw_clipboard_badge();
+    if (g_config.config_editing == -1) {
+        m.scan_banner_shown = -1;
+        draw_configuration_key_help();
+    }
+    if (m.scan_banner_shown == 0)
+        draw_general_key_help();
+    else
+        m.scan_banner_shown = 0;
+    plat::color(s.colour_white);
+}
+
+void draw_tweak_key_help() {
+    hint(2, 41, kGlyphLeft + " " + kGlyphRight, "] Prev/Next");
+    hint(2, 58, "Tab", "] View/Tweak");
+    hint(2, 76, kGlyphUp, "] Report  ");
+    plat::color(g_shell.colour_white);
+    plat::print("[");
+    plat::color(g_shell.colour_highlight);
+    plat::print("M");
+    plat::color(g_shell.colour_white);
+    plat::print("] Mask");
+    hint(2, 98, "T", "] Tweak");
+    hint(2, 109, "U", "] Undo");
+    hint(2, 119, "X", "] Export");
+    hint(2, 131, "H", "] Help");
+}
+
+void draw_fault_line() {
+    const MainState& m = g_main;
+    const ShellState& s = g_shell;
+    const int c = m.finding_cursor;
+    if (c < 0 || c >= kFindingSlots) return;
+    const size_t j = size_t(c);
+    plat::color(s.colour_white);
+    plat::locate(4, 41);
+    plat::print("Fault:" + plat::number_text(c + 1) + " /" + plat::number_text(m.finding_total) + " ");
+    const bool safety = m.finding_safety_weight[j] != 0;
+    plat::locate(4, 60);
+    plat::print(std::string("Type: ") + (safety ? "S" : "P"));
+    plat::locate(4, 70);
+    plat::print("Severity: ");
+    const double weight = safety ? m.finding_safety_weight[j] : m.finding_performance_weight[j];
+    const int n = int(std::clamp(std::floor(weight), 1.0, 5.0));
+    plat::locate(4, 80);
+    plat::color(s.colour_text);
+    plat::print(std::string(size_t(n), char(254)));
+    plat::color(s.colour_panel_light);
+    plat::print(std::string(size_t(5 - n), char(254)));
+    plat::color(s.colour_white);
+    plat::locate(4, 88);
+    plat::print("Detail: " + m.finding_fault_text[j].substr(0, 50));
+    plat::locate(4, 134);
+    const int st = std::clamp(int(m.finding_status[j]), 0, 2);
+    plat::print("Status: " + s.finding_status_names[size_t(st)]);
+}
+
+void draw_configuration_key_help() {
+    hint(2, 41, kGlyphUp + " " + kGlyphDown, "] Select parameter");
+    hint(2, 71, kGlyphLeft + " " + kGlyphRight, "] Change value");
+    hint(2, 101, "Enter", "] Accept Config & Proceed");
+    if (g_config.config_tab == 0) {
+        hint(4, 41, "S", "] Save as My Config");
+        hint(4, 71, "R", "] Reload My Config");
+        hint(4, 101, "M", "] Reset to Mazda defaults");
+    }
+}
+
+void draw_general_key_help() {
+    const MainState& m = g_main;
+    const ShellState& s = g_shell;
+    const bool editor = g_views.map_editor_on != 0;
+    const bool edits = g_views.map_edits_pending != 0;
+    const bool autotune = g_autotune.autotune_active != 0;
+    hint(2, 41, kGlyphLeft, editor ? "] Navigate Left" : "] Prev. Settings");
+    hint(2, 61, kGlyphRight, editor ? "] Navigate Right" : "] Next Settings");
+    hint(2, 81, "Q", "] Quit & Reload");
+    hint(2, 101, "Esc", "] Quit & Exit");
+    if (m.logfile_written != 0) hint(2, 121, "G", "] Open Logfile");
+    if (editor) {
+        hint(4, 41, kGlyphUp, "] Navigate Up");
+        hint(4, 61, kGlyphDown, "] Navigate Down");
+        if (m.scan_finished == 0 && !(autotune && g_pages.map_autotuned == 0))
+            hint(4, 81, kGlyphPlusMinus, "] Change value");
+    }
+    const int tab_col = !editor ? 41 : (m.scan_finished == -1 ? 81 : 101);
+    if (edits)
+        hint(4, tab_col, "X", "] Export changes");
+    else if (!autotune)
+        hint(4, tab_col, "Tab", "] View / Tweak");
+    if (m.scan_finished == 0 && !editor) {
+        hint(4, 61, "A", "] ");
+        const bool can = g_shell.has_datalog != 0 && g_config.car_config.two_step_launch == 0;
+        plat::color(can ? s.colour_white : s.colour_grey_150);
+        plat::print("Auto Tuning");
+        plat::color(s.colour_white);
+    }
+    if (!editor && m.tweak_view == 0 && !edits && m.unsaved_tweaks == 0 && g_config.config_editing == 0)
+        hint(4, 81, ">", "] Copy File");
+    if (!editor && m.tweak_view == 0 && g_config.config_editing == 0)
+        hint(4, edits || m.unsaved_tweaks != 0 ? 81 : 101, "?", "] Target Map Gen");
+    if (m.scan_finished == -1 && !editor) hint(4, 61, kGlyphUp, "] View Report");
+}
+
+BoxGeometry message_box_geometry(size_t length) {
+    return box_geometry(length, 606, 610, 606, 610, 608, 608, 601, 615, 76);
+}
+
+BoxGeometry confirmation_box_geometry(size_t length) {
+    return box_geometry(length, 602, 598, 600, 600, 602, 598, 602, 598, 75);
+}
+
+BoxGeometry congratulations_box_geometry(size_t length) {
+    return box_geometry(length, 592, 600, 592, 600, 594, 598, 592, 600, 75);
+}
+
+void show_message_box() {
+    ShellState& s = g_shell;
+    const BoxGeometry g = message_box_geometry(s.message_text.size());
+    plat::set_blend(false);
+    plat::box(g.fill_x1, 329, g.fill_x2, 384, plat::rgba(50, 50, 50, 180), true);
+    plat::set_blend(true);
+    for (int y = 334; y <= 379; ++y) plat::line(g.shade_x1, y, g.shade_x2, y, plat::rgb(y - 334, y - 334, y - 334));
+    plat::box(g.outer_x1, 334, g.outer_x2, 379, s.colour_highlight);
+    plat::box(g.inner_x1, 336, g.inner_x2, 377, s.colour_highlight);
+    plat::color(s.colour_text);
+    plat::locate(26, g.text_col);
+    plat::print(s.message_text.substr(0, g.text_chars));
+    plat::color(s.colour_white);
+    s.message_text.clear();
+    plat::timer_off();
+    plat::timer_on();
+}
+
+bool confirm(const std::string& question) {
+    ShellState& s = g_shell;
+    plat::timer_off();
+    s.message_text = question;
+    const BoxGeometry g = confirmation_box_geometry(s.message_text.size());
+    for (int y = 336; y <= 377; ++y) plat::line(g.shade_x1, y, g.shade_x2, y, plat::rgb(0, 0, 40 + 3 * (y - 336)));
+    plat::box(g.outer_x1, 334, g.outer_x2, 379, s.colour_highlight);
+    plat::box(g.inner_x1, 336, g.inner_x2, 377, s.colour_highlight);
+    plat::color(s.colour_white);
+    plat::locate(26, g.text_col);
+    plat::print(s.message_text.substr(0, g.text_chars));
+    s.message_text.clear();
+    plat::present();
+    play_alert_sound();
+    plat::Key k = plat::inkey();
+    if (k.none()) {
+        plat::wait_key();
+        k = plat::inkey();
+    }
+    if (k.upper() == plat::Key::ch('Y')) return true;
+    g_main.key_pressed.clear();
+    return false;
+}

@@ -1,0 +1,104 @@
+// The loop the program lives in once a data file is loaded, and the pieces of
+// one pass: derived values, the wait, the scan step, the key dispatch, the
+// redraw, the message box and the analysis report.
+#pragma once
+#include "views/views_state.h"
+#include <cstddef>
+#include <string>
+
+// Runs passes until "Q" (returns; the caller goes back to the restart point)
+// or Esc (the shut-down; returns only when the end-of-process hook does).
+void run_main_loop();
+
+// One pass: derived values, wait for an event, scan step, key dispatch,
+// redraw, message box, export alert, report, keyboard emptied.
+void main_loop_pass();
+
+// What the map views need to know of this pass.
+MapPass current_map_pass();
+
+// fuel_cut_pressure, secondary_unstable_pw_ms and transition_stability.
+void compute_derived_values();
+// The boost target the fuel cut follows: index 1 or 3 for the stock twin
+// turbos, else boost_selection rounded; always within the table (0..3).
+int fuel_cut_target_index();
+
+// Waits (at most 50 passes a second) until a scan runs, a key is read, a redraw
+// is asked for or the message timer fired; the timer runs only here.
+void wait_for_event();
+
+// The whole main screen (title bar to key help lines).
+void redraw_main_screen();
+void draw_fault_line();
+void draw_tweak_key_help();
+void draw_configuration_key_help();
+void draw_general_key_help();
+
+// Key dispatch of one pass.
+void dispatch_key();
+
+// The keys as key_pressed holds them.
+inline const std::string kKeyRight{'\0', 'M'}, kKeyLeft{'\0', 'K'}, kKeyUp{'\0', 'H'},
+    kKeyPgUp{'\0', 'I'}, kKeyPgDn{'\0', 'Q'}, kKeyHome{'\0', 'G'}, kKeyAltRight{'\0', char(157)},
+    kKeyAltLeft{'\0', char(155)}, kKeyAltA{'\0', char(30)}, kKeyAltB{'\0', char(48)},
+    kKeyAltC{'\0', char(46)}, kKeyAltD{'\0', char(32)}, kKeyAltE{'\0', char(18)},
+    kKeyAltX{'\0', char(45)}, kKeyTab{'\t'}, kKeyEsc{'\x1b'}, kKeyCtrlC{'\x03'};
+
+// The scan: start, step (with its 0.2 s wait) and end, banner, congratulations.
+void start_scan();
+void step_scan();
+void draw_scan_banner();
+void show_congratulations();
+// Squares of the progress line: 16 with notes, else 15.
+int scan_page_count();
+// Last page of a scan: 16 with notes, else 15.
+int last_scan_page();
+
+// Geometry of the message and confirmation boxes for a text of `length`
+// characters, clamped to the canvas; the text column is at least 1 and the
+// text is cut where the canvas ends.
+struct BoxGeometry {
+    double fill_x1 = 0, fill_x2 = 0;     // message box: the translucent fill
+    double shade_x1 = 0, shade_x2 = 0;   // the shaded lines
+    double outer_x1 = 0, outer_x2 = 0;   // outer outline
+    double inner_x1 = 0, inner_x2 = 0;   // inner outline
+    int text_col = 1;
+    size_t text_chars = 0;               // characters that fit before the edge
+};
+BoxGeometry message_box_geometry(size_t length);
+BoxGeometry confirmation_box_geometry(size_t length);
+BoxGeometry congratulations_box_geometry(size_t length);
+
+// Shows message_text in the message box, empties it and restarts the timer.
+void show_message_box();
+// Asks `question` in the blue box; true when the answer is "Y" (the key is
+// then left as it was), else key_pressed is emptied.
+bool confirm(const std::string& question);
+
+// Ratings and report.
+void compute_ratings();
+void count_resolved_findings();
+const char* safety_rating_word(float rating);
+const char* performance_rating_word(float rating);
+// Row 12 of the report.
+std::string report_summary_text();
+// The report without its dials: panels, rows, notes, summary and captions.
+void draw_report_page();
+// The whole modal report: page, dials, words, key wait.
+void show_analysis_report();
+
+// Tweak log: the bytes of one log write (header when `with_header`), and the
+// write into "Logfile.txt" (new file the first time for the loaded file,
+// appended after that).
+std::string tweak_log_text(bool with_header, const std::string& date, const std::string& time);
+void write_tweak_log();
+inline constexpr const char* kTweakLogName = "Logfile.txt";
+
+// Routines of other parts that the loop calls through a replaceable pointer,
+// so that tests can stand in for the modal screens.
+struct MainLoopCalls {
+    std::string (*choose_save_path)(const std::string& default_name);
+    void (*run_clone_menu)();
+    void (*show_analysis_report)();
+};
+extern MainLoopCalls g_main_calls;

@@ -1,0 +1,3 @@
+#include "mainloop/main_state.h"
+
+MainState g_main;

@@ -1,0 +1,106 @@
+// The scan over the settings pages: start, one page per pass, end, banner and
+// the congratulations box of a scan without findings.
+#include <algorithm>
+#include <string>
+
+#include "datafile/datafile.h"
+#include "mainloop/main_loop.h"
+#include "mainloop/main_state.h"
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "shell/pending_state.h"
+#include "shell/screen_helpers.h"
+#include "shell/shell_state.h"
+#include "views/views_state.h"
+#include "config/config_state.h"
+
+int scan_page_count() { return g_datafile.note_line_count > 0 ? 16 : 15; }
+
+int last_scan_page() { return g_datafile.note_line_count > 0 ? 16 : 15; }
+
+void start_scan() {
+    MainState& m = g_main;
+    m.key_pressed.clear();
+    m.scan_running = -1;
+    m.current_page = 1;
+    m.finding_count = 0;
+    m.finding_total = 0;
+    m.tweak_view = 0;
+    m.finding_cursor = 0;
+    g_views.map_editor_on = 0;
+}
+
+void step_scan() {
+    MainState& m = g_main;
+    if (m.scan_running != -1) return;
+    plat::delay(0.2);
+    m.key_pressed = kKeyRight;
+    if (m.current_page < last_scan_page()) return;
+    m.scan_running = 0;
+    m.scan_progress_squares = 0;
+    m.current_page = 1;
+    m.key_pressed.clear();
+    m.scan_finished = -1;
+    m.scan_number += 1;
+    m.finding_total = std::min(m.finding_count, kFindingSlots);
+    if (m.finding_total > 0) {
+        m.report_requested = -1;
+        play_alert_sound();
+    }
+    m.key_pressed = kKeyTab;
+}
+
+void draw_scan_banner() {
+    MainState& m = g_main;
+    const ShellState& s = g_shell;
+    m.scan_banner_shown = -1;
+    const int squares = scan_page_count();
+    plat::box(828, 15, g_datafile.note_line_count > 0 ? 963 : 955, 27, s.colour_highlight);
+    plat::locate(2, 41);
+    plat::color(s.colour_white);
+    plat::print("Analysing your data file for mistakes and performance tweaking  ");
+    const int done = std::clamp(m.scan_progress_squares + 1, 0, squares);
+    plat::color(s.colour_green);
+    plat::print(std::string(size_t(done), char(254)));
+    plat::color(s.colour_grey_80);
+    plat::print(std::string(size_t(squares - done), char(254)));
+    m.scan_progress_squares += 1;
+    plat::locate(2, 123);
+    plat::color(s.colour_yellow);
+    plat::print("Scan No:" + plat::format_picture("##  ", m.scan_number + 1));
+    plat::color(s.colour_white);
+}
+
+void show_congratulations() {
+    MainState& m = g_main;
+    ShellState& s = g_shell;
+    // The file's car record follows the changed configuration; a failed write
+    // leaves the change pending for the next time.
+    if (g_config.config_changed != 0 && write_data_file()) g_config.config_changed = 0;
+    const std::string left(1, char(17)), right(1, char(16));
+    if (g_config.car_config.fuel_map_certified != 0 || g_config.car_config.two_step_launch == -1)
+        s.message_text = left + " Congratulations! No faults found & no further tweaks are required. " + right;
+    else
+        s.message_text = left +
+                         " Congratulations! All settings have been tweaked. Use Auto-tune to make sure "
+                         "your fuel map is safe. " +
+                         right;
+    const BoxGeometry g = congratulations_box_geometry(s.message_text.size());
+    for (int y = 330; y <= 383; ++y) {
+        const int v = std::max(0, y - 334);
+        plat::line(g.shade_x1, y, g.shade_x2, y, plat::rgb(v, v, v));
+    }
+    plat::box(g.outer_x1, 330, g.outer_x2, 383, s.colour_highlight);
+    plat::box(g.inner_x1, 332, g.inner_x2, 381, s.colour_highlight);
+    plat::color(s.colour_text);
+    plat::locate(26, g.text_col);
+    plat::print(s.message_text.substr(0, g.text_chars));
+    plat::color(s.colour_white);
+    s.message_text.clear();
+    plat::timer_off();
+    plat::timer_on();
+    play_success_sound();
+    m.tweak_view = 0;
+}

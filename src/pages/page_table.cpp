@@ -1,0 +1,126 @@
+#include "pages/page_table.h"
+
+#include "config/car_config_page.h"
+#include "mainloop/main_state.h"
+
+namespace {
+
+constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
+    car_config_page,    // 0 Car Configuration
+    show_unbuilt_page,  // 1 IGL Map
+    show_unbuilt_page,  // 2 IGT Map
+    show_unbuilt_page,  // 3 Inj Corr Map
+    show_unbuilt_page,  // 4 Base Fuel Map
+    show_unbuilt_page,  // 5 Maps Scaling
+    show_unbuilt_page,  // 6 Idling & Cranking
+    show_unbuilt_page,  // 7 Special Functions
+    show_unbuilt_page,  // 8 Fuel Factors
+    show_unbuilt_page,  // 9 AE Tuning
+    show_unbuilt_page,  // 10 Boost Sensor/ Adj
+    show_unbuilt_page,  // 11 Peripherals
+    show_unbuilt_page,  // 12 Timing Factors
+    show_unbuilt_page,  // 13 Ignition Controls
+    show_unbuilt_page,  // 14 Fuel Injectors
+    show_unbuilt_page,  // 15 Miscellaneous Data
+    show_unbuilt_page,  // 16 FC-Edit Notes
+};
+
+std::array<PageRoutine, kPageCount> g_routines = kProgramRoutines;
+
+const std::array<std::string, kPageCount> kPageNames = {
+    "Car Configuration", "IGL Map",          "IGT Map",           "Inj Corr Map",
+    "Base Fuel Map",     "Maps Scaling",     "Idling & Cranking", "Special Functions",
+    "Fuel Factors",      "AE Tuning",        "Boost Sensor/ Adj", "Peripherals",
+    "Timing Factors",    "Ignition Controls", "Fuel Injectors",   "Miscellaneous Data",
+    "FC-Edit Notes",
+};
+
+const std::array<std::string, 16> kReportPageNames = {
+    "",
+    "IGL Map",
+    "IGT Map",
+    "Inj correction map",
+    "Base Fuel Map",
+    "Map scaling",
+    "Idling, decel control & Cranking",
+    "Special functions & boost setup",
+    "Fuel factor tables",
+    "Acceleration enrichment",
+    "Boost sensor setup",
+    "Peripherals control data",
+    "Ignition timing factors",
+    "Electronic ignition setup",
+    "Fuel injectors setup",
+    "PFC internal data integrity",
+};
+
+const std::string kNoName;
+
+bool rule_holds(int page, const char* key) {
+    const MainState& m = g_main;
+    if (m.key_pressed != key || m.tweak_allowed != -1) return false;
+    if (m.finding_cursor < 0 || m.finding_cursor >= kFindingSlots) return false;
+    return int(m.finding_page[size_t(m.finding_cursor)]) == page;
+}
+
+}  // namespace
+
+void show_unbuilt_page() {}
+
+PageRoutine page_routine(int page) {
+    if (page < 0 || page >= kPageCount) return show_unbuilt_page;
+    return g_routines[size_t(page)];
+}
+
+void set_page_routine(int page, PageRoutine routine) {
+    if (page < 0 || page >= kPageCount) return;
+    g_routines[size_t(page)] = routine ? routine : kProgramRoutines[size_t(page)];
+}
+
+void reset_page_routines() { g_routines = kProgramRoutines; }
+
+void run_page_routine(int page) {
+    if (page < 0 || page >= kPageCount) return;
+    g_routines[size_t(page)]();
+}
+
+const std::string& page_name(int page) {
+    return page >= 0 && page < kPageCount ? kPageNames[size_t(page)] : kNoName;
+}
+
+const std::string& report_page_name(int page) {
+    return page >= 1 && page <= 15 ? kReportPageNames[size_t(page)] : kNoName;
+}
+
+bool tweak_rule_holds(int page) {
+    return rule_holds(page, "T") &&
+           g_main.finding_status[size_t(g_main.finding_cursor)] != FindingTweaked;
+}
+
+bool undo_rule_holds(int page) {
+    return rule_holds(page, "U") &&
+           g_main.finding_status[size_t(g_main.finding_cursor)] == FindingTweaked;
+}
+
+bool page_checks_due() { return g_main.scan_running == -1 && g_main.scan_finished == 0; }
+
+bool append_finding(int page, float item, float second_index, Weight kind, float weight,
+                    const std::string& fault_text, const std::string& tweak_text,
+                    const std::string& detail_text, float proposed_value) {
+    MainState& m = g_main;
+    if (!page_checks_due() || page < 1 || page > 15 || !(weight > 0)) return false;
+    if (m.finding_count < 0 || m.finding_count >= kFindingSlots) return false;
+    const size_t i = size_t(m.finding_count);
+    m.finding_page[i] = float(page);
+    m.finding_item[i] = item;
+    m.finding_second_index[i] = second_index;
+    m.finding_fault_text[i] = fault_text;
+    m.finding_tweak_text[i] = tweak_text;
+    m.finding_detail_text[i] = detail_text;
+    m.finding_status[i] = FindingOpen;
+    m.finding_safety_weight[i] = kind == Weight::Safety ? weight : 0;
+    m.finding_performance_weight[i] = kind == Weight::Performance ? weight : 0;
+    m.finding_proposed_value[i] = proposed_value;
+    m.finding_count = int(i) + 1;
+    return true;
+}

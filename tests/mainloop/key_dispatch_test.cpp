@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "main_loop_fixture.h"
+#include "views/views_state.h"
+#include "config/config_state.h"
+#include "shell/shell_state.h"
+
+namespace mltest {
+namespace {
+
+class KeyDispatch : public MainLoop {
+protected:
+    static void scanned() { seed_findings({{2, Weight::Safety, 12}, {10, Weight::Performance, 3}}); }
+};
+
+using plat::Key;
+const Key kRight = Key::ext(77), kLeft = Key::ext(75), kUp = Key::ext(72), kTab = Key::ch(9),
+          kAltE = Key::ext(18), kAltX = Key::ext(45), kCtrlC = Key::ch(3);
+
+struct Row {
+    const char* name;
+    void (*setup)();
+    Key key;
+    void (*check)();
+};
+
+bool shown(const std::string& text) { return plat::screen_contains(text); }
+
+// Every key of the dispatch with its condition: (state, key) -> effect.
+TEST_F(KeyDispatch, Table) {
+    static const Row rows[] = {
+        {"T in the tweak view marks unsaved tweaks", [] { scanned(); }, Key::ch('T'),
+         [] { EXPECT_EQ(g_main.unsaved_tweaks, -1); }},
+        {"T in the page view does not", [] { scanned(); g_main.tweak_view = 0; }, Key::ch('t'),
+         [] { EXPECT_EQ(g_main.unsaved_tweaks, 0); }},
+        {"Ctrl-C on a map page copies", [] { g_main.current_page = 2; }, kCtrlC,
+         [] { EXPECT_TRUE(shown("Map data has been copied to clipboard")); }},
+        {"Ctrl-C on page 5 does not", [] { g_main.current_page = 5; }, kCtrlC,
+         [] { EXPECT_FALSE(shown("Map data")); }},
+        {"A without a datalog", [] {}, Key::ch('a'),
+         [] { EXPECT_TRUE(shown("Cannot proceed with autotune. No log file exists for this map.")); }},
+        {"A on a drag racing map", [] { g_shell.has_datalog = -1; g_config.car_config.two_step_launch = -1; },
+         Key::ch('A'), [] { EXPECT_TRUE(shown("Cannot autotune drag racing map.")); }},
+        {"A with corrupt scaling", [] { g_shell.has_datalog = -1; g_datafile.rpm_scaling_corrupt = -1; },
+         Key::ch('A'), [] { EXPECT_TRUE(shown("Cannot perform Auto-tune on this map due to corrupt map scaling")); }},
+        {"A after unsaved map edits: the redraw dropped the datalog",
+         [] { g_shell.has_datalog = -1; g_views.map_edits_pending = -1; redraw_pass(); }, Key::ch('A'),
+         [] { EXPECT_TRUE(shown("No log file exists for this map.")); }},
+        {"A after a scan does nothing", [] { scanned(); g_main.tweak_view = 0; }, Key::ch('A'),
+         [] { EXPECT_FALSE(shown("Cannot proceed")); }},
+        {"Right on page 15 without notes stays", [] { g_main.current_page = 15; }, kRight,
+         [] { EXPECT_EQ(g_main.current_page, 15); }},
+        {"Right on page 15 with notes goes to 16",
+         [] { g_main.current_page = 15; g_datafile.note_line_count = 1; }, kRight,
+         [] { EXPECT_EQ(g_main.current_page, 16); }},
+        {"Left on page 0 stays", [] {}, kLeft, [] { EXPECT_EQ(g_main.current_page, 0); }},
+        {"Left on page 3", [] { g_main.current_page = 3; }, kLeft, [] { EXPECT_EQ(g_main.current_page, 2); }},
+        {"Right in the tweak view on the last finding stays",
+         [] { scanned(); g_main.finding_cursor = 1; g_main.current_page = 10; }, kRight,
+         [] { EXPECT_EQ(g_main.finding_cursor, 1); EXPECT_EQ(g_main.current_page, 10); }},
+        {"Alt-E on a graph warns and opens the editor", [] { g_main.current_page = 2; g_views.map_view_mode = 1; },
+         kAltE, [] { EXPECT_TRUE(shown("**** Careful! You are now entering manual map editing mode ****"));
+                     EXPECT_EQ(g_views.map_editor_on, -1); }},
+        {"Alt-E on a table does not", [] { g_main.current_page = 2; }, kAltE,
+         [] { EXPECT_EQ(g_views.map_editor_on, 0); }},
+        {"Space cycles the view from 3D to table", [] { g_main.current_page = 1; g_views.map_view_mode = 2; },
+         Key::ch(' '), [] { EXPECT_EQ(g_views.map_view_mode, 0); }},
+        {"Space off the map pages", [] { g_main.current_page = 6; }, Key::ch(' '),
+         [] { EXPECT_EQ(g_views.map_view_mode, 0); }},
+        {"S on page 2 toggles the split view", [] { g_main.current_page = 2; }, Key::ch('s'),
+         [] { EXPECT_EQ(g_views.igt_split_view, -1); }},
+        {"C on page 3 table: correction", [] { g_main.current_page = 3; g_views.injector_map_unit = 2; },
+         Key::ch('C'), [] { EXPECT_EQ(g_views.injector_map_unit, 0); }},
+        {"L on page 3 table: lambda", [] { g_main.current_page = 3; }, Key::ch('L'),
+         [] { EXPECT_EQ(g_views.injector_map_unit, 1); }},
+        {"R on page 3 table: air-fuel ratio", [] { g_main.current_page = 3; }, Key::ch('R'),
+         [] { EXPECT_EQ(g_views.injector_map_unit, 2); EXPECT_EQ(g_views.fuel_table_mode, 0); }},
+        {"C on a 3D graph toggles the colour code", [] { g_main.current_page = 1; g_views.map_view_mode = 2; },
+         Key::ch('C'), [] { EXPECT_EQ(g_views.graph3d_colour_code, -1); }},
+        {"F on the duty table cycles the injectors",
+         [] { g_main.current_page = 4; g_views.fuel_table_mode = 2; g_main.duty_injector_view = 2; }, Key::ch('F'),
+         [] { EXPECT_EQ(g_main.duty_injector_view, 0); EXPECT_EQ(g_views.fuel_table_mode, 2); }},
+        {"F in another table selects the duty table", [] { g_main.current_page = 4; g_views.fuel_table_mode = 1; },
+         Key::ch('F'), [] { EXPECT_EQ(g_views.fuel_table_mode, 2); EXPECT_EQ(g_main.duty_injector_view, 0); }},
+        {"P on page 4", [] { g_main.current_page = 4; }, Key::ch('P'),
+         [] { EXPECT_EQ(g_views.fuel_table_mode, 4); }},
+        {"R on page 4", [] { g_main.current_page = 4; }, Key::ch('R'), [] { EXPECT_EQ(g_views.fuel_table_mode, 3); }},
+        {"I on page 4", [] { g_main.current_page = 4; }, Key::ch('I'), [] { EXPECT_EQ(g_views.fuel_table_mode, 1); }},
+        {"B on page 4 graph does nothing", [] { g_main.current_page = 4; g_views.fuel_table_mode = 1; g_views.map_view_mode = 1; },
+         Key::ch('B'), [] { EXPECT_EQ(g_views.fuel_table_mode, 1); }},
+        {"O on a 2D graph toggles the markers", [] { g_main.current_page = 4; g_views.map_view_mode = 1; },
+         Key::ch('O'), [] { EXPECT_EQ(g_views.graph_markers, -1); }},
+        {"Up after a scan opens the report", [] { scanned(); g_main.tweak_view = 0; }, kUp,
+         [] { EXPECT_EQ(g_reports, 1); }},
+        {"Up before a scan does not", [] {}, kUp, [] { EXPECT_EQ(g_reports, 0); }},
+        {"Up on page 10 in the tweak view before calibration belongs to the page",
+         [] { scanned(); g_main.finding_cursor = 1; g_main.current_page = 10;
+              g_config.session_toggles.map_calibration_done = 0; }, kUp, [] { EXPECT_EQ(g_reports, 0); }},
+        {"Tab with pending map edits and autotune: only the first refusal",
+         [] { g_views.map_edits_pending = -1; g_autotune.autotune_active = -1; }, kTab,
+         [] { EXPECT_TRUE(shown("Cannot start a new scan before you confirm all manual map edits by [X] exporting file or discard by [Q] reloading file"));
+              EXPECT_FALSE(shown("exit Autotune mode")); EXPECT_EQ(g_main.scan_running, 0); }},
+        {"Tab with a corrupt PIM table", [] { g_datafile.pim_scaling_corrupt = -1; }, kTab,
+         [] { EXPECT_TRUE(shown("Cannot tweak this file due to a corrupt PIM scaling table!")); }},
+        {"Tab with corrupt PIM and RPM tables: the last message shows",
+         [] { g_datafile.pim_scaling_corrupt = -1; g_datafile.rpm_scaling_corrupt = -1; }, kTab,
+         [] { EXPECT_TRUE(shown("Cannot tweak this file due to a corrupt RPM scaling table!")); }},
+        {"Tab in autotune mode", [] { g_autotune.autotune_active = -1; }, kTab,
+         [] { EXPECT_TRUE(shown("Cannot start a new scan before you exit Autotune mode")); }},
+        {"Tab after a scan toggles the tweak view off", [] { scanned(); }, kTab,
+         [] { EXPECT_EQ(g_main.tweak_view, 0); EXPECT_EQ(g_main.scan_running, 0); }},
+        {"Tab in the page view shows the finding's page",
+         [] { scanned(); g_main.tweak_view = 0; g_main.current_page = 7; g_views.map_editor_on = -1; }, kTab,
+         [] { EXPECT_EQ(g_main.tweak_view, -1); EXPECT_EQ(g_main.current_page, 2); EXPECT_EQ(g_views.map_editor_on, 0); }},
+        {"G without a tweak log does nothing", [] {}, Key::ch('G'), [] { EXPECT_EQ(g_main.logfile_written, 0); }},
+        {"M in the page view does nothing", [] { scanned(); g_main.tweak_view = 0; }, Key::ch('M'),
+         [] { EXPECT_EQ(g_main.finding_status[0], FindingOpen); }},
+        {"X right after loading does nothing", [] {}, Key::ch('X'),
+         [] { EXPECT_FALSE(std::filesystem::exists("DATFILES/~mymap.dat")); EXPECT_EQ(g_main.logfile_written, 0); }},
+        {"Alt-X on page 1: no clone menu", [] { g_main.current_page = 1; g_clone_key = '3'; }, kAltX,
+         [] { EXPECT_FALSE(std::filesystem::exists("DATFILES/~mymap.dat")); }},
+        {"Alt-X on page 0, then 3: clone exported in the same pass", [] { g_clone_key = '3'; }, kAltX,
+         [] { EXPECT_TRUE(std::filesystem::exists("DATFILES/~mymap.dat"));
+              EXPECT_EQ(g_datafile.ecu_version_text, "6.07 "); EXPECT_EQ(g_main.current_page, 1);
+              EXPECT_EQ(g_main.logfile_written, 0); EXPECT_EQ(g_views.map_edits_pending, 0);
+              EXPECT_TRUE(shown("Your tuned file has been saved as: ~mymap.dat")); }},
+        {"Alt-X on page 0, then Esc: nothing", [] { g_clone_key = 27; }, kAltX,
+         [] { EXPECT_FALSE(std::filesystem::exists("DATFILES/~mymap.dat"));
+              EXPECT_EQ(g_datafile.ecu_version_text, "5.07 "); EXPECT_EQ(g_views.map_edits_pending, 0); }},
+        {"> in the tweak view does nothing", [] { scanned(); g_save_path = "copy.dat"; }, Key::ch('>'),
+         [] { EXPECT_FALSE(std::filesystem::exists("copy.dat")); }},
+        {"? with corrupt scaling", [] { g_datafile.pim_scaling_corrupt = -1; }, Key::ch('?'),
+         [] { EXPECT_TRUE(shown(" Cannot create target map due to corrupt map scaling factors")); }},
+        {"Keys of the map pages wait while the configuration is edited",
+         [] { g_config.config_editing = -1; g_main.current_page = 3; }, kRight,
+         [] { EXPECT_EQ(g_main.current_page, 3); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        load_file();
+        g_reports = 0;
+        g_main.current_page = 0;
+        r.setup();
+        pass_with(r.key);
+        r.check();
+        std::filesystem::remove("DATFILES/~mymap.dat");
+    }
+}
+
+// "Q" and Esc leave the loop; with unsaved changes only "Y" (either case) lets them.
+TEST_F(KeyDispatch, QuitAndExitConfirmations) {
+    struct Case {
+        char key;
+        int unsaved, edits;
+        Key answer;
+        bool leaves;
+    } cases[] = {
+        {'q', 0, 0, Key::ch('N'), true},         // no question asked
+        {'Q', -1, 0, Key::ch('N'), false},
+        {'Q', -1, 0, Key::ch('y'), true},
+        {'Q', 0, -1, Key::ch(27), false},
+        {27, 0, 0, Key::ch('N'), true},
+        {27, -1, 0, Key::ch('N'), false},
+        {27, 0, -1, Key::ch('Y'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.key) + " unsaved " + std::to_string(c.unsaved) + " edits " +
+                     std::to_string(c.edits));
+        load_file();
+        g_end_code = -1;
+        g_main.unsaved_tweaks = c.unsaved;
+        g_views.map_edits_pending = c.edits;
+        plat::clear_keys();
+        plat::key_push(Key::ch(uint8_t(c.key)));
+        plat::key_push(c.answer);
+        main_loop_pass();
+        EXPECT_EQ(g_main.leave_loop, c.leaves ? -1 : 0);
+        EXPECT_EQ(g_end_code != -1, c.leaves && c.key == 27);  // Esc ends through the shut-down
+    }
+}
+
+TEST_F(KeyDispatch, QuitReturnsFromTheLoop) {
+    plat::keys_script({{0.1, Key::ch('Q')}});
+    run_main_loop();  // returns: the caller goes back to the restart point
+    EXPECT_EQ(g_main.leave_loop, -1);
+    EXPECT_EQ(g_end_code, -1);
+}
+
+// ">" copies the loaded file with the platform's file functions.
+TEST_F(KeyDispatch, CopyFile) {
+    const std::string original = slurp(dir / "DATFILES" / "mymap.dat");
+    struct Case {
+        std::string path, message;
+    } cases[] = {
+        {"", ""},
+        {"copy.dat", "File saved as: copy.dat"},
+        {"DATFILES/mymap.dat", "Access denied - cannot save at this location"},
+        {"DATFILES/../DATFILES/mymap.dat", "Access denied - cannot save at this location"},
+        {"missing/copy.dat", "Access denied - cannot save at this location"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        g_save_path = c.path;
+        pass_with('>');
+        EXPECT_EQ(g_main.dialog_file_path, c.path);
+        if (c.message.empty())
+            EXPECT_FALSE(shown("File saved") || shown("Access denied"));
+        else
+            EXPECT_TRUE(shown(c.message));
+        EXPECT_EQ(slurp(dir / "DATFILES" / "mymap.dat"), original);
+    }
+    EXPECT_EQ(slurp(dir / "copy.dat"), original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace mltest

@@ -1,0 +1,158 @@
+// A loaded data file in a scratch folder, the headless screen, and stand-in
+// pages that record findings on demand, for driving the main loop pass by pass.
+#pragma once
+#include <array>
+#include <string>
+
+#include "../datafile/datafile_fixture.h"
+#include "mainloop/main_loop.h"
+#include "mainloop/main_state.h"
+#include "pages/page_table.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "shell/palette.h"
+#include "shell/pending_state.h"
+#include "shell/shell_state.h"
+#include "shell/shut_down.h"
+
+namespace mltest {
+
+// What the stand-in page records when a scan visits it, and what it saw.
+struct PagePlan {
+    std::array<int, 17> findings{};   // findings to record per page
+    Weight kind = Weight::Safety;
+    float weight = 12;
+    std::array<int, 17> visits{};     // runs while a scan was due for checks
+    int tweaks = 0, undos = 0;
+};
+inline PagePlan g_plan;
+
+inline void stand_in_page() {
+    MainState& m = g_main;
+    const int k = m.current_page;
+    if (tweak_rule_holds(k)) {
+        m.finding_status[size_t(m.finding_cursor)] = FindingTweaked;
+        ++g_plan.tweaks;
+    }
+    if (undo_rule_holds(k)) {
+        m.finding_status[size_t(m.finding_cursor)] = FindingOpen;
+        ++g_plan.undos;
+    }
+    if (!page_checks_due()) return;
+    ++g_plan.visits[size_t(k)];
+    for (int i = 0; i < g_plan.findings[size_t(k)]; ++i)
+        append_finding(k, float(i), 0, g_plan.kind, g_plan.weight,
+                       "Fault " + std::to_string(k) + "." + std::to_string(i),
+                       "Corrected fault " + std::to_string(k) + "." + std::to_string(i), "why");
+}
+
+inline int g_reports = 0;
+inline void record_report() {
+    ++g_reports;
+    g_main.report_requested = 0;
+}
+inline std::string g_save_path;
+inline std::string choose_test_path(const std::string&) { return g_save_path; }
+inline int g_clone_key = 0;  // the key the stand-in clone menu gets
+inline void test_clone_menu() {
+    if (apply_clone_choice(char(g_clone_key))) {
+        g_main.key_pressed = "X";
+        g_views.map_edits_pending = -1;
+    } else {
+        g_main.key_pressed.clear();
+    }
+}
+inline int g_end_code = -1;
+inline void record_end(int code) { g_end_code = code; }
+
+class MainLoop : public dftest::WorkFolder {
+protected:
+    MainLoopCalls saved_calls_{};
+    EndProcessHook saved_end_ = nullptr;
+    dftest::FileBuilder file;
+
+    void SetUp() override {
+        WorkFolder::SetUp();
+        plat::screen_open(plat::ScreenMode::Headless);
+        ASSERT_TRUE(plat::fonts_load(QV_FONT_PATH));
+        load_file();
+        saved_calls_ = g_main_calls;
+        g_main_calls = {choose_test_path, test_clone_menu, record_report};
+        saved_end_ = g_end_process;
+        g_end_process = record_end;
+        g_plan = {};
+        g_reports = 0;
+        g_save_path.clear();
+        g_end_code = -1;
+        for (int p = 1; p <= 16; ++p) set_page_routine(p, stand_in_page);
+        set_page_routine(0, show_unbuilt_page);
+        plat::clear_keys();
+    }
+    void TearDown() override {
+        reset_page_routines();
+        g_main_calls = saved_calls_;
+        g_end_process = saved_end_;
+        plat::clear_keys();
+        plat::timer_off();
+        plat::timer_hold(false);
+        WorkFolder::TearDown();
+    }
+    // The selector's part: the file read and decoded, the loop entered on page 0.
+    void load_file() {
+        const std::string bytes = file.text();
+        {
+            FILE* f = std::fopen("DATFILES/mymap.dat", "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        ASSERT_TRUE(dftest::load(bytes));
+        set_palette();
+        set_state_colours();
+        plat::font_select(14);
+        plat::timer_create(5.0, on_message_timer);
+        plat::timer_off();
+        g_main.redraw_requested = -1;
+    }
+    static void pass_with(plat::Key k) {
+        plat::clear_keys();
+        plat::key_push(k);
+        main_loop_pass();
+    }
+    static void pass_with(char c) { pass_with(plat::Key::ch(uint8_t(c))); }
+    static void pass_with_ext(uint8_t scan) { pass_with(plat::Key::ext(scan)); }
+    static void redraw_pass() {
+        g_main.redraw_requested = -1;
+        main_loop_pass();
+    }
+    // A finished scan as the scan end leaves it, with findings (page, kind,
+    // weight) recorded through the append helper; the tweak view is on.
+    struct Seed {
+        int page;
+        Weight kind;
+        float weight;
+    };
+    static void seed_findings(std::initializer_list<Seed> seeds) {
+        MainState& m = g_main;
+        m.scan_running = -1;
+        m.scan_finished = 0;
+        m.finding_count = 0;
+        int i = 0;
+        for (const Seed& s : seeds) {
+            ASSERT_TRUE(append_finding(s.page, float(i), 0, s.kind, s.weight, "Fault " + std::to_string(i),
+                                       "Corrected fault " + std::to_string(i), "why"));
+            ++i;
+        }
+        m.scan_running = 0;
+        m.scan_finished = -1;
+        m.scan_number += 1;
+        m.finding_total = m.finding_count;
+        m.finding_cursor = 0;
+        m.tweak_view = -1;
+        m.current_page = int(m.finding_page[0]);
+    }
+    static std::string row(int r) { return plat::screen_row(r); }
+};
+
+}  // namespace mltest

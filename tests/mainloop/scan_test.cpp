@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "main_loop_fixture.h"
+#include "config/config_state.h"
+#include "shell/shell_state.h"
+
+namespace mltest {
+namespace {
+
+const std::string kBanner = "Analysing your data file for mistakes and performance tweaking  ";
+
+class Scan : public MainLoop {};
+
+// Tab starts the scan on page 1; one page per pass; after the last page one
+// more pass ends it: report requested, tweak view on, page of finding 0.
+TEST_F(Scan, VisitsEveryPageOnceInTheRightNumberOfPasses) {
+    for (bool notes : {false, true}) {
+        SCOPED_TRACE(notes ? "with notes" : "without notes");
+        file.notes = notes ? std::vector<std::string>{"TTsome note"} : std::vector<std::string>{};
+        load_file();
+        g_plan = {};
+        g_reports = 0;
+        g_plan.findings[3] = 2;
+        g_plan.findings[7] = 1;
+        const int pages = notes ? 16 : 15;
+
+        pass_with(plat::Key::ch(9));
+        EXPECT_EQ(g_main.scan_running, -1);
+        EXPECT_EQ(g_main.current_page, 1);
+        EXPECT_EQ(row(2).substr(40, 64 + size_t(pages)), kBanner + std::string(size_t(pages), char(254)));
+        EXPECT_EQ(row(2).substr(122, 10), "Scan No: 1");
+        int passes = 1;
+        while (g_main.scan_running == -1 && passes < 40) {
+            main_loop_pass();
+            ++passes;
+        }
+        EXPECT_EQ(passes, pages + 1);
+        for (int p = 1; p <= 16; ++p) EXPECT_EQ(g_plan.visits[size_t(p)], p <= pages ? 1 : 0) << p;
+        EXPECT_EQ(g_main.scan_finished, -1);
+        EXPECT_EQ(g_main.scan_number, 1);
+        EXPECT_EQ(g_main.finding_total, 3);
+        EXPECT_EQ(g_reports, 1);
+        EXPECT_EQ(g_main.tweak_view, -1);
+        EXPECT_EQ(g_main.current_page, 3);
+        EXPECT_EQ(row(4).substr(40, 13), "Fault: 1 / 3 ");
+        EXPECT_NE(row(2).find("Prev/Next"), std::string::npos);
+    }
+}
+
+// The banner's green squares count the pages drawn so far.
+TEST_F(Scan, BannerSquaresFollowTheScan) {
+    pass_with(plat::Key::ch(9));
+    main_loop_pass();
+    main_loop_pass();
+    int green = -1, grey = -1;
+    for (const plat::TextRun& r : plat::text_runs()) {
+        if (r.text.empty() || r.text[0] != char(254) || r.row != 2) continue;
+        if (r.fg == g_shell.colour_green) green = int(r.text.size());
+        if (r.fg == g_shell.colour_grey_80) grey = int(r.text.size());
+    }
+    EXPECT_EQ(green, 3);
+    EXPECT_EQ(grey, 12);
+}
+
+// A scan without findings: no report, the congratulations box, the data file
+// rewritten once for a changed configuration, the page view back.
+TEST_F(Scan, WithoutFindingsCongratulatesAndRewritesAChangedConfiguration) {
+    g_config.config_changed = -1;
+    pass_with(plat::Key::ch(9));
+    while (g_main.scan_running == -1) main_loop_pass();
+    EXPECT_EQ(g_main.finding_total, 0);
+    EXPECT_EQ(g_reports, 0);
+    EXPECT_EQ(g_main.tweak_view, 0);
+    EXPECT_TRUE(plat::screen_contains("Congratulations! No faults found"));  // certified map
+    EXPECT_EQ(g_config.config_changed, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
+    EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
+
+    std::filesystem::remove(dir / "DATFILES" / "~mymap.dat");
+    pass_with(plat::Key::ch(9));  // Tab again: the box again, no second write
+    EXPECT_TRUE(plat::screen_contains("Congratulations!"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
+    EXPECT_EQ(g_main.tweak_view, 0);
+}
+
+// T applies (also on a masked finding), U undoes only a tweaked one, M masks
+// and unmasks but never a tweaked one; T outside the tweak view does nothing.
+TEST_F(Scan, TweakUndoAndMaskRules) {
+    seed_findings({{2, Weight::Safety, 12}, {5, Weight::Performance, 3}});
+    struct Step {
+        char key;
+        float status;
+        int tweaks, undos;
+    } steps[] = {
+        {'U', FindingOpen, 0, 0},     // U on an open finding: nothing
+        {'M', FindingMasked, 0, 0},
+        {'M', FindingOpen, 0, 0},     // M twice: open again
+        {'M', FindingMasked, 0, 0},
+        {'T', FindingTweaked, 1, 0},  // T on a masked finding: "Ready"
+        {'T', FindingTweaked, 1, 0},  // T on a tweaked finding: nothing
+        {'M', FindingTweaked, 1, 0},  // M on a tweaked finding: nothing
+        {'U', FindingOpen, 1, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(1, s.key));
+        pass_with(s.key);
+        EXPECT_EQ(g_main.finding_status[0], s.status);
+        EXPECT_EQ(g_plan.tweaks, s.tweaks);
+        EXPECT_EQ(g_plan.undos, s.undos);
+    }
+    EXPECT_EQ(g_main.unsaved_tweaks, -1);
+    pass_with(plat::Key::ch(9));  // page view
+    pass_with('T');
+    EXPECT_EQ(g_plan.tweaks, 1);
+    EXPECT_EQ(g_main.finding_status[0], FindingOpen);
+}
+
+TEST_F(Scan, CursorStaysWithinTheFindingsAndShowsTheirPages) {
+    seed_findings({{2, Weight::Safety, 12}, {5, Weight::Performance, 3}, {9, Weight::Safety, 1}});
+    pass_with_ext(plat::scan::Left);
+    EXPECT_EQ(g_main.finding_cursor, 0);
+    EXPECT_EQ(g_main.current_page, 2);
+    pass_with_ext(plat::scan::Right);
+    EXPECT_EQ(g_main.finding_cursor, 1);
+    EXPECT_EQ(g_main.current_page, 5);
+    pass_with_ext(plat::scan::Right);
+    pass_with_ext(plat::scan::Right);
+    EXPECT_EQ(g_main.finding_cursor, 2);
+    EXPECT_EQ(g_main.current_page, 9);
+    EXPECT_EQ(row(4).substr(40, 13), "Fault: 3 / 3 ");
+}
+
+TEST_F(Scan, FaultLine) {
+    seed_findings({{2, Weight::Safety, 12}, {5, Weight::Performance, 0.03f}});
+    g_main.finding_fault_text[1] = std::string(60, 'x');
+    g_main.finding_status[1] = FindingMasked;
+    pass_with_ext(plat::scan::Right);
+    const std::string r = row(4);
+    EXPECT_EQ(r.substr(40, 13), "Fault: 2 / 2 ");
+    EXPECT_EQ(r.substr(59, 7), "Type: P");
+    EXPECT_EQ(r.substr(69, 10), "Severity: ");
+    EXPECT_EQ(r.substr(79, 5), std::string(5, char(254)));
+    EXPECT_EQ(r.substr(133), "Status: Masked");
+    int strong = 0;
+    std::string detail;
+    for (const plat::TextRun& t : plat::text_runs()) {
+        if (t.row == 4 && t.col == 80) strong = int(t.text.size());
+        if (t.row == 4 && t.col == 88) detail = t.text;
+    }
+    EXPECT_EQ(detail, "Detail: " + std::string(50, 'x'));
+    EXPECT_EQ(strong, 1);  // weight 0.03 still shows one square
+
+    pass_with_ext(plat::scan::Left);
+    EXPECT_EQ(row(4).substr(59, 7), "Type: S");
+    EXPECT_NE(row(4).find("Status: Fault"), std::string::npos);
+}
+
+// The append helper: all fields at once, one weight, status open, only while a
+// scan is due for checks, pages 1..15, and never beyond the 2001 entries.
+TEST_F(Scan, AppendHelperGuardsTheTable) {
+    MainState& m = g_main;
+    EXPECT_FALSE(append_finding(1, 0, 0, Weight::Safety, 1, "a", "b", "c"));  // no scan
+    m.scan_running = -1;
+    m.finding_status[0] = FindingMasked;  // left over in a slot: overwritten
+    EXPECT_TRUE(append_finding(4, 7, 9, Weight::Performance, 0.5f, "f", "t", "d", 42));
+    EXPECT_EQ(m.finding_page[0], 4);
+    EXPECT_EQ(m.finding_item[0], 7);
+    EXPECT_EQ(m.finding_second_index[0], 9);
+    EXPECT_EQ(m.finding_status[0], FindingOpen);
+    EXPECT_EQ(m.finding_safety_weight[0], 0);
+    EXPECT_EQ(m.finding_performance_weight[0], 0.5f);
+    EXPECT_EQ(m.finding_proposed_value[0], 42);
+    EXPECT_EQ(m.finding_fault_text[0] + m.finding_tweak_text[0] + m.finding_detail_text[0], "ftd");
+    EXPECT_FALSE(append_finding(16, 0, 0, Weight::Safety, 1, "", "", ""));
+    EXPECT_FALSE(append_finding(0, 0, 0, Weight::Safety, 1, "", "", ""));
+    EXPECT_FALSE(append_finding(3, 0, 0, Weight::Safety, 0, "", "", ""));
+    EXPECT_EQ(m.finding_count, 1);
+    int appended = 1;
+    for (int i = 0; i < 2100; ++i) appended += append_finding(3, 0, 0, Weight::Safety, 1, "", "", "") ? 1 : 0;
+    EXPECT_EQ(appended, 2001);
+    EXPECT_EQ(m.finding_count, 2001);
+    m.scan_finished = -1;
+    EXPECT_FALSE(append_finding(3, 0, 0, Weight::Safety, 1, "", "", ""));
+}
+
+TEST_F(Scan, PageTableDefaults) {
+    reset_page_routines();
+    for (int p = 1; p <= 16; ++p) EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+    EXPECT_NE(page_routine(0), show_unbuilt_page);
+    EXPECT_EQ(page_routine(17), show_unbuilt_page);
+    set_page_routine(5, stand_in_page);
+    EXPECT_EQ(page_routine(5), stand_in_page);
+    set_page_routine(5, nullptr);
+    EXPECT_EQ(page_routine(5), show_unbuilt_page);
+    EXPECT_EQ(page_name(16), "FC-Edit Notes");
+    EXPECT_EQ(page_name(17), "");
+    EXPECT_EQ(report_page_name(15), "PFC internal data integrity");
+    EXPECT_EQ(report_page_name(16), "");
+    run_page_routine(-1);  // nothing
+}
+
+// The page and findings strips, the page header.
+TEST_F(Scan, HeaderAndStrips) {
+    g_main.current_page = 10;
+    redraw_pass();
+    EXPECT_EQ(row(4).substr(0, 38), "   Settings Pg 10  Boost Sensor/ Adj  ");
+    const double w = 285.0 / 16;
+    // Box of page 10 filled with the highlight colour; page 15 is the last box.
+    EXPECT_EQ(plat::get_pixel(int(std::ceil(16 + 10 * w)) + 1, 65), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(int(std::ceil(16 + 15 * w)) + 1, 65), g_shell.page_marker_colour);
+    EXPECT_NE(plat::get_pixel(int(std::ceil(16 + 16 * w)) + 1, 65), g_shell.page_marker_colour);
+
+    MainState& m = g_main;
+    m.scan_running = -1;
+    for (int i = 0; i < 200; ++i) append_finding(1 + i % 15, 0, 0, Weight::Safety, 1, "", "", "");
+    m.scan_running = 0;
+    m.scan_finished = -1;
+    m.finding_total = 200;
+    m.tweak_view = -1;
+    m.finding_cursor = 10;
+    m.finding_status[11] = FindingTweaked;
+    redraw_pass();
+    const double fw = 875.0 / 200;  // 4.375 pixels
+    EXPECT_EQ(plat::get_pixel(int(std::ceil(310 + 11 * fw)) + 2, 65), g_shell.page_state_colours[1]);
+    EXPECT_EQ(plat::get_pixel(int(std::ceil(310 + 12 * fw)) + 2, 65), g_shell.page_state_colours[0]);
+    // 200 findings: only the outer cursor outline.
+    const int x = int(std::ceil(311 + 10 * fw));
+    EXPECT_EQ(plat::get_pixel(x, 65), g_shell.colour_highlight);
+    EXPECT_NE(plat::get_pixel(x + 1, 65), g_shell.colour_highlight);
+}
+
+}  // namespace
+}  // namespace mltest
