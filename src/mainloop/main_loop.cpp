@@ -405,6 +405,11 @@ void show_message_box() {
     for (int y = 334; y <= 379; ++y) plat::line(g.shade_x1, y, g.shade_x2, y, plat::rgb(y - 334, y - 334, y - 334));
     plat::box(g.outer_x1, 334, g.outer_x2, 379, s.colour_highlight);
     plat::box(g.inner_x1, 336, g.inner_x2, 377, s.colour_highlight);
+    print_box_message(g);
+}
+
+void print_box_message(const BoxGeometry& g) {
+    ShellState& s = g_shell;
     plat::color(s.colour_text);
     plat::locate(26, g.text_col);
     plat::print(s.message_text.substr(0, g.text_chars));

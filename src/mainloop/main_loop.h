@@ -71,6 +71,9 @@ BoxGeometry congratulations_box_geometry(size_t length);
 
 // Shows message_text in the message box, empties it and restarts the timer.
 void show_message_box();
+// Prints message_text on row 26 of a drawn box, empties it and restarts the
+// 5-second timer.
+void print_box_message(const BoxGeometry& g);
 // Asks `question` in the blue box; true when the answer is "Y" (the key is
 // then left as it was), else key_pressed is emptied.
 bool confirm(const std::string& question);

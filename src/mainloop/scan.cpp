@@ -94,13 +94,7 @@ void show_congratulations() {
     }
     plat::box(g.outer_x1, 330, g.outer_x2, 383, s.colour_highlight);
     plat::box(g.inner_x1, 332, g.inner_x2, 381, s.colour_highlight);
-    plat::color(s.colour_text);
-    plat::locate(26, g.text_col);
-    plat::print(s.message_text.substr(0, g.text_chars));
-    plat::color(s.colour_white);
-    s.message_text.clear();
-    plat::timer_off();
-    plat::timer_on();
+    print_box_message(g);
     play_success_sound();
     m.tweak_view = 0;
 }

@@ -9,6 +9,7 @@
 #include "shell/shell_state.h"
 #include "views/map_clipboard.h"
 #include "views/map_ranges.h"
+#include "views/map_views.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ constexpr double kBaseHigh = 262.14;
 bool advance_ok(double v) { return v >= kAdvanceLow && v <= kAdvanceHigh; }
 bool base_ok(double v) { return v >= 0 && v <= kBaseHigh; }
 
-std::string two_digits(int i) { return plat::format_picture(i < 10 ? "0#" : "##", i); }
-
-void print_hint(const std::string& key, const std::string& rest) {
-    plat::color(g_shell.colour_white);
-    plat::print("[");
-    plat::color(g_shell.colour_highlight);
-    plat::print(key);
-    plat::color(g_shell.colour_white);
-    plat::print(rest);
-}
 
 const std::string kLamp(1, char(254));
 

@@ -13,17 +13,6 @@ namespace {
 const std::string kDegree(1, char(248));
 const std::string kLamp(1, char(254));
 
-// "0#" below 10, "##" from 10: a two-digit cell number.
-std::string two_digits(int i) { return plat::format_picture(i < 10 ? "0#" : "##", i); }
-
-void print_hint(const std::string& key, const std::string& rest) {
-    plat::color(g_shell.colour_white);
-    plat::print("[");
-    plat::color(g_shell.colour_highlight);
-    plat::print(key);
-    plat::color(g_shell.colour_white);
-    plat::print(rest);
-}
 
 void panel(double x1, double y1, double x2, double y2) {
     const ShellState& s = g_shell;
@@ -40,6 +29,18 @@ void filled_circle(double x, double y, plat::Color fill) {
 }
 
 }  // namespace
+
+// "0#" below 10, "##" from 10: a two-digit cell number.
+std::string two_digits(int i) { return plat::format_picture(i < 10 ? "0#" : "##", i); }
+
+void print_hint(const std::string& key, const std::string& rest) {
+    plat::color(g_shell.colour_white);
+    plat::print("[");
+    plat::color(g_shell.colour_highlight);
+    plat::print(key);
+    plat::color(g_shell.colour_white);
+    plat::print(rest);
+}
 
 bool finding_marked_on_page(const MapPass& pass) {
     const int c = g_main.finding_cursor;

@@ -72,3 +72,8 @@ std::string colour_code_heading(const MapPass& pass);
 std::string colour_code_value_text(const MapPass& pass, int i);
 plat::Color colour_code_sample(int i);
 void draw_colour_code_legend(const MapPass& pass);
+
+// "0#" below 10, "##" from 10: a two-digit cell number.
+std::string two_digits(int i);
+// A key hint: "[" white, the key in the highlight colour, then the rest in white.
+void print_hint(const std::string& key, const std::string& rest);
