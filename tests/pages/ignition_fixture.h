@@ -76,6 +76,26 @@ inline DataFileBuilder ignition_file(const std::vector<Edit>& edits = {}) {
     return f;
 }
 
+// A file with known faults on both pages whose tweaks leave nothing to find:
+// page 1 checks 1, 3, 4, 5, 6 and 7; page 2 checks 1, 4, 5, 6 and 7.
+inline std::vector<Edit> known_faults() {
+    return {
+        {'L', 10, 10, 2, 2, 40},  // too much advance at light load
+        {'L', 6, 6, 11, 11, 39}, {'L', 7, 7, 11, 11, 30}, {'L', 8, 8, 11, 11, 39},  // a dip in row 12
+        {'L', 6, 6, 12, 12, 30}, {'L', 7, 7, 12, 12, 28}, {'L', 8, 8, 12, 12, 31},
+        {'L', 6, 8, 13, 19, 39},
+        {'L', 19, 19, 18, 18, 35},  // crossing into row 19
+        {'L', 2, 2, 4, 4, 10},      // idling cell
+        {'L', 1, 1, 8, 8, 5},       // starting cell
+        {'L', 5, 5, 1, 1, 30},      // deceleration cell
+        {'S', 5, 5, 3, 3, -2},      // negative split at vacuum
+        {'S', 12, 12, 16, 16, 10},  // low split on high boost
+        {'S', 3, 3, 2, 2, 5},       // high split at cruise
+        {'S', 4, 4, 12, 12, 16},    // high split on boost
+        {'S', 18, 18, 4, 4, 4}, {'S', 19, 19, 4, 4, 1},  // sharp drop in the last column
+    };
+}
+
 // The headless screen with the program's palette and fonts.
 inline void open_screen() {
     plat::screen_open(plat::ScreenMode::Headless);
