@@ -230,7 +230,7 @@ void expect_only_cell_changed(const MapGrid& igl_before, const MapGrid& igt_befo
 TEST_F(IgnitionChecks, EveryCheckFindingsThenTweakAndUndo) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(dftest::load(ignition_file(c.edits).text()));
+        ASSERT_TRUE(load_ignition_file(ignition_file(c.edits).text()));
         c.setup();
         scan_pages(true, c.page2);
         const MainState& m = g_main;

@@ -96,14 +96,21 @@ inline std::vector<Edit> known_faults() {
     };
 }
 
-// The headless screen with the program's palette and fonts.
+// The headless screen with the program's fonts.
 inline void open_screen() {
     plat::screen_open(plat::ScreenMode::Headless);
     ASSERT_TRUE(plat::fonts_load(QV_FONT_PATH));
+    plat::font_select(14);
+}
+
+// Loads a file as the selector would (fresh state, reader, decoder), then the
+// palette and grid origins the restart point would have set.
+inline bool load_ignition_file(const std::string& bytes, const std::string& name = "mymap.dat") {
+    const bool ok = dftest::load(bytes, name);
     set_palette();
     set_series_colours();
     set_state_colours();
-    plat::font_select(14);
+    return ok;
 }
 
 // Pages 1 and/or 2 visited by a scan, then the scan's end: findings in the

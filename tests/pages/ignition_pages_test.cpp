@@ -3,6 +3,8 @@
 // drawn (golden images), and tweak-all, export and read-back of a faulty file.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "../mainloop/main_loop_fixture.h"
 #include "../platform/golden.h"
 #include "config/config_state.h"
@@ -29,7 +31,7 @@ protected:
 TEST_F(IgnitionPages, TweaksOfBothPagesOnOneCell) {
     EXPECT_EQ(page_routine(1), show_igl_map_page);
     EXPECT_EQ(page_routine(2), show_igt_map_page);
-    ASSERT_TRUE(dftest::load(ignition_file({{'B', 10, 10, 2, 2, 40, 35}}).text()));
+    ASSERT_TRUE(load_ignition_file(ignition_file({{'B', 10, 10, 2, 2, 40, 35}}).text()));
     scan_pages();
     ASSERT_EQ(g_main.finding_total, 2);
     ASSERT_EQ(g_main.finding_page[0], 1);  // IGL 40 at light load
@@ -60,6 +62,44 @@ TEST_F(IgnitionPages, TweaksOfBothPagesOnOneCell) {
     EXPECT_EQ(g_pages.min_split, 15);
 }
 
+// Each view of both pages draws its titles; the split switch's lamp follows S.
+TEST_F(IgnitionPages, EveryViewDrawsItsTitles) {
+    ASSERT_TRUE(load_ignition_file(ignition_file(known_faults()).text()));
+    scan_pages();
+    g_main.finding_cursor = 6;  // page 2: negative split at P: 4 N: 6
+    struct View {
+        int page, mode, split;
+        const char* title;
+        const char* word;  // the quantity word of the 3D view at row grid_row_origin
+    };
+    for (const View& v : {View{1, ViewTable, 0, "IGL Timing Map", ""}, View{1, ViewGraph2D, 0, "IGL Timing Graphs", ""},
+                          View{1, ViewGraph3D, 0, "3D IGL Timing Graph", "IGL Advance"},
+                          View{2, ViewTable, -1, "IGT Timing Map", ""}, View{2, ViewGraph2D, 0, "IGT Timing Graphs", ""},
+                          View{2, ViewGraph3D, 0, "3D IGT Timing Graph", "IGT Advance"},
+                          View{2, ViewGraph3D, -1, "3D IGT Timing Graph", "IGT Split"}}) {
+        SCOPED_TRACE(v.title + std::string(" ") + v.word);
+        plat::cls(g_shell.colour_black);
+        g_views.map_view_mode = v.mode;
+        g_views.igt_split_view = v.split;
+        g_main.current_page = v.page;
+        run_page_routine(v.page);
+        const std::string top = plat::screen_row(g_shell.grid_top_row);
+        EXPECT_NE(top.find(v.title), std::string::npos) << top;
+        if (*v.word) {
+            EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin).substr(3, strlen(v.word)), v.word);
+        }
+        if (v.page == 2) {
+            EXPECT_NE(top.find("[S]plit display mode"), std::string::npos);
+            bool lamp_green = false;
+            for (const plat::TextRun& r : plat::text_runs())
+                if (r.row == g_shell.grid_top_row && r.text == std::string(1, char(254)) &&
+                    r.fg == g_shell.colour_green)
+                    lamp_green = true;
+            EXPECT_EQ(lamp_green, v.split != 0);
+        }
+    }
+}
+
 class IgnitionExport : public dftest::WorkFolder {
 protected:
     void SetUp() override {
@@ -72,7 +112,7 @@ protected:
 // exported file back: the tweaked cells hold the tweaked values and a second
 // scan of both pages finds nothing.
 TEST_F(IgnitionExport, TweakAllExportAndReadBack) {
-    ASSERT_TRUE(dftest::load(ignition_file(known_faults()).text()));
+    ASSERT_TRUE(load_ignition_file(ignition_file(known_faults()).text()));
     scan_pages();
     ASSERT_EQ(g_main.finding_total, 11);
     for (int i = 0; i < g_main.finding_total; ++i) {
@@ -85,7 +125,7 @@ TEST_F(IgnitionExport, TweakAllExportAndReadBack) {
     ASSERT_TRUE(export_data_file(0, 0, message)) << message;
     const std::string name = g_datafile.data_file_name;
     EXPECT_EQ(message, "Your tuned file has been saved as: " + name);
-    ASSERT_TRUE(dftest::load(slurp(dir / "DATFILES" / name), name));
+    ASSERT_TRUE(load_ignition_file(slurp(dir / "DATFILES" / name), name));
 
     EXPECT_EQ(g_datafile.igl_map_loaded, igl);
     EXPECT_EQ(g_datafile.igt_map_loaded, igt);
