@@ -2,13 +2,15 @@
 
 #include "config/car_config_page.h"
 #include "mainloop/main_state.h"
+#include "pages/igl_map_page.h"
+#include "pages/igt_map_page.h"
 
 namespace {
 
 constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     car_config_page,    // 0 Car Configuration
-    show_unbuilt_page,  // 1 IGL Map
-    show_unbuilt_page,  // 2 IGT Map
+    show_igl_map_page,  // 1 IGL Map
+    show_igt_map_page,  // 2 IGT Map
     show_unbuilt_page,  // 3 Inj Corr Map
     show_unbuilt_page,  // 4 Base Fuel Map
     show_unbuilt_page,  // 5 Maps Scaling

@@ -1,5 +1,6 @@
-// State of the settings pages 5 to 16 that other subsystems read: requests and
-// inputs the pages set and the data-file writer carries out.
+// State of the settings pages that lives between passes or that other
+// subsystems read: requests and inputs the pages set and the data-file writer
+// carries out, and the ignition pages' tweak scratch values and split limits.
 #pragma once
 
 struct PagesState {
@@ -18,6 +19,11 @@ struct PagesState {
     int soft_cut_map_first_row = 0;
     int maps_regenerated = 0;          // target AFR map screen
     int map_autotuned = 0;             // autotune
+    // IGL map page: scratch values of one tweak.
+    float tweak_rise_lower_rpm = 0, tweak_rise_higher_rpm = 0, tweak_delta = 0;
+    // IGT map page: recomputed by the checks of every scan, kept until the next.
+    float min_split = 0;               // smallest split wanted on boost
+    int last_column_split_15 = 0;      // -1: every cell of RPM column 19 has a split of 15
 };
 
 extern PagesState g_pages;

@@ -1,0 +1,254 @@
+#include "pages/igl_map_page.h"
+
+#include <algorithm>
+#include <string>
+
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+#include "mainloop/main_loop.h"
+#include "mainloop/main_state.h"
+#include "pages/page_table.h"
+#include "pages/pages_state.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "shell/shell_state.h"
+#include "views/map_editor.h"
+#include "views/map_ranges.h"
+#include "views/map_views.h"
+
+namespace {
+
+constexpr int kPage = 1;
+// The least trailing advance a data file can hold (byte 0).
+constexpr float kLeastIgt = -25;
+
+std::string cell_text(int p, int n) {
+    return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
+}
+
+// The cell (N, P) of the finding under the cursor, false when it is not a map cell.
+bool cursor_cell(int& n, int& p) {
+    const size_t j = size_t(g_main.finding_cursor);
+    n = int(plat::round_even(g_main.finding_item[j]));
+    p = int(plat::round_even(g_main.finding_second_index[j]));
+    return n >= 0 && n <= 19 && p >= 0 && p <= 19;
+}
+
+float least_igt(double v) { return float(std::max(v, double(kLeastIgt))); }
+
+// The starting-cell reference: rows and columns beyond the table count as 0.
+float starting_reference(int p, int n) {
+    if (p < 0 || p > 10 || n < 0 || n > 10) return 0;
+    return g_shell.ref_table_j[size_t(p)][size_t(n)];
+}
+
+float starting_threshold(int p, int n) {
+    return float(double(starting_reference(p, n)) - 3.0 * g_config.car_config.turbo_heat_shields);
+}
+
+// Applies the tweak of kind `kind` to cell (N, P); false when the kind does not
+// apply to the cell (nothing changed then).
+bool apply_tweak(int kind, int n, int p) {
+    DataFileState& d = g_datafile;
+    PagesState& g = g_pages;
+    MapGrid& igl = d.igl_map;
+    MapGrid& igt = d.igt_map;
+    // Lowers IGL to `value` and IGT by the same amount.
+    auto set_igl = [&](double value) {
+        g.tweak_delta = float(double(igl(n, p)) - value);
+        igl(n, p) = float(value);
+        igt(n, p) = least_igt(double(igt(n, p)) - g.tweak_delta);
+    };
+    switch (kind) {
+        case IglRaiseDip:
+            if (n < 1 || n > 18 || p < 1) return false;
+            g.tweak_rise_lower_rpm = igl(n - 1, p) - igl(n, p);
+            g.tweak_rise_higher_rpm = igl(n + 1, p) - igl(n, p);
+            g.tweak_delta = g.tweak_rise_lower_rpm > g.tweak_rise_higher_rpm ? g.tweak_rise_higher_rpm
+                                                                              : g.tweak_rise_lower_rpm;
+            if (igl(n, p) + g.tweak_delta > igl(n, p - 1)) g.tweak_delta = igl(n, p - 1) - igl(n, p);
+            igl(n, p) = d.igl_map_loaded(n, p) + g.tweak_delta;
+            igt(n, p) = least_igt(double(d.igt_map_loaded(n, p)) + g.tweak_delta);
+            return true;
+        case IglMatchLowerLoad:
+            if (p < 1) return false;
+            set_igl(igl(n, p - 1));
+            return true;
+        case IglClampTo38: set_igl(38); return true;
+        case IglRaiseIdle: set_igl(2.0 * n + 10); return true;
+        case IglRaiseStart: set_igl(starting_threshold(p, n)); return true;
+        case IglRaiseDecel:
+            if (n > 3 && n < 10) {
+                set_igl(g_shell.decel_min_igl[size_t(n)]);
+                return true;
+            }
+            if (n >= 10) {
+                set_igl(38);
+                return true;
+            }
+            return false;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool igl_map_tweak_keys() {
+    MainState& m = g_main;
+    int n = 0, p = 0;
+    if (tweak_rule_holds(kPage)) {
+        const size_t j = size_t(m.finding_cursor);
+        if (cursor_cell(n, p) && apply_tweak(int(plat::round_even(m.finding_proposed_value[j])), n, p))
+            m.finding_status[j] = FindingTweaked;
+        m.key_pressed.clear();
+        return true;
+    }
+    if (undo_rule_holds(kPage)) {
+        const size_t j = size_t(m.finding_cursor);
+        if (cursor_cell(n, p)) {
+            DataFileState& d = g_datafile;
+            d.igt_map(n, p) =
+                least_igt(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
+            d.igl_map(n, p) = d.igl_map_loaded(n, p);
+            m.finding_status[j] = FindingOpen;
+        }
+        m.key_pressed.clear();
+        return true;
+    }
+    return false;
+}
+
+void check_igl_map() {
+    if (!page_checks_due()) return;
+    const DataFileState& d = g_datafile;
+    const MapGrid& igl = d.igl_map_loaded;
+    const auto& pim = d.pim_axis;
+    const int two_step = g_config.car_config.two_step_launch;
+    auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
+                  const std::string& tweak, const char* detail, int tweak_kind) {
+        append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
+                       float(tweak_kind));
+    };
+    auto too_high = [&](int n, int p) {
+        add(n, p, Weight::Safety, (double(igl(n, p)) - 38) * 0.02,
+            "IGL unnecessarily high at " + cell_text(p, n), "Reduced IGL to avoid knock at " + cell_text(p, n),
+            "Unnecessarily High IGL increases chance of knock", IglClampTo38);
+    };
+
+    // 1, 2: more advance than any engine needs at light load.
+    for (int p = 0; p <= 6; ++p)
+        if (pim[size_t(p)] < 8000)
+            for (int n = 7; n <= 19; ++n)
+                if (igl(n, p) > 38) too_high(n, p);
+    for (int p = 7; p <= 10; ++p)
+        if (pim[size_t(p)] < 12000)
+            for (int n = 12; n <= 19; ++n)
+                if (igl(n, p) > 38) too_high(n, p);
+
+    // 3: a cell below both RPM neighbours and below the cell of the lower load.
+    for (int p = 3; p <= 14; ++p)
+        for (int n = 4; n <= 17; ++n)
+            if (igl(n, p) > igl(n + 1, p) && igl(n + 2, p) > igl(n + 1, p) && igl(n + 2, p) < 39 &&
+                igl(n, p) < 39 && igl(n + 1, p - 1) > igl(n + 1, p)) {
+                const std::string fault = "IGL dip with RPM at " + cell_text(p, n + 1);
+                add(n + 1, p, Weight::Performance, 1, fault, "Eliminated " + fault,
+                    "IGL timing dips result in loss of power", IglRaiseDip);
+            }
+
+    // 4: more advance at the higher load row.
+    for (int p = 3; p <= 18; ++p)
+        for (int n = 4; n <= 19; ++n)
+            if (igl(n, p + 1) > igl(n, p) && igl(n, p + 1) < 39 && two_step == 0) {
+                const std::string fault = "Timing curve crossing at " + cell_text(p + 1, n);
+                add(n, p + 1, Weight::Safety, 0.03, fault, "Corrected " + fault,
+                    "IGL timing anomalies result in loss of power", IglMatchLowerLoad);
+            }
+
+    // 5: idling cells.
+    for (int p = 0; p <= 7; ++p)
+        if (pim[size_t(p)] <= 8000)
+            for (int n = 0; n <= 3; ++n)
+                if (igl(n, p) < 2 * n + 9)
+                    add(n, p, Weight::Performance, (2.0 * n + 10 - igl(n, p)) * 0.2,
+                        "IGL low for idling cell " + cell_text(p, n),
+                        "Increased IGL for better idling stability at " + cell_text(p, n),
+                        "Low IGL on idling cells reduces torque", IglRaiseIdle);
+
+    // 6: starting cells around the first boost row; rows outside the map are skipped.
+    for (int p = std::max(0, d.boost_row - 1); p <= std::min(19, d.boost_row + 1); ++p)
+        for (int n = 0; n <= 2; ++n) {
+            const double threshold = starting_threshold(p, n);
+            if (threshold > igl(n, p)) {
+                double weight = (9.0 - igl(n, p)) * 0.2;
+                if (!(weight > 0)) weight = (threshold - igl(n, p)) * 0.2;
+                add(n, p, Weight::Performance, weight, "IGL low for starting cell " + cell_text(p, n),
+                    "Increased IGL for better starting torque at " + cell_text(p, n),
+                    "Low IGL around cranking cells reduces starting torque", IglRaiseStart);
+            }
+        }
+
+    // 7, 8: deceleration cells, one loop over the load rows.
+    auto too_low = [&](int n, int p) {
+        add(n, p, Weight::Performance, 0.5, "Too low IGL at " + cell_text(p, n),
+            "Increased IGL to avoid exhaust decel popping at " + cell_text(p, n),
+            "Too low IGL results in exhaust popping during deceleration", IglRaiseDecel);
+    };
+    for (int p = 0; p <= 2; ++p) {
+        if (!(pim[size_t(p)] <= 3000)) continue;
+        for (int n = 4; n <= 9; ++n)
+            if (g_shell.decel_min_igl[size_t(n)] > igl(n, p)) too_low(n, p);
+        for (int n = 10; n <= 18; ++n)
+            if (igl(n, p) < 38) too_low(n, p);
+    }
+}
+
+void draw_igl_map_page() {
+    const ShellState& s = g_shell;
+    ViewsState& v = g_views;
+    const MapPass pass = current_map_pass();
+    update_igl_range();
+    const GraphRange range{v.igl_graph_min, v.igl_graph_max, v.igl_graph_y_scale, v.igl_graph_x_step};
+
+    if (v.map_view_mode == ViewTable) {
+        draw_map_table({igl_value, v.igl_min, v.igl_max, "IGL Timing Map"}, pass);
+        return;
+    }
+    draw_map_key_panel(pass);
+    if (v.map_view_mode == ViewGraph2D) {
+        Graph2DLayout layout;
+        layout.value = igl_value;
+        layout.range = range;
+        layout.grid_step = 5;
+        layout.label_suffix = std::string(1, char(248));
+        layout.title = "IGL Timing Graphs";
+        draw_map_graph_2d(layout, pass);
+        draw_graph_legend();
+    } else {
+        plat::color(s.colour_white);
+        plat::locate(s.grid_top_row, s.grid_column_origin);
+        plat::print("3D IGL Timing Graph");
+        plat::color(s.colour_text);
+        plat::locate(s.grid_row_origin, 4);
+        plat::print("IGL Advance");
+        draw_graph3d_captions(true);
+        const float span = v.igl_graph_max - v.igl_graph_min;
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p)
+                v.graph3d_heights[size_t(n)][size_t(p)] = (igl_value(n, p) - v.igl_graph_min) / span;
+        draw_graph3d_load_lines(pass);
+        if (finding_marked_on_page(pass)) draw_graph3d_mark(finding_cell_n(), finding_cell_p(), finding_colour());
+        if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
+        if (v.graph3d_colour_code != 0)
+            draw_graph_legend();
+        else
+            draw_colour_code_legend(pass);
+    }
+    if (v.map_editor_on == -1) draw_map_explorer(pass);
+    plat::color(s.colour_white);
+}
+
+void show_igl_map_page() {
+    igl_map_tweak_keys();
+    draw_igl_map_page();
+    check_igl_map();
+}

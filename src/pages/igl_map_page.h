@@ -1,0 +1,25 @@
+// Settings page 1, "IGL Map": the leading ignition advance map, its eight
+// checks and their tweaks. Every change of a leading cell moves the trailing
+// cell by the same amount, so the split stays as it was.
+#pragma once
+
+// Tweak kinds held in the proposed value of a page-1 finding.
+enum IglTweakKind {
+    IglRaiseDip = 1,
+    IglMatchLowerLoad = 2,
+    IglClampTo38 = 3,
+    IglRaiseIdle = 4,
+    IglRaiseStart = 5,
+    IglRaiseDecel = 6,
+};
+
+// The page routine: tweak or undo of the finding under the cursor, the view,
+// then (while a scan is due for findings) the checks.
+void show_igl_map_page();
+
+// The T and U rules of the page for this pass; true when one of them acted.
+bool igl_map_tweak_keys();
+// The checks on the loaded copy of the map; one finding per failing cell.
+void check_igl_map();
+// The map in the view chosen by map_view_mode.
+void draw_igl_map_page();

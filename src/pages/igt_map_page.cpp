@@ -1,0 +1,270 @@
+#include "pages/igt_map_page.h"
+
+#include <algorithm>
+#include <string>
+
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+#include "mainloop/main_loop.h"
+#include "mainloop/main_state.h"
+#include "pages/page_table.h"
+#include "pages/pages_state.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "shell/shell_state.h"
+#include "views/map_editor.h"
+#include "views/map_ranges.h"
+#include "views/map_views.h"
+
+namespace {
+
+constexpr int kPage = 2;
+// The least trailing advance a data file can hold (byte 0).
+constexpr double kLeastIgt = -25;
+
+std::string cell_text(int p, int n) {
+    return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
+}
+
+bool cursor_cell(int& n, int& p) {
+    const size_t j = size_t(g_main.finding_cursor);
+    n = int(plat::round_even(g_main.finding_item[j]));
+    p = int(plat::round_even(g_main.finding_second_index[j]));
+    return n >= 0 && n <= 19 && p >= 0 && p <= 19;
+}
+
+double split(int n, int p) { return double(g_datafile.igl_map(n, p)) - g_datafile.igt_map(n, p); }
+
+// Sets the trailing advance of a cell, never below what the file can hold.
+void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = float(std::max(value, kLeastIgt)); }
+
+bool apply_tweak(int kind, int n, int p) {
+    const double igl = g_datafile.igl_map(n, p);
+    switch (kind) {
+        case SplitZero: set_igt(n, p, igl); return true;
+        case SplitToMinimum: set_igt(n, p, igl - g_pages.min_split); return true;
+        case SplitTo15: set_igt(n, p, igl - 15); return true;
+        case SplitSmoothDrop:
+            if (n < 1) return false;
+            set_igt(n, p, igl + 1 - split(n - 1, p));
+            return true;
+        case SplitTo4: set_igt(n, p, igl - 4); return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+float min_split_for_config() {
+    const CarConfig& c = g_config.car_config;
+    const int sum = 15 + c.iat_sensor_location + 2 * c.fuel_octane + 2 * c.water_injection;
+    return float(std::clamp(sum, 10, 15));
+}
+
+bool igt_map_tweak_keys() {
+    MainState& m = g_main;
+    int n = 0, p = 0;
+    if (tweak_rule_holds(kPage)) {
+        const size_t j = size_t(m.finding_cursor);
+        if (cursor_cell(n, p) && apply_tweak(int(plat::round_even(m.finding_proposed_value[j])), n, p))
+            m.finding_status[j] = FindingTweaked;
+        m.key_pressed.clear();
+        return true;
+    }
+    if (undo_rule_holds(kPage)) {
+        const size_t j = size_t(m.finding_cursor);
+        if (cursor_cell(n, p)) {
+            const DataFileState& d = g_datafile;
+            set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
+            m.finding_status[j] = FindingOpen;
+        }
+        m.key_pressed.clear();
+        return true;
+    }
+    return false;
+}
+
+void check_igt_map() {
+    if (!page_checks_due()) return;
+    const DataFileState& d = g_datafile;
+    const CarConfig& c = g_config.car_config;
+    PagesState& g = g_pages;
+    const int boost_row = std::clamp(d.boost_row, 0, 19);
+    const int high_boost_row = std::clamp(d.high_boost_row, 0, 19);
+    auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
+                  const std::string& tweak, const char* detail, int tweak_kind) {
+        append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
+                       float(tweak_kind));
+    };
+    auto negative = [&](int n, int p, const char* detail) {
+        const std::string fault = "Negative Split at " + cell_text(p, n);
+        add(n, p, Weight::Safety, 0.5, fault, "Eliminated " + fault, detail, SplitZero);
+    };
+    const char* kBoostNegative = "Negative split on boost may damage engine and increase emissions";
+
+    // 1-3: negative split.
+    if (g_config.session_options.allow_negative_split != -1)
+        for (int p = 0; p <= boost_row - 1; ++p)
+            for (int n = 0; n <= 19; ++n)
+                if (split(n, p) < 0)
+                    negative(n, p, "Your preferences do NOT allow negative split in map cruise region");
+    for (int p = boost_row; p <= 14; ++p)
+        for (int n = 0; n <= 19; ++n)
+            if (split(n, p) < 0) negative(n, p, kBoostNegative);
+    for (int p = high_boost_row; p <= 19; ++p)
+        for (int n = 0; n <= 7; ++n)
+            if (split(n, p) < 0) negative(n, p, kBoostNegative);
+
+    // 4: too little split on high boost.
+    g.min_split = min_split_for_config();
+    for (int p = high_boost_row; p <= 19; ++p)
+        for (int n = 8; n <= 19; ++n)
+            if (split(n, p) < double(g.min_split) - 1)
+                add(n, p, Weight::Safety, std::min((double(g.min_split) - split(n, p)) * 0.5, 5.0),
+                    "Low split at " + cell_text(p, n),
+                    "Increased split at " + cell_text(p, n) + " for better engine safety",
+                    "Too low split increases the chance of knock resulting in engine damage", SplitToMinimum);
+
+    g.last_column_split_15 = -1;
+    for (int p = 0; p <= 19; ++p)
+        if (split(19, p) != 15) {
+            g.last_column_split_15 = 0;
+            break;
+        }
+
+    // 5: high split off boost; the last column is left alone when it holds a
+    // soft-cut rev limiter (split 15 all the way up) or the option asks for one.
+    const int last_n = (g_config.session_toggles.soft_rev_limiter != 0 || g.last_column_split_15 != 0) ? 18 : 19;
+    if (c.two_step_launch == 0)
+        for (int p = 0; p <= boost_row; ++p)
+            for (int n = 0; n <= last_n; ++n)
+                if (split(n, p) > 4) {
+                    const std::string fault = "High split at " + cell_text(p, n);
+                    add(n, p, Weight::Performance, 0.5, fault, "Corrected " + fault,
+                        "Lower split in this area can improve engine smoothness and performance", SplitTo4);
+                }
+
+    // 6: more split than needed on boost.
+    for (int p = boost_row + 1; p <= 19; ++p)
+        for (int n = 0; n <= 19; ++n)
+            if (split(n, p) > 15) {
+                const std::string fault = "High split at " + cell_text(p, n);
+                add(n, p, Weight::Performance, 1, fault, "Corrected " + fault,
+                    "Unnecessarily high split (above 15) in boost area will result in loss of power & has no benefits",
+                    SplitTo15);
+            }
+
+    // 7, 8: the split falls by more than a degree from one RPM cell to the next.
+    auto sharp_drop = [&](int n, int p, double limit) {
+        const double s = split(n, p), before = split(n - 1, p);
+        return s < limit && before < limit && s >= 0 && before - s > 1;
+    };
+    auto drop = [&](int n, int p) {
+        const std::string fault = "Sharp split drop at " + cell_text(p, n);
+        add(n, p, Weight::Performance, 0.5, fault, "Corrected " + fault,
+            "Sharp split drops can result in detonation and engine damage", SplitSmoothDrop);
+    };
+    for (int p = 0; p <= boost_row; ++p)
+        for (int n = 5; n <= 19; ++n)
+            if (sharp_drop(n, p, 5)) drop(n, p);
+    if (c.two_step_launch == 0)
+        for (int p = boost_row + 1; p <= high_boost_row - 1; ++p)
+            for (int n = 5; n <= 19; ++n)
+                if (sharp_drop(n, p, 16)) drop(n, p);
+}
+
+namespace {
+
+// "[S]plit display mode" and its lamp.
+void draw_split_switch(int col) {
+    const ShellState& s = g_shell;
+    plat::locate(s.grid_top_row, col);
+    plat::color(s.colour_white);
+    plat::print("[");
+    plat::color(s.colour_highlight);
+    plat::print("S");
+    plat::color(s.colour_white);
+    plat::print("]plit display mode ");
+    plat::color(g_views.igt_split_view != 0 ? s.colour_green : s.colour_grey_80);
+    plat::print(std::string(1, char(254)));
+    plat::color(s.colour_white);
+}
+
+}  // namespace
+
+void draw_igt_map_page() {
+    const ShellState& s = g_shell;
+    ViewsState& v = g_views;
+    const MapPass pass = current_map_pass();
+    const bool show_split = v.igt_split_view != 0;
+    update_igt_ranges();
+
+    if (v.map_view_mode == ViewTable) {
+        if (show_split)
+            draw_map_table({split_value, v.split_min, v.split_max, "IGT Timing Map"}, pass);
+        else
+            draw_map_table({igt_value, v.igt_min, v.igt_max, "IGT Timing Map"}, pass);
+        draw_split_switch(s.grid_column_origin + 62);
+        return;
+    }
+    draw_map_key_panel(pass);
+    if (v.map_view_mode == ViewGraph2D) {
+        Graph2DLayout layout;
+        layout.label_suffix = std::string(1, char(248));
+        layout.title = "IGT Timing Graphs";
+        if (show_split) {
+            layout.value = split_value;
+            layout.range = {v.split_graph_min, v.split_graph_max, v.split_graph_y_scale, v.split_graph_x_step};
+            layout.grid_step = 1;
+        } else {
+            layout.value = igt_value;
+            layout.range = {v.igt_graph_min, v.igt_graph_max, v.igt_graph_y_scale, v.igt_graph_x_step};
+            layout.grid_step = 5;
+        }
+        draw_map_graph_2d(layout, pass);
+        draw_split_switch(s.grid_column_origin + 24);
+        draw_graph_legend();
+    } else {
+        plat::color(s.colour_white);
+        plat::locate(s.grid_top_row, s.grid_column_origin);
+        plat::print("3D IGT Timing Graph");
+        draw_split_switch(s.grid_column_origin + 24);
+        plat::color(s.colour_text);
+        plat::locate(s.grid_row_origin, 4);
+        const bool marked = finding_marked_on_page(pass);
+        if (!show_split) {
+            plat::print("IGT Advance");
+            draw_graph3d_captions(true);
+            const float span = v.igt_graph_max - v.igt_graph_min;
+            for (int n = 0; n < 20; ++n)
+                for (int p = 0; p < 20; ++p)
+                    v.graph3d_heights[size_t(n)][size_t(p)] = (igt_value(n, p) - v.igt_graph_min) / span;
+            draw_graph3d_load_lines(pass);
+            if (marked) draw_graph3d_mark(finding_cell_n(), finding_cell_p(), finding_colour());
+            if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
+        } else {
+            plat::print("IGT Split");
+            draw_graph3d_captions(false);
+            const float span = v.split_graph_max - v.split_graph_min;
+            for (int i = 0; i < 20; ++i)
+                for (int j = 0; j < 20; ++j)
+                    v.graph3d_heights[size_t(i)][size_t(j)] = (split_value(19 - j, i) - v.split_graph_min) / span;
+            draw_graph3d_rpm_lines(pass);
+            if (marked) draw_graph3d_mark(finding_cell_p(), 19 - finding_cell_n(), finding_colour());
+            if (v.map_editor_on == -1)
+                draw_graph3d_mark(v.map_cursor_p, 19 - v.map_cursor_n, s.colour_violet_alt);
+        }
+        if (v.graph3d_colour_code != 0)
+            draw_graph_legend();
+        else
+            draw_colour_code_legend(pass);
+    }
+    if (v.map_editor_on == -1) draw_map_explorer(pass);
+    plat::color(s.colour_white);
+}
+
+void show_igt_map_page() {
+    igt_map_tweak_keys();
+    draw_igt_map_page();
+    check_igt_map();
+}

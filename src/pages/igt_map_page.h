@@ -1,0 +1,27 @@
+// Settings page 2, "IGT Map": the trailing ignition advance map shown as
+// advance or as the split (leading minus trailing advance), the eight checks
+// of the split and their tweaks. Tweaks and undos change the trailing map only.
+#pragma once
+
+// Tweak kinds held in the proposed value of a page-2 finding.
+enum IgtTweakKind {
+    SplitZero = 1,
+    SplitToMinimum = 2,
+    SplitTo15 = 3,
+    SplitSmoothDrop = 4,
+    SplitTo4 = 5,
+};
+
+// The page routine: tweak or undo of the finding under the cursor, the view,
+// then (while a scan is due for findings) the checks.
+void show_igt_map_page();
+
+// The T and U rules of the page for this pass; true when one of them acted.
+bool igt_map_tweak_keys();
+// The smallest split wanted on boost for the car configuration (10 .. 15).
+float min_split_for_config();
+// The checks on the working maps (they also set min_split and
+// last_column_split_15); one finding per failing cell.
+void check_igt_map();
+// The map in the view chosen by map_view_mode, as advance or as split.
+void draw_igt_map_page();

@@ -1,0 +1,149 @@
+// Data files for the ignition page tests: a flat, clean baseline (no finding on
+// pages 1 and 2 with the stock car configuration) and variants that change a
+// few cells, plus helpers that scan the two pages and press T or U on a finding.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../datafile/datafile_fixture.h"
+#include "datafile/sample_file.h"
+#include "mainloop/main_state.h"
+#include "pages/igl_map_page.h"
+#include "pages/igt_map_page.h"
+#include "pages/page_table.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "shell/palette.h"
+#include "shell/shell_state.h"
+
+namespace igntest {
+
+// The baseline: leading advance 38 everywhere (the light-load limit, the
+// deceleration target and above every idling and starting reference); split 0
+// up to load row 9 (PIM 10000, the first boost row) and 15 from row 10 on.
+inline float baseline_igl(int, int) { return 38; }
+inline float baseline_igt(int, int p) { return p < 10 ? 38.0f : 23.0f; }
+
+// A change of the cells N n0..n1, P p0..p1:
+//   'L' leading advance v, the trailing advance moved with it (split kept);
+//   'S' split v under the leading advance (trailing = leading - v);
+//   'B' leading advance v and trailing advance v2.
+struct Edit {
+    char what;
+    int n0, n1, p0, p1;
+    float v, v2 = 0;
+};
+
+using Grid = std::array<std::array<float, 20>, 20>;
+
+inline DataFileBuilder ignition_file(const std::vector<Edit>& edits = {}) {
+    Grid igl{}, igt{};
+    for (int n = 0; n < 20; ++n)
+        for (int p = 0; p < 20; ++p) {
+            igl[n][p] = baseline_igl(n, p);
+            igt[n][p] = baseline_igt(n, p);
+        }
+    for (const Edit& e : edits)
+        for (int n = e.n0; n <= e.n1; ++n)
+            for (int p = e.p0; p <= e.p1; ++p) {
+                const float split = igl[n][p] - igt[n][p];
+                if (e.what == 'L') {
+                    igl[n][p] = e.v;
+                    igt[n][p] = e.v - split;
+                } else if (e.what == 'S') {
+                    igt[n][p] = igl[n][p] - e.v;
+                } else {
+                    igl[n][p] = e.v;
+                    igt[n][p] = e.v2;
+                }
+            }
+    DataFileBuilder f;
+    // The stock car configuration: no flags, thermostat type 2.
+    f.set_byte("AD", 3, 48);
+    f.set_byte("AD", 4, 48);
+    f.set_byte("AD", 6, 48 + 2 * 8);
+    f.set_byte("AD", 7, 48);
+    for (int n = 0; n < 20; ++n)
+        for (int p = 0; p < 20; ++p) {
+            f.set_map_byte(kIglMapIds, n, p, int(igl[n][p]) + 25);
+            f.set_map_byte(kIgtMapIds, n, p, int(igt[n][p]) + 25);
+            f.set_map_byte(kInjectorCorrectionIds, n, p, 128);
+            f.set_fuel_word(n, p, 500 + 20 * p);
+        }
+    return f;
+}
+
+// A file with known faults on both pages whose tweaks leave nothing to find:
+// page 1 checks 1, 3, 4, 5, 6 and 7; page 2 checks 1, 4, 5, 6 and 7.
+inline std::vector<Edit> known_faults() {
+    return {
+        {'L', 10, 10, 2, 2, 40},  // too much advance at light load
+        {'L', 6, 6, 11, 11, 39}, {'L', 7, 7, 11, 11, 30}, {'L', 8, 8, 11, 11, 39},  // a dip in row 12
+        {'L', 6, 6, 12, 12, 30}, {'L', 7, 7, 12, 12, 28}, {'L', 8, 8, 12, 12, 31},
+        {'L', 6, 8, 13, 19, 39},
+        {'L', 19, 19, 18, 18, 35},  // crossing into row 19
+        {'L', 2, 2, 4, 4, 10},      // idling cell
+        {'L', 1, 1, 8, 8, 5},       // starting cell
+        {'L', 5, 5, 1, 1, 30},      // deceleration cell
+        {'S', 5, 5, 3, 3, -2},      // negative split at vacuum
+        {'S', 12, 12, 16, 16, 10},  // low split on high boost
+        {'S', 3, 3, 2, 2, 5},       // high split at cruise
+        {'S', 4, 4, 12, 12, 16},    // high split on boost
+        {'S', 18, 18, 4, 4, 4}, {'S', 19, 19, 4, 4, 1},  // sharp drop in the last column
+    };
+}
+
+// The headless screen with the program's fonts.
+inline void open_screen() {
+    plat::screen_open(plat::ScreenMode::Headless);
+    ASSERT_TRUE(plat::fonts_load(QV_FONT_PATH));
+    plat::font_select(14);
+}
+
+// Loads a file as the selector would (fresh state, reader, decoder), then the
+// palette and grid origins the restart point would have set.
+inline bool load_ignition_file(const std::string& bytes, const std::string& name = "mymap.dat") {
+    const bool ok = dftest::load(bytes, name);
+    set_palette();
+    set_series_colours();
+    set_state_colours();
+    return ok;
+}
+
+// Pages 1 and/or 2 visited by a scan, then the scan's end: findings in the
+// table, the tweak view on.
+inline void scan_pages(bool page1 = true, bool page2 = true) {
+    MainState& m = g_main;
+    m.scan_running = -1;
+    m.scan_finished = 0;
+    m.finding_count = 0;
+    m.tweak_allowed = 0;
+    m.key_pressed.clear();
+    if (page1) {
+        m.current_page = 1;
+        show_igl_map_page();
+    }
+    if (page2) {
+        m.current_page = 2;
+        show_igt_map_page();
+    }
+    m.scan_running = 0;
+    m.scan_finished = -1;
+    m.finding_total = m.finding_count;
+    m.tweak_view = -1;
+}
+
+// "T" or "U" on finding i, its page shown, tweaking allowed.
+inline void press_on_finding(int i, const char* key) {
+    MainState& m = g_main;
+    m.finding_cursor = i;
+    m.current_page = int(m.finding_page[size_t(i)]);
+    m.key_pressed = key;
+    m.tweak_allowed = -1;
+    run_page_routine(m.current_page);
+}
+
+}  // namespace igntest
