@@ -110,6 +110,7 @@ expect() {
     local deadline=$((SECONDS + ${EXPECT_SECONDS:-12}))
     while :; do
         shot "$name"
+        [ -f "$out/$name.first.ppm" ] || cp "$out/$name.ppm" "$out/$name.first.ppm"
         if "$check" "$mode" "$out/$name.ppm" "$@" >"$out/$name.check" 2>&1; then
             echo "screen $name: OK"
             return 0
@@ -162,6 +163,16 @@ expect_selector() {
         18 495 180 $TEXT "PFC Dat files ( $n )" \
         "${specs[@]}"
     "$check" frame "$out/$name.ppm" "$out/app/Resources/backscreen.jpg" || fail "frame of $name"
+}
+
+# Pixel x of a text centred as the program centres its boxes: the 8-pixel
+# column round-to-even(centre - length / 2).
+centred_x() {
+    local centre=$1 len=${#2}
+    local twice=$((2 * centre - len)) c
+    c=$((twice / 2))
+    if [ $((twice % 2)) = 1 ] && [ $((c % 2)) = 1 ]; then c=$((c + 1)); fi
+    echo $(((c - 1) * 8))
 }
 
 # Waits for the program to end and checks that it ended cleanly.

@@ -20,6 +20,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,25 +112,28 @@ Coverage render(int size, int x, int y, const std::string& text) {
     return c;
 }
 
-// Pixels of the text's box that disagree with the text drawn in that colour
-// over the box's background (the middle colour of the pixels no glyph touches):
+// Pixels of the text's cells that disagree with the text drawn in that colour
+// over the background (per pixel row, the middle colour of the pixels no glyph
+// touches):
 // each pixel must show the colour blended by the glyph's coverage. Counted per
 // cell; the worst cell decides.
 int worst_cell(const Pic& shot, const Coverage& c, int size, int x, int y, size_t chars,
                const unsigned char rgb[3], int dx, int dy) {
     const int cw = plat::cell_w_of(size);
-    const int x0 = x - 3, x1 = x + int(chars) * cw + 3, y0 = y - 3, y1 = y + size + 4;
-    std::vector<int> ground[3];
-    for (int py = y0; py < y1; ++py)
-        for (int px = x0; px < x1; ++px)
+    const int x0 = x, x1 = x + int(chars) * cw, y0 = y, y1 = y + size;
+    // The background of each pixel row (boxes may be shaded row by row).
+    std::vector<std::array<unsigned char, 3>> bg(size_t(y1 - y0), {0, 0, 0});
+    for (int py = y0; py < y1; ++py) {
+        std::vector<int> ground[3];
+        for (int px = x0 - 2; px < x1 + 2; ++px)
             if (shot.inside(px + dx, py + dy) && c.at(px, py) == 0)
                 for (int k = 0; k < 3; ++k) ground[k].push_back(shot.at(px + dx, py + dy)[k]);
-    unsigned char bg[3] = {0, 0, 0};
-    for (int k = 0; k < 3; ++k) {
-        auto& g = ground[k];
-        if (g.empty()) continue;
-        std::nth_element(g.begin(), g.begin() + long(g.size() / 2), g.end());
-        bg[k] = (unsigned char)g[g.size() / 2];
+        for (int k = 0; k < 3; ++k) {
+            auto& g = ground[k];
+            if (g.empty()) continue;
+            std::nth_element(g.begin(), g.begin() + long(g.size() / 2), g.end());
+            bg[size_t(py - y0)][size_t(k)] = (unsigned char)g[g.size() / 2];
+        }
     }
     std::vector<int> bad(chars + 2, 0);
     for (int py = y0; py < y1; ++py)
@@ -137,7 +141,7 @@ int worst_cell(const Pic& shot, const Coverage& c, int size, int x, int y, size_
             if (!shot.inside(px + dx, py + dy)) continue;
             const int v = c.at(px, py);
             unsigned char want[3];
-            for (int k = 0; k < 3; ++k) want[k] = (unsigned char)((rgb[k] * v + bg[k] * (255 - v) + 127) / 255);
+            for (int k = 0; k < 3; ++k) want[k] = (unsigned char)((rgb[k] * v + bg[size_t(py - y0)][size_t(k)] * (255 - v) + 127) / 255);
             if (diff(shot.at(px + dx, py + dy), want) > 60) {
                 const int cell = std::clamp((px - x) / cw + 1, 0, int(chars) + 1);
                 ++bad[size_t(cell)];
