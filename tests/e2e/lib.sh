@@ -48,6 +48,13 @@ e2e_setup() {
     [ -s "$out/display" ] || fail "Xvfb did not start"
     exec 3>&-
     export DISPLAY=":$(head -n1 "$out/display")"
+    # The server answers before anything is started on it.
+    for i in $(seq 100); do
+        kill -0 "$XVFB_PID" 2>/dev/null || { cat "$out/xvfb.log"; fail "Xvfb ended"; }
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    fail "Xvfb on $DISPLAY does not answer"
 }
 
 # Starts the program in its folder and waits for its 1200 x 768 window.
@@ -100,6 +107,24 @@ shot() {
     done
     mv "$prev" "$out/$name.ppm"
     echo "note: $name never stood still"
+}
+
+# For screens that move on their own (the scan): single screenshots until
+# shot_check accepts one, at most 15 tries.
+expect_moving() {
+    local name=$1 mode=$2 i
+    shift 2
+    for i in $(seq 15); do
+        import -silent -window root -crop "1200x768+$WX+$WY" +repage "ppm:$out/$name.ppm" 2>/dev/null ||
+            fail "import could not take a screenshot"
+        if "$check" "$mode" "$out/$name.ppm" "$@" >"$out/$name.check" 2>&1; then
+            echo "screen $name: OK"
+            return 0
+        fi
+        sleep 0.1
+    done
+    cat "$out/$name.check"
+    fail "screen $name is not as expected (see $out/$name.ppm)"
 }
 
 # Takes stable screenshots until shot_check accepts one (at most $EXPECT_SECONDS).
