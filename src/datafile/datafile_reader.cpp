@@ -2,6 +2,7 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "mainloop/main_state.h"
 #include "platform/files.h"
 
 namespace {
@@ -167,6 +168,9 @@ bool read_data_file_bytes(std::string_view bytes) {
     read_data_lines(bytes);
     if (!check_data_file()) return false;
     take_car_config();
+    // The main loop starts on page 0 with one pass that does not wait for a key.
+    g_main.current_page = 0;
+    g_main.redraw_requested = -1;
     decode_data_file();
     return true;
 }

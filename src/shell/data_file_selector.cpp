@@ -482,6 +482,7 @@ SelectorOutcome run_data_file_selector() {
                 if (!selector_full_entry()) return SelectorOutcome::Ended;
                 break;
             case SelectorOutcome::Loaded:
+                plat::font_select(14);  // the main loop's working font
                 g_run_main_loop();
                 return outcome;
             default:

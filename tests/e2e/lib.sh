@@ -1,0 +1,213 @@
+# Shared steps of the end-to-end tests: a private Xvfb display, the real program
+# started in a fresh copy of its folder, keys sent with xdotool, screenshots
+# taken once the picture stands still and checked by shot_check.
+#
+# A test script sets app, out and check (the program folder, its own output
+# folder and the shot_check executable), sources this file and calls e2e_setup.
+# Screenshots are window-sized PPM files in $out (convert them to look at them).
+
+set -euo pipefail
+
+# No test ever talks to the outside: the update run goes to a loopback port
+# with nothing listening, and no proxy is used.
+export QUORVANE_UPDATE_BASE_URL=http://127.0.0.1:9/
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy ftp_proxy FTP_PROXY \
+      no_proxy NO_PROXY
+
+XVFB_PID=""
+PROG_PID=""
+WID=""
+WX=0
+WY=0
+SAMPLE=Sample-FC3S.dat
+
+fail() {
+    echo "FAIL: $*"
+    [ -f "$out/program.log" ] && sed -n 1,40p "$out/program.log"
+    exit 1
+}
+
+e2e_cleanup() {
+    if [ -n "$PROG_PID" ]; then kill "$PROG_PID" 2>/dev/null || true; fi
+    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
+
+# A fresh output folder with a copy of the program folder, and the display.
+e2e_setup() {
+    rm -rf "$out" && mkdir -p "$out" && cp -r "$app" "$out/app"
+    # A fresh copy starts as a first run: no settings files, no logs.
+    rm -f "$out/app/Resources/Myconfig.bin" "$out/app/Resources/Options.bin" \
+          "$out/app/Logfile.txt" "$out/app/Errorlog.txt"
+    [ -f "$out/app/DATFILES/$SAMPLE" ] || fail "the program folder holds no $SAMPLE"
+    trap e2e_cleanup EXIT
+    exec 3>"$out/display"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 300); do [ -s "$out/display" ] && break; sleep 0.05; done
+    [ -s "$out/display" ] || fail "Xvfb did not start"
+    exec 3>&-
+    export DISPLAY=":$(head -n1 "$out/display")"
+    # The server answers before anything is started on it.
+    for i in $(seq 100); do
+        kill -0 "$XVFB_PID" 2>/dev/null || { cat "$out/xvfb.log"; fail "Xvfb ended"; }
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    fail "Xvfb on $DISPLAY does not answer"
+}
+
+# Starts the program in its folder and waits for its 1200 x 768 window.
+start_program() {
+    (cd "$out/app" && exec ./Quorvane) >>"$out/program.log" 2>&1 &
+    PROG_PID=$!
+    WID=""
+    local i
+    for i in $(seq 300); do
+        WID=$(xdotool search --name '^Quorvane$' 2>/dev/null | head -n1 || true)
+        [ -n "$WID" ] && break
+        kill -0 "$PROG_PID" 2>/dev/null || fail "the program ended before it showed a window"
+        sleep 0.1
+    done
+    [ -n "$WID" ] || fail "no window titled Quorvane"
+    local X Y WIDTH HEIGHT SCREEN
+    for i in $(seq 50); do
+        eval "$(xdotool getwindowgeometry --shell "$WID" 2>/dev/null)" || true
+        [ "${WIDTH:-0}" = 1200 ] && break
+        sleep 0.1
+    done
+    [ "${WIDTH:-0}" = 1200 ] && [ "${HEIGHT:-0}" = 768 ] || fail "window is not 1200 x 768 (${WIDTH:-?} x ${HEIGHT:-?})"
+    WX=$X WY=$Y
+    xdotool windowfocus --sync "$WID" 2>/dev/null || true
+}
+
+# Sends keys (xdotool key names) to the program's window, one after the other.
+keys() {
+    xdotool windowfocus "$WID" 2>/dev/null || true
+    local k
+    for k in "$@"; do
+        xdotool key "$k" 2>/dev/null || true
+        sleep 0.15
+    done
+}
+
+# A screenshot of the window once two shots in a row are the same (bounded).
+shot() {
+    local name=$1 prev="$out/.prev.ppm" cur="$out/.cur.ppm" i
+    rm -f "$prev"
+    for i in $(seq 40); do
+        import -silent -window root -crop "1200x768+$WX+$WY" +repage "ppm:$cur" 2>/dev/null ||
+            fail "import could not take a screenshot"
+        if [ -f "$prev" ] && cmp -s "$prev" "$cur"; then
+            mv "$cur" "$out/$name.ppm"
+            return 0
+        fi
+        mv "$cur" "$prev"
+        sleep 0.12
+    done
+    mv "$prev" "$out/$name.ppm"
+    echo "note: $name never stood still"
+}
+
+# For screens that move on their own (the scan): single screenshots until
+# shot_check accepts one, at most 15 tries.
+expect_moving() {
+    local name=$1 mode=$2 i
+    shift 2
+    for i in $(seq 15); do
+        import -silent -window root -crop "1200x768+$WX+$WY" +repage "ppm:$out/$name.ppm" 2>/dev/null ||
+            fail "import could not take a screenshot"
+        if "$check" "$mode" "$out/$name.ppm" "$@" >"$out/$name.check" 2>&1; then
+            echo "screen $name: OK"
+            return 0
+        fi
+        sleep 0.1
+    done
+    cat "$out/$name.check"
+    fail "screen $name is not as expected (see $out/$name.ppm)"
+}
+
+# Takes stable screenshots until shot_check accepts one (at most $EXPECT_SECONDS).
+#   expect <name> <shot_check mode> <arguments after the screenshot>...
+expect() {
+    local name=$1 mode=$2
+    shift 2
+    local deadline=$((SECONDS + ${EXPECT_SECONDS:-12}))
+    while :; do
+        shot "$name"
+        [ -f "$out/$name.first.ppm" ] || cp "$out/$name.ppm" "$out/$name.first.ppm"
+        if "$check" "$mode" "$out/$name.ppm" "$@" >"$out/$name.check" 2>&1; then
+            echo "screen $name: OK"
+            return 0
+        fi
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            cat "$out/$name.check"
+            fail "screen $name is not as expected (see $out/$name.ppm)"
+        fi
+        sleep 0.2
+    done
+}
+
+# Text checks of a screenshot: specs of five words each (see shot_check.cpp).
+expect_text() {
+    local name=$1
+    shift
+    expect "$name" text "$out/app/Resources/lucon.ttf" "$@"
+}
+
+# The program's colours as rrggbb.
+WHITE=ffffff TEXT=dcdcdc KEY_GREEN=00b700 HIGHLIGHT=1cb7e3 LIGHT_BLUE=3285ff
+
+# The first start of a folder counts the update check as overdue: the selector
+# runs the update at once, which cannot reach the loopback address and waits
+# for a key. A start after that has no update panel.
+dismiss_update_panel() {
+    expect_text update 18 462 558 $WHITE "Press any key to continue" \
+                       18 506 522 $WHITE "Download aborted"
+    keys space
+}
+
+# The selector with the listed data files (names without ".dat", the first one
+# selected): the title screen around it, the names in the list's grid, the
+# count and the selected name.
+expect_selector() {
+    local name=$1
+    shift
+    local specs=() col=18 row=16 n=$# first=$1 x
+    for x in "$@"; do
+        specs+=(16 $(((col - 1) * 10)) $(((row - 1) * 16)) "${SELECTOR_COLOURS[${#specs[@]} / 5]:-$TEXT}" "$x")
+        if [ $col -lt 80 ]; then col=$((col + 31)); else col=18; row=$((row + 1)); fi
+    done
+    # The selected name is centred on the 22-pixel grid (columns round ties to even).
+    local twice=$((92 - ${#first} + 2)) c
+    c=$((twice / 2))
+    if [ $((twice % 2)) = 1 ] && [ $((c % 2)) = 1 ]; then c=$((c + 1)); fi
+    expect_text "$name" 32 513 32 $WHITE "Quorvane" \
+        22 455 550 $TEXT "Selected PFC Dat file:" \
+        22 $(((c - 1) * 13)) 594 $KEY_GREEN "$first" \
+        18 495 180 $TEXT "PFC Dat files ( $n )" \
+        "${specs[@]}"
+    "$check" frame "$out/$name.ppm" "$out/app/Resources/backscreen.jpg" || fail "frame of $name"
+}
+
+# Pixel x of a text centred as the program centres its boxes: the 8-pixel
+# column round-to-even(centre - length / 2).
+centred_x() {
+    local centre=$1 len=${#2}
+    local twice=$((2 * centre - len)) c
+    c=$((twice / 2))
+    if [ $((twice % 2)) = 1 ] && [ $((c % 2)) = 1 ]; then c=$((c + 1)); fi
+    echo $(((c - 1) * 8))
+}
+
+# Waits for the program to end and checks that it ended cleanly.
+expect_exit() {
+    local i
+    for i in $(seq 80); do kill -0 "$PROG_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$PROG_PID" 2>/dev/null && fail "the program did not end"
+    local rc=0
+    wait "$PROG_PID" || rc=$?
+    PROG_PID=""
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    echo "program ended cleanly"
+}
