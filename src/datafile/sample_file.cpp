@@ -119,6 +119,11 @@ DataFileBuilder sample_data_file() {
     f.set_byte("AD", 4, 48);
     f.set_byte("AD", 6, 48 + 2 * 8);
     f.set_byte("AD", 7, 48);
+    // Stock injectors: both rotors at 100 %, no lag adjustment, 550 cc/min
+    // primaries and 850 cc/min secondaries; and the stock boost sensor.
+    const int injectors[10] = {32768, 32768, 32768, 32768, 32768, 32768, 550, 850, 500, 250};
+    for (int i = 0; i < 10; ++i) f.set_word("8D", 2 * i, injectors[i]);
+    f.set_byte("CB", 0, 0);
     int igl[20][20], split[20][20];
     for (int n = 0; n < 20; ++n)
         for (int p = 0; p < 20; ++p) {

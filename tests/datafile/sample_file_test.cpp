@@ -54,6 +54,9 @@ TEST(SampleFile, LoadsCleanlyAsAStockCarWithPlausibleMaps) {
         }
     EXPECT_EQ(d.igl_map(10, 19) - d.igt_map(10, 19), 15);
 
+    EXPECT_EQ(d.injector_data[6], 550);
+    EXPECT_EQ(d.injector_data[7], 850);
+    EXPECT_EQ(d.boost_sensor_index, 0);
     EXPECT_FLOAT_EQ(d.injector_correction_map(5, 5), 1.0f);
     EXPECT_NEAR(d.base_fuel_map(0, 0), 1.4, 0.0025);
     EXPECT_NEAR(d.base_fuel_map(19, 19), 1.4 + 0.55 * 19 + 0.04 * 19, 0.0025);  // stored in 4-microsecond steps

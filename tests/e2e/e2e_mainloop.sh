@@ -76,7 +76,9 @@ bar() { printf '%*s\n' "${#1}" '' | tr ' ' '='; }
 [ "$(sed -n 1p "$out/log.txt")" = "$(bar "$head_line")" ] && [ "$(sed -n 2p "$out/log.txt")" = "$head_line" ] &&
     grep -Eq '^Tweaked on: [0-9]{2}-[0-9]{2}-[0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}$' "$out/log.txt" &&
     grep -qxF "RX7 model:               FC3S" "$out/log.txt" &&
-    grep -qxF "Flow mods & porting:     Stock" "$out/log.txt" || { cat "$out/log.txt"; fail "the log's header"; }
+    grep -qxF "Flow mods & porting:     Stock" "$out/log.txt" &&
+    grep -qxF "Primary Injectors type:  550 cc/min" "$out/log.txt" &&
+    grep -qxF "Boost sensor type:       Stock unit" "$out/log.txt" || { cat "$out/log.txt"; fail "the log's header"; }
 scan_line="Tweaks applied on scan number: 1"
 tweak_line="(1) Increased IGL for better starting torque at P: 10 N: 2"
 total_line="Total number of applied tweaks on this scan: 1"
@@ -100,10 +102,10 @@ expect_text exported_view 14 1128 14 $WHITE "View"
 keys Tab
 expect_text second_report 14 200 112 $WHITE "Report of Data File analysis" \
     14 32 154 $TEXT "Quorvane has 3 recommended tweaks for your file, 0 % have been applied" \
-    14 472 224 $RED "1" 14 472 252 $RED "2"
+    14 472 224 $RED "1" 14 472 252 $RED "2" 14 1008 420 $GREEN "Excellent" 14 1008 714 $GREEN "Excellent"
 keys space
 expect_text second_findings 14 320 42 $WHITE "Fault: 1 / 3" 14 696 42 $WHITE "Detail: Too low IGL at P: 2 N: 7" \
-    14 1064 42 $WHITE "Status: Fault"
+    14 1064 42 $WHITE "Status: Fault" !14 200 112 $WHITE "Report of Data File analysis"
 keys Escape
 expect_exit
 echo "e2e mainloop OK"
