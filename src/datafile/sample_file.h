@@ -48,7 +48,10 @@ inline constexpr const char* kIglMapIds[4] = {"76", "77", "78", "79"};
 inline constexpr const char* kIgtMapIds[4] = {"81", "82", "83", "84"};
 inline constexpr const char* kInjectorCorrectionIds[4] = {"86", "87", "88", "89"};
 
-// A sample data file of our own making with plausible stock-like maps: timing
-// that advances with RPM and retards with load, a flat injector correction and
-// a base fuel map that grows with load.
+// A sample data file of our own making for a stock car with plausible
+// stock-like maps: timing that advances with RPM and retards with load, a
+// split that grows on boost, a flat injector correction and a base fuel map
+// that grows with load. A scan finds a few weak spots in its timing maps, so
+// that the program has something to show.
+DataFileBuilder sample_data_file();
 std::string sample_data_file_text();

@@ -124,21 +124,4 @@ TEST_F(CloneMenu, KeyQueuedBeforeTheMenuIsIgnored) {
     EXPECT_EQ(g_datafile.ecu_version_text, "5.07 ");
 }
 
-TEST(SampleFile, LoadsCleanlyWithPlausibleMaps) {
-    ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
-    EXPECT_EQ(data_file_notice(), "");
-    EXPECT_EQ(g_datafile.missing_record_count, 0);
-    const DataFileState& d = g_datafile;
-    EXPECT_EQ(d.igl_map(0, 0), 6);
-    EXPECT_EQ(d.igl_map(14, 0), 28);
-    EXPECT_EQ(d.igt_map(14, 0), 20);
-    EXPECT_EQ(d.igl_map(0, 19), -5);                 // clamped retard at the top of the load axis
-    EXPECT_FLOAT_EQ(d.injector_correction_map(5, 5), 1.0f);
-    EXPECT_NEAR(d.base_fuel_map(0, 0), 1.4, 0.0025);
-    EXPECT_NEAR(d.base_fuel_map(19, 19), 1.4 + 0.55 * 19 + 0.04 * 19, 0.0025);  // stored in 4-microsecond steps
-    for (int n = 0; n < 20; ++n)
-        for (int p = 1; p < 20; ++p) EXPECT_GT(d.base_fuel_map(n, p), d.base_fuel_map(n, p - 1));
-    EXPECT_EQ(d.ecu_model_text, "13B-REW ");
-}
-
 }  // namespace

@@ -14,21 +14,21 @@ keys Return
 prompt=" Please confirm the new setup options and [S]ave your updated car config."
 expect_text first_run 14 "$(centred_x 76 "$prompt")" 350 $TEXT "$prompt" \
     14 1128 14 $WHITE "Config" 14 528 390 $TEXT "Car Setup Details" \
-    14 344 410 $TEXT "Air flow mods and porting" 14 672 410 $TEXT "Intake,DP,MP,CB,SSP"
+    14 344 410 $TEXT "Air flow mods and porting" 14 672 410 $TEXT "Stock"
 [ -e "$conf" ] && fail "Myconfig.bin exists before S"
 
 # First row one step on, then S: saved, the form closed, the setup named.
 keys Down Right
-expect_text edited 14 672 410 $TEXT "Intake,DP,RC,CB,LSP"
+expect_text edited 14 672 410 $TEXT "Intake,DP,CB"
 keys s
-expect_text saved 14 408 112 $WHITE " My Config " 14 672 410 $TEXT "Intake,DP,RC,CB,LSP" \
+expect_text saved 14 408 112 $WHITE " My Config " 14 672 410 $TEXT "Intake,DP,CB" \
     14 1128 14 $WHITE "View"
 [ -s "$conf" ] || fail "S wrote no Myconfig.bin"
 cp "$conf" "$out/Myconfig.saved"
 # The sixteen setup fields as the form showed them (the sample file's own
 # setup), the first one stepped on, on one line ended by CR LF.
 fields=$(tr -s ' \r\n' ' ' <"$conf")
-[ "$fields" = " 6 1 -1 2 -1 0 0 0 -1 0 -1 0 -1 0 0 0 " ] || fail "Myconfig.bin holds: $fields"
+[ "$fields" = " 1 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 " ] || fail "Myconfig.bin holds: $fields"
 [ "$(tail -c 2 "$conf" | od -An -c | tr -d ' ')" = '\r\n' ] || fail "Myconfig.bin does not end in CR LF"
 
 # The configuration is still there when the form is opened and R reloads it.
@@ -38,7 +38,7 @@ expect_my_config() {
     keys Return
     expect_text "${name}_form" 14 1128 14 $WHITE "Config"
     keys r
-    expect_text "$name" 14 672 410 $TEXT "Intake,DP,RC,CB,LSP" 14 408 112 $WHITE " My Config "
+    expect_text "$name" 14 672 410 $TEXT "Intake,DP,CB" 14 408 112 $WHITE " My Config "
     keys Return
     expect_text "${name}_closed" 14 1128 14 $WHITE "View"
 }
