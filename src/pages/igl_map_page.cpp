@@ -22,17 +22,7 @@ constexpr int kPage = 1;
 // The least trailing advance a data file can hold (byte 0).
 constexpr float kLeastIgt = -25;
 
-std::string cell_text(int p, int n) {
-    return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
-}
 
-// The cell (N, P) of the finding under the cursor, false when it is not a map cell.
-bool cursor_cell(int& n, int& p) {
-    const size_t j = size_t(g_main.finding_cursor);
-    n = int(plat::round_even(g_main.finding_item[j]));
-    p = int(plat::round_even(g_main.finding_second_index[j]));
-    return n >= 0 && n <= 19 && p >= 0 && p <= 19;
-}
 
 float least_igt(double v) { return float(std::max(v, double(kLeastIgt))); }
 
@@ -93,30 +83,14 @@ bool apply_tweak(int kind, int n, int p) {
 
 }  // namespace
 
-bool igl_map_tweak_keys() {
-    MainState& m = g_main;
-    int n = 0, p = 0;
-    if (tweak_rule_holds(kPage)) {
-        const size_t j = size_t(m.finding_cursor);
-        if (cursor_cell(n, p) && apply_tweak(int(plat::round_even(m.finding_proposed_value[j])), n, p))
-            m.finding_status[j] = FindingTweaked;
-        m.key_pressed.clear();
-        return true;
-    }
-    if (undo_rule_holds(kPage)) {
-        const size_t j = size_t(m.finding_cursor);
-        if (cursor_cell(n, p)) {
-            DataFileState& d = g_datafile;
-            d.igt_map(n, p) =
-                least_igt(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
-            d.igl_map(n, p) = d.igl_map_loaded(n, p);
-            m.finding_status[j] = FindingOpen;
-        }
-        m.key_pressed.clear();
-        return true;
-    }
-    return false;
+// Back to the loaded leading advance; the trailing advance moves with it.
+void undo_igl_cell(int n, int p) {
+    DataFileState& d = g_datafile;
+    d.igt_map(n, p) = least_igt(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
+    d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
+
+bool igl_map_tweak_keys() { return map_finding_keys(kPage, apply_tweak, undo_igl_cell); }
 
 void check_igl_map() {
     if (!page_checks_due()) return;
@@ -131,7 +105,7 @@ void check_igl_map() {
     };
     auto too_high = [&](int n, int p) {
         add(n, p, Weight::Safety, (double(igl(n, p)) - 38) * 0.02,
-            "IGL unnecessarily high at " + cell_text(p, n), "Reduced IGL to avoid knock at " + cell_text(p, n),
+            "IGL unnecessarily high at " + map_cell_text(p, n), "Reduced IGL to avoid knock at " + map_cell_text(p, n),
             "Unnecessarily High IGL increases chance of knock", IglClampTo38);
     };
 
@@ -150,7 +124,7 @@ void check_igl_map() {
         for (int n = 4; n <= 17; ++n)
             if (igl(n, p) > igl(n + 1, p) && igl(n + 2, p) > igl(n + 1, p) && igl(n + 2, p) < 39 &&
                 igl(n, p) < 39 && igl(n + 1, p - 1) > igl(n + 1, p)) {
-                const std::string fault = "IGL dip with RPM at " + cell_text(p, n + 1);
+                const std::string fault = "IGL dip with RPM at " + map_cell_text(p, n + 1);
                 add(n + 1, p, Weight::Performance, 1, fault, "Eliminated " + fault,
                     "IGL timing dips result in loss of power", IglRaiseDip);
             }
@@ -159,7 +133,7 @@ void check_igl_map() {
     for (int p = 3; p <= 18; ++p)
         for (int n = 4; n <= 19; ++n)
             if (igl(n, p + 1) > igl(n, p) && igl(n, p + 1) < 39 && two_step == 0) {
-                const std::string fault = "Timing curve crossing at " + cell_text(p + 1, n);
+                const std::string fault = "Timing curve crossing at " + map_cell_text(p + 1, n);
                 add(n, p + 1, Weight::Safety, 0.03, fault, "Corrected " + fault,
                     "IGL timing anomalies result in loss of power", IglMatchLowerLoad);
             }
@@ -170,8 +144,8 @@ void check_igl_map() {
             for (int n = 0; n <= 3; ++n)
                 if (igl(n, p) < 2 * n + 9)
                     add(n, p, Weight::Performance, (2.0 * n + 10 - igl(n, p)) * 0.2,
-                        "IGL low for idling cell " + cell_text(p, n),
-                        "Increased IGL for better idling stability at " + cell_text(p, n),
+                        "IGL low for idling cell " + map_cell_text(p, n),
+                        "Increased IGL for better idling stability at " + map_cell_text(p, n),
                         "Low IGL on idling cells reduces torque", IglRaiseIdle);
 
     // 6: starting cells around the first boost row; rows outside the map are skipped.
@@ -181,16 +155,16 @@ void check_igl_map() {
             if (threshold > igl(n, p)) {
                 double weight = (9.0 - igl(n, p)) * 0.2;
                 if (!(weight > 0)) weight = (threshold - igl(n, p)) * 0.2;
-                add(n, p, Weight::Performance, weight, "IGL low for starting cell " + cell_text(p, n),
-                    "Increased IGL for better starting torque at " + cell_text(p, n),
+                add(n, p, Weight::Performance, weight, "IGL low for starting cell " + map_cell_text(p, n),
+                    "Increased IGL for better starting torque at " + map_cell_text(p, n),
                     "Low IGL around cranking cells reduces starting torque", IglRaiseStart);
             }
         }
 
     // 7, 8: deceleration cells, one loop over the load rows.
     auto too_low = [&](int n, int p) {
-        add(n, p, Weight::Performance, 0.5, "Too low IGL at " + cell_text(p, n),
-            "Increased IGL to avoid exhaust decel popping at " + cell_text(p, n),
+        add(n, p, Weight::Performance, 0.5, "Too low IGL at " + map_cell_text(p, n),
+            "Increased IGL to avoid exhaust decel popping at " + map_cell_text(p, n),
             "Too low IGL results in exhaust popping during deceleration", IglRaiseDecel);
     };
     for (int p = 0; p <= 2; ++p) {

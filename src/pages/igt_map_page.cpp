@@ -22,16 +22,7 @@ constexpr int kPage = 2;
 // The least trailing advance a data file can hold (byte 0).
 constexpr double kLeastIgt = -25;
 
-std::string cell_text(int p, int n) {
-    return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
-}
 
-bool cursor_cell(int& n, int& p) {
-    const size_t j = size_t(g_main.finding_cursor);
-    n = int(plat::round_even(g_main.finding_item[j]));
-    p = int(plat::round_even(g_main.finding_second_index[j]));
-    return n >= 0 && n <= 19 && p >= 0 && p <= 19;
-}
 
 double split(int n, int p) { return double(g_datafile.igl_map(n, p)) - g_datafile.igt_map(n, p); }
 
@@ -61,28 +52,13 @@ float min_split_for_config() {
     return float(std::clamp(sum, 10, 15));
 }
 
-bool igt_map_tweak_keys() {
-    MainState& m = g_main;
-    int n = 0, p = 0;
-    if (tweak_rule_holds(kPage)) {
-        const size_t j = size_t(m.finding_cursor);
-        if (cursor_cell(n, p) && apply_tweak(int(plat::round_even(m.finding_proposed_value[j])), n, p))
-            m.finding_status[j] = FindingTweaked;
-        m.key_pressed.clear();
-        return true;
-    }
-    if (undo_rule_holds(kPage)) {
-        const size_t j = size_t(m.finding_cursor);
-        if (cursor_cell(n, p)) {
-            const DataFileState& d = g_datafile;
-            set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
-            m.finding_status[j] = FindingOpen;
-        }
-        m.key_pressed.clear();
-        return true;
-    }
-    return false;
+// Back to the loaded split under the current leading advance.
+void undo_igt_cell(int n, int p) {
+    const DataFileState& d = g_datafile;
+    set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
 }
+
+bool igt_map_tweak_keys() { return map_finding_keys(kPage, apply_tweak, undo_igt_cell); }
 
 void check_igt_map() {
     if (!page_checks_due()) return;
@@ -97,7 +73,7 @@ void check_igt_map() {
                        float(tweak_kind));
     };
     auto negative = [&](int n, int p, const char* detail) {
-        const std::string fault = "Negative Split at " + cell_text(p, n);
+        const std::string fault = "Negative Split at " + map_cell_text(p, n);
         add(n, p, Weight::Safety, 0.5, fault, "Eliminated " + fault, detail, SplitZero);
     };
     const char* kBoostNegative = "Negative split on boost may damage engine and increase emissions";
@@ -121,8 +97,8 @@ void check_igt_map() {
         for (int n = 8; n <= 19; ++n)
             if (split(n, p) < double(g.min_split) - 1)
                 add(n, p, Weight::Safety, std::min((double(g.min_split) - split(n, p)) * 0.5, 5.0),
-                    "Low split at " + cell_text(p, n),
-                    "Increased split at " + cell_text(p, n) + " for better engine safety",
+                    "Low split at " + map_cell_text(p, n),
+                    "Increased split at " + map_cell_text(p, n) + " for better engine safety",
                     "Too low split increases the chance of knock resulting in engine damage", SplitToMinimum);
 
     g.last_column_split_15 = -1;
@@ -139,7 +115,7 @@ void check_igt_map() {
         for (int p = 0; p <= boost_row; ++p)
             for (int n = 0; n <= last_n; ++n)
                 if (split(n, p) > 4) {
-                    const std::string fault = "High split at " + cell_text(p, n);
+                    const std::string fault = "High split at " + map_cell_text(p, n);
                     add(n, p, Weight::Performance, 0.5, fault, "Corrected " + fault,
                         "Lower split in this area can improve engine smoothness and performance", SplitTo4);
                 }
@@ -148,7 +124,7 @@ void check_igt_map() {
     for (int p = boost_row + 1; p <= 19; ++p)
         for (int n = 0; n <= 19; ++n)
             if (split(n, p) > 15) {
-                const std::string fault = "High split at " + cell_text(p, n);
+                const std::string fault = "High split at " + map_cell_text(p, n);
                 add(n, p, Weight::Performance, 1, fault, "Corrected " + fault,
                     "Unnecessarily high split (above 15) in boost area will result in loss of power & has no benefits",
                     SplitTo15);
@@ -160,7 +136,7 @@ void check_igt_map() {
         return s < limit && before < limit && s >= 0 && before - s > 1;
     };
     auto drop = [&](int n, int p) {
-        const std::string fault = "Sharp split drop at " + cell_text(p, n);
+        const std::string fault = "Sharp split drop at " + map_cell_text(p, n);
         add(n, p, Weight::Performance, 0.5, fault, "Corrected " + fault,
             "Sharp split drops can result in detonation and engine damage", SplitSmoothDrop);
     };

@@ -4,6 +4,7 @@
 #include "mainloop/main_state.h"
 #include "pages/igl_map_page.h"
 #include "pages/igt_map_page.h"
+#include "platform/numbers.h"
 
 namespace {
 
@@ -124,5 +125,35 @@ bool append_finding(int page, float item, float second_index, Weight kind, float
     m.finding_performance_weight[i] = kind == Weight::Performance ? weight : 0;
     m.finding_proposed_value[i] = proposed_value;
     m.finding_count = int(i) + 1;
+    return true;
+}
+
+bool finding_cursor_cell(int& n, int& p) {
+    const size_t j = size_t(g_main.finding_cursor);
+    if (j >= size_t(kFindingSlots)) return false;
+    n = int(plat::round_even(g_main.finding_item[j]));
+    p = int(plat::round_even(g_main.finding_second_index[j]));
+    return n >= 0 && n <= 19 && p >= 0 && p <= 19;
+}
+
+std::string map_cell_text(int p, int n) {
+    return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
+}
+
+bool map_finding_keys(int page, bool (*tweak)(int kind, int n, int p), void (*undo)(int n, int p)) {
+    MainState& m = g_main;
+    const bool tweaking = tweak_rule_holds(page);
+    if (!tweaking && !undo_rule_holds(page)) return false;
+    const size_t j = size_t(m.finding_cursor);
+    int n = 0, p = 0;
+    if (finding_cursor_cell(n, p)) {
+        if (!tweaking) {
+            undo(n, p);
+            m.finding_status[j] = FindingOpen;
+        } else if (tweak(int(plat::round_even(m.finding_proposed_value[j])), n, p)) {
+            m.finding_status[j] = FindingTweaked;
+        }
+    }
+    m.key_pressed.clear();
     return true;
 }
