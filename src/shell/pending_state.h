@@ -1,7 +1,8 @@
-// State of the subsystems that are not written yet, cut down to what the
-// restart point sets: the work tables it sizes and the defaults and start
-// values it gives. Each struct moves to its own subsystem's header once that
-// subsystem exists; the names of the members stay.
+// Every subsystem's state in one include, and the state of the datalog and
+// autotune subsystems, which are not written yet, cut down to what the restart
+// point sets (the work tables it sizes and the defaults it gives). Each of
+// those two structs moves to its own subsystem's header once it exists; the
+// names of the members stay.
 #pragma once
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
