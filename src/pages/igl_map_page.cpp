@@ -212,10 +212,7 @@ void draw_igl_map_page() {
         draw_graph3d_load_lines(pass);
         if (finding_marked_on_page(pass)) draw_graph3d_mark(finding_cell_n(), finding_cell_p(), finding_colour());
         if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
-        if (v.graph3d_colour_code != 0)
-            draw_graph_legend();
-        else
-            draw_colour_code_legend(pass);
+        draw_graph3d_legend(pass);
     }
     if (v.map_editor_on == -1) draw_map_explorer(pass);
     plat::color(s.colour_white);

@@ -230,10 +230,7 @@ void draw_igt_map_page() {
             if (v.map_editor_on == -1)
                 draw_graph3d_mark(v.map_cursor_p, 19 - v.map_cursor_n, s.colour_violet_alt);
         }
-        if (v.graph3d_colour_code != 0)
-            draw_graph_legend();
-        else
-            draw_colour_code_legend(pass);
+        draw_graph3d_legend(pass);
     }
     if (v.map_editor_on == -1) draw_map_explorer(pass);
     plat::color(s.colour_white);

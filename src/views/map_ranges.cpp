@@ -95,16 +95,23 @@ float cell_injector_duty(int n, float b, float c) {
     return float(double(inj[0]) / 32768 * inj[6] * b * c * rpm / (double(inj[6]) + inj[7] + 0.1) / 600);
 }
 
+namespace {
+// The rounded graph range into the four values a view reads.
+void store_graph_range(const GraphRange& g, float& bottom, float& top, float& y_scale, float& x_step) {
+    bottom = g.bottom;
+    top = g.top;
+    y_scale = g.y_scale;
+    x_step = g.x_step;
+}
+}  // namespace
+
 void update_igl_range() {
     ViewsState& v = g_views;
     const CellRange r = find_cell_range(igl_value);
     v.igl_min = r.lowest;
     v.igl_max = r.highest;
     const GraphRange g = round_advance_range(r.lowest, r.highest);
-    v.igl_graph_min = g.bottom;
-    v.igl_graph_max = g.top;
-    v.igl_graph_y_scale = g.y_scale;
-    v.igl_graph_x_step = g.x_step;
+    store_graph_range(g, v.igl_graph_min, v.igl_graph_max, v.igl_graph_y_scale, v.igl_graph_x_step);
 }
 
 void update_igt_ranges() {
@@ -116,15 +123,9 @@ void update_igt_ranges() {
     v.split_min = s.lowest;
     v.split_max = s.highest;
     const GraphRange gt = round_advance_range(t.lowest, t.highest);
-    v.igt_graph_min = gt.bottom;
-    v.igt_graph_max = gt.top;
-    v.igt_graph_y_scale = gt.y_scale;
-    v.igt_graph_x_step = gt.x_step;
+    store_graph_range(gt, v.igt_graph_min, v.igt_graph_max, v.igt_graph_y_scale, v.igt_graph_x_step);
     const GraphRange gs = round_split_range(s.lowest, s.highest);
-    v.split_graph_min = gs.bottom;
-    v.split_graph_max = gs.top;
-    v.split_graph_y_scale = gs.y_scale;
-    v.split_graph_x_step = gs.x_step;
+    store_graph_range(gs, v.split_graph_min, v.split_graph_max, v.split_graph_y_scale, v.split_graph_x_step);
 }
 
 void update_afr_range() {
@@ -134,10 +135,7 @@ void update_afr_range() {
     v.injector_correction_min = c.lowest;
     v.injector_correction_max = c.highest;
     const GraphRange g = round_afr_range(c.lowest, c.highest);
-    v.afr_graph_min = g.bottom;
-    v.afr_graph_max = g.top;
-    v.afr_graph_y_scale = g.y_scale;
-    v.afr_graph_x_step = g.x_step;
+    store_graph_range(g, v.afr_graph_min, v.afr_graph_max, v.afr_graph_y_scale, v.afr_graph_x_step);
 }
 
 void update_fuel_range() {
@@ -146,10 +144,7 @@ void update_fuel_range() {
     v.effective_pulse_min = e.lowest;
     v.effective_pulse_max = e.highest;
     const GraphRange g = round_pulse_range(e.lowest, e.highest);
-    v.fuel_graph_min = g.bottom;
-    v.fuel_graph_max = g.top;
-    v.fuel_graph_y_scale = g.y_scale;
-    v.fuel_graph_x_step = g.x_step;
+    store_graph_range(g, v.fuel_graph_min, v.fuel_graph_max, v.fuel_graph_y_scale, v.fuel_graph_x_step);
 }
 
 void update_power_range(float max_power) {

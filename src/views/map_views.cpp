@@ -402,3 +402,10 @@ void draw_colour_code_legend(const MapPass& pass) {
         plat::line(1080, y, 1164, y, colour_code_sample(i));
     }
 }
+
+void draw_graph3d_legend(const MapPass& pass) {
+    if (g_views.graph3d_colour_code != 0)
+        draw_graph_legend();
+    else
+        draw_colour_code_legend(pass);
+}

@@ -77,3 +77,7 @@ void draw_colour_code_legend(const MapPass& pass);
 std::string two_digits(int i);
 // A key hint: "[" white, the key in the highlight colour, then the rest in white.
 void print_hint(const std::string& key, const std::string& rest);
+
+// The legend beside a 3D graph: the load-row series legend when the colour
+// code is off, else the colour-code legend.
+void draw_graph3d_legend(const MapPass& pass);
