@@ -16,8 +16,8 @@ struct PagesState : PageReferenceTables {
     bool soft_cut_rev_requested = false;    // idling page
     bool soft_cut_map_requested = false;
     bool soft_cut_rev_missing = false, soft_cut_map_missing = false;
-    float soft_cut_rev_timing_limit = 0;   // restart default 5
-    float soft_cut_map_timing_limit = 0;   // restart default 5
+    float soft_cut_rev_timing_limit = 5;   // until the idling page computes them
+    float soft_cut_map_timing_limit = 5;
     int soft_cut_map_first_row = 0;
     // IGL map page: scratch values of one tweak.
     float tweak_rise_lower_rpm = 0, tweak_rise_higher_rpm = 0, tweak_delta = 0;
