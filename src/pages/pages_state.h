@@ -1,7 +1,6 @@
 // State of the settings pages that lives between passes or that other
 // subsystems read: the reference tables, requests and inputs the pages set and
-// the data-file writer carries out, and the ignition pages' tweak scratch
-// values and split limits.
+// the data-file writer carries out, and the split limits of the IGT page.
 #pragma once
 #include "pages/reference_tables.h"
 
@@ -19,8 +18,6 @@ struct PagesState : PageReferenceTables {
     float soft_cut_rev_timing_limit = 5;   // until the idling page computes them
     float soft_cut_map_timing_limit = 5;
     int soft_cut_map_first_row = 0;
-    // IGL map page: scratch values of one tweak.
-    float tweak_rise_lower_rpm = 0, tweak_rise_higher_rpm = 0, tweak_delta = 0;
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
     bool last_column_split_15 = false;  // every cell of RPM column 19 has a split of 15

@@ -39,6 +39,7 @@ inline constexpr uint16_t kDashedLine = 0xF0F0;  // -3856, rows above the fuel c
 inline constexpr uint16_t kDottedLine = 0x3333;  // 13107
 inline constexpr uint16_t kZoneLine = 0xCCCC;    // -13108
 
+// Heights of the nodes of a 3D graph, [i][j] (20 x 20 used).
 using HeightGrid = std::array<std::array<float, 21>, 21>;
 
 struct ViewsState : MapViewState {
@@ -63,17 +64,6 @@ struct ViewsState : MapViewState {
     float fuel_graph_min = 0, fuel_graph_max = 0, fuel_graph_y_scale = 0, fuel_graph_x_step = 0;
     float power_graph_max = 0;
     uint16_t overboost_line_style = kSolidLine;
-
-    // 3D drawing.
-    HeightGrid graph3d_heights{};
-    std::array<float, 21> graph3d_point_x{}, graph3d_point_y{};
-    float graph3d_prev_x = 0, graph3d_prev_y = 0;
-    plat::Color graph3d_line_colour = 0;
-
-    // Explorer scratch values.
-    float zone_box_left = 0, zone_box_top = 0, zone_box_right = 0, zone_box_bottom = 0;
-    float cell_change = 0, cell_change_ratio = 0, cursor_value = 0, cursor_value_loaded = 0;
-    float gauge_mark_step = 0, gauge_change_step = 0;
 
     // Clipboard copy.
     std::string clipboard_text;
