@@ -8,6 +8,7 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "ui/palette.h"
@@ -119,7 +120,7 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
     }
     std::string message;
-    ASSERT_TRUE(export_data_file(0, 0, message)) << message;
+    ASSERT_TRUE(export_tuned_file(0, 0, message)) << message;
     ASSERT_TRUE(igntest::load_ignition_file(slurp(dir / "DATFILES" / g_datafile.data_file_name)));
     EXPECT_EQ(g_datafile.igl_map(1, 9), 10);
     EXPECT_EQ(g_datafile.igl_map(6, 1), 32);
