@@ -3,8 +3,8 @@
 // pages finds exactly its few weak spots, whose tweaks leave nothing to find.
 #include <gtest/gtest.h>
 
-#include "../mainloop/main_loop_fixture.h"
-#include "../pages/ignition_fixture.h"
+#include "../support/ignition_fixture.h"
+#include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"

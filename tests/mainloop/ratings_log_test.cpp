@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
-#include "main_loop_fixture.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/pages_state.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/update_support.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -18,7 +19,6 @@
 #include "update/update.h"
 #include "update/update_state.h"
 #include "update/update_status.h"
-#include "update_support.h"
 
 namespace fs = std::filesystem;
 using namespace updtest;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "../support/views_fixture.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "platform/clipboard.h"
@@ -11,7 +12,6 @@
 #include "views/map_clipboard.h"
 #include "views/map_ranges.h"
 #include "views/views_state.h"
-#include "views_fixture.h"
 
 namespace {
 
