@@ -1,6 +1,6 @@
 // State of the PFC data file: the loaded image, the reader's verdict, the decoded
-// maps, axes and settings with their `_loaded` copies, and the requests the writer
-// folds in before it encodes the file again.
+// maps, axes and settings with their `_loaded` copies, and the writer's work
+// values of the last write.
 #pragma once
 #include <algorithm>
 #include <array>

@@ -1,5 +1,7 @@
 // The scan over the settings pages: start, one page per pass, end, banner and
 // the congratulations box of a scan without findings.
+#include "mainloop/scan.h"
+
 #include <algorithm>
 #include <string>
 

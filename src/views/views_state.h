@@ -1,6 +1,6 @@
 // State of the map views and the map editor: the view state the four map pages
-// share, the graph ranges found at every drawing, the 3D projection's scratch
-// values, the explorer's scratch values and the clipboard copy.
+// share, the graph ranges found at every drawing, the 3D projection's
+// constants and the clipboard copy; and what a pass tells the views (MapPass).
 #pragma once
 #include <array>
 #include <cstdint>

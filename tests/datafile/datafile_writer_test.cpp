@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "../support/datafile_fixture.h"
-#include "autotune/autotune_state.h"
 #include "config/config_state.h"
 #include "mainloop/file_writes.h"
 #include "pages/pages_state.h"

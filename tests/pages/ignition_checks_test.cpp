@@ -11,7 +11,6 @@
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
-#include "pages/pages_state.h"
 
 namespace igntest {
 namespace {

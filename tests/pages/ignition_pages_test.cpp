@@ -8,7 +8,6 @@
 #include "../support/golden.h"
 #include "../support/ignition_fixture.h"
 #include "../support/main_loop_fixture.h"
-#include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"

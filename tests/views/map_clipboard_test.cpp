@@ -4,8 +4,6 @@
 #include <string>
 
 #include "../support/views_fixture.h"
-#include "mainloop/main_state.h"
-#include "pages/findings.h"
 #include "platform/clipboard.h"
 #include "platform/numbers.h"
 #include "ui/ui_state.h"

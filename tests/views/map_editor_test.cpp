@@ -3,9 +3,6 @@
 #include <string>
 
 #include "../support/views_fixture.h"
-#include "autotune/autotune_state.h"
-#include "config/config_state.h"
-#include "mainloop/main_state.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/views_state.h"
