@@ -2,6 +2,7 @@
 // subsystems read: requests and inputs the pages set and the data-file writer
 // carries out, and the ignition pages' tweak scratch values and split limits.
 #pragma once
+#include <array>
 
 struct PagesState {
     int recalc_on_export = 0;          // injector correction page
@@ -24,6 +25,10 @@ struct PagesState {
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
     int last_column_split_15 = 0;      // -1: every cell of RPM column 19 has a split of 15
+    // AE page: the pulse width last proposed for each generator row (elements
+    // 0..4; 0 none). Kept for the rest of the run: a later scan's decay check
+    // still uses it.
+    std::array<float, 11> ae_recommended_pw_ms{};
 };
 
 extern PagesState g_pages;
