@@ -426,7 +426,7 @@ bool accel_enrichment_tweak_keys(int first_item, int last_item) {
         *value = tweaking ? m.finding_proposed_value[j] : *ae_element(item, true);
         m.finding_status[j] = tweaking ? FindingTweaked : FindingOpen;
     }
-    m.key_pressed.clear();
+    m.key_pressed = {};
     return true;
 }
 

@@ -442,7 +442,7 @@ bool fuel_factor_tweak_keys(int first_item, int last_item) {
             m.finding_status[j] = FindingOpen;
         }
     }
-    m.key_pressed.clear();
+    m.key_pressed = {};
     return true;
 }
 

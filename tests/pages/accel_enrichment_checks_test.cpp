@@ -140,12 +140,12 @@ TEST_F(AccelEnrichmentChecks, EveryCheckFindingsThenTweakAndUndo) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             std::vector<float> expected = all_values();
-            press_on_finding(int(i), "T");
+            press_on_finding(int(i), 'T');
             EXPECT_EQ(m.finding_status[i], FindingTweaked);
             EXPECT_EQ(element(e.item), m.finding_proposed_value[i]);
-            press_on_finding(int(i), "U");
+            press_on_finding(int(i), 'U');
             EXPECT_EQ(m.finding_status[i], FindingOpen);
-            EXPECT_EQ(m.key_pressed, "");
+            EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_FLOAT_EQ(element(e.item), e.loaded);
             EXPECT_EQ(all_values(), expected);
         }

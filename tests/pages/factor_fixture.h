@@ -4,6 +4,7 @@
 // a page and press T or U on a finding.
 #pragma once
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -120,21 +121,24 @@ using igntest::load_ignition_file;
 using igntest::open_screen;
 using igntest::press_on_finding;
 
-// One page visited by a scan, then the scan's end: findings in the table, the
-// tweak view on.
-inline void scan_page(int page) {
+// The pages visited by a scan, then the scan's end: findings in the table,
+// the tweak view on.
+inline void scan_page(std::initializer_list<int> pages) {
     MainState& m = g_main;
     m.scan_running = -1;
     m.scan_finished = 0;
     m.finding_count = 0;
     m.tweak_allowed = 0;
-    m.key_pressed.clear();
-    m.current_page = page;
-    run_page_routine(page);
+    m.key_pressed = {};
+    for (int page : pages) {
+        m.current_page = page;
+        run_page_routine(page);
+    }
     m.scan_running = 0;
     m.scan_finished = -1;
     m.finding_total = m.finding_count;
     m.tweak_view = -1;
 }
+inline void scan_page(int page) { scan_page({page}); }
 
 }  // namespace factortest
