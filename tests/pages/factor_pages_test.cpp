@@ -171,7 +171,7 @@ protected:
 };
 
 // Tab scans with the real pages 8 and 9; the report rows count their faults;
-// Right walks the findings and T tweaks each; X exports: the tweak log lists
+// M, T and U act on a finding; Right walks the findings and T tweaks each; X exports: the tweak log lists
 // them under the report names with the degree sign in UTF-8, the records hold
 // the tweaks, and a second scan of the export finds nothing.
 TEST_F(FactorScan, ScanTweakExportThroughTheMainLoop) {
@@ -184,6 +184,16 @@ TEST_F(FactorScan, ScanTweakExportThroughTheMainLoop) {
     draw_report_page();
     EXPECT_EQ(row(31).substr(0, 69), "    Settings Page: 8    Fuel factor tables                 5        0");
     EXPECT_EQ(row(33).substr(0, 69), "    Settings Page: 9    Acceleration enrichment            7        0");
+
+    // M masks the first finding, T applies it even so, U puts the loaded 3.5 back.
+    pass_with('M');
+    EXPECT_EQ(m.finding_status[0], FindingMasked);
+    pass_with('T');
+    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_datafile.water_temp_factor_low_pim[3], 1.40625f);
+    pass_with('U');
+    EXPECT_EQ(m.finding_status[0], FindingOpen);
+    EXPECT_EQ(g_datafile.water_temp_factor_low_pim[3], 3.5f);
 
     for (int i = 0; i < 12; ++i) {
         pass_with('T');
