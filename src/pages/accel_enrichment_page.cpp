@@ -260,6 +260,17 @@ void y_grid(const Plot& p, double y_min, double y_max, int steps, Label label) {
 
 std::string floor_text(double v) { return plat::number_text(std::floor(v)); }
 
+// The marker of the finding under the cursor when its item lies in
+// first..last, on the point of element (item - first) modulo the point count;
+// the points run from the last element to element 0.
+template <size_t N>
+void mark_element(int first, int last, const std::array<double, N>& xs, const std::array<double, N>& ys) {
+    const int mark = marked_item();
+    if (mark < first || mark > last) return;
+    const size_t k = N - 1 - size_t((mark - first) % int(N));
+    draw_finding_marker(xs[k], ys[k]);
+}
+
 void draw_generator_graph() {
     const ShellState& s = g_shell;
     const DataFileState& d = g_datafile;
@@ -295,11 +306,7 @@ void draw_generator_graph() {
         plat::circle(xs[k], ys[k], r + 3, s.colour_blue);
     }
     for (size_t k = 0; k < 5; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
-    const int mark = marked_item();
-    if (mark >= kAeRpmItem && mark < kPeTpsItem) {
-        const size_t k = 4 - size_t((mark - kAeRpmItem) % 5);
-        draw_finding_marker(xs[k], ys[k]);
-    }
+    mark_element(kAeRpmItem, kPeTpsItem - 1, xs, ys);
 }
 
 void draw_tps_dot_graph() {
@@ -334,11 +341,7 @@ void draw_tps_dot_graph() {
     curve(d.tps_dot_threshold_loaded, d.tps_dot_ae_factor_pct_loaded, s.colour_grey_150, s.colour_text_dim, 0x3333,
           xs, ys);
     curve(d.tps_dot_threshold, d.tps_dot_ae_factor_pct, s.colour_key_green, s.colour_lime, 0xFFFF, xs, ys);
-    const int mark = marked_item();
-    if (mark >= kAeFactorItem && mark < kAeRpmItem) {
-        const size_t k = 2 - size_t(mark % 3);
-        draw_finding_marker(xs[k], ys[k]);
-    }
+    mark_element(kAeFactorItem, kAeRpmItem - 1, xs, ys);
 }
 
 void draw_power_enrichment_graph() {
@@ -366,11 +369,7 @@ void draw_power_enrichment_graph() {
     }
     draw_chart_curve(p.left, p.right, xs.data(), ys.data(), 6, s.colour_key_green);
     for (size_t k = 0; k < 6; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
-    const int mark = marked_item();
-    if (mark >= kPeTpsItem && mark <= kAeLastItem) {
-        const size_t k = 5 - size_t((mark - kPeTpsItem) % 6);
-        draw_finding_marker(xs[k], ys[k]);
-    }
+    mark_element(kPeTpsItem, kAeLastItem, xs, ys);
 }
 
 // The TPS-dot targets by air flow modification, in V/t (0.025 x V/s), with

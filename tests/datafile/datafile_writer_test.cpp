@@ -170,11 +170,13 @@ TEST(DataFilePreprocess, CorrectionMergeSkipsCellsBeyondTheLimit) {
     EXPECT_EQ(g_config.session_toggles.recalc_fuel_map, 0);
 }
 
-TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
+// A flat base map of 2 ms without correction, warm-up break points 5000 and
+// 15000 and the given loaded operating-temperature factors.
+void warm_up_merge_file(float low, float high) {
     ASSERT_TRUE(dftest::load(FileBuilder().text()));
     DataFileState& d = g_datafile;
-    d.water_temp_factor_low_pim_loaded[0] = 1.1f;
-    d.water_temp_factor_high_pim_loaded[0] = 1.0f;
+    d.water_temp_factor_low_pim_loaded[0] = low;
+    d.water_temp_factor_high_pim_loaded[0] = high;
     d.water_temp_pim_low = 5000;
     d.water_temp_pim_high = 15000;
     for (int p = 0; p < 20; ++p)
@@ -182,6 +184,11 @@ TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
             d.base_fuel_map(n, p) = 2;
             d.injector_correction_map(n, p) = 1;
         }
+}
+
+TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
+    warm_up_merge_file(1.1f, 1.0f);
+    DataFileState& d = g_datafile;
     g_pages.water_factor_merge_low = -1;
     preprocess_maps();
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 4), 2.2f);   // 5000: low factor only, once
@@ -207,17 +214,8 @@ TEST(DataFilePreprocess, WarmUpMergeFoldsOnlyTheRequestedColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(dftest::load(FileBuilder().text()));
+        warm_up_merge_file(1.1f, 1.2f);
         DataFileState& d = g_datafile;
-        d.water_temp_factor_low_pim_loaded[0] = 1.1f;
-        d.water_temp_factor_high_pim_loaded[0] = 1.2f;
-        d.water_temp_pim_low = 5000;
-        d.water_temp_pim_high = 15000;
-        for (int p = 0; p < 20; ++p)
-            for (int n = 0; n < 20; ++n) {
-                d.base_fuel_map(n, p) = 2;
-                d.injector_correction_map(n, p) = 1;
-            }
         g_pages.water_factor_merge_low = c.low;
         g_pages.water_factor_merge_high = c.high;
         preprocess_maps();
