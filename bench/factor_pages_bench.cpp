@@ -9,9 +9,8 @@
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/reference_tables.h"
 #include "shell/shell_state.h"
+#include "ui/palette.h"
 
 namespace {
 
@@ -28,7 +27,6 @@ void load_sample() {
     set_palette();
     set_series_colours();
     set_state_colours();
-    set_reference_tables();
     g_datafile.data_file_name = "Sample-FC3S.dat";
     read_data_file_bytes(sample_data_file_text());
     plat::font_select(14);

@@ -13,7 +13,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 #include "views/map_ranges.h"
 
 namespace {
@@ -59,8 +59,8 @@ int marked_item() {
     return j < 0 ? -1 : int(plat::round_even(g_main.finding_second_index[size_t(j)]));
 }
 
-double row_at(double r) { return g_shell.grid_row_origin + r; }
-double col_at(double c) { return g_shell.grid_column_origin + c; }
+double row_at(double r) { return g_ui.grid_row_origin + r; }
+double col_at(double c) { return g_ui.grid_column_origin + c; }
 
 void print_cell(double row, double col, const std::string& text, plat::Color colour) {
     plat::color(colour);
@@ -69,7 +69,7 @@ void print_cell(double row, double col, const std::string& text, plat::Color col
 }
 
 void print_value(double row, double col, const std::string& text, bool marked) {
-    print_page_value(row, col_at(col), text, g_shell.colour_white, marked);
+    print_page_value(row, col_at(col), text, g_ui.colour_white, marked);
 }
 
 std::string below_ten(double v, const char* small, const char* large) {
@@ -77,14 +77,14 @@ std::string below_ten(double v, const char* small, const char* large) {
 }
 
 void connector(double y1, double y2, double arrow_y) {
-    plat::line(287, y1, 287, y2, g_shell.colour_highlight);
-    plat::color(g_shell.colour_highlight);
+    plat::line(287, y1, 287, y2, g_ui.colour_highlight);
+    plat::color(g_ui.colour_highlight);
     plat::print_at(283, arrow_y, std::string(1, char(31)));
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }
 
 void draw_generator_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int mark = marked_item();
     print_cell(s.grid_top_row, 2, "Acceleration Enrichment (AE) ramp generator parameters vs RPM", s.colour_white);
@@ -112,7 +112,7 @@ void draw_generator_table() {
 }
 
 void draw_tps_dot_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int mark = marked_item();
     connector(284, 316, 316);
@@ -137,7 +137,7 @@ void draw_tps_dot_table() {
 }
 
 void draw_power_enrichment_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int mark = marked_item();
     print_cell(s.grid_top_row + 32, 4, "Fuel enrichment (%) vs Static TPS Position (TPSV & TPS%)", s.colour_white);
@@ -159,7 +159,7 @@ void draw_power_enrichment_table() {
 // A flowchart block: light top band, panel-coloured body from 18 pixels down,
 // highlighted frame.
 void flow_block(double y1, double y2) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::box(1000, y1, 1165, y2, s.colour_panel_light, true);
     plat::box(1000, y1 + 18, 1165, y2, s.colour_panel, true);
     plat::box(1000, y1, 1165, y2, s.colour_highlight);
@@ -171,7 +171,7 @@ void wave(double x, double y, plat::Color colour, const char* shape) {
 }
 
 void draw_flowchart() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_page_panel(980, 94, 1185, 736, 139, 736);
     print_cell(s.grid_top_row, 123, "AE Adder Flowchart", s.colour_white);
     plat::line(1083, 184, 1083, 590, s.colour_highlight);
@@ -221,15 +221,15 @@ struct Plot {
 
 void graph_frame(double y1, double y2, const Plot& p, double title_row, double title_col, const char* title) {
     draw_page_panel(580, y1, 960, y2, y1 + 45, y2);
-    plat::box(p.left, p.top, p.right, p.bottom, g_shell.colour_grey_80);
-    print_cell(title_row, title_col, title, g_shell.colour_white);
+    plat::box(p.left, p.top, p.right, p.bottom, g_ui.colour_grey_80);
+    print_cell(title_row, title_col, title, g_ui.colour_white);
 }
 
 // Vertical grid lines at x values from 0 to x_max in steps of `step`, each
 // labelled label(v) from 12 pixels left of the line at label_y.
 template <class Label>
 void x_grid(const Plot& p, double x_max, double step, double label_y, Label label) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const double scale = (p.right - p.left) / x_max;
     plat::font_select(10);
     plat::color(s.colour_white);
@@ -245,7 +245,7 @@ void x_grid(const Plot& p, double x_max, double step, double label_y, Label labe
 // label(v) ending at x 612, 6 pixels above its line.
 template <class Label>
 void y_grid(const Plot& p, double y_min, double y_max, int steps, Label label) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const double scale = (p.bottom - p.top) / (y_max - y_min);
     plat::font_select(10);
     plat::color(s.colour_white);
@@ -272,7 +272,7 @@ void mark_element(int first, int last, const std::array<double, N>& xs, const st
 }
 
 void draw_generator_graph() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 148, 940, 258};
     graph_frame(94, 284, p, s.grid_top_row, 73, "AE Generator 100% pulse width (ms) vs RPM");
@@ -310,7 +310,7 @@ void draw_generator_graph() {
 }
 
 void draw_tps_dot_graph() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 370, 940, 483};
     graph_frame(316, 509, p, s.grid_top_row + 16, 75, "AE ramp factor (%) vs TPS Dot (%/s)");
@@ -345,7 +345,7 @@ void draw_tps_dot_graph() {
 }
 
 void draw_power_enrichment_graph() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 597, 940, 710};
     graph_frame(543, 736, p, s.grid_top_row + 32, 72, "PE fuel factor (%) vs TPS Position (TPS%)");
@@ -411,7 +411,7 @@ AeRow ae_row(int i) {
 
 double power_enrichment_target(int x) {
     const double level = std::min(air_flow_mods(), 5);
-    return (1 + std::floor(g_shell.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
+    return (1 + std::floor(g_pages.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
 }
 
 bool accel_enrichment_tweak_keys(int first_item, int last_item) {
@@ -451,7 +451,7 @@ void check_ae_generator() {
 
     const double flow_term = std::pow(double(air_flow_mods()), 1.6);
     for (int i = 4; i >= 0; --i) {
-        const float target_cycles = float(g_shell.ref_table_a[size_t(i)] + flow_term);
+        const float target_cycles = float(g_pages.ref_table_a[size_t(i)] + flow_term);
         const double pw = recommended[size_t(i)] > 0 ? recommended[size_t(i)] : d.ae_max_pw_ms[size_t(i)];
         const float decay = float(pw * pw / (2.0 * target_cycles - pw));
         const float r = float(double(plat::round_even(double(decay) * 10)) * 0.1);
@@ -481,11 +481,11 @@ void check_tps_dot_table() {
 void check_power_enrichment() {
     if (!page_checks_due()) return;
     const DataFileState& d = g_datafile;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     for (int x = 5; x >= 0; --x)
-        if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - s.ref_sensor_volts[size_t(x)]) > 0.01)
+        if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - g_pages.ref_sensor_volts[size_t(x)]) > 0.01)
             add(kPeTpsItem + x, "TPSV table not optimized", "Optimized TPSV entry for power enrichment",
-                kHighLoadDrivability, 2, s.ref_sensor_volts[size_t(x)] / 5.0);
+                kHighLoadDrivability, 2, g_pages.ref_sensor_volts[size_t(x)] / 5.0);
     for (int x = 5; x >= 0; --x) {
         const double target = power_enrichment_target(x);
         if (std::abs(d.pe_factor_pct[size_t(x)] - target) > 0.4)
@@ -514,5 +514,5 @@ void show_accel_enrichment_page() {
     draw_generator_graph();
     draw_tps_dot_graph();
     draw_power_enrichment_graph();
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }

@@ -14,7 +14,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ int item_marked(int item, int row) {
     return int(g_main.finding_item[size_t(j)]) == item && int(g_main.finding_second_index[size_t(j)]) == row;
 }
 
-double row_at(double r) { return g_shell.grid_row_origin + r; }
-double col_at(double c) { return g_shell.grid_column_origin + c; }
+double row_at(double r) { return g_ui.grid_row_origin + r; }
+double col_at(double c) { return g_ui.grid_column_origin + c; }
 
 void print_at_cell(double row, double col, const std::string& text, plat::Color colour) {
     plat::color(colour);
@@ -75,9 +75,9 @@ void print_at_cell(double row, double col, const std::string& text, plat::Color 
 
 // "+###" degrees C at col and "(+###)" degrees F at col + 7 in grey.
 void print_temperature(double row, double col, double celsius) {
-    print_at_cell(row, col, plat::format_picture("+###", celsius), g_shell.colour_white);
-    print_at_cell(row, col + 7, plat::format_picture("(+###)", celsius * 1.8 + 32), g_shell.colour_grey_150);
-    plat::color(g_shell.colour_white);
+    print_at_cell(row, col, plat::format_picture("+###", celsius), g_ui.colour_white);
+    print_at_cell(row, col + 7, plat::format_picture("(+###)", celsius * 1.8 + 32), g_ui.colour_grey_150);
+    plat::color(g_ui.colour_white);
 }
 
 std::string temperature_head() { return "T " + kDegree + "C    (" + kDegree + "F)"; }
@@ -91,7 +91,7 @@ const char* pim_class(double pim) {
 // A footer line of a PIM break point: label at col, value, unit and class.
 void print_pim_line(double row, double col, const char* label, double pim, double value_col, double unit_col,
                     double class_col) {
-    const plat::Color w = g_shell.colour_white;
+    const plat::Color w = g_ui.colour_white;
     print_at_cell(row, col, label, w);
     print_at_cell(row, value_col, plat::number_text(pim) + " ", w);
     print_at_cell(row, unit_col, "Kg/m" + kSquared, w);
@@ -102,18 +102,18 @@ void print_pim_line(double row, double col, const char* label, double pim, doubl
 // 40 pixels.
 void table_panel(double x1, double y1, double x2, double y2) {
     draw_page_panel(x1, y1, x2, y2, y1 + 50, y2);
-    plat::box(x1, y2 - 40, x2, y2, g_shell.colour_panel, true);
-    plat::box(x1, y1, x2, y2, g_shell.colour_highlight);
+    plat::box(x1, y2 - 40, x2, y2, g_ui.colour_panel, true);
+    plat::box(x1, y1, x2, y2, g_ui.colour_highlight);
 }
 
 void print_title(double row, double col, const char* title) {
-    print_at_cell(row, col, title, g_shell.colour_white);
+    print_at_cell(row, col, title, g_ui.colour_white);
 }
 
 std::string factor_text(double f) { return plat::format_picture("#.###", f); }
 
 void draw_warm_up_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     table_panel(15, 94, 391, 314);
     print_title(s.grid_top_row, 0, " Injection factor vs Coolant Temp - Warm up");
@@ -122,7 +122,7 @@ void draw_warm_up_table() {
     print_at_cell(row_at(0), 31, "Inj @ PIM HI", s.colour_white);
     for (int r = 5; r >= 0; --r) {
         const double row = row_at(2 + (5 - r));
-        print_temperature(row, 1, s.coolant_temp_points[size_t(r)]);
+        print_temperature(row, 1, g_pages.coolant_temp_points[size_t(r)]);
         print_page_value(row, col_at(20), factor_text(d.water_temp_factor_low_pim[size_t(r)]), s.colour_key_green,
                          item_marked(FactorWarmUpLow, r));
         print_page_value(row, col_at(35), factor_text(d.water_temp_factor_high_pim[size_t(r)]), s.colour_blue,
@@ -151,7 +151,7 @@ ProtectByte protect_byte(const char* id, int n) {
 // the high column.
 void print_protect_row(double row, double col, ProtectByte temp, ProtectByte factor, double low_col,
                        double high_col) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     if (temp.present()) print_temperature(row, col, temp.temperature());
     print_at_cell(row, low_col, "1.000", s.colour_white);
     if (factor.present()) print_at_cell(row, high_col, factor_text(factor.factor()), s.colour_white);
@@ -163,7 +163,7 @@ void print_protect_pim(double row, double col, const char* label, ProtectByte b,
 }
 
 void draw_coolant_protect_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     table_panel(15, 556, 391, 736);
     print_title(s.grid_top_row + 33, 0, " Injection factor vs Coolant Temp - Protect");
     print_at_cell(row_at(33), 1, temperature_head(), s.colour_white);
@@ -177,7 +177,7 @@ void draw_coolant_protect_table() {
 }
 
 void draw_air_temp_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     table_panel(809, 94, 1185, 314);
     print_title(s.grid_top_row, 99, "   Injection factor vs Air Temp - Working");
@@ -185,7 +185,7 @@ void draw_air_temp_table() {
     print_at_cell(row_at(0), 130, "Inj", s.colour_white);
     for (int r = 5; r >= 0; --r) {
         const double row = row_at(2 + (5 - r));
-        print_temperature(row, 109, s.coolant_temp_points[size_t(r)]);
+        print_temperature(row, 109, g_pages.coolant_temp_points[size_t(r)]);
         print_page_value(row, col_at(129), factor_text(d.air_temp_factor[size_t(r)]), s.colour_white,
                          item_marked(FactorAirTemp, r));
     }
@@ -197,7 +197,7 @@ void draw_air_temp_table() {
 }
 
 void draw_air_protect_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     table_panel(809, 556, 1185, 736);
     print_title(s.grid_top_row + 33, 99, "   Injection factor vs Air Temp - Protect");
     print_at_cell(row_at(33), 100, temperature_head(), s.colour_white);
@@ -211,7 +211,7 @@ void draw_air_protect_table() {
 }
 
 void draw_fuel_temp_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     table_panel(412, 94, 788, 314);
@@ -243,13 +243,13 @@ struct YRange {
 
 void graph_panel(double x1, double x2, double plot_x1, double plot_x2, int title_col, const char* title) {
     draw_page_panel(x1, 335, x2, 535, 380, 535);
-    plat::box(plot_x1, kPlotTop, plot_x2, kPlotBottom, g_shell.colour_grey_80);
-    print_title(g_shell.grid_top_row + 17, title_col, title);
+    plat::box(plot_x1, kPlotTop, plot_x2, kPlotBottom, g_ui.colour_grey_80);
+    print_title(g_ui.grid_top_row + 17, title_col, title);
 }
 
 // X grid and labels of the coolant and air graphs: -40 to 90 degrees C.
 void temperature_x_axis(double origin, double label_col) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     for (int t = -40; t <= 90; t += 10) {
         const double x = origin + (t + 40) * kPixelsPerDegree;
         plat::line(x, kPlotTop, x, kPlotBottom, s.colour_grey_80);
@@ -278,7 +278,7 @@ YRange half_step_range(double largest, double smallest) {
 template <class StartX, class Label>
 void y_grid(const YRange& r, double first, double step, double last, StartX x_of, double right, double label_x,
             Label label) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::font_select(10);
     plat::color(s.colour_white);
     for (int i = 0; i < 64; ++i) {
@@ -300,7 +300,7 @@ Curve6 temperature_curve(double origin, const std::array<float, 6>& factors, con
     Curve6 c;
     for (int k = 0; k < 6; ++k) {
         const int row = 5 - k;
-        c.x[size_t(k)] = origin + (g_shell.coolant_temp_points[size_t(row)] + 40.0) * kPixelsPerDegree;
+        c.x[size_t(k)] = origin + (g_pages.coolant_temp_points[size_t(row)] + 40.0) * kPixelsPerDegree;
         c.y[size_t(k)] = r.y(factors[size_t(row)], bottom);
     }
     return c;
@@ -319,7 +319,7 @@ void mark_row(int item, const std::array<double, N>& xs, const std::array<double
 }
 
 void draw_warm_up_graph() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 55, kRight = 371;
     graph_panel(15, 391, kOrigin, kRight, 0, " Injection factor vs Coolant Temp - Warm up");
@@ -350,7 +350,7 @@ void draw_warm_up_graph() {
 }
 
 void draw_fuel_temp_graph() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 452, kRight = 768;
     graph_panel(412, 788, kOrigin, kRight, 51, " Injection factor vs Fuel Temp - Working");
@@ -398,7 +398,7 @@ void draw_fuel_temp_graph() {
 }
 
 void draw_air_temp_graph() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 849, kRight = 1165;
     graph_panel(809, 1185, kOrigin, kRight, 99, "   Injection factor vs Air Temp - Working");
@@ -449,13 +449,13 @@ bool fuel_factor_tweak_keys(int first_item, int last_item) {
 void check_warm_up_factors() {
     if (!page_checks_due()) return;
     const DataFileState& d = g_datafile;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     constexpr Weight S = Weight::Safety, P = Weight::Performance;
     for (int k = 5; k >= 1; --k) {
         const double low = d.water_temp_factor_low_pim[size_t(k)], high = d.water_temp_factor_high_pim[size_t(k)];
         const double m = 1 + (10.0 - 2 * k) / 100;
         const bool in_range = low >= 1 && low <= 3 && high >= 1 && high <= 3;
-        const std::string at = " @Temp=" + temperature_text(s.coolant_temp_points[size_t(k)]);
+        const std::string at = " @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]);
         auto warm = [&](int item, Weight kind, const std::string& fault, const char* detail, double proposed) {
             add(item, k, kind, 2, fault, "Corrected " + fault + at, detail, proposed);
         };
@@ -464,16 +464,16 @@ void check_warm_up_factors() {
                           boost_low = "Too low on-boost water temp factor";
         if (low > 3)
             warm(FactorWarmUpLow, P, idle_high, "Too much compensation at idle hurts idling after heat soak",
-                 s.ref_table_f[size_t(k)]);
+                 g_pages.ref_table_f[size_t(k)]);
         if (low < 1)
             warm(FactorWarmUpLow, S, idle_low, "Not enough compensation for proper cold engine fuel mixture combustion",
-                 s.ref_table_f[size_t(k)]);
+                 g_pages.ref_table_f[size_t(k)]);
         if (high > 3)
             warm(FactorWarmUpHigh, P, boost_high, "Too much compensation results in overly rich mixture while driving",
-                 s.ref_table_g[size_t(k)]);
+                 g_pages.ref_table_g[size_t(k)]);
         if (high < 1)
             warm(FactorWarmUpHigh, S, boost_low, "Not enough compensation results in misfires during engine warm-up",
-                 s.ref_table_g[size_t(k)]);
+                 g_pages.ref_table_g[size_t(k)]);
         if (in_range && high / low > m * 1.04 && low * m < 3)
             warm(FactorWarmUpHigh, P, boost_high,
                  "Too much compensation results in overly rich mixture while driving during warmup", low * m);
@@ -523,8 +523,8 @@ int air_temp_reference_column() {
 void check_air_temp_factors() {
     if (!page_checks_due()) return;
     const DataFileState& d = g_datafile;
-    const ShellState& s = g_shell;
-    const auto& reference = s.ref_table_h[size_t(air_temp_reference_column())];
+    const UiState& s = g_ui;
+    const auto& reference = g_pages.ref_table_h[size_t(air_temp_reference_column())];
     const bool compared = std::abs(double(d.air_temp_factor[2]) - 1.012) <= 0.005;
     const char* detail = "Correct air temperature compensation keeps the tune stable throughout all seasons";
     for (int k = 5; k >= 0; --k) {
@@ -533,7 +533,7 @@ void check_air_temp_factors() {
         if (fails)
             add(FactorAirTemp, k, Weight::Performance, 3,
                 compared ? "Air temp factor not optimized" : "Air temp factor off range",
-                "Optimized air temp factor @Temp=" + temperature_text(s.coolant_temp_points[size_t(k)]), detail, ref);
+                "Optimized air temp factor @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]), detail, ref);
     }
 }
 
@@ -550,7 +550,7 @@ void show_fuel_factor_page() {
     draw_warm_up_graph();
     draw_fuel_temp_graph();
     draw_air_temp_graph();
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
     check_fuel_temp_factors();
     check_air_temp_factors();
 }

@@ -12,6 +12,7 @@
 #include "datafile/datafile.h"
 #include "factor_fixture.h"
 #include "pages/pages_state.h"
+#include "ui/ui_state.h"
 
 namespace factortest {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(FactorPages, ProposedPulseWidthLastsForTheRun) {
 // bytes, a factor byte of 128 as "1.000".
 TEST_F(FactorPages, TablesShowTheirEdgeValues) {
     ASSERT_TRUE(load_ignition_file(factor_file({ae_decay(1, 0), ae_rpm(2, 0)}).text()));
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     run_page_routine(9);
     auto cell = [&](int row, int col, size_t len) {
         return plat::screen_row(s.grid_row_origin + row).substr(size_t(s.grid_column_origin + col - 1), len);
@@ -92,14 +93,14 @@ TEST_F(FactorPages, GoldenImagesWithAFindingMarked) {
     ASSERT_EQ(g_main.finding_fault_text[0], "Too high idling water temp factor");
     g_main.finding_cursor = 0;
     g_main.tweak_allowed = -1;
-    plat::cls(g_shell.colour_black);
+    plat::cls(g_ui.colour_black);
     run_page_routine(8);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "fuel_factor_warm_up_finding", 15, 94, 1171, 643));
 
     ASSERT_EQ(g_main.finding_second_index[9], 2);  // slow TPS-dot factor 50 %
     press_on_finding(9, 'T');
     ASSERT_EQ(g_datafile.tps_dot_ae_factor_pct[2], 9.8f);
-    plat::cls(g_shell.colour_black);
+    plat::cls(g_ui.colour_black);
     run_page_routine(9);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "accel_enrichment_tps_dot_tweaked", 15, 94, 1171, 643));
 }
