@@ -5,25 +5,27 @@
 #include "config/config_state.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
-#include "mainloop/main_loop.h"
+#include "datafile/datafile_state.h"
 #include "mainloop/main_state.h"
+#include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/key_hint.h"
+#include "ui/message_box.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
-#include "shell/pending_state.h"
-#include "shell/screen_helpers.h"
-#include "shell/shell_state.h"
 
 namespace {
 
-const std::string kEnter = "\r";
-const std::string kRight = std::string(1, '\0') + char(77);
-const std::string kLeft = std::string(1, '\0') + char(75);
-const std::string kUp = std::string(1, '\0') + char(72);
-const std::string kDown = std::string(1, '\0') + char(80);
+using plat::Key;
+constexpr Key kEnter = Key::ch(plat::chr::Enter);
+constexpr Key kRight = Key::ext(plat::scan::Right), kLeft = Key::ext(plat::scan::Left),
+              kUp = Key::ext(plat::scan::Up), kDown = Key::ext(plat::scan::Down);
 
 const char kDegree = char(248);
 
@@ -191,11 +193,12 @@ void decode_again() {
     g_views.map_edits_pending = 0;
 }
 
-void enter_key() {
+void enter_key(Key& key) {
     ConfigState& g = g_config;
     const bool unsaved = g_main.unsaved_tweaks != 0 || g_views.map_edits_pending != 0;
-    if (unsaved) {
-        if (!confirm("Are you sure you want to discard unsaved changes? (Y/N)")) return;
+    if (unsaved && !confirm("Are you sure you want to discard unsaved changes? (Y/N)")) {
+        key = {};
+        return;
     }
     if (g.config_editing == -1) {
         save_session_options();
@@ -247,7 +250,7 @@ void draw_picture(const std::string& path) {
 }
 
 void draw_badge(plat::Color fill, double text_x, const char* text) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::circle(795, 362, 60, s.colour_grey_150, 0.21);
     plat::paint(795, 362, fill, s.colour_grey_150);
     plat::font_select(10);
@@ -295,28 +298,28 @@ std::string config_row_value(int tab, int row) {
 void car_config_keys() {
     ConfigState& g = g_config;
     CarConfig& c = g.car_config;
-    std::string& key = g_main.key_pressed;
+    Key& key = g_main.key_pressed;
 
     if (g.config_incomplete != 0) {
-        g_shell.message_text = " Please confirm the new setup options and [S]ave your updated car config.";
+        g_ui.message_text = " Please confirm the new setup options and [S]ave your updated car config.";
         play_alert_sound();
         g.config_incomplete = 0;
         // An open form is not closed under the user's hands.
         if (g.config_editing == 0) key = kEnter;
     }
     const bool setup_keys = g.config_editing != 0 && g.config_tab == 0;
-    if (setup_keys && key == "M") {
+    if (setup_keys && key == Key::ch('M')) {
         play_alert_sound();
         c.fuel_map_certified = 0;
         set_stock_setup();
         g_datafile.config_name = "Mazda stock config";
     }
-    if (setup_keys && key == "R") {
+    if (setup_keys && key == Key::ch('R')) {
         load_saved_car_config();
         c.fuel_map_certified = 0;
         play_alert_sound();
     }
-    if (setup_keys && key == "S") {
+    if (setup_keys && key == Key::ch('S')) {
         save_car_config();
         decode_again();
         g.config_editing = 0;
@@ -331,7 +334,7 @@ void car_config_keys() {
 
     update_thermostat();
 
-    if (key == kEnter) enter_key();
+    if (key == kEnter) enter_key(key);
 
     g.config_last_row = config_tab_last_row(g.config_tab);
     if (g.config_editing != 0 && key == kUp && g.config_row > -1) g.config_row -= 1;
@@ -341,7 +344,7 @@ void car_config_keys() {
 }
 
 void draw_car_config_page() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ConfigState& g = g_config;
     const DataFileState& d = g_datafile;
     const bool editing = g.config_editing != 0;
@@ -368,14 +371,7 @@ void draw_car_config_page() {
     plat::print_fill(false);
     plat::color(s.colour_white);
 
-    if (!editing) {
-        plat::locate(9, 86);
-        plat::print("[");
-        plat::color(s.colour_highlight);
-        plat::print("Enter");
-        plat::color(s.colour_white);
-        plat::print("] Edit car configuration");
-    }
+    if (!editing) print_key_hint_at(9, 86, "Enter", "] Edit car configuration");
 
     plat::box(323, 156, 870, 732, s.colour_panel, true);
     plat::box(321, 156, 872, 732, s.colour_text);

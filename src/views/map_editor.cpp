@@ -2,14 +2,19 @@
 
 #include <cmath>
 
+#include "autotune/autotune_state.h"
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
+#include "ui/key_hint.h"
+#include "ui/ui_state.h"
 #include "views/map_clipboard.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -25,18 +30,14 @@ const std::string kLamp(1, char(254));
 
 }  // namespace
 
-EditKey edit_key_of(const std::string& key) {
-    if (key == "+" || key == "=") return EditKey::Plus;
-    if (key == "-" || key == "_") return EditKey::Minus;
-    if (key.size() == 2 && key[0] == '\0') {
-        switch (uint8_t(key[1])) {
-            case 131: return EditKey::AltEquals;
-            case 130: return EditKey::AltMinus;
-            case 83: return EditKey::Del;
-            case 82: return EditKey::Ins;
-            default: break;
-        }
-    }
+EditKey edit_key_of(plat::Key key) {
+    using plat::Key;
+    if (key == Key::ch('+') || key == Key::ch('=')) return EditKey::Plus;
+    if (key == Key::ch('-') || key == Key::ch('_')) return EditKey::Minus;
+    if (key == Key::ext(plat::scan::AltEquals)) return EditKey::AltEquals;
+    if (key == Key::ext(plat::scan::AltMinus)) return EditKey::AltMinus;
+    if (key == Key::ext(plat::scan::Del)) return EditKey::Del;
+    if (key == Key::ext(plat::scan::Ins)) return EditKey::Ins;
     return EditKey::None;
 }
 
@@ -146,34 +147,37 @@ bool apply_map_edit(int page, EditKey key, int n, int p) {
     return changed;
 }
 
-void map_editor_keys(std::string& key, const MapPass& pass) {
+void map_editor_keys(plat::Key& key, const MapPass& pass) {
+    using plat::Key;
+    namespace scan = plat::scan;
     ViewsState& v = g_views;
     if (v.map_editor_on != -1 || g_config.config_editing != 0 || pass.scan_running != 0 ||
         g_main.tweak_view != 0)
         return;
     const int page = pass.current_page;
     if (page < 1 || page > 4) return;
-    const bool ext = key.size() == 2 && key[0] == '\0';
-    const char sc = ext ? key[1] : 0;
     const bool autotune_off = g_autotune.autotune_active == 0;
+    // Page 4 draws load row 0 at the bottom: the arrows that step the load row swap there.
+    const Key next_row = Key::ext(page == 4 ? scan::Up : scan::Down);
+    const Key previous_row = Key::ext(page == 4 ? scan::Down : scan::Up);
 
-    if (ext && sc == 'M') {
-        key.clear();
+    if (key == Key::ext(scan::Right)) {
+        key = {};
         if (v.map_cursor_n < 19) ++v.map_cursor_n;
-    } else if (ext && ((sc == 'P' && page <= 3) || (sc == 'H' && page == 4))) {
-        key.clear();
+    } else if (key == next_row) {
+        key = {};
         if (v.map_cursor_p < 19) ++v.map_cursor_p;
-    } else if (ext && sc == 'K') {
-        key.clear();
+    } else if (key == Key::ext(scan::Left)) {
+        key = {};
         if (v.map_cursor_n > 0) --v.map_cursor_n;
-    } else if (ext && ((sc == 'H' && page <= 3) || (sc == 'P' && page == 4))) {
-        key.clear();
+    } else if (key == previous_row) {
+        key = {};
         if (v.map_cursor_p > 0) --v.map_cursor_p;
-    } else if (ext && sc == char(18) && autotune_off) {
-        key.clear();
+    } else if (key == Key::ext(scan::AltE) && autotune_off) {
+        key = {};
         v.map_editor_on = 0;
-    } else if (key == " " && autotune_off) {
-        key.clear();
+    } else if (key == Key::ch(' ') && autotune_off) {
+        key = {};
         if (v.map_view_mode == ViewGraph2D) v.map_view_mode = ViewGraph3D;
         else if (v.map_view_mode == ViewGraph3D) v.map_view_mode = ViewGraph2D;
     }
@@ -182,10 +186,10 @@ void map_editor_keys(std::string& key, const MapPass& pass) {
     if (e == EditKey::None) return;
     const bool step_key = e != EditKey::Del && e != EditKey::Ins;
     if (pass.scan_finished == -1) {
-        if (step_key) g_shell.message_text = kMapEditRefused;
+        if (step_key) g_ui.message_text = kMapEditRefused;
         return;
     }
-    if (g_autotune.autotune_active == -1 && g_pages.map_autotuned == 0) return;
+    if (g_autotune.autotune_active == -1 && g_autotune.map_autotuned == 0) return;
     const int n = v.map_cursor_n, p = v.map_cursor_p;
     if (step_key) {
         apply_map_edit(page, e, n, p);
@@ -289,11 +293,11 @@ int zone_boxes(int zone, ZoneBox out[3]) {
 }
 
 void draw_mini_map(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const int page = pass.current_page;
     const bool page4 = page == 4;
-    const bool autotuned = page4 && g_pages.map_autotuned == -1;
+    const bool autotuned = page4 && g_autotune.map_autotuned == -1;
     plat::box(880, 527, 1178, 657, s.colour_charcoal, true);
 
     ZoneBox boxes[3];
@@ -365,7 +369,7 @@ void draw_mini_map(const MapPass& pass) {
 }
 
 void draw_cell_panel(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const int page = pass.current_page;
     plat::box(876, 663, 1182, 704, s.colour_slate_dark, true);
@@ -397,7 +401,7 @@ void draw_cell_panel(const MapPass& pass) {
 }
 
 void draw_autotune_gauge() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     for (int j = 0; j <= 40; ++j) plat::line(1164, 532 + 3 * j, 1174, 532 + 3 * j, s.colour_key_box);
     const int n = v.map_cursor_n, p = v.map_cursor_p;
@@ -429,21 +433,21 @@ void draw_autotune_gauge() {
 }
 
 void draw_explorer_keys(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int row = s.grid_row_origin + 40;
     const bool page4_tuning = pass.current_page == 4 && g_autotune.autotune_active == -1;
     if (g_autotune.autotune_active == 0) {
         plat::locate(row, s.grid_column_origin + 121);
-        print_hint("Alt-E", "] Back");
+        print_key_hint("Alt-E", "] Back");
     }
     if (!page4_tuning || pass.scan_finished != 0) return;
-    if (g_pages.map_autotuned == 0) {
+    if (g_autotune.map_autotuned == 0) {
         plat::locate(row, s.grid_column_origin + 107);
-        print_hint("Home", "] AI ");
+        print_key_hint("Home", "] AI ");
         plat::color(g_autotune.autotune_smoothing != 0 ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
         plat::locate(row, s.grid_column_origin + 121);
-        print_hint("A", "]uto-tune");
+        print_key_hint("A", "]uto-tune");
         plat::font_select(10);
         plat::color(s.colour_grey_150);
         std::string limit = "[   /   ] Autotune limit: ";
@@ -462,9 +466,9 @@ void draw_explorer_keys(const MapPass& pass) {
         draw_datalog_status();
     } else {
         plat::locate(row, s.grid_column_origin + 108);
-        print_hint("X", "] Export");
+        print_key_hint("X", "] Export");
         plat::locate(row, s.grid_column_origin + 135);
-        print_hint(std::string(1, char(241)), "] Edit");
+        print_key_hint(std::string(1, char(241)), "] Edit");
         plat::locate(row, s.grid_column_origin + 121);
         plat::color(s.colour_lime);
         plat::print("Tune Ready!");
@@ -486,7 +490,7 @@ void draw_explorer_keys(const MapPass& pass) {
 }  // namespace
 
 void draw_map_explorer(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const int page = pass.current_page;
     if (page < 1 || page > 4) return;
@@ -508,7 +512,7 @@ void draw_map_explorer(const MapPass& pass) {
         plat::color(s.colour_text);
         for (auto [x, y] : {std::pair{1143, 480}, {1144, 481}, {1144, 479}, {1145, 480}}) plat::print_at(x, y, "+");
         for (auto [x, y] : {std::pair{1143, 496}, {1144, 495}, {1144, 497}, {1145, 496}}) plat::print_at(x, y, "-");
-        const bool live = g_autotune.autotune_active == 0 && g_pages.map_autotuned == 0;
+        const bool live = g_autotune.autotune_active == 0 && g_autotune.map_autotuned == 0;
         plat::color(s.colour_panel);
         plat::print_at(1144, 480, "+");
         plat::print_at(1144, 496, "-");
@@ -527,28 +531,28 @@ void draw_map_explorer(const MapPass& pass) {
 
     draw_mini_map(pass);
     draw_cell_panel(pass);
-    if (page == 4 && g_pages.map_autotuned == -1) draw_autotune_gauge();
+    if (page == 4 && g_autotune.map_autotuned == -1) draw_autotune_gauge();
     draw_explorer_keys(pass);
     plat::color(s.colour_white);
 }
 
 void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const int page = pass.current_page;
     const bool tuning = g_autotune.autotune_active != 0;
-    const bool autotuned = g_pages.map_autotuned == -1;
+    const bool autotuned = g_autotune.map_autotuned == -1;
     plat::box(15, 94, 858, 736, s.colour_panel, true);
     plat::box(15, 144, 858, 736, s.colour_charcoal, true);
     plat::box(15, 94, 858, 736, s.colour_highlight);
 
     if (v.map_editor_on == -1 && v.map_edits_pending != 0 && page != 2 && !(tuning && !autotuned)) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 35);
-        print_hint("Del", "] Reset cell");
+        print_key_hint("Del", "] Reset cell");
     }
     if (page == 4 && v.map_editor_on == -1 && v.map_edits_pending != 0 && autotuned) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 15);
-        print_hint("Ins", "] Retune cell");
+        print_key_hint("Ins", "] Retune cell");
         int count = 0;
         for (int n = 0; n < 20; ++n)
             for (int p = 0; p < 20; ++p) count += g_autotune.autotune_cell_marks[size_t(n)][size_t(p)] > 0;
@@ -570,7 +574,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     }
     if (!tuning) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 54);
-        print_hint("Alt-E", v.map_editor_on == -1 && pass.scan_finished == 0 ? "] Map Editor " : "] Map Explorer ");
+        print_key_hint("Alt-E", v.map_editor_on == -1 && pass.scan_finished == 0 ? "] Map Editor " : "] Map Explorer ");
         plat::color(v.map_editor_on == -1 ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
@@ -622,10 +626,10 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     if (!tuning) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 78);
         if (v.map_editor_on == -1) {
-            print_hint("Space", "] Graph ");
+            print_key_hint("Space", "] Graph ");
             plat::print("/ 3D Graph");
         } else {
-            print_hint("Space", "] Table/ Graph");
+            print_key_hint("Space", "] Table/ Graph");
             plat::print("/ 3D");
         }
     }

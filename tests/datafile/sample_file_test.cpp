@@ -15,6 +15,8 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
+#include "mainloop/main_state.h"
+#include "ui/palette.h"
 
 namespace {
 
@@ -311,8 +313,8 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        set_page_routine(1, nullptr);  // the real ignition pages
-        set_page_routine(2, nullptr);
+        // The real ignition, fuel factor and acceleration enrichment pages.
+        for (int page : {1, 2, 8, 9}) set_page_routine(page, nullptr);
     }
 };
 
@@ -350,7 +352,7 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     EXPECT_EQ(m.current_page, 1);
 
     for (int i = 0; i < m.finding_total; ++i) {
-        igntest::press_on_finding(i, "T");
+        igntest::press_on_finding(i, 'T');
         ASSERT_EQ(m.finding_status[size_t(i)], FindingTweaked) << m.finding_fault_text[size_t(i)];
     }
     std::string message;

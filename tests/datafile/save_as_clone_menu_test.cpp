@@ -5,14 +5,15 @@
 #include <string>
 
 #include "datafile/clone_menu.h"
+#include "datafile/datafile_state.h"
 #include "datafile/save_as.h"
 #include "datafile_fixture.h"
 #include "platform/chooser.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 
 using dftest::FileBuilder;
 
@@ -66,9 +67,9 @@ protected:
         plat::clear_keys();
     }
     // Runs the menu with `key` pressed a moment after it is shown.
-    void press(plat::Key key) {
+    bool press(plat::Key key) {
         plat::keys_script({{0.02, key}});
-        run_clone_menu();
+        return run_clone_menu();
     }
 };
 
@@ -79,11 +80,11 @@ TEST_F(CloneMenu, PanelAndLines) {
     EXPECT_EQ(plat::screen_row(28).substr(52), "(0) Export same as import: v5.07  13B-REW");
     EXPECT_EQ(plat::screen_row(31).substr(52), "(3) Export clone as v6.07 13B-REW file");
     EXPECT_EQ(plat::screen_row(32).substr(52), "(4) Export clone as v7.07 13B-REW file");
-    EXPECT_EQ(plat::get_pixel(352, 400), g_shell.colour_black);
-    EXPECT_EQ(plat::get_pixel(351, 400), g_shell.colour_highlight);
-    EXPECT_EQ(plat::get_pixel(353, 400), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(352, 400), g_ui.colour_black);
+    EXPECT_EQ(plat::get_pixel(351, 400), g_ui.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(353, 400), g_ui.colour_highlight);
     EXPECT_EQ(plat::get_pixel(360, 335), plat::rgb(0, 0, 44));  // gradient row y = 335
-    EXPECT_EQ(plat::get_pixel(360, 470), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(360, 470), g_ui.colour_highlight);
     EXPECT_EQ(plat::get_pixel(360, 469), plat::rgb(0, 0, 178));
 }
 
@@ -107,11 +108,7 @@ TEST_F(CloneMenu, Keys) {
         SCOPED_TRACE(c.name);
         g_datafile.ecu_version_text = "5.07 ";
         g_datafile.ecu_model_text = "13B-REW ";
-        g_views.map_edits_pending = 0;
-        g_main.key_pressed = "?";
-        press(c.key);
-        EXPECT_EQ(g_main.key_pressed, c.exports ? "X" : "");
-        EXPECT_EQ(g_views.map_edits_pending, c.exports ? -1 : 0);
+        EXPECT_EQ(press(c.key), c.exports);
         EXPECT_EQ(g_datafile.ecu_version_text, c.version);
         EXPECT_EQ(g_datafile.ecu_model_text, c.model);
     }
@@ -119,8 +116,7 @@ TEST_F(CloneMenu, Keys) {
 
 TEST_F(CloneMenu, KeyQueuedBeforeTheMenuIsIgnored) {
     plat::key_push(plat::Key::ch('2'));
-    press(plat::Key::ch(27));
-    EXPECT_EQ(g_main.key_pressed, "");
+    EXPECT_FALSE(press(plat::Key::ch(27)));
     EXPECT_EQ(g_datafile.ecu_version_text, "5.07 ");
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/config_state.h"
 #include "ignition_fixture.h"
+#include "mainloop/main_state.h"
 #include "pages/pages_state.h"
 
 namespace igntest {
@@ -253,15 +254,15 @@ TEST_F(IgnitionChecks, EveryCheckFindingsThenTweakAndUndo) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             const MapGrid igl_before = g_datafile.igl_map, igt_before = g_datafile.igt_map;
-            press_on_finding(int(i), "T");
+            press_on_finding(int(i), 'T');
             EXPECT_EQ(m.finding_status[i], FindingTweaked);
-            EXPECT_EQ(m.key_pressed, "");
+            EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(g_datafile.igl_map(e.n, e.p), e.igl_t);
             EXPECT_EQ(g_datafile.igt_map(e.n, e.p), e.igt_t);
             expect_only_cell_changed(igl_before, igt_before, e.n, e.p);
-            press_on_finding(int(i), "U");
+            press_on_finding(int(i), 'U');
             EXPECT_EQ(m.finding_status[i], FindingOpen);
-            EXPECT_EQ(m.key_pressed, "");
+            EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(g_datafile.igl_map(e.n, e.p), e.igl_u);
             EXPECT_EQ(g_datafile.igt_map(e.n, e.p), e.igt_u);
             expect_only_cell_changed(igl_before, igt_before, e.n, e.p);

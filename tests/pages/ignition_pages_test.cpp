@@ -10,7 +10,10 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "ignition_fixture.h"
+#include "mainloop/main_state.h"
 #include "pages/pages_state.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
 
 namespace igntest {
@@ -39,20 +42,20 @@ TEST_F(IgnitionPages, TweaksOfBothPagesOnOneCell) {
     const MapGrid& igl = g_datafile.igl_map;
     const MapGrid& igt = g_datafile.igt_map;
 
-    press_on_finding(1, "T");
+    press_on_finding(1, 'T');
     EXPECT_EQ(igt(10, 2), 36);  // split 4
-    press_on_finding(0, "T");
+    press_on_finding(0, 'T');
     EXPECT_EQ(igl(10, 2), 38);
     EXPECT_EQ(igt(10, 2), 34);  // split 4 kept
-    press_on_finding(1, "U");
+    press_on_finding(1, 'U');
     EXPECT_EQ(igl(10, 2), 38);
     EXPECT_EQ(igt(10, 2), 33);  // loaded split 5 under IGL 38
-    press_on_finding(0, "U");
+    press_on_finding(0, 'U');
     EXPECT_EQ(igl(10, 2), 40);
     EXPECT_EQ(igt(10, 2), 35);
 
-    press_on_finding(0, "T");
-    press_on_finding(1, "T");
+    press_on_finding(0, 'T');
+    press_on_finding(1, 'T');
     g_main.scan_finished = 0;
     scan_pages();
     ASSERT_EQ(g_main.finding_total, 2);
@@ -78,22 +81,22 @@ TEST_F(IgnitionPages, EveryViewDrawsItsTitles) {
                           View{2, ViewGraph3D, 0, "3D IGT Timing Graph", "IGT Advance"},
                           View{2, ViewGraph3D, -1, "3D IGT Timing Graph", "IGT Split"}}) {
         SCOPED_TRACE(v.title + std::string(" ") + v.word);
-        plat::cls(g_shell.colour_black);
+        plat::cls(g_ui.colour_black);
         g_views.map_view_mode = v.mode;
         g_views.igt_split_view = v.split;
         g_main.current_page = v.page;
         run_page_routine(v.page);
-        const std::string top = plat::screen_row(g_shell.grid_top_row);
+        const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_NE(top.find(v.title), std::string::npos) << top;
         if (*v.word) {
-            EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin).substr(3, strlen(v.word)), v.word);
+            EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin).substr(3, strlen(v.word)), v.word);
         }
         if (v.page == 2) {
             EXPECT_NE(top.find("[S]plit display mode"), std::string::npos);
             bool lamp_green = false;
             for (const plat::TextRun& r : plat::text_runs())
-                if (r.row == g_shell.grid_top_row && r.text == std::string(1, char(254)) &&
-                    r.fg == g_shell.colour_green)
+                if (r.row == g_ui.grid_top_row && r.text == std::string(1, char(254)) &&
+                    r.fg == g_ui.colour_green)
                     lamp_green = true;
             EXPECT_EQ(lamp_green, v.split != 0);
         }
@@ -116,7 +119,7 @@ TEST_F(IgnitionExport, TweakAllExportAndReadBack) {
     scan_pages();
     ASSERT_EQ(g_main.finding_total, 11);
     for (int i = 0; i < g_main.finding_total; ++i) {
-        press_on_finding(i, "T");
+        press_on_finding(i, 'T');
         ASSERT_EQ(g_main.finding_status[size_t(i)], FindingTweaked) << g_main.finding_fault_text[size_t(i)];
     }
     const MapGrid igl = g_datafile.igl_map, igt = g_datafile.igt_map;
@@ -181,8 +184,8 @@ TEST_F(IgnitionScan, ScanThroughTheMainLoopWithTheViewsDrawn) {
     EXPECT_EQ(g_views.igt_split_view, -1);
     g_views.map_view_mode = ViewGraph2D;
     redraw_pass();
-    EXPECT_NE(row(g_shell.grid_top_row).find("IGT Timing Graphs"), std::string::npos);
-    EXPECT_NE(row(g_shell.grid_top_row).find("[S]plit display mode"), std::string::npos);
+    EXPECT_NE(row(g_ui.grid_top_row).find("IGT Timing Graphs"), std::string::npos);
+    EXPECT_NE(row(g_ui.grid_top_row).find("[S]plit display mode"), std::string::npos);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "igt_split_graph_finding", 15, 94, 1171, 643));
 
     // T from the tweak view reaches the page: the negative split becomes 0.
