@@ -481,7 +481,6 @@ void check_tps_dot_table() {
 void check_power_enrichment() {
     if (!page_checks_due()) return;
     const DataFileState& d = g_datafile;
-    const UiState& s = g_ui;
     for (int x = 5; x >= 0; --x)
         if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - g_pages.ref_sensor_volts[size_t(x)]) > 0.01)
             add(kPeTpsItem + x, "TPSV table not optimized", "Optimized TPSV entry for power enrichment",

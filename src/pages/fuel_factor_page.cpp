@@ -449,7 +449,6 @@ bool fuel_factor_tweak_keys(int first_item, int last_item) {
 void check_warm_up_factors() {
     if (!page_checks_due()) return;
     const DataFileState& d = g_datafile;
-    const UiState& s = g_ui;
     constexpr Weight S = Weight::Safety, P = Weight::Performance;
     for (int k = 5; k >= 1; --k) {
         const double low = d.water_temp_factor_low_pim[size_t(k)], high = d.water_temp_factor_high_pim[size_t(k)];
@@ -523,7 +522,6 @@ int air_temp_reference_column() {
 void check_air_temp_factors() {
     if (!page_checks_due()) return;
     const DataFileState& d = g_datafile;
-    const UiState& s = g_ui;
     const auto& reference = g_pages.ref_table_h[size_t(air_temp_reference_column())];
     const bool compared = std::abs(double(d.air_temp_factor[2]) - 1.012) <= 0.005;
     const char* detail = "Correct air temperature compensation keeps the tune stable throughout all seasons";
