@@ -40,8 +40,11 @@ std::string read_file(const std::string& path);
 // Every entry under `folder` (relative paths): file content, or "<dir>".
 std::map<std::string, std::string> listing(const std::string& folder);
 
-// Program images for this machine: whole header and program headers; the
-// header alone; the same for another machine.
+// This test program's own file, whole.
+std::string whole_program_file();
+// Program images for this machine: this program's loadable part (up to the end
+// of its last loadable segment, no section headers); its header alone; the
+// same for another machine.
 std::string program_image();
 std::string program_image_cut();
 std::string program_image_foreign();
