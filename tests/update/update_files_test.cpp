@@ -3,7 +3,6 @@
 #include <link.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -84,12 +83,7 @@ TEST(UpdateFiles, TruncatedProgramsAreRefused) {
     const std::string file = whole_program_file();
     ElfW(Ehdr) h;
     std::memcpy(&h, file.data(), sizeof h);
-    size_t segments_end = 0;
-    for (size_t k = 0; k < h.e_phnum; ++k) {
-        ElfW(Phdr) ph;
-        std::memcpy(&ph, file.data() + h.e_phoff + k * sizeof ph, sizeof ph);
-        if (ph.p_type == PT_LOAD) segments_end = std::max(segments_end, size_t(ph.p_offset + ph.p_filesz));
-    }
+    const size_t segments_end = loadable_end(file);
     const size_t section_headers_end = h.e_shoff + size_t(h.e_shnum) * h.e_shentsize;
     ASSERT_GT(h.e_shoff, segments_end);
     ASSERT_LE(section_headers_end, file.size());

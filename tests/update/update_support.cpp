@@ -188,19 +188,26 @@ std::string whole_program_file() {
     return file;
 }
 
+size_t loadable_end(const std::string& file) {
+    ElfW(Ehdr) h;
+    std::memcpy(&h, file.data(), sizeof h);
+    size_t end = 0;
+    for (size_t k = 0; k < h.e_phnum; ++k) {
+        ElfW(Phdr) ph;
+        std::memcpy(&ph, file.data() + h.e_phoff + k * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_LOAD) end = std::max(end, size_t(ph.p_offset + ph.p_filesz));
+    }
+    return end;
+}
+
 std::string program_image() {
     static const std::string image = [] {
         // This program up to the end of its last loadable segment, without the
         // section header table behind it: a complete image the loader can run.
         std::string file = whole_program_file();
+        const size_t end = loadable_end(file);
         ElfW(Ehdr) h;
         std::memcpy(&h, file.data(), sizeof h);
-        size_t end = 0;
-        for (size_t k = 0; k < h.e_phnum; ++k) {
-            ElfW(Phdr) ph;
-            std::memcpy(&ph, file.data() + h.e_phoff + k * sizeof ph, sizeof ph);
-            if (ph.p_type == PT_LOAD) end = std::max(end, size_t(ph.p_offset + ph.p_filesz));
-        }
         h.e_shoff = 0;
         h.e_shnum = 0;
         h.e_shstrndx = 0;
