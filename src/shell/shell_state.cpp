@@ -18,24 +18,6 @@ void prog_clear_variables() {
     g_update = {};
 }
 
-namespace {
-
-// The datalog faults 1..28, leading blanks centring them in their lamps.
-constexpr const char* kDatalogFaultTexts[28] = {
-    "   Missing Wideband data",     "   Missing Advanced data",     "   Not a valid RX7 logfile",
-    "   Very low data quality",     "     UEGO range <18.0:1",      "     Logfile too short",
-    "  Excessive knock detected",   "     No valid WBO2 data",      " Differential mode disabled",
-    "   Noisy wideband ground",     "    Erratic CAS signal",       "  False knocks detected",
-    "Alternator voltage off spec",  " Wideband AFR out of range",   "    High EGTs detected",
-    "Sharp voltage dips detected",  "  Water temp out of range",    " Air intake temp off range",
-    "  TPS calibration fault",      "      No knock signal",        " Air pump on/ too lean map",
-    "     Wrong AAS setting",       " Redundant data in logfile",   "  Faulty fuel temp sensor",
-    "Excessive PFC supply voltage", "Faulty UEGO/ TK Box Aux Port", "    O2 feedback enabled!",
-    " Injectors duty exceeds 90%",
-};
-
-}  // namespace
-
 void set_defaults() {
     g_shell.program_version_text = "32.5";
     g_shell.program_version = 32.5f;
@@ -70,9 +52,6 @@ void set_defaults() {
     g_config.config_fields_read = 0;
     g_config.config_fields_expected = 0;
     g_config.config_incomplete = 0;
-
-    for (std::string& m : g_datalog.datalog_fault_messages) m.clear();
-    for (int i = 0; i < 28; ++i) g_datalog.datalog_fault_messages[size_t(i) + 1] = kDatalogFaultTexts[i];
 }
 
 void on_message_timer() {
