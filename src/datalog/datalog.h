@@ -213,6 +213,7 @@ struct DatalogOutcome {
     bool autotune_goes_on = false;  // on to the zone choice
     bool build_measured_maps = false;
     bool leave_file = false;        // the main loop takes "Q": the file is left
+    bool clear_target_override = false;  // Q on the statistics view drops an own or pasted target map
 };
 DatalogOutcome datalog_outcome(const DatalogFaultFlags& flags, DatalogExit exit);
 

@@ -97,7 +97,10 @@ DashboardView dashboard_view(const DatalogFaultFlags& flags) {
 
 DatalogOutcome datalog_outcome(const DatalogFaultFlags& flags, DatalogExit exit) {
     DatalogOutcome o;
-    if (exit == DatalogExit::StatisticsQuit) return o;
+    if (exit == DatalogExit::StatisticsQuit) {
+        o.clear_target_override = true;
+        return o;
+    }
     // Alt+Up takes the log despite its blocking faults.
     const bool blocks = exit != DatalogExit::Override && blocks_autotune(flags);
     if (exit == DatalogExit::DashboardQuit || blocks) {

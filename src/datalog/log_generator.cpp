@@ -176,7 +176,7 @@ LogLayout full_logger_layout() {
     for (const char* name : {"IGL", "IGT", "INJFRSC", "INJRRPR", "INJRRSC", "INJDUTY", "ISCV%", "O2S V",
                              "BOOST", "GEAR", "FUELCOR", "AIRCOR", "WTRCOR", "ACCEL", "AN4", "AN6", "AN7",
                              "AN8", "OILT", "OILP", "FUELP", "LOADPCT", "MAFV"})
-        l.columns.push_back(col(name, LogChannel::Other, 3));
+        l.columns.push_back(col(name, LogChannel::Other, 6));
     return l;
 }
 

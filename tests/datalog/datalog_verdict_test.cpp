@@ -60,6 +60,21 @@ void knock_in(TestLog& log, float rpm, float pim) {
     log.blocks.insert(log.blocks.end(), {block(30, s), block(1, spike), block(29, s)});
 }
 
+// `rows` samples at `volts` while driving fast under load, entered from a
+// slow sample at nearly the same speed so that no speed jump counts.
+void low_voltage_under_load(TestLog& log, int rows, float volts) {
+    log.then(1, [](LogSample& s) { s.rpm = 4300, s.pim = 8000, s.speed = 5; });
+    log.blocks.pop_back();
+    log.then(rows, [volts](LogSample& s) { s.rpm = 4400, s.pim = 8000, s.speed = 60, s.battery_volts = volts; });
+}
+
+// One more wideband reading on the closed throttle, never kept.
+void closed_throttle_reading(TestLog& log, float afr) {
+    LogSample s = log.cut;
+    s.afr = afr;
+    log.blocks.insert(log.blocks.begin() + 1, block(1, s));
+}
+
 constexpr const char* kMakerTitle = "13B TK-772VN  LC-1";
 
 struct VerdictCase {
@@ -119,34 +134,11 @@ TEST(DatalogVerdict, EveryFaultFromACleanLog) {
          {11}},
         {"a supply above 15 V", [&](TestLog& l) { l.then(1, set(&LogSample::battery_volts, 15.2f)); }, {13}},
         {"a supply above 15.7 V", [&](TestLog& l) { l.then(1, set(&LogSample::battery_volts, 15.8f)); }, {13, 25}},
-        {"short voltage dips under load",
-         [](TestLog& l) {
-             l.then(1, [](LogSample& s) { s.rpm = 4300, s.pim = 8000, s.speed = 5; });
-             l.blocks.pop_back();
-             l.then(5, [](LogSample& s) { s.rpm = 4400, s.pim = 8000, s.speed = 60, s.battery_volts = 13; });
-         },
-         {16}},
-        {"low voltage under load for 21 samples in a row",
-         [](TestLog& l) {
-             l.then(1, [](LogSample& s) { s.rpm = 4300, s.pim = 8000, s.speed = 5; });
-             l.blocks.pop_back();
-             l.then(21, [](LogSample& s) { s.rpm = 4400, s.pim = 8000, s.speed = 60, s.battery_volts = 13.4f; });
-         },
+        {"short voltage dips under load", [](TestLog& l) { low_voltage_under_load(l, 5, 13); }, {16}},
+        {"low voltage under load for 21 samples in a row", [](TestLog& l) { low_voltage_under_load(l, 21, 13.4f); },
          {13}},
-        {"a wideband reading of 30",
-         [](TestLog& l) {
-             LogSample s = l.cut;
-             s.afr = 30;
-             l.blocks.insert(l.blocks.begin() + 1, block(1, s));
-         },
-         {14}},
-        {"a wideband reading of 5.5",
-         [](TestLog& l) {
-             LogSample s = l.cut;
-             s.afr = 5.5f;
-             l.blocks.insert(l.blocks.begin() + 1, block(1, s));
-         },
-         {14}},
+        {"a wideband reading of 30", [](TestLog& l) { closed_throttle_reading(l, 30); }, {14}},
+        {"a wideband reading of 5.5", [](TestLog& l) { closed_throttle_reading(l, 5.5f); }, {14}},
         {"hot exhaust in a boost cell",
          [](TestLog& l) { l.then(60, [](LogSample& s) { s.rpm = 4000, s.pim = 12000, s.egt1 = 960; }); }, {15}},
         {"hot exhaust at the boost row",
@@ -306,10 +298,13 @@ TEST(DatalogDashboard, WhatItShowsAndWhatTheViewerReturns) {
             EXPECT_EQ(o.autotune_goes_on, c.outcome[size_t(e)][0]);
             EXPECT_EQ(o.build_measured_maps, c.outcome[size_t(e)][1]);
             EXPECT_EQ(o.leave_file, c.outcome[size_t(e)][2]);
+            EXPECT_FALSE(o.clear_target_override);
         }
-        // Q on the cell statistics view ends the autotune and keeps the file.
+        // Q on the cell statistics view ends the autotune, drops an own or
+        // pasted target map and keeps the file.
         const DatalogOutcome q = datalog_outcome(flags, DatalogExit::StatisticsQuit);
         EXPECT_FALSE(q.autotune_goes_on || q.build_measured_maps || q.leave_file);
+        EXPECT_TRUE(q.clear_target_override);
     }
 }
 
