@@ -115,7 +115,8 @@ void prog_clear_variables();
 // created switched off, work tables and defaults.
 void restart_point_reset();
 
-// The defaults every restart sets, the datalog fault texts included.
+// The defaults every restart sets (the datalog fault texts are the defaults
+// of its state).
 void set_defaults();
 
 // Handler of the 5-second message timer: ends the message box.
