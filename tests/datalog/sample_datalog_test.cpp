@@ -3,9 +3,10 @@
 // so a new user goes straight on to the zone choice, and is the file the
 // build puts beside the sample.
 //
-// It relies on the sample's non-map settings that the verdict reads: O2
-// feedback off, the idle valve and the fuel temperature sensor fitted, and a
-// rev limit above the 7200 rpm of the log.
+// Of the sample's settings besides its maps, axes and injectors it relies on
+// the O2 feedback switch being off (fault 27 would block the log); the log
+// passes with the idle valve and the fuel temperature sensor fitted or not,
+// and with any rev limit and knock warning level.
 #include <fstream>
 #include <iterator>
 
