@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/x11_shared.h"
 
 extern char** environ;
 
@@ -45,6 +46,10 @@ void open_document(const std::string& path) {
     if (posix_spawnp(&pid, program, nullptr, &attr, argv, environ) == 0) g_children.push_back(pid);
     posix_spawnattr_destroy(&attr);
 }
+
+namespace detail {
+bool children_running() { return !g_children.empty(); }
+}  // namespace detail
 
 void reap_children() {
     for (size_t i = 0; i < g_children.size();) {

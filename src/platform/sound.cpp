@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/wav.h"
+#include "platform/x11_shared.h"
 
 // Xlib last: its macros (None, Status, Bool) would clash with names above.
 #include <X11/Xlib.h>
@@ -162,6 +163,14 @@ void sound_pump() {
     for (Sound& s : g_audio.sounds)
         if (s.used && s.closing && !playing(s)) release(s);
 }
+
+namespace detail {
+bool sounds_closing() {
+    for (const Sound& s : g_audio.sounds)
+        if (s.used && s.closing) return true;
+    return false;
+}
+}  // namespace detail
 
 void beep() {
     static bool tried = false;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -42,28 +40,32 @@ TEST(Present, UnchangedCanvasIsNotUploadedAgain) {
 
 TEST(Present, AutomaticPresentationComesFromThePumpAfter32ms) {
     screen_open(ScreenMode::Headless, 64, 32);
+    double t = 50.0;
+    clock_use_fake(&t);
     present();
     set_autodisplay(true);
     uint64_t n = present_upload_count();
     canvas_touch();
     pump();  // just presented: not due yet
     EXPECT_EQ(present_upload_count(), n);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    t += 0.04;
     pump();
     EXPECT_EQ(present_upload_count(), n + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    t += 0.04;
     pump();  // due, but nothing changed
     EXPECT_EQ(present_upload_count(), n + 1);
 
     set_autodisplay(false);
     canvas_touch();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    t += 0.04;
     pump();
     EXPECT_EQ(present_upload_count(), n + 1);
 }
 
+// At real speed on purpose: the pass rate the limiter keeps.
 TEST(Limit, CapsThePassRate) {
     screen_open(ScreenMode::Headless, 64, 32);
+    clock_use_fake(nullptr);
     limit(100);
     double t0 = now_seconds();
     for (int i = 0; i < 10; ++i) limit(100);
@@ -78,4 +80,12 @@ TEST(Limit, CapsThePassRate) {
     double fast = now_seconds() - t0;
     EXPECT_GE(fast, 0.195);
     EXPECT_LT(fast, 0.6);
+}
+
+TEST(Limit, OnTheFakeClockEachPassTakesItsPeriod) {
+    screen_open(ScreenMode::Headless, 64, 32);
+    limit(50);
+    const double t0 = now_seconds();
+    for (int i = 0; i < 10; ++i) limit(50);
+    EXPECT_NEAR(now_seconds() - t0, 0.2, 1e-9);
 }
