@@ -164,6 +164,19 @@ void sound_pump() {
         if (s.used && s.closing && !playing(s)) release(s);
 }
 
+void sound_close_device() {
+    for (Sound& s : g_audio.sounds)
+        if (s.used) release(s);
+    if (g_audio.context) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(g_audio.context);
+    }
+    if (g_audio.device) alcCloseDevice(g_audio.device);
+    g_audio = Audio{};
+}
+
+bool sound_device_open() { return g_audio.device != nullptr; }
+
 namespace detail {
 bool sounds_closing() {
     for (const Sound& s : g_audio.sounds)
