@@ -26,6 +26,8 @@
 #include "platform/sound.h"
 #include "platform/x11_shared.h"
 
+#include <stb_image.h>
+
 namespace plat {
 
 namespace {
@@ -35,6 +37,8 @@ constexpr double kPumpInterval = 0.001;       // fast limiters pump at most this
 constexpr double kFastPeriod = 0.002;         // limiters faster than this spin through their rests
 constexpr double kLimitBacklog = 0.05;        // the limiter makes up at most this much lateness
 constexpr double kHousekeeping = 0.5;         // children and closed sounds are seen to this often
+constexpr const char* kWindowIconFile = "Resources/quorvane_icon.png";
+constexpr int kMaxIconSide = 256;
 
 struct ScreenState {
     ScreenMode mode = ScreenMode::Headless;
@@ -211,6 +215,8 @@ void disable_vsync() {
     }
 }
 
+void set_window_icon();
+
 void open_window(ScreenMode mode, int w, int h) {
     if (!g.glut_ready) {
         if (!detail::x11_display()) {
@@ -242,6 +248,7 @@ void open_window(ScreenMode mode, int w, int h) {
     g.xwindow = glXGetCurrentDrawable();
     g.glut_dpy = glXGetCurrentDisplay();
     if (g.glut_dpy) g.wm_delete = XInternAtom(g.glut_dpy, "WM_DELETE_WINDOW", False);
+    set_window_icon();
 
     glewInit();  // the fixed-function calls need nothing beyond GL 1.2; failure is harmless
     disable_vsync();
@@ -484,6 +491,52 @@ void set_window_opacity(unsigned long window, double opacity) {
     XSync(dpy, False);
     XSetErrorHandler(old_handler);
 }
+
+std::vector<unsigned long> net_wm_icon(int width, int height, const uint8_t* rgba) {
+    if (width <= 0 || height <= 0 || !rgba) return {};
+    std::vector<unsigned long> out;
+    out.reserve(2 + size_t(width) * size_t(height));
+    out.push_back((unsigned long)width);
+    out.push_back((unsigned long)height);
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i, rgba += 4)
+        out.push_back((unsigned long)rgba[3] << 24 | (unsigned long)rgba[0] << 16 | (unsigned long)rgba[1] << 8 |
+                      rgba[2]);
+    return out;
+}
+
+namespace {
+
+// The icon picture decoded once; empty when it is missing, does not decode or
+// is larger than an icon (and than one X request) should be.
+const std::vector<unsigned long>& window_icon() {
+    static bool tried = false;
+    static std::vector<unsigned long> icon;
+    if (!tried) {
+        tried = true;
+        int w = 0, h = 0, channels = 0;
+        if (stbi_uc* px = stbi_load(resolve_case(kWindowIconFile).c_str(), &w, &h, &channels, 4)) {
+            if (w <= kMaxIconSide && h <= kMaxIconSide) icon = net_wm_icon(w, h, px);
+            stbi_image_free(px);
+        }
+    }
+    return icon;
+}
+
+void set_window_icon() {
+    const std::vector<unsigned long>& icon = window_icon();
+    Display* dpy = detail::x11_display();
+    if (icon.empty() || !dpy || !g.xwindow) return;
+    if (g.glut_dpy) XSync(g.glut_dpy, False);  // the window exists for our connection too
+    XSync(dpy, False);
+    auto old_handler = XSetErrorHandler(ignore_x_error);
+    Atom prop = XInternAtom(dpy, "_NET_WM_ICON", False);
+    XChangeProperty(dpy, g.xwindow, prop, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
+    XSync(dpy, False);
+    XSetErrorHandler(old_handler);
+}
+
+}  // namespace
 
 bool compositor_running() {
     Display* dpy = detail::x11_display();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -20,6 +22,19 @@ TEST(Opacity, NoWindowMeansNothingHappens) {
     set_window_opacity(0, 128);
     set_window_opacity(12345, 128);  // no window of ours: ignored, no error
     EXPECT_FALSE(take_close_request());
+}
+
+TEST(WindowIcon, CardinalsAreSizeThenEachPixelAsARGBRowByRow) {
+    const uint8_t rgba[] = {
+        0x11, 0x22, 0x33, 0xFF, 0xFF, 0x00, 0x00, 0x80,  // row 0: opaque grey-blue, half-transparent red
+        0x00, 0xFF, 0x00, 0x00, 0x01, 0x02, 0x03, 0xFE,  // row 1: transparent green, nearly opaque
+        0x00, 0x00, 0xFF, 0xFF,                           // row 2 of a 2 x 3 picture
+        0xAB, 0xCD, 0xEF, 0x01,
+    };
+    EXPECT_EQ(net_wm_icon(2, 3, rgba), (std::vector<unsigned long>{2, 3, 0xFF112233, 0x80FF0000, 0x0000FF00,
+                                                                    0xFE010203, 0xFF0000FF, 0x01ABCDEF}));
+    EXPECT_TRUE(net_wm_icon(0, 3, rgba).empty());
+    EXPECT_TRUE(net_wm_icon(2, 3, nullptr).empty());
 }
 
 TEST(Present, UnchangedCanvasIsNotUploadedAgain) {
