@@ -2,6 +2,8 @@
 // subsystems read: the reference tables, requests and inputs the pages set and
 // the data-file writer carries out, and the split limits of the IGT page.
 #pragma once
+#include <array>
+
 #include "pages/reference_tables.h"
 
 struct PagesState : PageReferenceTables {
@@ -21,6 +23,10 @@ struct PagesState : PageReferenceTables {
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
     bool last_column_split_15 = false;  // every cell of RPM column 19 has a split of 15
+    // AE page: the pulse width last proposed for each generator row (elements
+    // 0..4; 0 none). Kept for the rest of the run: a later scan's decay check
+    // still uses it.
+    std::array<float, 11> ae_recommended_pw_ms{};
 };
 
 extern PagesState g_pages;

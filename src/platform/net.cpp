@@ -13,13 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/x11_shared.h"
 
 extern char** environ;
 
+// The build sets it (CMake cache variable QV_UPDATE_BASE_URL).
+#ifndef QV_UPDATE_BASE_URL
+#define QV_UPDATE_BASE_URL ""
+#endif
+
 namespace plat {
+
+const char* const kUpdateBaseUrl = QV_UPDATE_BASE_URL;
 
 namespace {
 
@@ -118,7 +125,7 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
 
 int serve_window(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     Sink* sink = static_cast<Sink*>(user);
-    double now = now_seconds();
+    const double now = detail::real_seconds();
     if (now - sink->last_pump >= kPumpPeriod) {
         sink->last_pump = now;
         pump();
@@ -168,12 +175,13 @@ bool transfer(const std::string& url, bool plain, Sink* sink) {
 std::string update_base_url() {
     const char* env = std::getenv(kUpdateBaseUrlVariable);
     std::string base = (env && *env) ? env : kUpdateBaseUrl;
-    if (base.back() != '/') base += '/';
+    if (!base.empty() && base.back() != '/') base += '/';
     return base;
 }
 
 std::string update_link(std::string_view remote_name) {
-    return update_base_url() + std::string(remote_name);
+    const std::string base = update_base_url();
+    return base.empty() ? base : base + std::string(remote_name);
 }
 
 bool plain_http_allowed(std::string_view url) {
@@ -193,7 +201,7 @@ bool fetch(const std::string& url, const std::string& local_name) {
     Sink sink;
     sink.fd = make_temp_beside(local_name, &temp);
     if (sink.fd < 0) return false;
-    sink.last_pump = now_seconds();
+    sink.last_pump = detail::real_seconds();
     bool ok = transfer(url, plain, &sink);
     if (ok) ok = ::fsync(sink.fd) == 0;
     if (::close(sink.fd) != 0) ok = false;

@@ -5,7 +5,9 @@
 #include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
+#include "pages/accel_enrichment_page.h"
 #include "pages/findings.h"
+#include "pages/fuel_factor_page.h"
 #include "ui/ui_state.h"
 
 namespace mltest {
@@ -192,7 +194,13 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 3; p <= 16; ++p) EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+    for (int p = 3; p <= 16; ++p) {
+        if (p != 8 && p != 9) {
+            EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+        }
+    }
+    EXPECT_EQ(page_routine(8), show_fuel_factor_page);
+    EXPECT_EQ(page_routine(9), show_accel_enrichment_page);
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);
