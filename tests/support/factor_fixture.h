@@ -122,26 +122,7 @@ inline std::vector<Edit> known_factor_faults() {
 using igntest::load_ignition_file;
 using igntest::open_screen;
 using igntest::press_on_finding;
-
-// The pages visited by a scan, then the scan's end: findings in the table,
-// the tweak view on.
-inline void scan_page(std::initializer_list<int> pages) {
-    MainState& m = g_main;
-    m.scan_running = true;
-    m.scan_finished = false;
-    g_findings.finding_count = 0;
-    m.tweak_allowed = false;
-    m.key_pressed = {};
-    for (int page : pages) {
-        m.current_page = page;
-        run_current_page();
-    }
-    m.scan_running = false;
-    m.scan_finished = true;
-    g_findings.finding_total = g_findings.finding_count;
-    m.tweak_view = true;
-}
-inline void scan_page(int page) { scan_page({page}); }
+using igntest::scan_page;
 
 // The page's routine run once as the loop runs it, with the pass as it stands.
 inline void show_page(int page) {
