@@ -2,6 +2,7 @@
 // the whole main screen redrawn on the sample file with the page shown.
 #include <benchmark/benchmark.h>
 
+#include "config/file_car_config.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_loop.h"
@@ -23,12 +24,11 @@ void load_sample() {
         screen = true;
     }
     prog_clear_variables();
-    set_defaults();
     set_palette();
     set_series_colours();
     set_state_colours();
     g_datafile.data_file_name = "Sample-FC3S.dat";
-    read_data_file_bytes(sample_data_file_text());
+    open_data_file_bytes(sample_data_file_text());
     plat::font_select(14);
 }
 

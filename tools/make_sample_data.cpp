@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config_state.h"
+#include "config/file_car_config.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "datalog/log_generator.h"
@@ -37,9 +38,8 @@ int main(int argc, char** argv) {
 
     // The datalog is made from the file as the program decodes it.
     prog_clear_variables();
-    set_defaults();
     g_datafile.data_file_name = name;
-    if (!read_data_file_bytes(text)) {
+    if (!open_data_file_bytes(text)) {
         std::fprintf(stderr, "%s: the sample data file does not read back\n", argv[0]);
         return 1;
     }

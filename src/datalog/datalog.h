@@ -32,14 +32,14 @@ inline constexpr int kDatalogFaultCount = 28;
 // The texts of faults 1..28 (entry 0 empty); the leading blanks centre them in
 // their lamps.
 extern const std::array<const char*, kDatalogFaultCount + 1> kDatalogFaultTexts;
-// datalog_verdict_flags: entry k is -1 when fault k was raised (1..28 used).
-using DatalogFaultFlags = std::array<float, 101>;
+// datalog_verdict_flags: entry k is set when fault k was raised (1..28 used).
+using DatalogFaultFlags = std::array<bool, 101>;
 // Faults 1, 2, 3, 4, 5, 8, 10, 11, 14, 24, 25, 26, 27 and 28 keep the autotune
 // from using the log.
 bool fault_blocks_autotune(int fault);
 bool blocks_autotune(const DatalogFaultFlags& flags);
 bool any_fault_raised(const DatalogFaultFlags& flags);
-inline bool fault_raised(const DatalogFaultFlags& flags, int fault) { return flags[size_t(fault)] != 0; }
+inline bool fault_raised(const DatalogFaultFlags& flags, int fault) { return flags[size_t(fault)]; }
 
 // ---- The parsed log ---------------------------------------------------------
 

@@ -14,9 +14,9 @@ DatalogSetup datalog_setup(const DataFileState& file, const CarConfig& car) {
     s.rev_limit_rpm = file.rev_limit_rpm;
     s.knock_warning_level = file.knock_warning_level;
     s.injector_data = file.injector_data;
-    s.o2_feedback_on = file.special_function_on[3] != 0;
-    s.isc_valve_enabled = car.isc_valve_status == 0;
-    s.fuel_temp_sensor_enabled = car.fuel_rail_temp_sensor == 0;
+    s.o2_feedback_on = file.special_function_on[3];
+    s.isc_valve_enabled = !car.isc_valve_status;
+    s.fuel_temp_sensor_enabled = !car.fuel_rail_temp_sensor;
     s.base_fuel_map = file.base_fuel_map;
     s.injector_correction_map = file.injector_correction_map;
     s.base_fuel_map_loaded = file.base_fuel_map_loaded;

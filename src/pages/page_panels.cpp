@@ -1,10 +1,9 @@
 #include "pages/page_panels.h"
 
-#include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
 #include "views/map_ranges.h"
-#include "views/map_views.h"
 
 void draw_page_panel(double x1, double y1, double x2, double y2, double body_top, double body_bottom) {
     const UiState& s = g_ui;
@@ -13,13 +12,16 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
     plat::box(x1, y1, x2, y2, s.colour_highlight);
 }
 
-int marked_finding(int page) {
-    const MainState& m = g_main;
-    if (m.tweak_allowed != -1 || m.finding_cursor < 0 || m.finding_cursor >= kFindingSlots) return -1;
-    return int(m.finding_page[size_t(m.finding_cursor)]) == page ? m.finding_cursor : -1;
+const Finding* marked_finding(const PagePass& pass, int page) {
+    if (!pass.tweak_allowed) return nullptr;
+    const Finding* f = finding_under_cursor();
+    return f && f->page == page ? f : nullptr;
 }
 
-plat::Color marked_colour() { return finding_colour(); }
+plat::Color marked_colour() {
+    const Finding* f = finding_under_cursor();
+    return g_ui.finding_status_colours[f ? size_t(f->status) : 0];
+}
 
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {
     plat::locate(row, col);

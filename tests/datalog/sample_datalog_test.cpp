@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "../datafile/datafile_fixture.h"
-#include "datalog_fixture.h"
+#include "../support/datafile_fixture.h"
+#include "../support/datalog_fixture.h"
 
 namespace {
 

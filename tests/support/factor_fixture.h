@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../datafile/datafile_fixture.h"
+#include "datafile_fixture.h"
 #include "datafile/sample_file.h"
 #include "ignition_fixture.h"
+#include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
+#include "pages/findings.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/page_table.h"
 
@@ -120,25 +122,12 @@ inline std::vector<Edit> known_factor_faults() {
 using igntest::load_ignition_file;
 using igntest::open_screen;
 using igntest::press_on_finding;
+using igntest::scan_page;
 
-// The pages visited by a scan, then the scan's end: findings in the table,
-// the tweak view on.
-inline void scan_page(std::initializer_list<int> pages) {
-    MainState& m = g_main;
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
-    m.key_pressed = {};
-    for (int page : pages) {
-        m.current_page = page;
-        run_page_routine(page);
-    }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
+// The page's routine run once as the loop runs it, with the pass as it stands.
+inline void show_page(int page) {
+    g_main.current_page = page;
+    run_current_page();
 }
-inline void scan_page(int page) { scan_page({page}); }
 
 }  // namespace factortest
