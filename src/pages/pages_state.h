@@ -24,6 +24,12 @@ struct PagesState {
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
     int last_column_split_15 = 0;      // -1: every cell of RPM column 19 has a split of 15
+    // Base fuel page: its figures of the maps as last drawn (base_fuel_stats.h),
+    // and the legend flags its table and graphs set while drawing the cells.
+    float power_at_fuel_cut = 0, duty_at_fuel_cut = 0;
+    float power_at_target_boost = 0, duty_at_target_boost = 0;
+    bool excessive_duty_seen = false, unstable_cell_seen = false, unstable_cell_flag = false,
+         static_injection_seen = false;
 };
 
 extern PagesState g_pages;

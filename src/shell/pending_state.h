@@ -31,6 +31,7 @@ struct AutotuneState {
     int autotune_limit_auto = 0, autotune_smoothing = 0;
     float lean_afr_threshold = 0;
     WorkGrid autotune_cell_marks{}, autotuned_base_map{};
+    WorkGrid target_afr_map{};  // target air-fuel ratio per cell (N, P)
 };
 
 extern DatalogState g_datalog;

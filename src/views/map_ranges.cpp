@@ -152,8 +152,7 @@ void update_power_range(float max_power) {
     v.max_power = max_power;
     const GraphRange g = round_power_range(max_power);
     v.power_graph_max = g.top;
-    v.fuel_graph_y_scale = g.y_scale;
-    v.fuel_graph_x_step = g.x_step;
+    v.power_graph_y_scale = g.y_scale;
 }
 
 plat::Color value_colour(float value, float lowest, float highest) {

@@ -187,7 +187,7 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 3; p <= 16; ++p) EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+    for (int p = 5; p <= 16; ++p) EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);
