@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../mainloop/main_loop_fixture.h"
+#include "../pages/fuel_fixture.h"
 #include "../pages/ignition_fixture.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
@@ -311,13 +312,12 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        set_page_routine(1, nullptr);  // the real ignition pages
-        set_page_routine(2, nullptr);
+        for (int page = 1; page <= 4; ++page) set_page_routine(page, nullptr);  // the real map pages
     }
 };
 
-// Tab scans every page; the ignition pages find the sample's four weak spots
-// in order. T on each, export, read back: a second scan finds nothing.
+// Tab scans every page; the map pages find the sample's six weak spots in
+// order. T on each, export, read back: a second scan finds nothing.
 TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     using W = Weight;
     struct Expected {
@@ -331,11 +331,13 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         {1, 6, 1, "Too low IGL at P: 2 N: 7", W::Performance, 0.5f},
         {2, 19, 19, "Low split at P: 20 N: 20", W::Safety, 1.0f},
         {2, 13, 7, "Sharp split drop at P: 8 N: 14", W::Performance, 0.5f},
+        {3, -1, -1, "Recalc map on export", W::Performance, 6},
+        {4, 12, 14, "Lean fuel cell at P: 15 N: 13", W::Safety, 0.25f},
     };
     pass_with(plat::Key::ch(9));
     while (g_main.scan_running == -1) main_loop_pass();
     const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 4) << m.finding_fault_text[0];
+    ASSERT_EQ(m.finding_total, int(std::size(expected))) << m.finding_fault_text[0];
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.fault);
@@ -360,7 +362,14 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     EXPECT_EQ(g_datafile.igl_map(6, 1), 32);
     EXPECT_EQ(g_datafile.igl_map(19, 19) - g_datafile.igt_map(19, 19), 15);
     EXPECT_EQ(g_datafile.igl_map(13, 7) - g_datafile.igt_map(13, 7), 3);
+    // The correction map merged into the base map (the effective pulses kept),
+    // the lean cell enriched towards its load neighbours.
+    EXPECT_EQ(g_datafile.map_recalced, -1);
+    EXPECT_NEAR(g_datafile.base_fuel_map(5, 19), (1.4 + 0.55 * 19 + 0.04 * 5) * (1 + 20.0 / 256), 0.003);
+    EXPECT_GT(g_datafile.base_fuel_map(12, 14), 9.28 * (1 + 10.0 / 256));
     igntest::scan_pages();
+    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    fueltest::scan_fuel_pages();
     EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
 }
 

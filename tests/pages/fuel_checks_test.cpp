@@ -91,14 +91,14 @@ TEST_F(FuelChecks, InjectorCorrectionPageFindingsThenTweakAndUndo) {
         EXPECT_EQ(m.finding_proposed_value[0], float(c.proposed));
 
         const int o2_loaded = g_datafile.special_function_on[3];
-        igntest::press_on_finding(0, "T");
+        igntest::press_on_finding(0, 'T');
         EXPECT_EQ(m.finding_status[0], FindingTweaked);
-        EXPECT_EQ(m.key_pressed, "T");  // the page leaves the key
+        EXPECT_EQ(m.key_pressed, plat::Key::ch('T'));  // the page leaves the key
         EXPECT_EQ(g_datafile.special_function_on[3], c.proposed == RecalcAndO2Off ? 0 : o2_loaded);
         EXPECT_EQ(g_pages.recalc_on_export, -1);
-        igntest::press_on_finding(0, "T");  // tweaked already: nothing more
+        igntest::press_on_finding(0, 'T');  // tweaked already: nothing more
         EXPECT_EQ(g_pages.recalc_on_export, -1);
-        igntest::press_on_finding(0, "U");
+        igntest::press_on_finding(0, 'U');
         EXPECT_EQ(m.finding_status[0], FindingOpen);
         EXPECT_EQ(g_datafile.special_function_on[3], o2_loaded);
         EXPECT_EQ(g_pages.recalc_on_export, 0);
@@ -229,7 +229,7 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             const MapGrid base_before = g_datafile.base_fuel_map, corr_before = g_datafile.injector_correction_map;
-            igntest::press_on_finding(int(i), "T");
+            igntest::press_on_finding(int(i), 'T');
             EXPECT_EQ(m.finding_status[i], FindingTweaked);
             EXPECT_FLOAT_EQ(g_datafile.base_fuel_map(e.n, e.p), e.base_t);
             EXPECT_LE(g_datafile.base_fuel_map(e.n, e.p), kMaxBasePulseMs);
@@ -239,9 +239,9 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
             if (e.base_t < kMaxBasePulseMs) {
                 for (const std::string& f : rescan_faults()) EXPECT_NE(f, e.fault);
             }
-            igntest::press_on_finding(int(i), "U");
+            igntest::press_on_finding(int(i), 'U');
             EXPECT_EQ(m.finding_status[i], FindingOpen);
-            EXPECT_EQ(m.key_pressed, "");
+            EXPECT_TRUE(m.key_pressed.none());
             EXPECT_FLOAT_EQ(g_datafile.base_fuel_map(e.n, e.p), e.base_u);
             expect_only_base_cell_changed(base_before, corr_before, e.n, e.p);
         }
@@ -258,12 +258,12 @@ TEST_F(FuelChecks, MatchLowerRpmTakesTheLoadedNeighbour) {
     EXPECT_EQ(m.finding_fault_text[0], "Sharp drop in fuel at P: 11 N: 9");
     EXPECT_EQ(m.finding_fault_text[2], "Sharp drop in fuel at P: 11 N: 10");
     MapGrid& base = g_datafile.base_fuel_map;
-    igntest::press_on_finding(0, "T");
+    igntest::press_on_finding(0, 'T');
     EXPECT_FLOAT_EQ(base(8, 10), float(0.94 * word_ms(baseline_pulse(7, 10))));
-    igntest::press_on_finding(2, "T");
+    igntest::press_on_finding(2, 'T');
     EXPECT_FLOAT_EQ(base(9, 10), float(0.94 * 5.5));
-    igntest::press_on_finding(3, "T");  // the lean cell, interpolated over the working maps
-    igntest::press_on_finding(2, "U");
+    igntest::press_on_finding(3, 'T');  // the lean cell, interpolated over the working maps
+    igntest::press_on_finding(2, 'U');
     EXPECT_FLOAT_EQ(base(9, 10), 5.0f);
     EXPECT_EQ(m.finding_status[3], FindingTweaked);
 }

@@ -87,7 +87,7 @@ inline void scan_fuel_pages(bool page3 = true, bool page4 = true) {
     m.scan_finished = 0;
     m.finding_count = 0;
     m.tweak_allowed = 0;
-    m.key_pressed.clear();
+    m.key_pressed = {};
     if (page3) {
         m.current_page = 3;
         show_injector_correction_page();
