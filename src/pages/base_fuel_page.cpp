@@ -535,9 +535,7 @@ RequirementsPanel requirements_panel(const BaseFuelStats& stats, float fuel_cut_
     }
     const auto nearest = [](double v) { return double(plat::round_even(v)); };
     const auto& inj = g_datafile.injector_data;
-    FuelLineSizing line = size_fuel_line(kStockFuelLineDiameterM, inj[6], inj[7], stats.duty_at_fuel_cut);
-    if (line.fuel_line_pressure_drop > kFuelLineDropLimitPsi)
-        line = size_fuel_line(kUpratedFuelLineDiameterM, inj[6], inj[7], stats.duty_at_fuel_cut);
+    const FuelLineSizing line = size_fuel_supply(inj[6], inj[7], stats.duty_at_fuel_cut);
     const double boost = double(fuel_cut_pressure) - 10332.3;
     const double power_cut = nearest(stats.power_at_fuel_cut / 5) * 5;
     add(17, "Fuel pump    : ",

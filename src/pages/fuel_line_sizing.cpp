@@ -30,3 +30,10 @@ FuelLineSizing size_fuel_line(float diameter_m, float primary_flow_ccmin, float 
         0.0001450377);
     return s;
 }
+
+FuelLineSizing size_fuel_supply(float primary_flow_ccmin, float secondary_flow_ccmin, float duty_at_fuel_cut) {
+    const FuelLineSizing stock =
+        size_fuel_line(kStockFuelLineDiameterM, primary_flow_ccmin, secondary_flow_ccmin, duty_at_fuel_cut);
+    if (!stock_line_too_narrow(stock.fuel_line_pressure_drop)) return stock;
+    return size_fuel_line(kUpratedFuelLineDiameterM, primary_flow_ccmin, secondary_flow_ccmin, duty_at_fuel_cut);
+}

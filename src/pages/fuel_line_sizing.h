@@ -6,8 +6,6 @@
 // Inner diameters of the stock line and of the uprated (-6 AN) line, metres.
 inline constexpr float kStockFuelLineDiameterM = 0.0063f;
 inline constexpr float kUpratedFuelLineDiameterM = 0.009525f;
-// Above this loss (psi) the stock line is too narrow.
-inline constexpr float kFuelLineDropLimitPsi = 8;
 
 // The constants of the sizing, named so that the panels can print them.
 inline constexpr float kFuelPressurePsi = 37;      // fuel_pressure_psi
@@ -34,3 +32,9 @@ float fuel_friction_factor(double diameter_m, double reynolds);
 // (%) of the load rows up to the fuel cut.
 FuelLineSizing size_fuel_line(float diameter_m, float primary_flow_ccmin, float secondary_flow_ccmin,
                               float duty_at_fuel_cut);
+
+// The stock line is too narrow when it loses more than 8 psi.
+inline bool stock_line_too_narrow(float pressure_drop_psi) { return pressure_drop_psi > 8; }
+// The line the fuel system needs: the stock line, or the uprated line (sized
+// again) when the stock one is too narrow.
+FuelLineSizing size_fuel_supply(float primary_flow_ccmin, float secondary_flow_ccmin, float duty_at_fuel_cut);

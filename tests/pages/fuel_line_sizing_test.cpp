@@ -44,6 +44,18 @@ TEST(FuelLineSizing, TableOfInputsAndResults) {
     }
 }
 
+// A loss of exactly 8 psi keeps the stock line (no flow reaches 8.0 exactly,
+// so the rule is checked on its own); more than 8 asks for the uprated line,
+// which is sized again.
+TEST(FuelLineSizing, StockLineUpTo8Psi) {
+    EXPECT_FALSE(stock_line_too_narrow(8.0f));
+    EXPECT_TRUE(stock_line_too_narrow(std::nextafter(8.0f, 9.0f)));
+    EXPECT_EQ(size_fuel_supply(550, 850, 80).fuel_line_diameter_m, kStockFuelLineDiameterM);
+    const FuelLineSizing uprated = size_fuel_supply(1000, 1600, 95);
+    EXPECT_EQ(uprated.fuel_line_diameter_m, kUpratedFuelLineDiameterM);
+    EXPECT_FLOAT_EQ(uprated.fuel_line_pressure_drop, 1.6322269f);
+}
+
 // No flow, or no number at all, gives a friction factor of 0, never an
 // infinity or a NaN; an unbounded Reynolds number leaves the wall roughness.
 TEST(FuelLineSizing, FrictionFactorIsAlwaysFinite) {
