@@ -5,8 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "autotune/autotune_state.h"
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
+#include "datalog/datalog_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/fuel_line_sizing.h"
@@ -14,9 +16,9 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/screen_helpers.h"
-#include "shell/shell_state.h"
+#include "ui/key_hint.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
@@ -87,7 +89,7 @@ void print_filled(const std::string& text, plat::Color fg, plat::Color bg) {
     plat::print_fill(true);
     plat::print(text);
     plat::print_fill(false);
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }
 
 std::string pulse_text(double v) { return plat::format_picture(v < 100 ? "##.###" : "###.##", v); }
@@ -106,7 +108,7 @@ bool finding_on_cell(int n, int p, const MapPass& pass) {
 
 // A circle of radius 3 in colour_text filled purple: an unstable point.
 void unstable_mark(double x, double y) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     x = safe_coord(x);
     y = safe_coord(y);
     plat::circle(x, y, 3, s.colour_text);
@@ -129,7 +131,7 @@ GraphRange power_range() {
 // --- Table --------------------------------------------------------------------
 
 void draw_quantity_selector() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     // Blanks, then "[", the key letter and the rest.
     static const char* const kPieces[5][3] = {{" ", "B", "]asemap ms  "},
@@ -141,13 +143,13 @@ void draw_quantity_selector() {
         plat::locate(s.grid_top_row, s.grid_column_origin + 39 + 16 * i);
         plat::color(s.colour_white);
         plat::print(kPieces[i][0]);
-        print_hint(kPieces[i][1], kPieces[i][2]);
+        print_key_hint(kPieces[i][1], kPieces[i][2]);
         const plat::Color frame = i == v.fuel_table_mode ? s.colour_green : s.colour_grey_80;
         plat::pset(341 + 128 * i, 108, frame);
         plat::draw("R110D20L110U20", frame);
     }
     static const char* const kGroups[3] = {"G", "P", "S"};
-    const int group = std::clamp(g_main.duty_injector_view, 0, 2);
+    const int group = std::clamp(g_views.duty_injector_view, 0, 2);
     plat::locate(s.grid_top_row, s.grid_column_origin + 84);
     if (v.fuel_table_mode == 2)
         print_filled(kGroups[group], s.colour_blue_dark, s.colour_off_white);
@@ -160,7 +162,7 @@ void draw_quantity_selector() {
 }
 
 void draw_fuel_table(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
     PagesState& g = g_pages;
@@ -193,7 +195,7 @@ void draw_fuel_table(const MapPass& pass) {
                 case 0: text = pulse_text(d.base_fuel_map(n, p)); break;
                 case 1: text = pulse_text(c.e); break;
                 case 2:
-                    text = duty_text(duty_shown(c, n, g_main.duty_injector_view));
+                    text = duty_text(duty_shown(c, n, g_views.duty_injector_view));
                     if (c.e < c.staging.t0) set(fg, s.colour_navy);
                     else if (c.e > c.staging.t0 && c.e <= c.staging.t8) set(fg, s.colour_navy_dark);
                     if (c.duty >= 90 || (d.special_function_on[1] == 1 && c.duty >= d.inj_duty_alarm_pct)) {
@@ -269,7 +271,7 @@ void draw_fuel_table(const MapPass& pass) {
 // " Unstable Cell " legend; only in a tweaking session with the editor off.
 template <class PointFn>
 void draw_unstable_marks(PointFn point) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     PagesState& g = g_pages;
     const float sup = g_main.secondary_unstable_pw_ms;
     double x = 0, y = 0;
@@ -305,7 +307,7 @@ void draw_unstable_marks(PointFn point) {
 
 // The staging verdict in a framed box; its heading at (row, col), the verdict two rows below.
 void draw_transition_box(double x1, double y1, double x2, double y2, double row, double col) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::box(x1, y1, x2, y2, s.colour_panel, true);
     plat::box(x1, y1, x2, y2, s.colour_blue_dark);
     plat::color(s.colour_text);
@@ -323,11 +325,11 @@ bool staging_panels_shown(const MapPass& pass) {
 }
 
 void draw_loaded_curves(const GraphRange& r) {
-    if (g_pages.map_autotuned != -1) return;
+    if (g_autotune.map_autotuned != -1) return;
     for (int p = 0; p < 20; ++p)
         for (int n = 1; n < 20; ++n)
             plat::line(graph2d_x(n, r), graph2d_y(effective_pulse_loaded_value(n, p), r), graph2d_x(n - 1, r),
-                       graph2d_y(effective_pulse_loaded_value(n - 1, p), r), g_shell.colour_grey_100);
+                       graph2d_y(effective_pulse_loaded_value(n - 1, p), r), g_ui.colour_grey_100);
 }
 
 void draw_pulse_overlay(const GraphRange& r, const MapPass& pass) {
@@ -336,7 +338,7 @@ void draw_pulse_overlay(const GraphRange& r, const MapPass& pass) {
         x = graph2d_x(n, r);
         y = graph2d_y(effective_pulse_value(n, p), r);
     });
-    draw_transition_box(76, 214, 260, 276, g_shell.grid_row_origin + 5, 12);
+    draw_transition_box(76, 214, 260, 276, g_ui.grid_row_origin + 5, 12);
 }
 
 void draw_fuel_graph_2d(const MapPass& pass) {
@@ -359,7 +361,7 @@ void draw_fuel_graph_2d(const MapPass& pass) {
 }
 
 void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const bool external = g_config.car_config.boost_limiter != 0;
     const RequirementsPanel panel = requirements_panel(stats, pass.fuel_cut_pressure, external);
     const int frames = external ? 1 : 3;
@@ -384,7 +386,7 @@ void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
 }
 
 void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const bool power = v.fuel_table_mode == 4;
     plat::color(s.colour_white);
@@ -415,9 +417,9 @@ void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
 // The autotune's result at the editor cursor: target and logged air-fuel ratio
 // and the tune score.
 void draw_autotune_result() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
-    const float score = g_main.afr_tune_score;
+    const float score = g_autotune.afr_tune_score;
     plat::box(76, 212, 260, 300, s.colour_panel, true);
     plat::box(76, 212, 260, 300, s.colour_blue_dark);
     plat::box(78, 214, 258, 298, s.colour_blue_dark);
@@ -669,13 +671,12 @@ void draw_base_fuel_page() {
         draw_fuel_graph_3d(stats, pass);
     if (v.map_editor_on == -1) {
         draw_map_explorer(pass);
-        if (g_pages.map_autotuned == -1) draw_autotune_result();
+        if (g_autotune.map_autotuned == -1) draw_autotune_result();
     }
     if (g_autotune.autotune_active != 0) {
-        g_shell.progress_bar_fraction = float((3.0 - g_pages.map_autotuned) / 4);
-        draw_wide_progress_bar();
+        draw_wide_progress_bar(float((3.0 - g_autotune.map_autotuned) / 4));
     }
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }
 
 void show_base_fuel_page() {

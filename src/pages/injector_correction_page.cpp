@@ -10,7 +10,8 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/key_hint.h"
+#include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
@@ -25,12 +26,12 @@ void print_filled(const std::string& text, plat::Color fg, plat::Color bg) {
     plat::print_fill(true);
     plat::print(text);
     plat::print_fill(false);
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }
 
 // The O2 feedback badge, or in its place the recalc state once a scan finished.
 void draw_badges(const MapPass& pass, bool graph_view) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::locate(s.grid_top_row, s.grid_column_origin + 25);
     if (o2_feedback_on()) {
         if (graph_view) {
@@ -55,7 +56,7 @@ std::string cell_text(float factor, int unit) {
 }
 
 void draw_unit_selector() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     // Blanks, then "[", the key letter and the rest.
     static const char* const kPieces[3][3] = {
         {" ", "C", "]orrection"}, {"   ", "L", "]ambda"}, {"  ", "R", "]atio A/F"}};
@@ -63,7 +64,7 @@ void draw_unit_selector() {
         plat::locate(s.grid_top_row, s.grid_column_origin + 55 + 16 * i);
         plat::color(s.colour_white);
         plat::print(kPieces[i][0]);
-        print_hint(kPieces[i][1], kPieces[i][2]);
+        print_key_hint(kPieces[i][1], kPieces[i][2]);
         const plat::Color frame = i == g_views.injector_map_unit ? s.colour_green : s.colour_grey_80;
         plat::pset(469 + 128 * i, 108, frame);
         plat::draw("R110D20L110U20", frame);
@@ -71,7 +72,7 @@ void draw_unit_selector() {
 }
 
 void draw_correction_table(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
     draw_map_panel(15, 94, 1185, 736);
@@ -104,7 +105,7 @@ void draw_correction_table(const MapPass& pass) {
 // The marks of a window point: a white ring filled dark blue, and over it the
 // colour of the finding under the cursor where the window is a fault.
 void mark_window_point(double x, double y, float factor, int p, const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_filled_mark(x, y, s.colour_navy, 3);
     if (o2_fault_cell(factor, p, pass.tweak_allowed == -1)) {
         const plat::Color c = finding_colour();
@@ -115,7 +116,7 @@ void mark_window_point(double x, double y, float factor, int p, const MapPass& p
 
 // The O2 feedback lines (14.7 and the window's edge) and the window marks.
 void draw_o2_marks(const GraphRange& r, const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     auto mark_ratio = [&](double ratio) {
         if (!(ratio >= r.bottom && ratio <= r.top)) return false;
@@ -146,7 +147,7 @@ void draw_o2_marks(const GraphRange& r, const MapPass& pass) {
 // Drawn over the 2D graph's curves: the O2 feedback lines and window marks,
 // and the inner ring of the editor cursor.
 void draw_o2_overlay(const GraphRange& r, const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     if (o2_feedback_on()) draw_o2_marks(r, pass);
     if (v.map_editor_on == -1) {
@@ -158,7 +159,7 @@ void draw_o2_overlay(const GraphRange& r, const MapPass& pass) {
 }
 
 void draw_correction_graph_2d(const MapPass& pass, const GraphRange& range) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     Graph2DLayout layout;
     layout.value = afr_value;
     layout.range = range;
@@ -173,7 +174,7 @@ void draw_correction_graph_2d(const MapPass& pass, const GraphRange& range) {
 }
 
 void draw_correction_graph_3d(const MapPass& pass, const GraphRange& range) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
     plat::color(s.colour_white);
@@ -279,7 +280,7 @@ void draw_injector_correction_page() {
     else
         draw_correction_graph_3d(pass, range);
     if (v.map_editor_on == -1) draw_map_explorer(pass);
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }
 
 void show_injector_correction_page() {

@@ -16,6 +16,8 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
+#include "mainloop/main_state.h"
+#include "ui/palette.h"
 
 namespace {
 
@@ -312,7 +314,8 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        for (int page = 1; page <= 4; ++page) set_page_routine(page, nullptr);  // the real map pages
+        // The real ignition, fuel, fuel factor and acceleration enrichment pages.
+        for (int page : {1, 2, 3, 4, 8, 9}) set_page_routine(page, nullptr);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "main_loop_fixture.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
+#include "ui/ui_state.h"
 
 namespace mltest {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(FuelPagesLoop, ScanTweakAllExportAndRescan) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(m.finding_fault_text[size_t(i)], faults[i]);
     EXPECT_EQ(g_reports, 1);
     EXPECT_EQ(m.current_page, 3);
-    EXPECT_NE(row(g_shell.grid_top_row).find(" O2-FB "), std::string::npos);
+    EXPECT_NE(row(g_ui.grid_top_row).find(" O2-FB "), std::string::npos);
 
     for (int i = 0; i < 5; ++i) {
         pass_with('T');
@@ -124,7 +125,7 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
         pass_with(s.key);
         EXPECT_EQ(v.injector_map_unit, s.unit_or_quantity);
         EXPECT_EQ(v.map_view_mode, s.mode);
-        EXPECT_NE(row(g_shell.grid_top_row).find(s.shown), std::string::npos) << row(g_shell.grid_top_row);
+        EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
     }
     const int colour_code = v.graph3d_colour_code;
     pass_with('C');
@@ -142,7 +143,7 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
         pass_with(s.key);
         EXPECT_EQ(v.fuel_table_mode, s.unit_or_quantity);
         EXPECT_EQ(v.map_view_mode, s.mode);
-        EXPECT_NE(row(g_shell.grid_top_row).find(s.shown), std::string::npos) << row(g_shell.grid_top_row);
+        EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
     }
     pass_with(' ');
     pass_with(' ');

@@ -8,7 +8,8 @@
 
 #include "fuel_fixture.h"
 #include "pages/fuel_line_sizing.h"
-#include "shell/pending_state.h"
+#include "autotune/autotune_state.h"
+#include "datalog/datalog_state.h"
 #include "views/map_ranges.h"
 
 namespace fueltest {

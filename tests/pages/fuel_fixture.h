@@ -10,6 +10,8 @@
 #include "mainloop/main_loop.h"
 #include "pages/base_fuel_page.h"
 #include "pages/injector_correction_page.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 
 namespace fueltest {
 

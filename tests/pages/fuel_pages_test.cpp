@@ -11,7 +11,8 @@
 #include "fuel_fixture.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
-#include "shell/pending_state.h"
+#include "autotune/autotune_state.h"
+#include "datalog/datalog_state.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
 
@@ -25,7 +26,7 @@ protected:
     void SetUp() override { igntest::open_screen(); }
     // The page drawn alone on a cleared screen.
     static void draw(int page) {
-        plat::cls(g_shell.colour_black);
+        plat::cls(g_ui.colour_black);
         g_main.current_page = page;
         run_page_routine(page);
     }
@@ -75,13 +76,13 @@ TEST_F(FuelPages, EveryViewDrawsItsTitles) {
         g_views.injector_map_unit = v.page == 3 ? v.quantity : 0;
         g_views.fuel_table_mode = v.page == 4 ? v.quantity : 0;
         draw(v.page);
-        const std::string top = plat::screen_row(g_shell.grid_top_row);
+        const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_EQ(top.substr(3, strlen(v.title)), v.title) << top;
         if (*v.word) {
-            EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin).substr(3, strlen(v.word)), v.word);
+            EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin).substr(3, strlen(v.word)), v.word);
         }
         if (*v.cell) {
-            const std::string row = plat::screen_row(g_shell.grid_row_origin + 2);
+            const std::string row = plat::screen_row(g_ui.grid_row_origin + 2);
             EXPECT_EQ(row.substr(v.page == 3 ? 8 : 7, strlen(v.cell)), v.cell) << row;
         }
     }
@@ -107,8 +108,8 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
     draw(3);
     const plat::TextRun* badge = run_of(" O2-FB ");
     ASSERT_NE(badge, nullptr);
-    EXPECT_EQ(badge->fg, g_shell.colour_green);
-    EXPECT_EQ(badge->bg, g_shell.colour_navy);
+    EXPECT_EQ(badge->fg, g_ui.colour_green);
+    EXPECT_EQ(badge->bg, g_ui.colour_navy);
     struct Cell {
         int p;
         plat::Color fg, bg;
@@ -116,7 +117,7 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
     };
     auto cell_run = [](int n, int p) -> const plat::TextRun* {
         for (const plat::TextRun& r : plat::text_runs())
-            if (r.row == g_shell.grid_row_origin + 2 + 2 * p && r.col == 7 * n + 9) return &r;
+            if (r.row == g_ui.grid_row_origin + 2 + 2 * p && r.col == 7 * n + 9) return &r;
         return nullptr;
     };
     for (bool findings_view : {false, true}) {
@@ -124,11 +125,11 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
         g_main.tweak_allowed = findings_view ? -1 : 0;
         g_main.finding_cursor = 0;
         draw(3);
-        const plat::Color red = g_shell.colour_fault_red;
+        const plat::Color red = g_ui.colour_fault_red;
         for (const Cell& c : {Cell{7, value_colour(126.0f / 256 + 0.5f, 0.9921875f, 1.015625f), 0, false},
-                              Cell{9, g_shell.colour_green, g_shell.colour_navy, true},
-                              Cell{10, findings_view ? g_shell.colour_white : g_shell.colour_green,
-                                   findings_view ? red : g_shell.colour_navy, true},
+                              Cell{9, g_ui.colour_green, g_ui.colour_navy, true},
+                              Cell{10, findings_view ? g_ui.colour_white : g_ui.colour_green,
+                                   findings_view ? red : g_ui.colour_navy, true},
                               Cell{12, value_colour(126.0f / 256 + 0.5f, 0.9921875f, 1.015625f), 0, false}}) {
             SCOPED_TRACE(c.p);
             const plat::TextRun* r = cell_run(4, c.p);
@@ -147,13 +148,13 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
     EXPECT_EQ(runs_with("O2-FB", 10), 1);
     const GraphRange r{g_views.afr_graph_min, g_views.afr_graph_max, g_views.afr_graph_y_scale, kGraphXStep};
     const int edge_y = int(std::lround(graph2d_y(float(14.7 / g_datafile.o2_feedback_limit), r)));
-    EXPECT_EQ(plat::get_pixel(400, edge_y), g_shell.colour_yellow);
+    EXPECT_EQ(plat::get_pixel(400, edge_y), g_ui.colour_yellow);
 
     g_datafile.o2_feedback_limit = 0;
     draw(3);
     EXPECT_EQ(runs_with("O2-FB", 10), 0);
-    EXPECT_NE(plat::get_pixel(400, edge_y), g_shell.colour_yellow);
-    EXPECT_EQ(plat::get_pixel(400, int(std::lround(graph2d_y(14.7f, r)))), g_shell.colour_yellow);
+    EXPECT_NE(plat::get_pixel(400, edge_y), g_ui.colour_yellow);
+    EXPECT_EQ(plat::get_pixel(400, int(std::lround(graph2d_y(14.7f, r)))), g_ui.colour_yellow);
 }
 
 // O2 feedback off: once a scan finished the table says whether the export
@@ -167,11 +168,11 @@ TEST_F(FuelPages, RecalcBadge) {
     draw(3);
     const plat::TextRun* badge = run_of(" Not Recalced ");
     ASSERT_NE(badge, nullptr);
-    EXPECT_EQ(badge->bg, g_shell.finding_status_colours[0]);
+    EXPECT_EQ(badge->bg, g_ui.finding_status_colours[0]);
     igntest::press_on_finding(0, 'T');
     badge = run_of(" Map Recalc enabled ");
     ASSERT_NE(badge, nullptr);
-    EXPECT_EQ(badge->bg, g_shell.finding_status_colours[1]);
+    EXPECT_EQ(badge->bg, g_ui.finding_status_colours[1]);
 }
 
 // The table's legends: each shows while a cell of its kind was drawn, and the
@@ -189,7 +190,7 @@ TEST_F(FuelPages, TableLegends) {
         int col;
         plat::Color fg, bg;
     };
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     for (const Case& c : {Case{2, " Excessive duty ", 24, s.colour_white, s.colour_purple},
                           Case{3, " Unstable cell ", 25, s.colour_green, s.colour_purple},
                           Case{4, " Static injection ", 22, s.colour_white, s.colour_purple}}) {
@@ -247,7 +248,7 @@ TEST_F(FuelPages, StagingPanelsOfTheGraphs) {
         draw(4);
         EXPECT_NE(run_of(" Unstable Cell "), nullptr);
         ASSERT_NE(run_of("      Very bad"), nullptr);
-        EXPECT_EQ(run_of("      Very bad")->fg, g_shell.colour_red);
+        EXPECT_EQ(run_of("      Very bad")->fg, g_ui.colour_red);
         g_views.map_editor_on = -1;
         draw(4);
         EXPECT_EQ(run_of(" Unstable Cell "), nullptr);
@@ -266,36 +267,36 @@ TEST_F(FuelPages, AutotunePanels) {
     g_views.map_view_mode = ViewGraph2D;
     g_views.fuel_table_mode = 1;
     a.autotune_active = -1;
-    g_pages.map_autotuned = 0;
+    g_autotune.map_autotuned = 0;
     draw(4);
     EXPECT_EQ(plat::get_pixel(900, 80), plat::rgb(0, 240, 0));
-    EXPECT_EQ(plat::get_pixel(1000, 80), g_shell.colour_grey_80);
+    EXPECT_EQ(plat::get_pixel(1000, 80), g_ui.colour_grey_80);
 
     // The tune moved row 10 up by 10 %; the loaded curve stays in grey.
     for (int n = 0; n < 20; ++n) g_datafile.base_fuel_map(n, 10) *= 1.1f;
-    g_pages.map_autotuned = -1;
+    g_autotune.map_autotuned = -1;
     g_views.map_editor_on = -1;
     g_views.map_cursor_n = 4;
     g_views.map_cursor_p = 6;
     a.target_afr_map[4][6] = 12.5f;
     a.autotune_cell_marks[4][6] = 4.5f;
     g_datalog.measured_fuel_map[4][6] = 4.16f * 1.2f;
-    g_main.afr_tune_score = 88;
+    g_autotune.afr_tune_score = 88;
     draw(4);
     EXPECT_EQ(plat::get_pixel(1000, 80), plat::rgb(0, 240, 0));
     const GraphRange r{g_views.fuel_graph_min, g_views.fuel_graph_max, g_views.fuel_graph_y_scale, kGraphXStep};
     EXPECT_EQ(plat::get_pixel(int(std::lround(graph2d_x(12, r))),
                               int(std::lround(graph2d_y(effective_pulse_loaded_value(12, 10), r)))),
-              g_shell.colour_grey_100);
-    EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin + 5).substr(26, 5), "12.50");
-    EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin + 7).substr(26, 5), "15.00");
-    EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin + 9).substr(27, 4), " 88%");
+              g_ui.colour_grey_100);
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 5).substr(26, 5), "12.50");
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 7).substr(26, 5), "15.00");
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 9).substr(27, 4), " 88%");
     EXPECT_NE(run_of("AFR Target:"), nullptr);
     EXPECT_NE(run_of("New map ready for export"), nullptr);
     EXPECT_EQ(plat::get_pixel(100, 277), plat::rgb(0, 0, 128));  // a score from 85: blue
     a.autotune_cell_marks[4][6] = 0;
     draw(4);
-    EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin + 7).substr(26, 5), "--.--");
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 7).substr(26, 5), "--.--");
 }
 
 // Page 3's table in air-fuel ratios with the O2 window coloured, its boost
