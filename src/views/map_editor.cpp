@@ -542,7 +542,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     const int page = pass.current_page;
     const bool tuning = g_autotune.autotune_active != 0;
     const bool autotuned = g_autotune.map_autotuned == -1;
-    plat::box(15, 94, 858, 736, s.colour_panel, true);
+    plat::box(15, 94, 858, 143, s.colour_panel, true);  // the head band; the body below it
     plat::box(15, 144, 858, 736, s.colour_charcoal, true);
     plat::box(15, 94, 858, 736, s.colour_highlight);
 

@@ -22,7 +22,13 @@ const std::string kLamp(1, char(254));
 
 void draw_map_panel(double x1, double y1, double x2, double y2) {
     const UiState& s = g_ui;
-    plat::box(x1, y1, x2, y2, s.colour_panel, true);
+    // The head band and the body each filled once (the same pixels as the
+    // whole box in colour_panel with the body over it).
+    if (y2 >= y1 + 50) {
+        plat::box(x1, y1, x2, y1 + 49, s.colour_panel, true);
+    } else {
+        plat::box(x1, y1, x2, y2, s.colour_panel, true);
+    }
     plat::box(x1, y1 + 50, x2, y2, s.colour_panel_light, true);
     plat::box(x1, y1, x2, y2, s.colour_highlight);
 }

@@ -1,0 +1,65 @@
+// Frame figures of the injector correction (3) and base fuel (4) pages: the
+// whole main screen redrawn on the sample file with the page shown in each
+// view, in a tweaking session (the staging panels and unstable marks drawn).
+#include <benchmark/benchmark.h>
+
+#include "datafile/datafile.h"
+#include "datafile/sample_file.h"
+#include "mainloop/main_loop.h"
+#include "mainloop/main_state.h"
+#include "platform/canvas.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "shell/shell_state.h"
+#include "ui/palette.h"
+#include "views/views_state.h"
+
+namespace {
+
+// The sample loaded as the selector leaves it, scanned, the page view on.
+void load_sample(int page, int mode) {
+    static bool screen = false;
+    if (!screen) {
+        plat::screen_open(plat::ScreenMode::Headless);
+        plat::fonts_load(QV_APP_DIR "/Resources/lucon.ttf");
+        screen = true;
+    }
+    prog_clear_variables();
+    set_defaults();
+    set_palette();
+    set_series_colours();
+    set_state_colours();
+    g_datafile.data_file_name = "Sample-FC3S.dat";
+    read_data_file_bytes(sample_data_file_text());
+    plat::font_select(14);
+    compute_derived_values();
+    g_main.current_page = page;
+    g_main.scan_finished = -1;
+    g_views.map_view_mode = mode;
+}
+
+void frame(benchmark::State& state, int page, int mode, int quantity) {
+    load_sample(page, mode);
+    if (page == 3) g_views.injector_map_unit = quantity;
+    else g_views.fuel_table_mode = quantity;
+    for (auto _ : state) {
+        redraw_main_screen();
+        benchmark::DoNotOptimize(plat::canvas().pixels.data());
+    }
+}
+
+// Page 3 in air-fuel ratios; page 4 per quantity (0 base .. 4 power).
+void BM_FramePage3Table(benchmark::State& state) { frame(state, 3, ViewTable, 2); }
+void BM_FramePage3Graph2D(benchmark::State& state) { frame(state, 3, ViewGraph2D, 2); }
+void BM_FramePage3Graph3D(benchmark::State& state) { frame(state, 3, ViewGraph3D, 2); }
+void BM_FramePage4Table(benchmark::State& state) { frame(state, 4, ViewTable, int(state.range(0))); }
+void BM_FramePage4Graph2D(benchmark::State& state) { frame(state, 4, ViewGraph2D, int(state.range(0))); }
+void BM_FramePage4Graph3D(benchmark::State& state) { frame(state, 4, ViewGraph3D, int(state.range(0))); }
+BENCHMARK(BM_FramePage3Table)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePage3Graph2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePage3Graph3D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePage4Table)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePage4Graph2D)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramePage4Graph3D)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
