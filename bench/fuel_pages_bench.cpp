@@ -3,35 +3,17 @@
 // view, in a tweaking session (the staging panels and unstable marks drawn).
 #include <benchmark/benchmark.h>
 
-#include "datafile/datafile.h"
-#include "datafile/sample_file.h"
+#include "frame_support.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "platform/canvas.h"
-#include "platform/screen.h"
-#include "platform/text.h"
-#include "shell/shell_state.h"
-#include "ui/palette.h"
 #include "views/views_state.h"
 
 namespace {
 
 // The sample loaded as the selector leaves it, scanned, the page view on.
 void load_sample(int page, int mode) {
-    static bool screen = false;
-    if (!screen) {
-        plat::screen_open(plat::ScreenMode::Headless);
-        plat::fonts_load(QV_APP_DIR "/Resources/lucon.ttf");
-        screen = true;
-    }
-    prog_clear_variables();
-    set_defaults();
-    set_palette();
-    set_series_colours();
-    set_state_colours();
-    g_datafile.data_file_name = "Sample-FC3S.dat";
-    read_data_file_bytes(sample_data_file_text());
-    plat::font_select(14);
+    load_sample_for_frames();
     compute_derived_values();
     g_main.current_page = page;
     g_main.scan_finished = -1;

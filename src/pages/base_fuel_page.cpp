@@ -12,11 +12,11 @@
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/fuel_line_sizing.h"
+#include "pages/fuel_page_parts.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "ui/key_hint.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
@@ -84,14 +84,6 @@ void undo_fuel_cell(int n, int p) { g_datafile.base_fuel_map(n, p) = g_datafile.
 
 // --- Drawing helpers ----------------------------------------------------------
 
-void print_filled(const std::string& text, plat::Color fg, plat::Color bg) {
-    plat::color(fg, bg);
-    plat::print_fill(true);
-    plat::print(text);
-    plat::print_fill(false);
-    plat::color(g_ui.colour_white);
-}
-
 std::string pulse_text(double v) { return plat::format_picture(v < 100 ? "##.###" : "###.##", v); }
 
 std::string duty_text(double v) {
@@ -133,26 +125,17 @@ GraphRange power_range() {
 void draw_quantity_selector() {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
-    // Blanks, then "[", the key letter and the rest.
-    static const char* const kPieces[5][3] = {{" ", "B", "]asemap ms  "},
-                                              {" ", "I", "]nj*Base ms "},
-                                              {" ", "F", "]uel Duty "},
-                                              {" ", "R", "]eal PW ms "},
-                                              {"  ", "P", "]ower WHP   "}};
-    for (int i = 0; i < 5; ++i) {
-        plat::locate(s.grid_top_row, s.grid_column_origin + 39 + 16 * i);
-        plat::color(s.colour_white);
-        plat::print(kPieces[i][0]);
-        print_key_hint(kPieces[i][1], kPieces[i][2]);
-        const plat::Color frame = i == v.fuel_table_mode ? s.colour_green : s.colour_grey_80;
-        plat::pset(341 + 128 * i, 108, frame);
-        plat::draw("R110D20L110U20", frame);
-    }
+    static const Choice kQuantities[5] = {{" ", "B", "]asemap ms  "},
+                                          {" ", "I", "]nj*Base ms "},
+                                          {" ", "F", "]uel Duty "},
+                                          {" ", "R", "]eal PW ms "},
+                                          {"  ", "P", "]ower WHP   "}};
+    draw_choices(kQuantities, 5, s.grid_column_origin + 39, 341, v.fuel_table_mode);
     static const char* const kGroups[3] = {"G", "P", "S"};
     const int group = std::clamp(g_views.duty_injector_view, 0, 2);
     plat::locate(s.grid_top_row, s.grid_column_origin + 84);
     if (v.fuel_table_mode == 2)
-        print_filled(kGroups[group], s.colour_blue_dark, s.colour_off_white);
+        print_on(kGroups[group], s.colour_blue_dark, s.colour_off_white);
     else {
         plat::color(s.colour_white);
         plat::print(kGroups[group]);
@@ -227,7 +210,7 @@ void draw_fuel_table(const MapPass& pass) {
             if (finding_on_cell(n, p, pass)) set(s.colour_white, finding_colour());
             plat::locate(row, col);
             if (fill)
-                print_filled(text, fg, bg);
+                print_on(text, fg, bg);
             else {
                 plat::color(fg);
                 plat::print(text);
@@ -240,7 +223,7 @@ void draw_fuel_table(const MapPass& pass) {
                 const FuelCell c = fuel_cell(n, p);
                 if (c.e < c.staging.t0_real || c.shared_pulse > sup || finding_on_cell(n, p, pass)) continue;
                 plat::locate(s.grid_row_origin + 2 + 2 * p, s.grid_column_origin + 4 + 7 * n);
-                print_filled(pulse_text(c.shared_pulse), s.colour_green, s.colour_purple);
+                print_on(pulse_text(c.shared_pulse), s.colour_green, s.colour_purple);
             }
         g.unstable_cell_flag = false;
     }
@@ -248,19 +231,19 @@ void draw_fuel_table(const MapPass& pass) {
     if (mode == 2) {
         if (g.excessive_duty_seen) {
             plat::locate(s.grid_top_row, s.grid_column_origin + 20);
-            print_filled(" Excessive duty ", s.colour_white, s.colour_purple);
+            print_on(" Excessive duty ", s.colour_white, s.colour_purple);
         } else {
-            print_filled(" Primary mode ", s.colour_green, s.colour_navy);
+            print_on(" Primary mode ", s.colour_green, s.colour_navy);
         }
     } else if (mode == 3) {
-        print_filled(" Primary mode ", s.colour_green, s.colour_navy);
+        print_on(" Primary mode ", s.colour_green, s.colour_navy);
         if (g.unstable_cell_seen) {
             plat::locate(s.grid_top_row, s.grid_column_origin + 21);
-            print_filled(" Unstable cell ", s.colour_green, s.colour_purple);
+            print_on(" Unstable cell ", s.colour_green, s.colour_purple);
         }
     } else if (mode == 4 && g.static_injection_seen) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 18);
-        print_filled(" Static injection ", s.colour_white, s.colour_purple);
+        print_on(" Static injection ", s.colour_white, s.colour_purple);
     }
     g.excessive_duty_seen = g.unstable_cell_seen = g.unstable_cell_flag = g.static_injection_seen = false;
 }
@@ -300,7 +283,7 @@ void draw_unstable_marks(PointFn point) {
         plat::circle(220, 119, 3, s.colour_purple);
         plat::paint(220, 119, s.colour_purple, s.colour_purple);
         plat::locate(s.grid_top_row, s.grid_column_origin + 26);
-        print_filled(" Unstable Cell ", s.colour_text, s.colour_purple);
+        print_on(" Unstable Cell ", s.colour_text, s.colour_purple);
         g.unstable_cell_seen = false;
     }
 }
@@ -377,7 +360,7 @@ void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
         plat::color(r.header ? s.colour_white : s.colour_text);
         plat::print(r.label);
         if (r.alarm)
-            print_filled(r.value, s.colour_text, s.colour_fault_red);
+            print_on(r.value, s.colour_text, s.colour_fault_red);
         else
             plat::print(r.value);
     }

@@ -6,11 +6,11 @@
 #include "datafile/datafile_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "pages/fuel_page_parts.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
@@ -19,15 +19,6 @@
 namespace {
 
 constexpr int kPage = 3;
-
-// Text printed with its cell background filled, then the plain mode again.
-void print_filled(const std::string& text, plat::Color fg, plat::Color bg) {
-    plat::color(fg, bg);
-    plat::print_fill(true);
-    plat::print(text);
-    plat::print_fill(false);
-    plat::color(g_ui.colour_white);
-}
 
 // The O2 feedback badge, or in its place the recalc state once a scan finished.
 void draw_badges(const MapPass& pass, bool graph_view) {
@@ -38,12 +29,12 @@ void draw_badges(const MapPass& pass, bool graph_view) {
             plat::circle(210, 119, 3, s.colour_white);
             plat::paint(210, 119, s.colour_navy, s.colour_white);
         }
-        print_filled(" O2-FB ", graph_view ? s.colour_white : s.colour_green, s.colour_navy);
+        print_on(" O2-FB ", graph_view ? s.colour_white : s.colour_green, s.colour_navy);
     } else if (pass.scan_finished == -1 && g_datafile.map_recalced == 0) {
         if (g_pages.recalc_on_export != 0)
-            print_filled(" Map Recalc enabled ", s.colour_white, s.finding_status_colours[1]);
+            print_on(" Map Recalc enabled ", s.colour_white, s.finding_status_colours[1]);
         else
-            print_filled(" Not Recalced ", s.colour_white, s.finding_status_colours[0]);
+            print_on(" Not Recalced ", s.colour_white, s.finding_status_colours[0]);
     }
 }
 
@@ -56,19 +47,8 @@ std::string cell_text(float factor, int unit) {
 }
 
 void draw_unit_selector() {
-    const UiState& s = g_ui;
-    // Blanks, then "[", the key letter and the rest.
-    static const char* const kPieces[3][3] = {
-        {" ", "C", "]orrection"}, {"   ", "L", "]ambda"}, {"  ", "R", "]atio A/F"}};
-    for (int i = 0; i < 3; ++i) {
-        plat::locate(s.grid_top_row, s.grid_column_origin + 55 + 16 * i);
-        plat::color(s.colour_white);
-        plat::print(kPieces[i][0]);
-        print_key_hint(kPieces[i][1], kPieces[i][2]);
-        const plat::Color frame = i == g_views.injector_map_unit ? s.colour_green : s.colour_grey_80;
-        plat::pset(469 + 128 * i, 108, frame);
-        plat::draw("R110D20L110U20", frame);
-    }
+    static const Choice kUnits[3] = {{" ", "C", "]orrection"}, {"   ", "L", "]ambda"}, {"  ", "R", "]atio A/F"}};
+    draw_choices(kUnits, 3, g_ui.grid_column_origin + 55, 469, g_views.injector_map_unit);
 }
 
 void draw_correction_table(const MapPass& pass) {
@@ -90,9 +70,9 @@ void draw_correction_table(const MapPass& pass) {
             plat::locate(s.grid_row_origin + 2 + 2 * p, 7 * n + 9);
             const std::string text = cell_text(c, v.injector_map_unit);
             if (o2_fault_cell(c, p, pass.tweak_allowed == -1))
-                print_filled(text, s.colour_white, s.colour_fault_red);
+                print_on(text, s.colour_white, s.colour_fault_red);
             else if (o2 && in_o2_feedback_window(c))
-                print_filled(text, s.colour_green, s.colour_navy);
+                print_on(text, s.colour_green, s.colour_navy);
             else {
                 plat::color(value_colour(c, v.injector_correction_min, v.injector_correction_max));
                 plat::print(text);

@@ -81,27 +81,12 @@ inline bool load_fuel_file(const DataFileBuilder& f) {
     return ok;
 }
 
-// Pages 3 and/or 4 visited by a scan, then the scan's end: findings in the
-// table, the tweak view on.
+// Pages 3 and/or 4 visited by a scan, then the scan's end.
 inline void scan_fuel_pages(bool page3 = true, bool page4 = true) {
-    MainState& m = g_main;
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
-    m.key_pressed = {};
-    if (page3) {
-        m.current_page = 3;
-        show_injector_correction_page();
-    }
-    if (page4) {
-        m.current_page = 4;
-        show_base_fuel_page();
-    }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
+    std::vector<int> pages;
+    if (page3) pages.push_back(3);
+    if (page4) pages.push_back(4);
+    igntest::scan_routines(pages);
 }
 
 }  // namespace fueltest

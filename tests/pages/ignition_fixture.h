@@ -112,27 +112,31 @@ inline bool load_ignition_file(const std::string& bytes, const std::string& name
     return ok;
 }
 
-// Pages 1 and/or 2 visited by a scan, then the scan's end: findings in the
-// table, the tweak view on.
-inline void scan_pages(bool page1 = true, bool page2 = true) {
+// The pages' routines visited by a scan in this order, then the scan's end:
+// findings in the table, the tweak view on.
+inline void scan_routines(const std::vector<int>& pages) {
     MainState& m = g_main;
     m.scan_running = -1;
     m.scan_finished = 0;
     m.finding_count = 0;
     m.tweak_allowed = 0;
     m.key_pressed = {};
-    if (page1) {
-        m.current_page = 1;
-        show_igl_map_page();
-    }
-    if (page2) {
-        m.current_page = 2;
-        show_igt_map_page();
+    for (int page : pages) {
+        m.current_page = page;
+        run_page_routine(page);
     }
     m.scan_running = 0;
     m.scan_finished = -1;
     m.finding_total = m.finding_count;
     m.tweak_view = -1;
+}
+
+// Pages 1 and/or 2 visited by a scan, then the scan's end.
+inline void scan_pages(bool page1 = true, bool page2 = true) {
+    std::vector<int> pages;
+    if (page1) pages.push_back(1);
+    if (page2) pages.push_back(2);
+    scan_routines(pages);
 }
 
 // "T" or "U" on finding i, its page shown, tweaking allowed.
