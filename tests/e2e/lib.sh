@@ -168,14 +168,15 @@ dismiss_update_panel() {
 }
 
 # The selector with the listed data files (names without ".dat", the first one
-# selected): the title screen around it, the names in the list's grid, the
-# count and the selected name.
+# selected): the title screen around it, the names in the list's grid (light
+# blue unless SELECTOR_COLOURS says otherwise: the sample comes with its
+# datalog), the count and the selected name.
 expect_selector() {
     local name=$1
     shift
     local specs=() col=18 row=16 n=$# first=$1 x
     for x in "$@"; do
-        specs+=(16 $(((col - 1) * 10)) $(((row - 1) * 16)) "${SELECTOR_COLOURS[${#specs[@]} / 5]:-$TEXT}" "$x")
+        specs+=(16 $(((col - 1) * 10)) $(((row - 1) * 16)) "${SELECTOR_COLOURS[${#specs[@]} / 5]:-$LIGHT_BLUE}" "$x")
         if [ $col -lt 80 ]; then col=$((col + 31)); else col=18; row=$((row + 1)); fi
     done
     # The selected name is centred on the 22-pixel grid (columns round ties to even).
