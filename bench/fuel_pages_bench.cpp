@@ -4,30 +4,20 @@
 #include <benchmark/benchmark.h>
 
 #include "frame_support.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
-#include "platform/canvas.h"
 #include "views/views_state.h"
 
 namespace {
 
-// The sample loaded as the selector leaves it, scanned, the page view on.
-void load_sample(int page, int mode) {
-    load_sample_for_frames();
+// The sample in a tweaking session (its scan finished, the page view on),
+// the page in the view and quantity given.
+void frame(benchmark::State& state, int page, MapViewMode mode, int quantity) {
+    benchframe::load_sample();
     compute_derived_values();
-    g_main.current_page = page;
-    g_main.scan_finished = -1;
+    g_main.scan_finished = true;
     g_views.map_view_mode = mode;
-}
-
-void frame(benchmark::State& state, int page, int mode, int quantity) {
-    load_sample(page, mode);
-    if (page == 3) g_views.injector_map_unit = quantity;
-    else g_views.fuel_table_mode = quantity;
-    for (auto _ : state) {
-        redraw_main_screen();
-        benchmark::DoNotOptimize(plat::canvas().pixels.data());
-    }
+    if (page == 3) g_views.injector_map_unit = InjectorMapUnit(quantity);
+    else g_views.fuel_table_mode = FuelTableMode(quantity);
+    benchframe::redraw_frames(state, page);
 }
 
 // Page 3 in air-fuel ratios; page 4 per quantity (0 base .. 4 power).

@@ -95,7 +95,7 @@ std::string power_text(double v) {
 }
 
 bool finding_on_cell(int n, int p, const MapPass& pass) {
-    return finding_marked_on_page(pass) && finding_cell_n() == n && finding_cell_p() == p;
+    return finding_marked_on_page(pass) && pass.finding_n == n && pass.finding_p == p;
 }
 
 // A circle of radius 3 in colour_text filled purple: an unstable point.
@@ -130,11 +130,11 @@ void draw_quantity_selector() {
                                           {" ", "F", "]uel Duty "},
                                           {" ", "R", "]eal PW ms "},
                                           {"  ", "P", "]ower WHP   "}};
-    draw_choices(kQuantities, 5, s.grid_column_origin + 39, 341, v.fuel_table_mode);
+    draw_choices(kQuantities, 5, s.grid_column_origin + 39, 341, int(v.fuel_table_mode));
     static const char* const kGroups[3] = {"G", "P", "S"};
-    const int group = std::clamp(g_views.duty_injector_view, 0, 2);
+    const int group = std::clamp(int(v.duty_injector_view), 0, 2);
     plat::locate(s.grid_top_row, s.grid_column_origin + 84);
-    if (v.fuel_table_mode == 2)
+    if (v.fuel_table_mode == FuelTableMode::InjectorDuty)
         print_on(kGroups[group], s.colour_blue_dark, s.colour_off_white);
     else {
         plat::color(s.colour_white);
@@ -149,11 +149,11 @@ void draw_fuel_table(const MapPass& pass) {
     const ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
     PagesState& g = g_pages;
-    const int mode = v.fuel_table_mode;
+    const FuelTableMode mode = v.fuel_table_mode;
     draw_map_panel(15, 94, 1185, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
-    plat::print(d.map_recalced != 0 ? "Fuel Base Map {R}" : "Fuel Base Map");
+    plat::print(d.map_recalced ? "Fuel Base Map {R}" : "Fuel Base Map");
     draw_quantity_selector();
     draw_view_hint(s.grid_column_origin + 119);
     draw_table_column_heads(3, 7);
@@ -164,7 +164,7 @@ void draw_fuel_table(const MapPass& pass) {
         for (int n = 0; n < 20; ++n) {
             const FuelCell c = fuel_cell(n, p);
             const double row = s.grid_row_origin + 2 + 2 * p, col = s.grid_column_origin + 4 + 7 * n;
-            plat::Color fg = mode == 0 ? value_colour(d.base_fuel_map(n, p), v.base_fuel_min, v.base_fuel_max)
+            plat::Color fg = mode == FuelTableMode::BasePulse ? value_colour(d.base_fuel_map(n, p), v.base_fuel_min, v.base_fuel_max)
                                        : value_colour(float(c.e), v.effective_pulse_min, v.effective_pulse_max);
             plat::Color bg = 0;
             bool fill = false;
@@ -175,18 +175,18 @@ void draw_fuel_table(const MapPass& pass) {
                 fill = true;
             };
             switch (mode) {
-                case 0: text = pulse_text(d.base_fuel_map(n, p)); break;
-                case 1: text = pulse_text(c.e); break;
-                case 2:
-                    text = duty_text(duty_shown(c, n, g_views.duty_injector_view));
+                case FuelTableMode::BasePulse: text = pulse_text(d.base_fuel_map(n, p)); break;
+                case FuelTableMode::EffectivePulse: text = pulse_text(c.e); break;
+                case FuelTableMode::InjectorDuty:
+                    text = duty_text(duty_shown(c, n, v.duty_injector_view));
                     if (c.e < c.staging.t0) set(fg, s.colour_navy);
                     else if (c.e > c.staging.t0 && c.e <= c.staging.t8) set(fg, s.colour_navy_dark);
-                    if (c.duty >= 90 || (d.special_function_on[1] == 1 && c.duty >= d.inj_duty_alarm_pct)) {
+                    if (c.duty >= 90 || (d.special_function_on[1] && c.duty >= d.inj_duty_alarm_pct)) {
                         set(s.colour_white, s.colour_purple);
                         g.excessive_duty_seen = true;
                     }
                     break;
-                case 3:
+                case FuelTableMode::RealPulse:
                     text = pulse_text(real_pulse(c));
                     if (c.e < c.staging.t0_real) set(fg, s.colour_navy);
                     if (c.e >= c.staging.t8_real && c.shared_pulse <= sup) {
@@ -207,7 +207,7 @@ void draw_fuel_table(const MapPass& pass) {
                     break;
                 }
             }
-            if (finding_on_cell(n, p, pass)) set(s.colour_white, finding_colour());
+            if (finding_on_cell(n, p, pass)) set(s.colour_white, finding_colour(pass));
             plat::locate(row, col);
             if (fill)
                 print_on(text, fg, bg);
@@ -216,7 +216,7 @@ void draw_fuel_table(const MapPass& pass) {
                 plat::print(text);
             }
         }
-    if (mode == 3 && g.unstable_cell_flag) {
+    if (mode == FuelTableMode::RealPulse && g.unstable_cell_flag) {
         // Every cell where the secondaries inject too short a pulse.
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
@@ -228,20 +228,20 @@ void draw_fuel_table(const MapPass& pass) {
         g.unstable_cell_flag = false;
     }
     plat::locate(s.grid_top_row, s.grid_column_origin + 21);
-    if (mode == 2) {
+    if (mode == FuelTableMode::InjectorDuty) {
         if (g.excessive_duty_seen) {
             plat::locate(s.grid_top_row, s.grid_column_origin + 20);
             print_on(" Excessive duty ", s.colour_white, s.colour_purple);
         } else {
             print_on(" Primary mode ", s.colour_green, s.colour_navy);
         }
-    } else if (mode == 3) {
+    } else if (mode == FuelTableMode::RealPulse) {
         print_on(" Primary mode ", s.colour_green, s.colour_navy);
         if (g.unstable_cell_seen) {
             plat::locate(s.grid_top_row, s.grid_column_origin + 21);
             print_on(" Unstable cell ", s.colour_green, s.colour_purple);
         }
-    } else if (mode == 4 && g.static_injection_seen) {
+    } else if (mode == FuelTableMode::WheelPower && g.static_injection_seen) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 18);
         print_on(" Static injection ", s.colour_white, s.colour_purple);
     }
@@ -304,11 +304,11 @@ void draw_transition_box(double x1, double y1, double x2, double y2, double row,
 }
 
 bool staging_panels_shown(const MapPass& pass) {
-    return pass.scan_finished == -1 && g_views.map_editor_on != -1 && g_views.fuel_table_mode != 4;
+    return pass.scan_finished && !g_views.map_editor_on && g_views.fuel_table_mode != FuelTableMode::WheelPower;
 }
 
 void draw_loaded_curves(const GraphRange& r) {
-    if (g_autotune.map_autotuned != -1) return;
+    if (!g_autotune.map_autotuned) return;
     for (int p = 0; p < 20; ++p)
         for (int n = 1; n < 20; ++n)
             plat::line(graph2d_x(n, r), graph2d_y(effective_pulse_loaded_value(n, p), r), graph2d_x(n - 1, r),
@@ -326,7 +326,7 @@ void draw_pulse_overlay(const GraphRange& r, const MapPass& pass) {
 
 void draw_fuel_graph_2d(const MapPass& pass) {
     Graph2DLayout layout;
-    if (g_views.fuel_table_mode == 4) {
+    if (g_views.fuel_table_mode == FuelTableMode::WheelPower) {
         layout.value = power_value;
         layout.range = power_range();
         layout.grid_step = 10;
@@ -345,7 +345,7 @@ void draw_fuel_graph_2d(const MapPass& pass) {
 
 void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
     const UiState& s = g_ui;
-    const bool external = g_config.car_config.boost_limiter != 0;
+    const bool external = g_config.car_config.boost_limiter;
     const RequirementsPanel panel = requirements_panel(stats, pass.fuel_cut_pressure, external);
     const int frames = external ? 1 : 3;
     static const double kFrames[3][2] = {{179, 217}, {227, 289}, {299, 337}};
@@ -371,7 +371,7 @@ void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
 void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
-    const bool power = v.fuel_table_mode == 4;
+    const bool power = v.fuel_table_mode == FuelTableMode::WheelPower;
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
     plat::print(power ? "3D Power map" : "3D Fuel Map");
@@ -382,18 +382,20 @@ void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
     // Lines follow the RPM cells; the load rows lie one behind the other.
     const GraphRange r = power ? power_range() : pulse_range();
     const double span = double(r.top) - r.bottom;
+    HeightGrid heights{};
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const double value = power ? power_value(n, p) : effective_pulse_value(n, p);
-            v.graph3d_heights[size_t(p)][size_t(n)] = span > 0 ? float((value - r.bottom) / span) : 0.0f;
+            heights[size_t(p)][size_t(n)] = span > 0 ? float((value - r.bottom) / span) : 0.0f;
         }
-    draw_graph3d_rpm_lines(pass);
+    draw_graph3d_rpm_lines(heights, pass);
     if (!power && staging_panels_shown(pass))
-        draw_unstable_marks([](int n, int p, double& x, double& y) { graph3d_node(p, n, x, y); });
-    if (finding_marked_on_page(pass)) draw_graph3d_mark(finding_cell_p(), finding_cell_n(), finding_colour());
-    if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_p, v.map_cursor_n, s.colour_violet_alt);
+        draw_unstable_marks([&heights](int n, int p, double& x, double& y) { graph3d_node(heights, p, n, x, y); });
+    if (finding_marked_on_page(pass))
+        draw_graph3d_mark(heights, pass.finding_p, pass.finding_n, finding_colour(pass));
+    if (v.map_editor_on) draw_graph3d_mark(heights, v.map_cursor_p, v.map_cursor_n, s.colour_violet_alt);
     draw_graph3d_legend(pass);
-    if (v.map_editor_on != -1) draw_requirements_panel(stats, pass);
+    if (!v.map_editor_on) draw_requirements_panel(stats, pass);
     if (staging_panels_shown(pass)) draw_transition_box(80, 347, 266, 393, s.grid_row_origin + 14, 13);
 }
 
@@ -474,16 +476,16 @@ FuelCell fuel_cell(int n, int p) {
     return c;
 }
 
-double duty_shown(const FuelCell& c, int n, int duty_injector_view) {
+double duty_shown(const FuelCell& c, int n, DutyInjectors duty_injector_view) {
     const auto& inj = g_datafile.injector_data;
     if (double(inj[6]) + inj[7] <= 0) return 0;
     switch (duty_injector_view) {
-        case 1: {
+        case DutyInjectors::Primaries: {
             if (c.e > c.staging.t8) return c.duty;
             const double r = (n >= 0 && n < 20) ? g_datafile.rpm_axis[size_t(n)] : 0.0;
             return double(inj[0]) / 32768 * c.e * r / 600;
         }
-        case 2: return c.e <= c.staging.t0 ? 0 : c.duty;
+        case DutyInjectors::Secondaries: return c.e <= c.staging.t0 ? 0 : c.duty;
         default: return c.duty;
     }
 }
@@ -552,7 +554,7 @@ std::string logged_afr_text(int n, int p) {
     const double loaded = double(d.base_fuel_map_loaded(n, p)) * d.injector_correction_map_loaded(n, p);
     if (!(g_autotune.autotune_cell_marks[size_t(n)][size_t(p)] > 0) || !(loaded > 0)) return "--.--";
     return plat::format_picture("##.##", double(g_autotune.target_afr_map[size_t(n)][size_t(p)]) *
-                                             g_datalog.measured_fuel_map[size_t(n)][size_t(p)] / loaded);
+                                             g_datalog.measured_fuel_map(n, p) / loaded);
 }
 
 // --- The page -------------------------------------------------------------------
@@ -560,7 +562,7 @@ std::string logged_afr_text(int n, int p) {
 BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     ViewsState& v = g_views;
     PagesState& g = g_pages;
-    const BaseFuelStats st = base_fuel_stats(pass.fuel_cut_pressure, g_config.car_config.boost_limiter != 0);
+    const BaseFuelStats st = base_fuel_stats(pass.fuel_cut_pressure, g_config.car_config.boost_limiter);
     g.power_at_fuel_cut = st.power_at_fuel_cut;
     g.duty_at_fuel_cut = st.duty_at_fuel_cut;
     g.power_at_target_boost = st.power_at_target_boost;
@@ -571,7 +573,7 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     v.base_fuel_min = base.lowest;
     v.base_fuel_max = base.highest;
     CellRange e = find_cell_range(effective_pulse_value, 100, 0);
-    if (g_autotune.autotune_active != 0)
+    if (g_autotune.autotune_active)
         e.highest = find_cell_range(effective_pulse_loaded_value, 100, e.highest).highest;
     v.effective_pulse_min = e.lowest;
     v.effective_pulse_max = e.highest;
@@ -590,7 +592,7 @@ void check_base_fuel_map() {
     if (!page_checks_due()) return;
     const DataFileState& d = g_datafile;
     const double unstable_below = double(d.min_stable_pulse) - 0.003;
-    const bool two_step = g_config.car_config.two_step_launch != 0;
+    const bool two_step = g_config.car_config.two_step_launch;
     auto add = [](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
                   const char* detail, int kind) {
         append_finding(kPage, float(n), float(p), Weight::Safety, weight, fault, tweak_word + fault, detail,
@@ -652,12 +654,13 @@ void draw_base_fuel_page() {
         draw_fuel_graph_2d(pass);
     else
         draw_fuel_graph_3d(stats, pass);
-    if (v.map_editor_on == -1) {
+    if (v.map_editor_on) {
         draw_map_explorer(pass);
-        if (g_autotune.map_autotuned == -1) draw_autotune_result();
+        if (g_autotune.map_autotuned) draw_autotune_result();
     }
-    if (g_autotune.autotune_active != 0) {
-        draw_wide_progress_bar(float((3.0 - g_autotune.map_autotuned) / 4));
+    if (g_autotune.autotune_active) {
+        // Three quarters before the autotune has run, full after it.
+        draw_wide_progress_bar(g_autotune.map_autotuned ? 1.0f : 0.75f);
     }
     plat::color(g_ui.colour_white);
 }

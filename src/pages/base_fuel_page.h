@@ -53,8 +53,8 @@ struct FuelCell {
     StagingPulses staging;
 };
 FuelCell fuel_cell(int n, int p);
-// The duty the table shows for the injector group (0 all, 1 primaries, 2 secondaries).
-double duty_shown(const FuelCell& c, int n, int duty_injector_view);
+// The duty the table shows for the injector group.
+double duty_shown(const FuelCell& c, int n, DutyInjectors duty_injector_view);
 // The real pulse: the effective pulse while the primaries inject alone, else the shared pulse.
 double real_pulse(const FuelCell& c);
 // Secondaries injecting a pulse too short to be stable.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/page_scan.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_loop.h"
 #include "pages/base_fuel_page.h"
@@ -79,14 +80,6 @@ inline bool load_fuel_file(const DataFileBuilder& f) {
     set_series_colours();
     compute_derived_values();
     return ok;
-}
-
-// Pages 3 and/or 4 visited by a scan, then the scan's end.
-inline void scan_fuel_pages(bool page3 = true, bool page4 = true) {
-    std::vector<int> pages;
-    if (page3) pages.push_back(3);
-    if (page4) pages.push_back(4);
-    igntest::scan_routines(pages);
 }
 
 }  // namespace fueltest
