@@ -301,6 +301,28 @@ TEST_F(FuelPages, AutotunePanels) {
     EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 7).substr(26, 5), "--.--");
 }
 
+// The power graphs keep a scale of their own, so the pulse graphs never draw
+// with it; a map without any power still spans one grid step of 10 WHP.
+TEST_F(FuelPages, PowerScaleOfItsOwn) {
+    ASSERT_TRUE(load_fuel_file(fuel_file()));
+    g_views.map_view_mode = ViewGraph2D;
+    g_views.fuel_table_mode = FuelTableMode::WheelPower;
+    draw(4);
+    const ViewsState& v = g_views;
+    EXPECT_FLOAT_EQ(v.fuel_graph_y_scale, 504.0f / (v.fuel_graph_max - v.fuel_graph_min));
+    EXPECT_FLOAT_EQ(v.power_graph_y_scale, 504.0f / v.power_graph_max);
+    EXPECT_NE(v.fuel_graph_y_scale, v.power_graph_y_scale);
+
+    g_datafile.injector_data[6] = 0;  // no primary flow: no power anywhere
+    for (MapViewMode mode : {ViewGraph2D, ViewGraph3D}) {
+        g_views.map_view_mode = mode;
+        draw(4);
+        EXPECT_EQ(v.max_power, 0);
+        EXPECT_EQ(v.power_graph_max, 10);
+        EXPECT_FLOAT_EQ(v.power_graph_y_scale, 50.4f);
+    }
+}
+
 // Page 3's table in air-fuel ratios with the O2 window coloured, its boost
 // rows marked as the finding under the cursor.
 TEST_F(FuelPages, GoldenCorrectionTableWithFinding) {
