@@ -370,7 +370,7 @@ void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
 
 void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
     const UiState& s = g_ui;
-    ViewsState& v = g_views;
+    const ViewsState& v = g_views;
     const bool power = v.fuel_table_mode == FuelTableMode::WheelPower;
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);

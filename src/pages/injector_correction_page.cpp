@@ -5,7 +5,6 @@
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
 #include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
 #include "pages/fuel_page_parts.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
@@ -155,7 +154,7 @@ void draw_correction_graph_2d(const MapPass& pass, const GraphRange& range) {
 
 void draw_correction_graph_3d(const MapPass& pass, const GraphRange& range) {
     const UiState& s = g_ui;
-    ViewsState& v = g_views;
+    const ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
