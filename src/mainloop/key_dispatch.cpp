@@ -1,6 +1,8 @@
 // The keys of the main loop, tested one after another in a fixed order within
 // one pass; a handler that consumes its key empties key_pressed, and a few
 // put another key there for the tests after them.
+#include "mainloop/key_dispatch.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,8 +12,11 @@
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "mainloop/scan.h"
+#include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -165,7 +170,8 @@ void export_key() {
         write_tweak_log();
         m.logfile_written = true;
     }
-    if (!export_data_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text)) return;
+    if (!export_tuned_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text))
+        return;
     m.current_page = 1;
     if (g_autotune.autotune_active) {
         m.current_page = 4;

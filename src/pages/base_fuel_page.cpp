@@ -9,8 +9,6 @@
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
 #include "datalog/datalog_state.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
 #include "pages/fuel_line_sizing.h"
 #include "pages/fuel_page_parts.h"
 #include "pages/page_table.h"
@@ -144,7 +142,8 @@ void draw_quantity_selector() {
     plat::print("%");
 }
 
-void draw_fuel_table(const MapPass& pass) {
+void draw_fuel_table(const PagePass& page_pass) {
+    const MapPass& pass = page_pass.map;
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
@@ -159,7 +158,7 @@ void draw_fuel_table(const MapPass& pass) {
     draw_table_column_heads(3, 7);
     draw_table_row_heads(s.grid_column_origin);
 
-    const float sup = g_main.secondary_unstable_pw_ms;
+    const float sup = page_pass.secondary_unstable_pw_ms;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const FuelCell c = fuel_cell(n, p);
@@ -253,15 +252,14 @@ void draw_fuel_table(const MapPass& pass) {
 // The unstable marks of the pulse graphs at the points `point` gives, and the
 // " Unstable Cell " legend; only in a tweaking session with the editor off.
 template <class PointFn>
-void draw_unstable_marks(PointFn point) {
+void draw_unstable_marks(float sup, PointFn point) {
     const UiState& s = g_ui;
     PagesState& g = g_pages;
-    const float sup = g_main.secondary_unstable_pw_ms;
     double x = 0, y = 0;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const FuelCell c = fuel_cell(n, p);
-            const bool secondary = secondary_unstable(c);
+            const bool secondary = secondary_unstable(c, sup);
             if (secondary) g.unstable_cell_flag = g.unstable_cell_seen = true;
             const bool low = low_pulse_unstable(c, p);
             if (low) g.unstable_cell_seen = true;
@@ -289,14 +287,14 @@ void draw_unstable_marks(PointFn point) {
 }
 
 // The staging verdict in a framed box; its heading at (row, col), the verdict two rows below.
-void draw_transition_box(double x1, double y1, double x2, double y2, double row, double col) {
+void draw_transition_box(float stability, double x1, double y1, double x2, double y2, double row, double col) {
     const UiState& s = g_ui;
     plat::box(x1, y1, x2, y2, s.colour_panel, true);
     plat::box(x1, y1, x2, y2, s.colour_blue_dark);
     plat::color(s.colour_text);
     plat::locate(row, col);
     plat::print("Transition Stability");
-    const TransitionVerdict verdict = transition_verdict(g_main.transition_stability);
+    const TransitionVerdict verdict = transition_verdict(stability);
     plat::locate(row + 2, col);
     plat::color(verdict.red ? s.colour_red : s.colour_green);
     plat::print(verdict.text);
@@ -307,24 +305,26 @@ bool staging_panels_shown(const MapPass& pass) {
     return pass.scan_finished && !g_views.map_editor_on && g_views.fuel_table_mode != FuelTableMode::WheelPower;
 }
 
+// After an autotune, the loaded map's effective pulses in grey under the curves.
 void draw_loaded_curves(const GraphRange& r) {
-    if (!g_autotune.map_autotuned) return;
     for (int p = 0; p < 20; ++p)
         for (int n = 1; n < 20; ++n)
             plat::line(graph2d_x(n, r), graph2d_y(effective_pulse_loaded_value(n, p), r), graph2d_x(n - 1, r),
                        graph2d_y(effective_pulse_loaded_value(n - 1, p), r), g_ui.colour_grey_100);
 }
 
-void draw_pulse_overlay(const GraphRange& r, const MapPass& pass) {
-    if (!staging_panels_shown(pass)) return;
-    draw_unstable_marks([&r](int n, int p, double& x, double& y) {
+// Over the pulse curves: the unstable marks and the staging verdict.
+void draw_pulse_overlay(const GraphRange& r, const PagePass& page_pass) {
+    if (!staging_panels_shown(page_pass.map)) return;
+    draw_unstable_marks(page_pass.secondary_unstable_pw_ms, [&r](int n, int p, double& x, double& y) {
         x = graph2d_x(n, r);
         y = graph2d_y(effective_pulse_value(n, p), r);
     });
-    draw_transition_box(76, 214, 260, 276, g_ui.grid_row_origin + 5, 12);
+    draw_transition_box(page_pass.transition_stability, 76, 214, 260, 276, g_ui.grid_row_origin + 5, 12);
 }
 
-void draw_fuel_graph_2d(const MapPass& pass) {
+void draw_fuel_graph_2d(const PagePass& page_pass) {
+    const MapPass& pass = page_pass.map;
     Graph2DLayout layout;
     if (g_views.fuel_table_mode == FuelTableMode::WheelPower) {
         layout.value = power_value;
@@ -336,8 +336,8 @@ void draw_fuel_graph_2d(const MapPass& pass) {
         layout.range = pulse_range();
         layout.grid_step = 1;
         layout.title = "2D Fuel Map";
-        layout.underlay = draw_loaded_curves;
-        layout.overlay = draw_pulse_overlay;
+        if (pass.autotune.tuned) layout.underlay = draw_loaded_curves;
+        layout.overlay = [&page_pass](const GraphRange& r, const MapPass&) { draw_pulse_overlay(r, page_pass); };
     }
     draw_map_graph_2d(layout, pass);
     draw_graph_legend();
@@ -368,7 +368,8 @@ void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
     plat::color(s.colour_white);
 }
 
-void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
+void draw_fuel_graph_3d(const BaseFuelStats& stats, const PagePass& page_pass) {
+    const MapPass& pass = page_pass.map;
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const bool power = v.fuel_table_mode == FuelTableMode::WheelPower;
@@ -390,13 +391,16 @@ void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
         }
     draw_graph3d_rpm_lines(heights, pass);
     if (!power && staging_panels_shown(pass))
-        draw_unstable_marks([&heights](int n, int p, double& x, double& y) { graph3d_node(heights, p, n, x, y); });
+        draw_unstable_marks(page_pass.secondary_unstable_pw_ms, [&heights](int n, int p, double& x, double& y) {
+            graph3d_node(heights, p, n, x, y);
+        });
     if (finding_marked_on_page(pass))
         draw_graph3d_mark(heights, pass.finding_p, pass.finding_n, finding_colour(pass));
     if (v.map_editor_on) draw_graph3d_mark(heights, v.map_cursor_p, v.map_cursor_n, s.colour_violet_alt);
     draw_graph3d_legend(pass);
     if (!v.map_editor_on) draw_requirements_panel(stats, pass);
-    if (staging_panels_shown(pass)) draw_transition_box(80, 347, 266, 393, s.grid_row_origin + 14, 13);
+    if (staging_panels_shown(pass))
+        draw_transition_box(page_pass.transition_stability, 80, 347, 266, 393, s.grid_row_origin + 14, 13);
 }
 
 // The autotune's result at the editor cursor: target and logged air-fuel ratio
@@ -492,8 +496,8 @@ double duty_shown(const FuelCell& c, int n, DutyInjectors duty_injector_view) {
 
 double real_pulse(const FuelCell& c) { return c.e < c.staging.t0_real ? c.e : c.shared_pulse; }
 
-bool secondary_unstable(const FuelCell& c) {
-    return c.e >= c.staging.t8_real && c.shared_pulse <= g_main.secondary_unstable_pw_ms;
+bool secondary_unstable(const FuelCell& c, float secondary_unstable_pw_ms) {
+    return c.e >= c.staging.t8_real && c.shared_pulse <= secondary_unstable_pw_ms;
 }
 
 bool low_pulse_unstable(const FuelCell& c, int p) {
@@ -562,7 +566,7 @@ std::string logged_afr_text(int n, int p) {
 BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     ViewsState& v = g_views;
     PagesState& g = g_pages;
-    const BaseFuelStats st = base_fuel_stats(pass.fuel_cut_pressure, g_config.car_config.boost_limiter);
+    const BaseFuelStats st = base_fuel_stats(pass.fuel_cut_pressure, pass.boost_limiter);
     g.power_at_fuel_cut = st.power_at_fuel_cut;
     g.duty_at_fuel_cut = st.duty_at_fuel_cut;
     g.power_at_target_boost = st.power_at_target_boost;
@@ -573,7 +577,7 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     v.base_fuel_min = base.lowest;
     v.base_fuel_max = base.highest;
     CellRange e = find_cell_range(effective_pulse_value, 100, 0);
-    if (g_autotune.autotune_active)
+    if (pass.autotune.active)
         e.highest = find_cell_range(effective_pulse_loaded_value, 100, e.highest).highest;
     v.effective_pulse_min = e.lowest;
     v.effective_pulse_max = e.highest;
@@ -586,16 +590,16 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     return st;
 }
 
-bool base_fuel_tweak_keys() { return map_finding_keys(kPage, apply_fuel_tweak, undo_fuel_cell); }
+bool base_fuel_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_fuel_tweak, undo_fuel_cell); }
 
-void check_base_fuel_map() {
-    if (!page_checks_due()) return;
+void check_base_fuel_map(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const double unstable_below = double(d.min_stable_pulse) - 0.003;
     const bool two_step = g_config.car_config.two_step_launch;
-    auto add = [](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
-                  const char* detail, int kind) {
-        append_finding(kPage, float(n), float(p), Weight::Safety, weight, fault, tweak_word + fault, detail,
+    auto add = [&pass](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
+                       const char* detail, int kind) {
+        append_finding(pass, kPage, float(n), float(p), Weight::Safety, weight, fault, tweak_word + fault, detail,
                        float(kind));
     };
     const char* const kLeanDetail = "Lean cell anomalies can damage your engine";
@@ -636,12 +640,12 @@ void check_base_fuel_map() {
     }
 }
 
-void draw_base_fuel_page() {
+void draw_base_fuel_page(const PagePass& page_pass) {
     const ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
+    const MapPass& pass = page_pass.map;
     const BaseFuelStats stats = update_base_fuel_figures(pass);
     if (v.map_view_mode == ViewTable) {
-        draw_fuel_table(pass);
+        draw_fuel_table(page_pass);
         return;
     }
     const SessionOptions& o = g_config.session_options;
@@ -651,22 +655,22 @@ void draw_base_fuel_page() {
     levels.boost_tune_level = o.boost_tune_level;
     draw_map_key_panel(pass, levels);
     if (v.map_view_mode == ViewGraph2D)
-        draw_fuel_graph_2d(pass);
+        draw_fuel_graph_2d(page_pass);
     else
-        draw_fuel_graph_3d(stats, pass);
+        draw_fuel_graph_3d(stats, page_pass);
     if (v.map_editor_on) {
         draw_map_explorer(pass);
-        if (g_autotune.map_autotuned) draw_autotune_result();
+        if (pass.autotune.tuned) draw_autotune_result();
     }
-    if (g_autotune.autotune_active) {
+    if (pass.autotune.active) {
         // Three quarters before the autotune has run, full after it.
-        draw_wide_progress_bar(g_autotune.map_autotuned ? 1.0f : 0.75f);
+        draw_wide_progress_bar(pass.autotune.tuned ? 1.0f : 0.75f);
     }
     plat::color(g_ui.colour_white);
 }
 
-void show_base_fuel_page() {
-    base_fuel_tweak_keys();
-    draw_base_fuel_page();
-    check_base_fuel_map();
+void show_base_fuel_page(PagePass& pass) {
+    base_fuel_tweak_keys(pass);
+    draw_base_fuel_page(pass);
+    check_base_fuel_map(pass);
 }

@@ -4,7 +4,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_loop.h"
 #include "pages/fuel_page_parts.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
@@ -204,9 +203,9 @@ bool o2_fault_cell(float factor, int p, bool tweak_allowed) {
     return p > 9 || (g_config.session_toggles.recalc_fuel_map && !d.o2_feedback_in_boost);
 }
 
-bool injector_correction_tweak_keys() {
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
+bool injector_correction_tweak_keys(const PagePass& pass) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
     const int j = g_findings.finding_cursor;
     const int kind = int(plat::round_even(finding_under_cursor()->proposed_value));
     if (kind != RecalcAndO2Off && kind != RecalcOnly) return false;
@@ -219,15 +218,15 @@ bool injector_correction_tweak_keys() {
     return true;
 }
 
-void check_injector_correction() {
-    if (!page_checks_due()) return;
+void check_injector_correction(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const bool o2 = o2_feedback_on(), recalced = d.map_recalced, in_boost = d.o2_feedback_in_boost;
     const bool recalc_asked = g_config.session_toggles.recalc_fuel_map;
     // The findings name no cell.
-    auto add = [](Weight kind, float weight, const char* fault, const char* tweak, const char* detail,
-                  int tweak_kind) {
-        append_finding(kPage, -1, -1, kind, weight, fault, tweak, detail, float(tweak_kind));
+    auto add = [&pass](Weight kind, float weight, const char* fault, const char* tweak, const char* detail,
+                       int tweak_kind) {
+        append_finding(pass, kPage, -1, -1, kind, weight, fault, tweak, detail, float(tweak_kind));
     };
     if (!o2 && !recalced)
         add(Weight::Performance, 6, "Recalc map on export", "Recalced map since O2FB is not enabled",
@@ -246,9 +245,8 @@ void check_injector_correction() {
             "O2 feedback control must be turned off to create a recalced map", RecalcAndO2Off);
 }
 
-void draw_injector_correction_page() {
+void draw_injector_correction_page(const MapPass& pass) {
     const ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
     update_afr_range();
     const GraphRange range{v.afr_graph_min, v.afr_graph_max, v.afr_graph_y_scale, v.afr_graph_x_step};
     if (v.map_view_mode == ViewTable) {
@@ -264,8 +262,8 @@ void draw_injector_correction_page() {
     plat::color(g_ui.colour_white);
 }
 
-void show_injector_correction_page() {
-    injector_correction_tweak_keys();
-    draw_injector_correction_page();
-    check_injector_correction();
+void show_injector_correction_page(PagePass& pass) {
+    injector_correction_tweak_keys(pass);
+    draw_injector_correction_page(pass.map);
+    check_injector_correction(pass);
 }

@@ -2,6 +2,7 @@
 // per load row, the 3D wireframe, and the legends beside them. A page finds its
 // range (views/map_ranges.h), then calls these with its own quantity.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "views/map_ranges.h"
@@ -48,8 +49,8 @@ struct Graph2DLayout {
     plat::Color minor_grid_colour = 0;
     // What the page draws under the curves (after the grid), and over them
     // (after the markers, before the finding and editor cursor marks).
-    void (*underlay)(const GraphRange& range) = nullptr;
-    void (*overlay)(const GraphRange& range, const MapPass& pass) = nullptr;
+    std::function<void(const GraphRange& range)> underlay;
+    std::function<void(const GraphRange& range, const MapPass& pass)> overlay;
 };
 void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass);
 // Screen point of cell (N, P) of a 2D graph.
@@ -57,7 +58,7 @@ double graph2d_x(int n, const GraphRange& r);
 double graph2d_y(float value, const GraphRange& r);
 // The line style of a load row: dashed above the fuel-cut pressure while the
 // unit itself limits boost.
-uint16_t overboost_style(int p, float fuel_cut_pressure);
+uint16_t overboost_style(int p, const MapPass& pass);
 
 // The right-hand legend of the 2D view (and of the 3D view in series colours).
 void draw_graph_legend();

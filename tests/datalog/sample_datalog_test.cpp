@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "datalog_fixture.h"
 
 namespace {

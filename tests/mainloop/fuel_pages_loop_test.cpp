@@ -7,7 +7,8 @@
 #include <filesystem>
 
 #include "../pages/fuel_fixture.h"
-#include "main_loop_fixture.h"
+#include "../support/main_loop_fixture.h"
+#include "mainloop/tweak_log.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "ui/ui_state.h"

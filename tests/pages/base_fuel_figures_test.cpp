@@ -188,7 +188,7 @@ TEST_F(BaseFuelFigures, CellQuantitiesWithoutDivisionByZero) {
     EXPECT_EQ(s.t8_real, inf);
     c = fuel_cell(0, 19);
     EXPECT_DOUBLE_EQ(real_pulse(c), c.e);
-    EXPECT_FALSE(secondary_unstable(c));
+    EXPECT_FALSE(secondary_unstable(c, 0.7f));
     EXPECT_EQ(duty_shown(c, 0, DutyInjectors::Secondaries), 0);
 
     g_datafile.injector_data[6] = g_datafile.injector_data[7] = 0;  // no flow at all

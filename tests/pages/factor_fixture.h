@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "../support/page_scan.h"
 #include "datafile/sample_file.h"
-#include "ignition_fixture.h"
+#include "../support/ignition_fixture.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
 #include "pages/fuel_factor_page.h"

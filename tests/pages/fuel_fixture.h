@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../support/page_scan.h"
-#include "ignition_fixture.h"
+#include "../support/ignition_fixture.h"
 #include "mainloop/main_loop.h"
 #include "pages/base_fuel_page.h"
 #include "pages/injector_correction_page.h"

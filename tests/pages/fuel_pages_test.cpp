@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "../platform/golden.h"
+#include "../support/golden.h"
 #include "config/config_state.h"
 #include "fuel_fixture.h"
 #include "pages/pages_state.h"
@@ -28,7 +28,7 @@ protected:
     static void draw(int page) {
         plat::cls(g_ui.colour_black);
         g_main.current_page = page;
-        run_page_routine(page);
+        run_page(page);
     }
     // The text runs printed in a font, containing `text`.
     static int runs_with(const std::string& text, int font = 14) {
