@@ -223,6 +223,8 @@ PagePass current_page_pass() {
     p.checks_due = m.scan_running && !m.scan_finished;
     p.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
     p.map = current_map_pass();
+    p.secondary_unstable_pw_ms = m.secondary_unstable_pw_ms;
+    p.transition_stability = m.transition_stability;
     return p;
 }
 

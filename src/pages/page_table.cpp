@@ -2,9 +2,11 @@
 
 #include "config/car_config_page.h"
 #include "pages/accel_enrichment_page.h"
+#include "pages/base_fuel_page.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/igl_map_page.h"
 #include "pages/igt_map_page.h"
+#include "pages/injector_correction_page.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 
@@ -14,8 +16,8 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_car_config_page,  // 0 Car Configuration
     show_igl_map_page,  // 1 IGL Map
     show_igt_map_page,  // 2 IGT Map
-    show_unbuilt_page,  // 3 Inj Corr Map
-    show_unbuilt_page,  // 4 Base Fuel Map
+    show_injector_correction_page,  // 3 Inj Corr Map
+    show_base_fuel_page,            // 4 Base Fuel Map
     show_unbuilt_page,  // 5 Maps Scaling
     show_unbuilt_page,  // 6 Idling & Cranking
     show_unbuilt_page,  // 7 Special Functions

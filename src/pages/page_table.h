@@ -31,6 +31,9 @@ struct PagePass {
     bool checks_due = false;       // a scan runs and has not finished: record failed checks
     bool unsaved_changes = false;  // tweaks or hand edits not exported yet
     MapPass map;                   // what the map views need
+    // Derived from the injector data each pass (the fuel pages read them).
+    float secondary_unstable_pw_ms = 0;  // the secondaries' shortest stable pulse, ms
+    float transition_stability = 0;      // staging margin, ms
     // Reported back (the car configuration page): the findings were given up,
     // so no scan counts as finished; the file was decoded again, so nothing
     // unsaved is left.

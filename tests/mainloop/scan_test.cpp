@@ -194,7 +194,7 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 3; p <= 16; ++p) {
+    for (int p = 5; p <= 16; ++p) {
         if (p != 8 && p != 9) {
             EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
         }
