@@ -3,11 +3,14 @@
 #include "config/car_config_page.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
-#include "pages/fuel_factor_page.h"
 #include "pages/base_fuel_page.h"
+#include "pages/data_integrity_page.h"
+#include "pages/fuel_factor_page.h"
+#include "pages/fuel_injectors_page.h"
 #include "pages/igl_map_page.h"
 #include "pages/igt_map_page.h"
 #include "pages/injector_correction_page.h"
+#include "pages/text_notes_page.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -27,9 +30,9 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_unbuilt_page,  // 11 Peripherals
     show_unbuilt_page,  // 12 Timing Factors
     show_unbuilt_page,  // 13 Ignition Controls
-    show_unbuilt_page,  // 14 Fuel Injectors
-    show_unbuilt_page,  // 15 Miscellaneous Data
-    show_unbuilt_page,  // 16 FC-Edit Notes
+    show_fuel_injectors_page,  // 14 Fuel Injectors
+    show_data_integrity_page,  // 15 Miscellaneous Data
+    show_text_notes_page,      // 16 FC-Edit Notes
 };
 
 std::array<PageRoutine, kPageCount> g_routines = kProgramRoutines;
@@ -111,11 +114,14 @@ bool undo_rule_holds(int page) {
 
 bool page_checks_due() { return g_main.scan_running == -1 && g_main.scan_finished == 0; }
 
-bool append_finding(int page, float item, float second_index, Weight kind, float weight,
+namespace {
+
+// Every field of one finding at finding_count; the weight is given as it is.
+bool record_finding(int page, float item, float second_index, Weight kind, float weight,
                     const std::string& fault_text, const std::string& tweak_text,
                     const std::string& detail_text, float proposed_value) {
     MainState& m = g_main;
-    if (!page_checks_due() || page < 1 || page > 15 || !(weight > 0)) return false;
+    if (!page_checks_due() || page < 1 || page > 15) return false;
     if (m.finding_count < 0 || m.finding_count >= kFindingSlots) return false;
     const size_t i = size_t(m.finding_count);
     m.finding_page[i] = float(page);
@@ -130,6 +136,23 @@ bool append_finding(int page, float item, float second_index, Weight kind, float
     m.finding_proposed_value[i] = proposed_value;
     m.finding_count = int(i) + 1;
     return true;
+}
+
+}  // namespace
+
+bool append_finding(int page, float item, float second_index, Weight kind, float weight,
+                    const std::string& fault_text, const std::string& tweak_text,
+                    const std::string& detail_text, float proposed_value) {
+    if (!(weight > 0)) return false;
+    return record_finding(page, item, second_index, kind, weight, fault_text, tweak_text, detail_text,
+                          proposed_value);
+}
+
+bool append_unweighted_finding(int page, float item, float second_index, const std::string& fault_text,
+                               const std::string& tweak_text, const std::string& detail_text,
+                               float proposed_value) {
+    return record_finding(page, item, second_index, Weight::Performance, 0, fault_text, tweak_text, detail_text,
+                          proposed_value);
 }
 
 bool finding_cursor_cell(int& n, int& p) {

@@ -72,3 +72,10 @@ enum class Weight { Safety, Performance };
 bool append_finding(int page, float item, float second_index, Weight kind, float weight,
                     const std::string& fault_text, const std::string& tweak_text,
                     const std::string& detail_text, float proposed_value = 0);
+// The one finding recorded without any weight: type "P" with both weights 0,
+// so the ratings do not move. Only the fuel injectors page's staging check
+// records one, when the staging margin is exactly 0. Refused as above, but for
+// the weight.
+bool append_unweighted_finding(int page, float item, float second_index, const std::string& fault_text,
+                               const std::string& tweak_text, const std::string& detail_text,
+                               float proposed_value);
