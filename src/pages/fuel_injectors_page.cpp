@@ -206,30 +206,18 @@ void check_overlap() {
 
 // ---- Drawing ----------------------------------------------------------------
 
-// The item of the finding under the cursor when it is on this page; -1 otherwise.
-int marked_item() {
-    const int j = marked_finding(kPage);
-    return j < 0 ? -1 : int(plat::round_even(g_main.finding_item[size_t(j)]));
-}
-
 double row_at(double r) { return g_ui.grid_row_origin + r; }
 double col_at(double c) { return g_ui.grid_column_origin + c; }
-
-void text_at(double row, double col, const std::string& text, plat::Color colour) {
-    plat::color(colour);
-    plat::locate(row, col);
-    plat::print(text);
-}
 
 // A value of the panels: white, or on its finding's status colour when one of
 // `items` is the finding under the cursor.
 void value_at(double row, double col, const std::string& text, std::initializer_list<int> items) {
-    const int marked = marked_item();
+    const int marked = marked_item(kPage);
     const bool on = marked >= 0 && std::find(items.begin(), items.end(), marked) != items.end();
     print_page_value(row, col, text, g_ui.colour_white, on);
 }
 
-void lamp_at(double row, double col, plat::Color colour) { text_at(row, col, kLamp, colour); }
+void lamp_at(double row, double col, plat::Color colour) { print_page_text(row, col, kLamp, colour); }
 
 std::string factor_pct(double word) {
     const double pct = word / 32768 * 100;
@@ -242,12 +230,12 @@ void draw_left_panel() {
     const Words w = words();
     draw_page_panel(15, 94, 350, 354, 144, 354);
     draw_swap_icon(300, 309);
-    text_at(s.grid_top_row, col_at(9), "Fuel Injectors data", s.colour_white);
+    print_page_text(s.grid_top_row, col_at(9), "Fuel Injectors data", s.colour_white);
 
-    text_at(row_at(0), col_at(0), "Global Injection factor", s.colour_white);
+    print_page_text(row_at(0), col_at(0), "Global Injection factor", s.colour_white);
     value_at(row_at(0), col_at(26), plat::format_picture("###.##", (w[0] + w[1]) / 2 / 32768 * 100) + " %",
              {InjectorScaling});
-    text_at(row_at(1), col_at(0), "Rear-Front rotor bias ", s.colour_white);
+    print_page_text(row_at(1), col_at(0), "Rear-Front rotor bias ", s.colour_white);
     const std::string bias =
         w[0] + w[1] <= 0 ? "  0.00 %" : plat::format_picture("  +#.#", rotor_bias_pct(w[0], w[1])) + " %";
     value_at(row_at(1), col_at(26), bias, {InjectorScaling, InjectorBias});
@@ -256,25 +244,25 @@ void draw_left_panel() {
     const char* const lag_labels[4] = {"Pri Front Inj Lag Adj", "Sec Front Inj Lag Adj", "Pri Rear  Inj Lag Adj",
                                        "Sec Rear  Inj Lag Adj"};
     for (int k = 0; k < 4; ++k) {
-        text_at(row_at(3 + k), col_at(0), lag_labels[k], s.colour_white);
+        print_page_text(row_at(3 + k), col_at(0), lag_labels[k], s.colour_white);
         value_at(row_at(3 + k), col_at(25), plat::format_picture("+#.##", lag_adjust_ms(w[2 + k])) + " mS", {2 + k});
     }
 
-    text_at(row_at(8), col_at(0), "Pri Inj Flow rate", s.colour_white);
+    print_page_text(row_at(8), col_at(0), "Pri Inj Flow rate", s.colour_white);
     value_at(row_at(8), col_at(25), plat::format_picture("####", w.primary()) + " cc/min", {});
     if (w.primary() > 922)
-        text_at(row_at(8), col_at(37), "X", s.colour_yellow);
+        print_page_text(row_at(8), col_at(37), "X", s.colour_yellow);
     else
         lamp_at(row_at(8), col_at(37), g.primary_lag_stock ? s.colour_key_green : s.colour_pink);
-    text_at(row_at(9), col_at(0), "Sec Inj Flow rate", s.colour_white);
+    print_page_text(row_at(9), col_at(0), "Sec Inj Flow rate", s.colour_white);
     value_at(row_at(9), col_at(25), plat::format_picture("####", w.secondary()) + " cc/min", {InjectorSecondaryFlow});
     lamp_at(row_at(9), col_at(37), g.secondary_lag_stock ? s.colour_key_green : s.colour_pink);
 
-    text_at(row_at(11), col_at(0), "Lo Transition Pri Duty", s.colour_white);
+    print_page_text(row_at(11), col_at(0), "Lo Transition Pri Duty", s.colour_white);
     value_at(row_at(11), col_at(26), plat::format_picture("##.##", w[8] / 10) + " %", {InjectorStaging});
-    text_at(row_at(12), col_at(0), "Hi Transition Pri Duty", s.colour_white);
+    print_page_text(row_at(12), col_at(0), "Hi Transition Pri Duty", s.colour_white);
     value_at(row_at(12), col_at(26), plat::format_picture("##.##", w[8] / 10 + 8) + " %", {InjectorStaging});
-    text_at(row_at(13), col_at(0), "Min Sec PW protection", s.colour_white);
+    print_page_text(row_at(13), col_at(0), "Min Sec PW protection", s.colour_white);
     const double pulse = w[9] / 250, m = min_secondary_pulse_target(g_main.secondary_unstable_pw_ms);
     value_at(row_at(13), col_at(26), plat::format_picture("#.##", pulse) + " ms", {InjectorMinSecondaryPulse});
     lamp_at(row_at(13), col_at(24),
@@ -285,15 +273,15 @@ void draw_lag_table() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 388, 350, 565, 438, 565);
-    text_at(s.grid_top_row + 21, col_at(3), "Pri & Sec Injector Lag vs Voltage", s.colour_white);
-    text_at(s.grid_top_row + 24, col_at(0), "Voltage", s.colour_white);
-    text_at(s.grid_top_row + 24, col_at(11), "Pri Lag (ms)", s.colour_white);
-    text_at(s.grid_top_row + 24, col_at(26), "Sec Lag (ms)", s.colour_white);
+    print_page_text(s.grid_top_row + 21, col_at(3), "Pri & Sec Injector Lag vs Voltage", s.colour_white);
+    print_page_text(s.grid_top_row + 24, col_at(0), "Voltage", s.colour_white);
+    print_page_text(s.grid_top_row + 24, col_at(11), "Pri Lag (ms)", s.colour_white);
+    print_page_text(s.grid_top_row + 24, col_at(26), "Sec Lag (ms)", s.colour_white);
     for (int i = 0; i < 6; ++i) {
         const double row = row_at(28 - i);
-        text_at(row, col_at(0), plat::format_picture("##", g_pages.lag_voltage_axis[size_t(i)]), s.colour_white);
-        text_at(row, col_at(14), plat::format_picture("#.###", d.primary_lag_ms[size_t(i)]), s.colour_white);
-        text_at(row, col_at(29), plat::format_picture("#.###", d.secondary_lag_ms[size_t(i)]), s.colour_white);
+        print_page_text(row, col_at(0), plat::format_picture("##", g_pages.lag_voltage_axis[size_t(i)]), s.colour_white);
+        print_page_text(row, col_at(14), plat::format_picture("#.###", d.primary_lag_ms[size_t(i)]), s.colour_white);
+        print_page_text(row, col_at(29), plat::format_picture("#.###", d.secondary_lag_ms[size_t(i)]), s.colour_white);
     }
 }
 
@@ -301,12 +289,12 @@ void draw_overlap_table() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 601, 350, 736, 651, 736);
-    text_at(s.grid_top_row + 36, col_at(3), "Injector Overlap duration vs PIM", s.colour_white);
-    text_at(s.grid_top_row + 39, col_at(0), "PIM (Kg/m" + kSquared + ")", s.colour_white);
-    text_at(s.grid_top_row + 39, col_at(26), "Crank cycles", s.colour_white);
+    print_page_text(s.grid_top_row + 36, col_at(3), "Injector Overlap duration vs PIM", s.colour_white);
+    print_page_text(s.grid_top_row + 39, col_at(0), "PIM (Kg/m" + kSquared + ")", s.colour_white);
+    print_page_text(s.grid_top_row + 39, col_at(26), "Crank cycles", s.colour_white);
     for (int i = 0; i < 3; ++i) {
         const double row = row_at(40 - i);
-        text_at(row, col_at(0), plat::format_picture("#####", d.injector_overlap_pim[size_t(i)]), s.colour_white);
+        print_page_text(row, col_at(0), plat::format_picture("#####", d.injector_overlap_pim[size_t(i)]), s.colour_white);
         value_at(row, col_at(25), " " + plat::number_text(d.injector_overlap[size_t(i)]), {InjectorOverlapFirst + i});
     }
 }
@@ -316,10 +304,10 @@ void draw_right_panel(double power_at_fuel_cut) {
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
     draw_page_panel(370, 94, 767, 354, 144, 354);
-    text_at(s.grid_top_row, col_at(53), "Other calculated injector data", s.colour_white);
+    print_page_text(s.grid_top_row, col_at(53), "Other calculated injector data", s.colour_white);
     auto line = [&](double r, const char* label, double value_col, const std::string& value,
                     std::initializer_list<int> items = {}) {
-        text_at(row_at(r), col_at(45), label, s.colour_white);
+        print_page_text(row_at(r), col_at(45), label, s.colour_white);
         value_at(row_at(r), col_at(value_col), value, items);
     };
     line(0, "Injection tables scaled for:", 79,
@@ -358,8 +346,8 @@ void draw_warnings() {
     int slot = 0;
     auto warn = [&](const char* first, const char* second, bool first_at_99) {
         const double row = row_at(5 * slot++);
-        text_at(row, col_at(first_at_99 ? 99 : 98), first, s.colour_white);
-        text_at(row + 2, col_at(99), second, s.colour_white);
+        print_page_text(row, col_at(first_at_99 ? 99 : 98), first, s.colour_white);
+        print_page_text(row + 2, col_at(99), second, s.colour_white);
     };
     if (g.primary_lag_table_warning && g.secondary_lag_table_warning)
         warn("    Your Injectors Lag vs Voltage tables", " are still configured for stock injectors", false);
@@ -404,7 +392,7 @@ void draw_lag_graph(const LagRange& r, double dx, double title_col, const char* 
                     const std::array<float, 6>& lags, double text_col) {
     const UiState& s = g_ui;
     draw_page_panel(370 + dx, 388, 767 + dx, 736, 438, 736);
-    text_at(s.grid_top_row + 21, col_at(title_col), title, s.colour_white);
+    print_page_text(s.grid_top_row + 21, col_at(title_col), title, s.colour_white);
     plat::box(420 + dx, 448, 747 + dx, 711, s.colour_grey_80);
     plat::font_select(10);
     plat::color(s.colour_white);

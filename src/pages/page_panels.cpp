@@ -1,6 +1,7 @@
 #include "pages/page_panels.h"
 
 #include "mainloop/main_state.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
 #include "views/map_ranges.h"
@@ -20,6 +21,17 @@ int marked_finding(int page) {
 }
 
 plat::Color marked_colour() { return finding_colour(); }
+
+int marked_item(int page) {
+    const int j = marked_finding(page);
+    return j < 0 ? -1 : int(plat::round_even(g_main.finding_item[size_t(j)]));
+}
+
+void print_page_text(double row, double col, const std::string& text, plat::Color colour) {
+    plat::color(colour);
+    plat::locate(row, col);
+    plat::print(text);
+}
 
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {
     plat::locate(row, col);

@@ -15,6 +15,12 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
 int marked_finding(int page);
 // The status colour of the finding under the cursor.
 plat::Color marked_colour();
+// The item of the finding under the cursor when marked_finding(page) finds
+// one; -1 otherwise.
+int marked_item(int page);
+
+// Prints `text` at the working grid's (row, col) in `colour`.
+void print_page_text(double row, double col, const std::string& text, plat::Color colour);
 
 // Prints `text` at the working grid's (row, col): in colour_white on the
 // marked finding's status colour when `marked`, else in `colour`.
