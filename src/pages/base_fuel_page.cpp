@@ -9,14 +9,12 @@
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
 #include "datalog/datalog_state.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
 #include "pages/fuel_line_sizing.h"
+#include "pages/fuel_page_parts.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "ui/key_hint.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
@@ -84,14 +82,6 @@ void undo_fuel_cell(int n, int p) { g_datafile.base_fuel_map(n, p) = g_datafile.
 
 // --- Drawing helpers ----------------------------------------------------------
 
-void print_filled(const std::string& text, plat::Color fg, plat::Color bg) {
-    plat::color(fg, bg);
-    plat::print_fill(true);
-    plat::print(text);
-    plat::print_fill(false);
-    plat::color(g_ui.colour_white);
-}
-
 std::string pulse_text(double v) { return plat::format_picture(v < 100 ? "##.###" : "###.##", v); }
 
 std::string duty_text(double v) {
@@ -103,7 +93,7 @@ std::string power_text(double v) {
 }
 
 bool finding_on_cell(int n, int p, const MapPass& pass) {
-    return finding_marked_on_page(pass) && finding_cell_n() == n && finding_cell_p() == p;
+    return finding_marked_on_page(pass) && pass.finding_n == n && pass.finding_p == p;
 }
 
 // A circle of radius 3 in colour_text filled purple: an unstable point.
@@ -133,26 +123,17 @@ GraphRange power_range() {
 void draw_quantity_selector() {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
-    // Blanks, then "[", the key letter and the rest.
-    static const char* const kPieces[5][3] = {{" ", "B", "]asemap ms  "},
-                                              {" ", "I", "]nj*Base ms "},
-                                              {" ", "F", "]uel Duty "},
-                                              {" ", "R", "]eal PW ms "},
-                                              {"  ", "P", "]ower WHP   "}};
-    for (int i = 0; i < 5; ++i) {
-        plat::locate(s.grid_top_row, s.grid_column_origin + 39 + 16 * i);
-        plat::color(s.colour_white);
-        plat::print(kPieces[i][0]);
-        print_key_hint(kPieces[i][1], kPieces[i][2]);
-        const plat::Color frame = i == v.fuel_table_mode ? s.colour_green : s.colour_grey_80;
-        plat::pset(341 + 128 * i, 108, frame);
-        plat::draw("R110D20L110U20", frame);
-    }
+    static const Choice kQuantities[5] = {{" ", "B", "]asemap ms  "},
+                                          {" ", "I", "]nj*Base ms "},
+                                          {" ", "F", "]uel Duty "},
+                                          {" ", "R", "]eal PW ms "},
+                                          {"  ", "P", "]ower WHP   "}};
+    draw_choices(kQuantities, 5, s.grid_column_origin + 39, 341, int(v.fuel_table_mode));
     static const char* const kGroups[3] = {"G", "P", "S"};
-    const int group = std::clamp(g_views.duty_injector_view, 0, 2);
+    const int group = std::clamp(int(v.duty_injector_view), 0, 2);
     plat::locate(s.grid_top_row, s.grid_column_origin + 84);
-    if (v.fuel_table_mode == 2)
-        print_filled(kGroups[group], s.colour_blue_dark, s.colour_off_white);
+    if (v.fuel_table_mode == FuelTableMode::InjectorDuty)
+        print_on(kGroups[group], s.colour_blue_dark, s.colour_off_white);
     else {
         plat::color(s.colour_white);
         plat::print(kGroups[group]);
@@ -161,27 +142,28 @@ void draw_quantity_selector() {
     plat::print("%");
 }
 
-void draw_fuel_table(const MapPass& pass) {
+void draw_fuel_table(const PagePass& page_pass) {
+    const MapPass& pass = page_pass.map;
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
     PagesState& g = g_pages;
-    const int mode = v.fuel_table_mode;
+    const FuelTableMode mode = v.fuel_table_mode;
     draw_map_panel(15, 94, 1185, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
-    plat::print(d.map_recalced != 0 ? "Fuel Base Map {R}" : "Fuel Base Map");
+    plat::print(d.map_recalced ? "Fuel Base Map {R}" : "Fuel Base Map");
     draw_quantity_selector();
     draw_view_hint(s.grid_column_origin + 119);
     draw_table_column_heads(3, 7);
     draw_table_row_heads(s.grid_column_origin);
 
-    const float sup = g_main.secondary_unstable_pw_ms;
+    const float sup = page_pass.secondary_unstable_pw_ms;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const FuelCell c = fuel_cell(n, p);
             const double row = s.grid_row_origin + 2 + 2 * p, col = s.grid_column_origin + 4 + 7 * n;
-            plat::Color fg = mode == 0 ? value_colour(d.base_fuel_map(n, p), v.base_fuel_min, v.base_fuel_max)
+            plat::Color fg = mode == FuelTableMode::BasePulse ? value_colour(d.base_fuel_map(n, p), v.base_fuel_min, v.base_fuel_max)
                                        : value_colour(float(c.e), v.effective_pulse_min, v.effective_pulse_max);
             plat::Color bg = 0;
             bool fill = false;
@@ -192,18 +174,18 @@ void draw_fuel_table(const MapPass& pass) {
                 fill = true;
             };
             switch (mode) {
-                case 0: text = pulse_text(d.base_fuel_map(n, p)); break;
-                case 1: text = pulse_text(c.e); break;
-                case 2:
-                    text = duty_text(duty_shown(c, n, g_views.duty_injector_view));
+                case FuelTableMode::BasePulse: text = pulse_text(d.base_fuel_map(n, p)); break;
+                case FuelTableMode::EffectivePulse: text = pulse_text(c.e); break;
+                case FuelTableMode::InjectorDuty:
+                    text = duty_text(duty_shown(c, n, v.duty_injector_view));
                     if (c.e < c.staging.t0) set(fg, s.colour_navy);
                     else if (c.e > c.staging.t0 && c.e <= c.staging.t8) set(fg, s.colour_navy_dark);
-                    if (c.duty >= 90 || (d.special_function_on[1] == 1 && c.duty >= d.inj_duty_alarm_pct)) {
+                    if (c.duty >= 90 || (d.special_function_on[1] && c.duty >= d.inj_duty_alarm_pct)) {
                         set(s.colour_white, s.colour_purple);
                         g.excessive_duty_seen = true;
                     }
                     break;
-                case 3:
+                case FuelTableMode::RealPulse:
                     text = pulse_text(real_pulse(c));
                     if (c.e < c.staging.t0_real) set(fg, s.colour_navy);
                     if (c.e >= c.staging.t8_real && c.shared_pulse <= sup) {
@@ -224,43 +206,43 @@ void draw_fuel_table(const MapPass& pass) {
                     break;
                 }
             }
-            if (finding_on_cell(n, p, pass)) set(s.colour_white, finding_colour());
+            if (finding_on_cell(n, p, pass)) set(s.colour_white, finding_colour(pass));
             plat::locate(row, col);
             if (fill)
-                print_filled(text, fg, bg);
+                print_on(text, fg, bg);
             else {
                 plat::color(fg);
                 plat::print(text);
             }
         }
-    if (mode == 3 && g.unstable_cell_flag) {
+    if (mode == FuelTableMode::RealPulse && g.unstable_cell_flag) {
         // Every cell where the secondaries inject too short a pulse.
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
                 const FuelCell c = fuel_cell(n, p);
                 if (c.e < c.staging.t0_real || c.shared_pulse > sup || finding_on_cell(n, p, pass)) continue;
                 plat::locate(s.grid_row_origin + 2 + 2 * p, s.grid_column_origin + 4 + 7 * n);
-                print_filled(pulse_text(c.shared_pulse), s.colour_green, s.colour_purple);
+                print_on(pulse_text(c.shared_pulse), s.colour_green, s.colour_purple);
             }
         g.unstable_cell_flag = false;
     }
     plat::locate(s.grid_top_row, s.grid_column_origin + 21);
-    if (mode == 2) {
+    if (mode == FuelTableMode::InjectorDuty) {
         if (g.excessive_duty_seen) {
             plat::locate(s.grid_top_row, s.grid_column_origin + 20);
-            print_filled(" Excessive duty ", s.colour_white, s.colour_purple);
+            print_on(" Excessive duty ", s.colour_white, s.colour_purple);
         } else {
-            print_filled(" Primary mode ", s.colour_green, s.colour_navy);
+            print_on(" Primary mode ", s.colour_green, s.colour_navy);
         }
-    } else if (mode == 3) {
-        print_filled(" Primary mode ", s.colour_green, s.colour_navy);
+    } else if (mode == FuelTableMode::RealPulse) {
+        print_on(" Primary mode ", s.colour_green, s.colour_navy);
         if (g.unstable_cell_seen) {
             plat::locate(s.grid_top_row, s.grid_column_origin + 21);
-            print_filled(" Unstable cell ", s.colour_green, s.colour_purple);
+            print_on(" Unstable cell ", s.colour_green, s.colour_purple);
         }
-    } else if (mode == 4 && g.static_injection_seen) {
+    } else if (mode == FuelTableMode::WheelPower && g.static_injection_seen) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 18);
-        print_filled(" Static injection ", s.colour_white, s.colour_purple);
+        print_on(" Static injection ", s.colour_white, s.colour_purple);
     }
     g.excessive_duty_seen = g.unstable_cell_seen = g.unstable_cell_flag = g.static_injection_seen = false;
 }
@@ -270,15 +252,14 @@ void draw_fuel_table(const MapPass& pass) {
 // The unstable marks of the pulse graphs at the points `point` gives, and the
 // " Unstable Cell " legend; only in a tweaking session with the editor off.
 template <class PointFn>
-void draw_unstable_marks(PointFn point) {
+void draw_unstable_marks(float sup, PointFn point) {
     const UiState& s = g_ui;
     PagesState& g = g_pages;
-    const float sup = g_main.secondary_unstable_pw_ms;
     double x = 0, y = 0;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const FuelCell c = fuel_cell(n, p);
-            const bool secondary = secondary_unstable(c);
+            const bool secondary = secondary_unstable(c, sup);
             if (secondary) g.unstable_cell_flag = g.unstable_cell_seen = true;
             const bool low = low_pulse_unstable(c, p);
             if (low) g.unstable_cell_seen = true;
@@ -300,20 +281,20 @@ void draw_unstable_marks(PointFn point) {
         plat::circle(220, 119, 3, s.colour_purple);
         plat::paint(220, 119, s.colour_purple, s.colour_purple);
         plat::locate(s.grid_top_row, s.grid_column_origin + 26);
-        print_filled(" Unstable Cell ", s.colour_text, s.colour_purple);
+        print_on(" Unstable Cell ", s.colour_text, s.colour_purple);
         g.unstable_cell_seen = false;
     }
 }
 
 // The staging verdict in a framed box; its heading at (row, col), the verdict two rows below.
-void draw_transition_box(double x1, double y1, double x2, double y2, double row, double col) {
+void draw_transition_box(float stability, double x1, double y1, double x2, double y2, double row, double col) {
     const UiState& s = g_ui;
     plat::box(x1, y1, x2, y2, s.colour_panel, true);
     plat::box(x1, y1, x2, y2, s.colour_blue_dark);
     plat::color(s.colour_text);
     plat::locate(row, col);
     plat::print("Transition Stability");
-    const TransitionVerdict verdict = transition_verdict(g_main.transition_stability);
+    const TransitionVerdict verdict = transition_verdict(stability);
     plat::locate(row + 2, col);
     plat::color(verdict.red ? s.colour_red : s.colour_green);
     plat::print(verdict.text);
@@ -321,29 +302,31 @@ void draw_transition_box(double x1, double y1, double x2, double y2, double row,
 }
 
 bool staging_panels_shown(const MapPass& pass) {
-    return pass.scan_finished == -1 && g_views.map_editor_on != -1 && g_views.fuel_table_mode != 4;
+    return pass.scan_finished && !g_views.map_editor_on && g_views.fuel_table_mode != FuelTableMode::WheelPower;
 }
 
+// After an autotune, the loaded map's effective pulses in grey under the curves.
 void draw_loaded_curves(const GraphRange& r) {
-    if (g_autotune.map_autotuned != -1) return;
     for (int p = 0; p < 20; ++p)
         for (int n = 1; n < 20; ++n)
             plat::line(graph2d_x(n, r), graph2d_y(effective_pulse_loaded_value(n, p), r), graph2d_x(n - 1, r),
                        graph2d_y(effective_pulse_loaded_value(n - 1, p), r), g_ui.colour_grey_100);
 }
 
-void draw_pulse_overlay(const GraphRange& r, const MapPass& pass) {
-    if (!staging_panels_shown(pass)) return;
-    draw_unstable_marks([&r](int n, int p, double& x, double& y) {
+// Over the pulse curves: the unstable marks and the staging verdict.
+void draw_pulse_overlay(const GraphRange& r, const PagePass& page_pass) {
+    if (!staging_panels_shown(page_pass.map)) return;
+    draw_unstable_marks(page_pass.secondary_unstable_pw_ms, [&r](int n, int p, double& x, double& y) {
         x = graph2d_x(n, r);
         y = graph2d_y(effective_pulse_value(n, p), r);
     });
-    draw_transition_box(76, 214, 260, 276, g_ui.grid_row_origin + 5, 12);
+    draw_transition_box(page_pass.transition_stability, 76, 214, 260, 276, g_ui.grid_row_origin + 5, 12);
 }
 
-void draw_fuel_graph_2d(const MapPass& pass) {
+void draw_fuel_graph_2d(const PagePass& page_pass) {
+    const MapPass& pass = page_pass.map;
     Graph2DLayout layout;
-    if (g_views.fuel_table_mode == 4) {
+    if (g_views.fuel_table_mode == FuelTableMode::WheelPower) {
         layout.value = power_value;
         layout.range = power_range();
         layout.grid_step = 10;
@@ -353,8 +336,8 @@ void draw_fuel_graph_2d(const MapPass& pass) {
         layout.range = pulse_range();
         layout.grid_step = 1;
         layout.title = "2D Fuel Map";
-        layout.underlay = draw_loaded_curves;
-        layout.overlay = draw_pulse_overlay;
+        if (pass.autotune.tuned) layout.underlay = draw_loaded_curves;
+        layout.overlay = [&page_pass](const GraphRange& r, const MapPass&) { draw_pulse_overlay(r, page_pass); };
     }
     draw_map_graph_2d(layout, pass);
     draw_graph_legend();
@@ -362,7 +345,7 @@ void draw_fuel_graph_2d(const MapPass& pass) {
 
 void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
     const UiState& s = g_ui;
-    const bool external = g_config.car_config.boost_limiter != 0;
+    const bool external = g_config.car_config.boost_limiter;
     const RequirementsPanel panel = requirements_panel(stats, pass.fuel_cut_pressure, external);
     const int frames = external ? 1 : 3;
     static const double kFrames[3][2] = {{179, 217}, {227, 289}, {299, 337}};
@@ -377,7 +360,7 @@ void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
         plat::color(r.header ? s.colour_white : s.colour_text);
         plat::print(r.label);
         if (r.alarm)
-            print_filled(r.value, s.colour_text, s.colour_fault_red);
+            print_on(r.value, s.colour_text, s.colour_fault_red);
         else
             plat::print(r.value);
     }
@@ -385,10 +368,11 @@ void draw_requirements_panel(const BaseFuelStats& stats, const MapPass& pass) {
     plat::color(s.colour_white);
 }
 
-void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
+void draw_fuel_graph_3d(const BaseFuelStats& stats, const PagePass& page_pass) {
+    const MapPass& pass = page_pass.map;
     const UiState& s = g_ui;
-    ViewsState& v = g_views;
-    const bool power = v.fuel_table_mode == 4;
+    const ViewsState& v = g_views;
+    const bool power = v.fuel_table_mode == FuelTableMode::WheelPower;
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
     plat::print(power ? "3D Power map" : "3D Fuel Map");
@@ -399,19 +383,24 @@ void draw_fuel_graph_3d(const BaseFuelStats& stats, const MapPass& pass) {
     // Lines follow the RPM cells; the load rows lie one behind the other.
     const GraphRange r = power ? power_range() : pulse_range();
     const double span = double(r.top) - r.bottom;
+    HeightGrid heights{};
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const double value = power ? power_value(n, p) : effective_pulse_value(n, p);
-            v.graph3d_heights[size_t(p)][size_t(n)] = span > 0 ? float((value - r.bottom) / span) : 0.0f;
+            heights[size_t(p)][size_t(n)] = span > 0 ? float((value - r.bottom) / span) : 0.0f;
         }
-    draw_graph3d_rpm_lines(pass);
+    draw_graph3d_rpm_lines(heights, pass);
     if (!power && staging_panels_shown(pass))
-        draw_unstable_marks([](int n, int p, double& x, double& y) { graph3d_node(p, n, x, y); });
-    if (finding_marked_on_page(pass)) draw_graph3d_mark(finding_cell_p(), finding_cell_n(), finding_colour());
-    if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_p, v.map_cursor_n, s.colour_violet_alt);
+        draw_unstable_marks(page_pass.secondary_unstable_pw_ms, [&heights](int n, int p, double& x, double& y) {
+            graph3d_node(heights, p, n, x, y);
+        });
+    if (finding_marked_on_page(pass))
+        draw_graph3d_mark(heights, pass.finding_p, pass.finding_n, finding_colour(pass));
+    if (v.map_editor_on) draw_graph3d_mark(heights, v.map_cursor_p, v.map_cursor_n, s.colour_violet_alt);
     draw_graph3d_legend(pass);
-    if (v.map_editor_on != -1) draw_requirements_panel(stats, pass);
-    if (staging_panels_shown(pass)) draw_transition_box(80, 347, 266, 393, s.grid_row_origin + 14, 13);
+    if (!v.map_editor_on) draw_requirements_panel(stats, pass);
+    if (staging_panels_shown(pass))
+        draw_transition_box(page_pass.transition_stability, 80, 347, 266, 393, s.grid_row_origin + 14, 13);
 }
 
 // The autotune's result at the editor cursor: target and logged air-fuel ratio
@@ -491,24 +480,24 @@ FuelCell fuel_cell(int n, int p) {
     return c;
 }
 
-double duty_shown(const FuelCell& c, int n, int duty_injector_view) {
+double duty_shown(const FuelCell& c, int n, DutyInjectors duty_injector_view) {
     const auto& inj = g_datafile.injector_data;
     if (double(inj[6]) + inj[7] <= 0) return 0;
     switch (duty_injector_view) {
-        case 1: {
+        case DutyInjectors::Primaries: {
             if (c.e > c.staging.t8) return c.duty;
             const double r = (n >= 0 && n < 20) ? g_datafile.rpm_axis[size_t(n)] : 0.0;
             return double(inj[0]) / 32768 * c.e * r / 600;
         }
-        case 2: return c.e <= c.staging.t0 ? 0 : c.duty;
+        case DutyInjectors::Secondaries: return c.e <= c.staging.t0 ? 0 : c.duty;
         default: return c.duty;
     }
 }
 
 double real_pulse(const FuelCell& c) { return c.e < c.staging.t0_real ? c.e : c.shared_pulse; }
 
-bool secondary_unstable(const FuelCell& c) {
-    return c.e >= c.staging.t8_real && c.shared_pulse <= g_main.secondary_unstable_pw_ms;
+bool secondary_unstable(const FuelCell& c, float secondary_unstable_pw_ms) {
+    return c.e >= c.staging.t8_real && c.shared_pulse <= secondary_unstable_pw_ms;
 }
 
 bool low_pulse_unstable(const FuelCell& c, int p) {
@@ -569,7 +558,7 @@ std::string logged_afr_text(int n, int p) {
     const double loaded = double(d.base_fuel_map_loaded(n, p)) * d.injector_correction_map_loaded(n, p);
     if (!(g_autotune.autotune_cell_marks[size_t(n)][size_t(p)] > 0) || !(loaded > 0)) return "--.--";
     return plat::format_picture("##.##", double(g_autotune.target_afr_map[size_t(n)][size_t(p)]) *
-                                             g_datalog.measured_fuel_map[size_t(n)][size_t(p)] / loaded);
+                                             g_datalog.measured_fuel_map(n, p) / loaded);
 }
 
 // --- The page -------------------------------------------------------------------
@@ -577,7 +566,7 @@ std::string logged_afr_text(int n, int p) {
 BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     ViewsState& v = g_views;
     PagesState& g = g_pages;
-    const BaseFuelStats st = base_fuel_stats(pass.fuel_cut_pressure, g_config.car_config.boost_limiter != 0);
+    const BaseFuelStats st = base_fuel_stats(pass.fuel_cut_pressure, pass.boost_limiter);
     g.power_at_fuel_cut = st.power_at_fuel_cut;
     g.duty_at_fuel_cut = st.duty_at_fuel_cut;
     g.power_at_target_boost = st.power_at_target_boost;
@@ -588,7 +577,7 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     v.base_fuel_min = base.lowest;
     v.base_fuel_max = base.highest;
     CellRange e = find_cell_range(effective_pulse_value, 100, 0);
-    if (g_autotune.autotune_active != 0)
+    if (pass.autotune.active)
         e.highest = find_cell_range(effective_pulse_loaded_value, 100, e.highest).highest;
     v.effective_pulse_min = e.lowest;
     v.effective_pulse_max = e.highest;
@@ -601,16 +590,16 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     return st;
 }
 
-bool base_fuel_tweak_keys() { return map_finding_keys(kPage, apply_fuel_tweak, undo_fuel_cell); }
+bool base_fuel_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_fuel_tweak, undo_fuel_cell); }
 
-void check_base_fuel_map() {
-    if (!page_checks_due()) return;
+void check_base_fuel_map(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const double unstable_below = double(d.min_stable_pulse) - 0.003;
-    const bool two_step = g_config.car_config.two_step_launch != 0;
-    auto add = [](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
-                  const char* detail, int kind) {
-        append_finding(kPage, float(n), float(p), Weight::Safety, weight, fault, tweak_word + fault, detail,
+    const bool two_step = g_config.car_config.two_step_launch;
+    auto add = [&pass](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
+                       const char* detail, int kind) {
+        append_finding(pass, kPage, float(n), float(p), Weight::Safety, weight, fault, tweak_word + fault, detail,
                        float(kind));
     };
     const char* const kLeanDetail = "Lean cell anomalies can damage your engine";
@@ -651,12 +640,12 @@ void check_base_fuel_map() {
     }
 }
 
-void draw_base_fuel_page() {
+void draw_base_fuel_page(const PagePass& page_pass) {
     const ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
+    const MapPass& pass = page_pass.map;
     const BaseFuelStats stats = update_base_fuel_figures(pass);
     if (v.map_view_mode == ViewTable) {
-        draw_fuel_table(pass);
+        draw_fuel_table(page_pass);
         return;
     }
     const SessionOptions& o = g_config.session_options;
@@ -666,21 +655,22 @@ void draw_base_fuel_page() {
     levels.boost_tune_level = o.boost_tune_level;
     draw_map_key_panel(pass, levels);
     if (v.map_view_mode == ViewGraph2D)
-        draw_fuel_graph_2d(pass);
+        draw_fuel_graph_2d(page_pass);
     else
-        draw_fuel_graph_3d(stats, pass);
-    if (v.map_editor_on == -1) {
+        draw_fuel_graph_3d(stats, page_pass);
+    if (v.map_editor_on) {
         draw_map_explorer(pass);
-        if (g_autotune.map_autotuned == -1) draw_autotune_result();
+        if (pass.autotune.tuned) draw_autotune_result();
     }
-    if (g_autotune.autotune_active != 0) {
-        draw_wide_progress_bar(float((3.0 - g_autotune.map_autotuned) / 4));
+    if (pass.autotune.active) {
+        // Three quarters before the autotune has run, full after it.
+        draw_wide_progress_bar(pass.autotune.tuned ? 1.0f : 0.75f);
     }
     plat::color(g_ui.colour_white);
 }
 
-void show_base_fuel_page() {
-    base_fuel_tweak_keys();
-    draw_base_fuel_page();
-    check_base_fuel_map();
+void show_base_fuel_page(PagePass& pass) {
+    base_fuel_tweak_keys(pass);
+    draw_base_fuel_page(pass);
+    check_base_fuel_map(pass);
 }

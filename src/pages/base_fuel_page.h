@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pages/base_fuel_stats.h"
+#include "pages/page_table.h"
 #include "views/views_state.h"
 
 // Tweak kinds held in the proposed value of a page-4 finding.
@@ -23,14 +24,14 @@ inline constexpr float kMaxBasePulseMs = 262.14f;
 
 // The page routine: tweak or undo of the finding under the cursor, the view,
 // then (while a scan is due for findings) the checks.
-void show_base_fuel_page();
+void show_base_fuel_page(PagePass& pass);
 
 // The T and U rules of the page for this pass; true when one of them acted.
-bool base_fuel_tweak_keys();
+bool base_fuel_tweak_keys(PagePass& pass);
 // The four checks on the working maps; one finding per failing cell.
-void check_base_fuel_map();
+void check_base_fuel_map(const PagePass& pass);
 // The map in the view and quantity chosen by map_view_mode and fuel_table_mode.
-void draw_base_fuel_page();
+void draw_base_fuel_page(const PagePass& pass);
 // The per-draw figures: the statistics into g_pages (and returned), the ranges
 // into g_views.
 BaseFuelStats update_base_fuel_figures(const MapPass& pass);
@@ -53,12 +54,12 @@ struct FuelCell {
     StagingPulses staging;
 };
 FuelCell fuel_cell(int n, int p);
-// The duty the table shows for the injector group (0 all, 1 primaries, 2 secondaries).
-double duty_shown(const FuelCell& c, int n, int duty_injector_view);
+// The duty the table shows for the injector group.
+double duty_shown(const FuelCell& c, int n, DutyInjectors duty_injector_view);
 // The real pulse: the effective pulse while the primaries inject alone, else the shared pulse.
 double real_pulse(const FuelCell& c);
-// Secondaries injecting a pulse too short to be stable.
-bool secondary_unstable(const FuelCell& c);
+// Secondaries injecting a pulse too short to be stable (at most the given pulse, ms).
+bool secondary_unstable(const FuelCell& c, float secondary_unstable_pw_ms);
 // A cell of rows 0..4 below the shortest linear primary pulse.
 bool low_pulse_unstable(const FuelCell& c, int p);
 

@@ -4,7 +4,7 @@
 
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
@@ -113,10 +113,10 @@ void draw_user_cells() {
     plat::print(" ]");
 }
 
-void draw_switch_boxes() {
+void draw_switch_boxes(const PagePass& pass) {
     const UiState& s = g_ui;
     DataFileState& d = g_datafile;
-    const int marked = marked_item(kPage);
+    const int marked = marked_item(pass, kPage);
 
     panel(15, 524, 315, 624);
     print_page_text(s.grid_top_row + 31, col_at(0), "FC-Box V2.0 custom switches options", s.colour_white);
@@ -183,19 +183,19 @@ void draw_model_type_version() {
     plat::color(s.colour_white);
 }
 
-void draw_redundancy() {
+void draw_redundancy(const PagePass& pass) {
     const UiState& s = g_ui;
     panel(885, 346, 1185, 446);
     print_page_text(s.grid_top_row + 18, col_at(118), "Data Redundancy", s.colour_white);
     print_page_text(row_at(18), col_at(109), "Redundant data segments: ", s.colour_white);
     print_page_value(row_at(18), plat::cursor_col(), " " + plat::number_text(redundant_segment_count()),
-                     s.colour_white, marked_item(kPage) == IntegrityRedundantSegments);
+                     s.colour_white, marked_item(pass, kPage) == IntegrityRedundantSegments);
     plat::color(s.colour_white);
 }
 
 // The finding under the cursor when the rule holds and it is of `item`.
 bool rule_on_item(bool rule, int item) {
-    return rule && int(plat::round_even(g_main.finding_item[size_t(g_main.finding_cursor)])) == item;
+    return rule && int(plat::round_even(finding_under_cursor()->item)) == item;
 }
 
 }  // namespace
@@ -205,11 +205,9 @@ int redundant_segment_count() {
     return d.f5_line_index - 59 + d.missing_record_count;
 }
 
-bool switch_box_tweak_keys() {
-    MainState& m = g_main;
+bool switch_box_tweak_keys(const PagePass& pass) {
     DataFileState& d = g_datafile;
-    const size_t j = size_t(m.finding_cursor);
-    const bool tweak = tweak_rule_holds(kPage), undo = undo_rule_holds(kPage);
+    const bool tweak = tweak_rule_holds(pass, kPage), undo = undo_rule_holds(pass, kPage);
     if (rule_on_item(tweak, IntegritySwitchBoxOptions)) {
         d.fcbox_v2_options = " ";
     } else if (rule_on_item(tweak, IntegrityAntiLagOptions)) {
@@ -223,52 +221,53 @@ bool switch_box_tweak_keys() {
     } else {
         return false;
     }
-    m.finding_status[j] = tweak ? FindingTweaked : FindingOpen;
+    if (tweak) mark_finding_tweaked(g_findings.finding_cursor);
+    else mark_finding_open(g_findings.finding_cursor);
     return true;
 }
 
-bool redundant_segment_tweak_key() {
-    if (!rule_on_item(tweak_rule_holds(kPage), IntegrityRedundantSegments)) return false;
+bool redundant_segment_tweak_key(const PagePass& pass) {
+    if (!rule_on_item(tweak_rule_holds(pass, kPage), IntegrityRedundantSegments)) return false;
     // The writer puts out each record once, in id order: the next export has
     // no redundant segment left.
     g_datafile.f5_line_index = 59;
     g_datafile.missing_record_count = 0;
-    g_main.finding_status[size_t(g_main.finding_cursor)] = FindingTweaked;
+    mark_finding_tweaked(g_findings.finding_cursor);
     return true;
 }
 
-void check_switch_box_data() {
-    if (!page_checks_due()) return;
+void check_switch_box_data(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     if (!blank(d.fcbox_v2_options))
-        append_finding(kPage, IntegritySwitchBoxOptions, 0, Weight::Safety, 1, "Tweak to clear custom FC-Box data",
+        append_finding(pass, kPage, IntegritySwitchBoxOptions, 0, Weight::Safety, 1, "Tweak to clear custom FC-Box data",
                        "Cleared unused custom FC-Box switch control data",
                        "This data may be safely deleted if you are not using the custom FC-Box switches control");
     if (!blank(d.fcbox_antilag_option_a) || !blank(d.fcbox_antilag_option_b))
-        append_finding(kPage, IntegrityAntiLagOptions, 0, Weight::Safety, 1, "Tweak to clear antilag FC-Box data",
+        append_finding(pass, kPage, IntegrityAntiLagOptions, 0, Weight::Safety, 1, "Tweak to clear antilag FC-Box data",
                        "Cleared unused custom FC-Box antilag switch data",
                        "This data may be safely deleted if you are not using the anti-lag feature on the older "
                        "version FC-Box");
 }
 
-void check_redundant_segments() {
-    if (!page_checks_due()) return;
+void check_redundant_segments(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const int r = redundant_segment_count();
     if (r <= 0) return;
     const std::string fault = plat::number_text(r) + " redundant/bad data segments";
-    append_finding(kPage, IntegrityRedundantSegments, 0, Weight::Safety, 2, fault, "Cleaned " + fault,
+    append_finding(pass, kPage, IntegrityRedundantSegments, 0, Weight::Safety, 2, fault, "Cleaned " + fault,
                    "These redundant or bad segments must be deleted (known bug from older FC-Edit versions)");
 }
 
-void show_data_integrity_page() {
+void show_data_integrity_page(PagePass& pass) {
     draw_access_locks();
     draw_sensor_names();
-    switch_box_tweak_keys();
+    switch_box_tweak_keys(pass);
     draw_user_cells();
-    draw_switch_boxes();
-    check_switch_box_data();
+    draw_switch_boxes(pass);
+    check_switch_box_data(pass);
     draw_model_type_version();
-    redundant_segment_tweak_key();
-    draw_redundancy();
-    check_redundant_segments();
+    redundant_segment_tweak_key(pass);
+    draw_redundancy(pass);
+    check_redundant_segments(pass);
 }

@@ -5,6 +5,7 @@
 // tweaks clear switch-box data that is not in use and drop the redundant
 // segments at the next export.
 #pragma once
+#include "pages/page_table.h"
 
 // The item of a page-15 finding.
 enum DataIntegrityItem {
@@ -15,16 +16,16 @@ enum DataIntegrityItem {
 
 // The page routine: the switch-box tweaks and undo, the panels with the
 // switch-box checks, then the segment tweak, the redundancy panel and its check.
-void show_data_integrity_page();
+void show_data_integrity_page(PagePass& pass);
 
 // T or U on a switch-box finding under the cursor; true when one acted.
-bool switch_box_tweak_keys();
+bool switch_box_tweak_keys(const PagePass& pass);
 // T on the redundant-segment finding under the cursor (it has no undo);
 // true when it acted.
-bool redundant_segment_tweak_key();
+bool redundant_segment_tweak_key(const PagePass& pass);
 
-void check_switch_box_data();
-void check_redundant_segments();
+void check_switch_box_data(const PagePass& pass);
+void check_redundant_segments(const PagePass& pass);
 
 // Redundant or bad segments of the file: lines before record F5 beyond the
 // 60 records, plus the records missing.

@@ -7,8 +7,8 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "pages/base_fuel_stats.h"
+#include "pages/findings.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
@@ -23,13 +23,6 @@ namespace {
 constexpr int kPage = 14;
 const std::string kLamp(1, char(254));
 const std::string kSquared(1, char(253));
-
-// Smallest integer not below x, where x is meant to be a whole number or a
-// tenth computed in single precision: 6.0000002 still counts as 6.
-double ceil_clean(double x) {
-    const double r = std::nearbyint(x);
-    return std::fabs(x - r) < 1e-4 ? r : std::ceil(x);
-}
 
 double nearest(double x) { return double(plat::round_even(x)); }
 
@@ -70,23 +63,24 @@ double overlap_target(int i) {
 
 // The "max out" figure of the right panel: all injectors at full duty (WHP).
 double injectors_max_power() {
-    return ceil_clean((words().primary() + words().secondary()) * 0.2 / 10.49 / 0.65 / 1.165) * 10;
+    return plat::ceil_clean((words().primary() + words().secondary()) * 0.2 / 10.49 / 0.65 / 1.165) * 10;
 }
 
 double rounded_basemap_power(double power_at_fuel_cut) { return nearest(power_at_fuel_cut / 10) * 10; }
 
 // ---- Checks -----------------------------------------------------------------
 
-void add(int item, Weight kind, float weight, const std::string& fault, const std::string& tweak,
-         const char* detail, double proposed = 0) {
-    append_finding(kPage, float(item), 0, kind, weight, fault, tweak, detail, float(proposed));
+void add(const PagePass& pass, int item, Weight kind, float weight, const std::string& fault,
+         const std::string& tweak, const char* detail, double proposed = 0) {
+    append_finding(pass, kPage, float(item), 0, kind, weight, fault, tweak, detail, float(proposed));
 }
 
-void corrected(int item, float weight, const std::string& fault, const char* detail, double proposed = 0) {
-    add(item, Weight::Safety, weight, fault, "Corrected " + fault, detail, proposed);
+void corrected(const PagePass& pass, int item, float weight, const std::string& fault, const char* detail,
+               double proposed = 0) {
+    add(pass, item, Weight::Safety, weight, fault, "Corrected " + fault, detail, proposed);
 }
 
-void check_scaling_and_bias() {
+void check_scaling_and_bias(const PagePass& pass) {
     PagesState& g = g_pages;
     const Words w = words();
     const double fp = w.primary();
@@ -95,22 +89,23 @@ void check_scaling_and_bias() {
         const double hi = 1.05 * 550 / fp, lo = 0.95 * 550 / fp;
         const double f0 = w[0] / 32768, f1 = w[1] / 32768;
         if (f0 > hi || f0 < lo || f1 > hi || f1 < lo) {
-            corrected(InjectorScaling, 20, "Wrong primary injector scaling",
+            corrected(pass, InjectorScaling, 20, "Wrong primary injector scaling",
                       "Wrong scaling will adversely affect many other tables resulting in problematic starting, "
                       "and wrong fuel compensation");
             g.scaling_finding_raised = true;
         }
     }
     const CarConfig& c = g_config.car_config;
-    const bool big_flow = c.lower_intake_manifold == 0 && fp + w.secondary() >= 1750;
-    g.rotor_bias_target_pct = g_config.session_toggles.rear_rotor_protection != 0 || big_flow ? 1 : 0;
-    if (c.turbo_heat_shields == 0) g.rotor_bias_target_pct = 1;
+    const bool big_flow = !c.lower_intake_manifold && fp + w.secondary() >= 1750;
+    g.rotor_bias_target_pct = g_config.session_toggles.rear_rotor_protection || big_flow ? 1 : 0;
+    // Heat shields installed (the flag clear) want the 1 % as well.
+    if (!c.turbo_heat_shields) g.rotor_bias_target_pct = 1;
     if (!g.scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - g.rotor_bias_target_pct) > 0.7)
-        corrected(InjectorBias, 40, "Wrong rear to front rotor bias",
+        corrected(pass, InjectorBias, 40, "Wrong rear to front rotor bias",
                   "Incorrect rear to front injection bias can result in damage to rear rotor");
 }
 
-void check_lags() {
+void check_lags(const PagePass& pass) {
     const PagesState& g = g_pages;
     const Words w = words();
     const double tp = lag_target_word(w.primary()), ts = lag_target_word(w.secondary());
@@ -124,7 +119,7 @@ void check_lags() {
         "APEXi has internally compensated for the electrical lag of stock injectors, so no extra lag is required";
     const std::string none = "No electrical lag compensation", stock = "Not required for stock injectors";
     auto not_required = [&](int item, const char* which) {
-        add(item, Weight::Performance, 1, stock, std::string("Deleted ") + which +
+        add(pass, item, Weight::Performance, 1, stock, std::string("Deleted ") + which +
                                                      " injector electrical lag - " + stock, kStockDetail, 32768);
     };
     // Words 2 and 4: the primaries, front and rear.
@@ -136,69 +131,69 @@ void check_lags() {
             continue;
         }
         if (primary && w.primary() <= 850 && tp > w[item])
-            add(item, Weight::Safety, 3, none, "Adjusted primary injector electrical lag compensation",
+            add(pass, item, Weight::Safety, 3, none, "Adjusted primary injector electrical lag compensation",
                 kPrimaryDetail, tp);
         if (item == 3 && ts > w[3])
-            add(item, Weight::Safety, 3, none, "Adjusted secondary injector electrical lag compensation",
+            add(pass, item, Weight::Safety, 3, none, "Adjusted secondary injector electrical lag compensation",
                 kSecondaryDetail, ts);
         // The rear secondaries are judged by the front secondaries' word.
         if (item == 5 && w[5] != ts && ts > w[3])
-            add(item, Weight::Safety, 2, "Inadequate lag adjustment", "Corrected Inadequate lag adjustment",
+            add(pass, item, Weight::Safety, 2, "Inadequate lag adjustment", "Corrected Inadequate lag adjustment",
                 kSecondaryDetail, ts);
     }
 }
 
-void check_flows_and_staging() {
+void check_flows_and_staging(const PagePass& pass) {
     PagesState& g = g_pages;
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
     if (fp > fs)
-        corrected(InjectorSecondaryFlow, 40, "Invalid secondary injectors flow rate",
+        corrected(pass, InjectorSecondaryFlow, 40, "Invalid secondary injectors flow rate",
                   "PFC cannot work properly if secondary injectors flow rate is set equal to or lower than that of "
                   "the primaries",
                   fp);
     if (!(fp > 0)) return;
-    const double unstable = g_main.secondary_unstable_pw_ms;
-    const double target = ceil_clean((unstable * 100 * 0.133333 * (fs + fp + 0.1) / fp - 3) * 0.2) * 5;
+    const double unstable = pass.secondary_unstable_pw_ms;
+    const double target = plat::ceil_clean((unstable * 100 * 0.133333 * (fs + fp + 0.1) / fp - 3) * 0.2) * 5;
     g.staging_target_pct = float(std::clamp(target, 30.0, 75.0));
     if (w[8] / 10 == g.staging_target_pct) return;
     const std::string fault = "Wrong injector staging";
     const char* detail =
         "Wrong injector staging will create havoc during injector transition and can result in dangerously high "
         "knock";
-    const float margin = g_main.transition_stability;
+    const float margin = pass.transition_stability;
     if (margin < 0)
-        add(InjectorStaging, Weight::Safety, std::fabs(margin) * 600, fault, "Corrected " + fault, detail,
+        add(pass, InjectorStaging, Weight::Safety, std::fabs(margin) * 600, fault, "Corrected " + fault, detail,
             g.staging_target_pct);
     else if (margin > 0)
-        add(InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, g.staging_target_pct);
+        add(pass, InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, g.staging_target_pct);
     else
-        append_unweighted_finding(kPage, InjectorStaging, 0, fault, "Corrected " + fault, detail,
+        append_unweighted_finding(pass, kPage, InjectorStaging, 0, fault, "Corrected " + fault, detail,
                                   g.staging_target_pct);
 }
 
-void check_min_secondary_pulse() {
-    const double m = min_secondary_pulse_target(g_main.secondary_unstable_pw_ms);
+void check_min_secondary_pulse(const PagePass& pass) {
+    const double m = min_secondary_pulse_target(pass.secondary_unstable_pw_ms);
     const double pulse = words()[9] / 250;
     if (pulse > m + 0.05)
-        corrected(InjectorMinSecondaryPulse, 2, "High turn-on secondary Inj amount",
+        corrected(pass, InjectorMinSecondaryPulse, 2, "High turn-on secondary Inj amount",
                   "Too high turn-on injection amount may result in a temporary overly rich mixture when the "
                   "secondary injectors come online");
     if (pulse < m - 0.05)
-        corrected(InjectorMinSecondaryPulse, 4, "No unstable injection protection",
+        corrected(pass, InjectorMinSecondaryPulse, 4, "No unstable injection protection",
                   "Current pulse width limit allows your injectors to operate within their non-linear zone");
 }
 
-void check_overlap() {
+void check_overlap(const PagePass& pass) {
     PagesState& g = g_pages;
     for (int i = 2; i >= 0; --i) {
         g.overlap_target = float(overlap_target(i));
         const double overlap = g_datafile.injector_overlap[size_t(i)];
         if (overlap > g.overlap_target)
-            corrected(InjectorOverlapFirst + i, 2, "Too long injector overlap event",
+            corrected(pass, InjectorOverlapFirst + i, 2, "Too long injector overlap event",
                       "Unnecessarily long injector overlap is of no benefit", g.overlap_target);
         if (overlap < g.overlap_target)
-            corrected(InjectorOverlapFirst + i, 3, "Too abrupt injector overlap event",
+            corrected(pass, InjectorOverlapFirst + i, 3, "Too abrupt injector overlap event",
                       "Too short injector overlap may temporarily lean out your fuel during injector transition",
                       g.overlap_target);
     }
@@ -211,8 +206,9 @@ double col_at(double c) { return g_ui.grid_column_origin + c; }
 
 // A value of the panels: white, or on its finding's status colour when one of
 // `items` is the finding under the cursor.
-void value_at(double row, double col, const std::string& text, std::initializer_list<int> items) {
-    const int marked = marked_item(kPage);
+void value_at(const PagePass& pass, double row, double col, const std::string& text,
+              std::initializer_list<int> items) {
+    const int marked = marked_item(pass, kPage);
     const bool on = marked >= 0 && std::find(items.begin(), items.end(), marked) != items.end();
     print_page_value(row, col, text, g_ui.colour_white, on);
 }
@@ -224,7 +220,7 @@ std::string factor_pct(double word) {
     return plat::format_picture(pct < 100 ? "##.#" : "###.#", pct);
 }
 
-void draw_left_panel() {
+void draw_left_panel(const PagePass& pass) {
     const UiState& s = g_ui;
     const PagesState& g = g_pages;
     const Words w = words();
@@ -233,38 +229,38 @@ void draw_left_panel() {
     print_page_text(s.grid_top_row, col_at(9), "Fuel Injectors data", s.colour_white);
 
     print_page_text(row_at(0), col_at(0), "Global Injection factor", s.colour_white);
-    value_at(row_at(0), col_at(26), plat::format_picture("###.##", (w[0] + w[1]) / 2 / 32768 * 100) + " %",
+    value_at(pass, row_at(0), col_at(26), plat::format_picture("###.##", (w[0] + w[1]) / 2 / 32768 * 100) + " %",
              {InjectorScaling});
     print_page_text(row_at(1), col_at(0), "Rear-Front rotor bias ", s.colour_white);
     const std::string bias =
         w[0] + w[1] <= 0 ? "  0.00 %" : plat::format_picture("  +#.#", rotor_bias_pct(w[0], w[1])) + " %";
-    value_at(row_at(1), col_at(26), bias, {InjectorScaling, InjectorBias});
+    value_at(pass, row_at(1), col_at(26), bias, {InjectorScaling, InjectorBias});
     lamp_at(row_at(1), col_at(24), w[0] == w[1] ? s.colour_grey_80 : (w[1] < w[0] ? s.colour_fault_red : s.colour_green));
 
     const char* const lag_labels[4] = {"Pri Front Inj Lag Adj", "Sec Front Inj Lag Adj", "Pri Rear  Inj Lag Adj",
                                        "Sec Rear  Inj Lag Adj"};
     for (int k = 0; k < 4; ++k) {
         print_page_text(row_at(3 + k), col_at(0), lag_labels[k], s.colour_white);
-        value_at(row_at(3 + k), col_at(25), plat::format_picture("+#.##", lag_adjust_ms(w[2 + k])) + " mS", {2 + k});
+        value_at(pass, row_at(3 + k), col_at(25), plat::format_picture("+#.##", lag_adjust_ms(w[2 + k])) + " mS", {2 + k});
     }
 
     print_page_text(row_at(8), col_at(0), "Pri Inj Flow rate", s.colour_white);
-    value_at(row_at(8), col_at(25), plat::format_picture("####", w.primary()) + " cc/min", {});
+    value_at(pass, row_at(8), col_at(25), plat::format_picture("####", w.primary()) + " cc/min", {});
     if (w.primary() > 922)
         print_page_text(row_at(8), col_at(37), "X", s.colour_yellow);
     else
         lamp_at(row_at(8), col_at(37), g.primary_lag_stock ? s.colour_key_green : s.colour_pink);
     print_page_text(row_at(9), col_at(0), "Sec Inj Flow rate", s.colour_white);
-    value_at(row_at(9), col_at(25), plat::format_picture("####", w.secondary()) + " cc/min", {InjectorSecondaryFlow});
+    value_at(pass, row_at(9), col_at(25), plat::format_picture("####", w.secondary()) + " cc/min", {InjectorSecondaryFlow});
     lamp_at(row_at(9), col_at(37), g.secondary_lag_stock ? s.colour_key_green : s.colour_pink);
 
     print_page_text(row_at(11), col_at(0), "Lo Transition Pri Duty", s.colour_white);
-    value_at(row_at(11), col_at(26), plat::format_picture("##.##", w[8] / 10) + " %", {InjectorStaging});
+    value_at(pass, row_at(11), col_at(26), plat::format_picture("##.##", w[8] / 10) + " %", {InjectorStaging});
     print_page_text(row_at(12), col_at(0), "Hi Transition Pri Duty", s.colour_white);
-    value_at(row_at(12), col_at(26), plat::format_picture("##.##", w[8] / 10 + 8) + " %", {InjectorStaging});
+    value_at(pass, row_at(12), col_at(26), plat::format_picture("##.##", w[8] / 10 + 8) + " %", {InjectorStaging});
     print_page_text(row_at(13), col_at(0), "Min Sec PW protection", s.colour_white);
-    const double pulse = w[9] / 250, m = min_secondary_pulse_target(g_main.secondary_unstable_pw_ms);
-    value_at(row_at(13), col_at(26), plat::format_picture("#.##", pulse) + " ms", {InjectorMinSecondaryPulse});
+    const double pulse = w[9] / 250, m = min_secondary_pulse_target(pass.secondary_unstable_pw_ms);
+    value_at(pass, row_at(13), col_at(26), plat::format_picture("#.##", pulse) + " ms", {InjectorMinSecondaryPulse});
     lamp_at(row_at(13), col_at(24),
             pulse < m - 0.05 ? s.colour_grey_80 : (pulse > m + 0.05 ? s.colour_fault_red : s.colour_green));
 }
@@ -285,7 +281,7 @@ void draw_lag_table() {
     }
 }
 
-void draw_overlap_table() {
+void draw_overlap_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 601, 350, 736, 651, 736);
@@ -295,11 +291,11 @@ void draw_overlap_table() {
     for (int i = 0; i < 3; ++i) {
         const double row = row_at(40 - i);
         print_page_text(row, col_at(0), plat::format_picture("#####", d.injector_overlap_pim[size_t(i)]), s.colour_white);
-        value_at(row, col_at(25), " " + plat::number_text(d.injector_overlap[size_t(i)]), {InjectorOverlapFirst + i});
+        value_at(pass, row, col_at(25), " " + plat::number_text(d.injector_overlap[size_t(i)]), {InjectorOverlapFirst + i});
     }
 }
 
-void draw_right_panel(double power_at_fuel_cut) {
+void draw_right_panel(const PagePass& pass, double power_at_fuel_cut) {
     const UiState& s = g_ui;
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
@@ -308,7 +304,7 @@ void draw_right_panel(double power_at_fuel_cut) {
     auto line = [&](double r, const char* label, double value_col, const std::string& value,
                     std::initializer_list<int> items = {}) {
         print_page_text(row_at(r), col_at(45), label, s.colour_white);
-        value_at(row_at(r), col_at(value_col), value, items);
+        value_at(pass, row_at(r), col_at(value_col), value, items);
     };
     line(0, "Injection tables scaled for:", 79,
          w[0] > 0 && w[1] > 0
@@ -323,8 +319,8 @@ void draw_right_panel(double power_at_fuel_cut) {
              plat::format_picture("#.###", lag_at_14v(2 + k) + lag_adjust_ms(w[2 + k])) + " ms");
     line(8, "Primary Injector share:", 79, plat::format_picture("##.##", fp * 100 / (fp + fs + 0.1)) + " %");
     line(9, "Sec Inj unstable zone below:", 79,
-         plat::format_picture("#.#", ceil_clean(10 * double(g_main.secondary_unstable_pw_ms)) * 0.1) + " ms");
-    const double transition = ceil_clean(fp * (w[8] / 10 + 8) * 10 / 100 * 60000 / 8000 / (fp + fs + 0.1)) * 0.1;
+         plat::format_picture("#.#", plat::ceil_clean(10 * double(pass.secondary_unstable_pw_ms)) * 0.1) + " ms");
+    const double transition = plat::ceil_clean(fp * (w[8] / 10 + 8) * 10 / 100 * 60000 / 8000 / (fp + fs + 0.1)) * 0.1;
     line(10, "Sec Inj transition PW @8000RPM:", 79, plat::format_picture("#.#", transition) + " ms",
          {InjectorStaging});
     line(12, "Your injectors max out at:", 78, "~ " + plat::number_text(injectors_max_power()) + "WHP");
@@ -425,12 +421,12 @@ void draw_lag_graph(const LagRange& r, double dx, double title_col, const char* 
     plat::color(s.colour_white);
 }
 
-void draw_fuel_injectors_page(double power_at_fuel_cut) {
+void draw_fuel_injectors_page(const PagePass& pass, double power_at_fuel_cut) {
     const DataFileState& d = g_datafile;
-    draw_left_panel();
+    draw_left_panel(pass);
     draw_lag_table();
-    draw_overlap_table();
-    draw_right_panel(power_at_fuel_cut);
+    draw_overlap_table(pass);
+    draw_right_panel(pass, power_at_fuel_cut);
     draw_warnings();
     const LagRange r = lag_range();
     draw_lag_graph(r, 0, 48, "Primary Injector Lag (ms) vs Voltage (V)", d.primary_lag_ms, 82);
@@ -448,20 +444,20 @@ double rotor_bias_pct(double front_word, double rear_word) {
 double lag_target_word(double flow) { return 32768 + nearest(std::pow(flow / 550, 1.95)) * 0.02 * 250; }
 
 double min_secondary_pulse_target(double secondary_unstable_pw_ms) {
-    return ceil_clean(10 * secondary_unstable_pw_ms - 1) * 0.1;
+    return plat::ceil_clean(10 * secondary_unstable_pw_ms - 1) * 0.1;
 }
 
-bool fuel_injectors_tweak_keys() {
-    MainState& m = g_main;
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
+bool fuel_injectors_tweak_keys(PagePass& pass) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
     DataFileState& d = g_datafile;
     PagesState& g = g_pages;
     auto& w = d.injector_data;
     const auto& loaded = d.injector_data_loaded;
-    const size_t j = size_t(m.finding_cursor);
-    const int item = int(plat::round_even(m.finding_item[j]));
-    const double proposed = m.finding_proposed_value[j];
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.item));
+    const double proposed = f.proposed_value;
     const double b = g.rotor_bias_target_pct;
     auto split = [&](double whole, double step) {
         w[0] = float(nearest(whole * (1 - b / 200)) * step);
@@ -471,13 +467,13 @@ bool fuel_injectors_tweak_keys() {
         if (item == InjectorScaling || item == InjectorBias) {
             w[0] = loaded[0];
             w[1] = loaded[1];
-            g.injector_rescale_pending = 0;
+            g.injector_rescale_pending = false;
         } else if (item >= InjectorLagFirst && item <= InjectorMinSecondaryPulse) {
             w[size_t(item)] = loaded[size_t(item)];
         } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
             d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
         }
-        m.finding_status[j] = FindingOpen;
+        mark_finding_open(j);
         return true;
     }
     switch (item) {
@@ -485,7 +481,7 @@ bool fuel_injectors_tweak_keys() {
             // Both rotors to 550 / Fp of full, in steps of 0.5 %.
             if (!(w[6] > 0)) return true;
             split(110000 / double(w[6]), 163.84);
-            g.injector_rescale_pending = -1;
+            g.injector_rescale_pending = true;
             break;
         case InjectorBias:
             // The loaded average factor kept, in steps of 0.05 %.
@@ -494,7 +490,7 @@ bool fuel_injectors_tweak_keys() {
         case InjectorSecondaryFlow: w[7] = float(proposed); break;
         case InjectorStaging: w[8] = float(proposed * 10); break;
         case InjectorMinSecondaryPulse:
-            w[9] = float(ceil_clean(10 * double(m.secondary_unstable_pw_ms) - 1) * 25);
+            w[9] = float(plat::ceil_clean(10 * double(pass.secondary_unstable_pw_ms) - 1) * 25);
             break;
         default:
             if (item >= InjectorLagFirst && item <= InjectorLagLast) {
@@ -505,7 +501,7 @@ bool fuel_injectors_tweak_keys() {
                 return true;
             }
     }
-    m.finding_status[j] = FindingTweaked;
+    mark_finding_tweaked(j);
     return true;
 }
 
@@ -522,29 +518,27 @@ void update_injector_flags(float power_at_fuel_cut) {
     g.primary_lag_table_warning = (primary_14v == 0.728f && (fp < 550 || fp >= 597)) ||
                                   (primary_14v == 0.768f && (fp < 850 || fp >= 922));
     g.secondary_lag_table_warning = secondary_14v == 0.768f && (fs < 850 || fs >= 922);
-    g.injectors_at_limit = fp < 922 && g_config.car_config.boost_limiter == 0 &&
+    g.injectors_at_limit = fp < 922 && !g_config.car_config.boost_limiter &&
                            injectors_max_power() <= rounded_basemap_power(power_at_fuel_cut);
 }
 
-void check_fuel_injectors() {
-    if (!page_checks_due()) return;
-    check_scaling_and_bias();
-    check_lags();
-    check_flows_and_staging();
-    check_min_secondary_pulse();
-    check_overlap();
-    // The report's note follows the last scan: a problem mended since an
-    // earlier scan no longer shows.
+void check_fuel_injectors(PagePass& pass) {
+    if (!pass.checks_due) return;
+    check_scaling_and_bias(pass);
+    check_lags(pass);
+    check_flows_and_staging(pass);
+    check_min_secondary_pulse(pass);
+    check_overlap(pass);
     const PagesState& g = g_pages;
-    g_main.hardware_issue_note =
-        g.primary_lag_table_warning || g.secondary_lag_table_warning || g.primary_over_limit ? -1 : 0;
+    pass.hardware_issue_found =
+        g.primary_lag_table_warning || g.secondary_lag_table_warning || g.primary_over_limit;
 }
 
-void show_fuel_injectors_page() {
-    fuel_injectors_tweak_keys();
-    const float power = base_fuel_stats(g_main.fuel_cut_pressure, g_config.car_config.boost_limiter != 0)
-                            .power_at_fuel_cut;
+void show_fuel_injectors_page(PagePass& pass) {
+    fuel_injectors_tweak_keys(pass);
+    const float power =
+        base_fuel_stats(pass.map.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut;
     update_injector_flags(power);
-    draw_fuel_injectors_page(power);
-    check_fuel_injectors();
+    draw_fuel_injectors_page(pass, power);
+    check_fuel_injectors(pass);
 }

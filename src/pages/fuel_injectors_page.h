@@ -4,6 +4,7 @@
 // and tweaks, the warnings about stock lag tables and injectors at their limit,
 // and the lag graphs.
 #pragma once
+#include "pages/page_table.h"
 
 // The item of a page-14 finding: the word of injector_data it writes, or
 // 10 + the overlap row.
@@ -20,12 +21,12 @@ enum InjectorItem {
 };
 
 // The page routine: tweak or undo, the flags, drawing, then the checks.
-void show_fuel_injectors_page();
+void show_fuel_injectors_page(PagePass& pass);
 
 // T or U on the finding under the cursor when it is on this page; true when
 // one of them acted. Item 0's tweak asks the writer to rescale the base fuel
 // map for the new factors, its undo withdraws that.
-bool fuel_injectors_tweak_keys();
+bool fuel_injectors_tweak_keys(PagePass& pass);
 
 // The flags every draw recomputes: stock lag tables for stock injectors,
 // primaries over the limit, lag tables left stock for other injectors, and
@@ -33,8 +34,9 @@ bool fuel_injectors_tweak_keys();
 void update_injector_flags(float power_at_fuel_cut);
 
 // The checks, in the page's order; they record findings only while a scan is
-// due for them, and set the report's hardware note from the flags.
-void check_fuel_injectors();
+// due for them, and report a lag table or primaries that want the user's own
+// work (pass.hardware_issue_found), which the report notes.
+void check_fuel_injectors(PagePass& pass);
 
 // Rear-to-front rotor bias in % of words 0 and 1; 0 when their sum is not
 // above 0.

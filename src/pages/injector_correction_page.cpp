@@ -4,13 +4,11 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
+#include "pages/fuel_page_parts.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
@@ -19,15 +17,6 @@
 namespace {
 
 constexpr int kPage = 3;
-
-// Text printed with its cell background filled, then the plain mode again.
-void print_filled(const std::string& text, plat::Color fg, plat::Color bg) {
-    plat::color(fg, bg);
-    plat::print_fill(true);
-    plat::print(text);
-    plat::print_fill(false);
-    plat::color(g_ui.colour_white);
-}
 
 // The O2 feedback badge, or in its place the recalc state once a scan finished.
 void draw_badges(const MapPass& pass, bool graph_view) {
@@ -38,37 +27,26 @@ void draw_badges(const MapPass& pass, bool graph_view) {
             plat::circle(210, 119, 3, s.colour_white);
             plat::paint(210, 119, s.colour_navy, s.colour_white);
         }
-        print_filled(" O2-FB ", graph_view ? s.colour_white : s.colour_green, s.colour_navy);
-    } else if (pass.scan_finished == -1 && g_datafile.map_recalced == 0) {
-        if (g_pages.recalc_on_export != 0)
-            print_filled(" Map Recalc enabled ", s.colour_white, s.finding_status_colours[1]);
+        print_on(" O2-FB ", graph_view ? s.colour_white : s.colour_green, s.colour_navy);
+    } else if (pass.scan_finished && !g_datafile.map_recalced) {
+        if (g_pages.recalc_on_export)
+            print_on(" Map Recalc enabled ", s.colour_white, s.finding_status_colours[1]);
         else
-            print_filled(" Not Recalced ", s.colour_white, s.finding_status_colours[0]);
+            print_on(" Not Recalced ", s.colour_white, s.finding_status_colours[0]);
     }
 }
 
-std::string cell_text(float factor, int unit) {
+std::string cell_text(float factor, InjectorMapUnit unit) {
     switch (unit) {
-        case 1: return plat::format_picture("#.###", factor > 0 ? 1.0 / factor : 0.0);
-        case 2: return plat::format_picture("##.##", afr_of_correction(factor));
+        case InjectorMapUnit::Lambda: return plat::format_picture("#.###", factor > 0 ? 1.0 / factor : 0.0);
+        case InjectorMapUnit::AirFuelRatio: return plat::format_picture("##.##", afr_of_correction(factor));
         default: return plat::format_picture("#.###", factor);
     }
 }
 
 void draw_unit_selector() {
-    const UiState& s = g_ui;
-    // Blanks, then "[", the key letter and the rest.
-    static const char* const kPieces[3][3] = {
-        {" ", "C", "]orrection"}, {"   ", "L", "]ambda"}, {"  ", "R", "]atio A/F"}};
-    for (int i = 0; i < 3; ++i) {
-        plat::locate(s.grid_top_row, s.grid_column_origin + 55 + 16 * i);
-        plat::color(s.colour_white);
-        plat::print(kPieces[i][0]);
-        print_key_hint(kPieces[i][1], kPieces[i][2]);
-        const plat::Color frame = i == g_views.injector_map_unit ? s.colour_green : s.colour_grey_80;
-        plat::pset(469 + 128 * i, 108, frame);
-        plat::draw("R110D20L110U20", frame);
-    }
+    static const Choice kUnits[3] = {{" ", "C", "]orrection"}, {"   ", "L", "]ambda"}, {"  ", "R", "]atio A/F"}};
+    draw_choices(kUnits, 3, g_ui.grid_column_origin + 55, 469, int(g_views.injector_map_unit));
 }
 
 void draw_correction_table(const MapPass& pass) {
@@ -89,10 +67,10 @@ void draw_correction_table(const MapPass& pass) {
             const float c = d.injector_correction_map(n, p);
             plat::locate(s.grid_row_origin + 2 + 2 * p, 7 * n + 9);
             const std::string text = cell_text(c, v.injector_map_unit);
-            if (o2_fault_cell(c, p, pass.tweak_allowed == -1))
-                print_filled(text, s.colour_white, s.colour_fault_red);
+            if (o2_fault_cell(c, p, pass.tweak_allowed))
+                print_on(text, s.colour_white, s.colour_fault_red);
             else if (o2 && in_o2_feedback_window(c))
-                print_filled(text, s.colour_green, s.colour_navy);
+                print_on(text, s.colour_green, s.colour_navy);
             else {
                 plat::color(value_colour(c, v.injector_correction_min, v.injector_correction_max));
                 plat::print(text);
@@ -107,8 +85,8 @@ void draw_correction_table(const MapPass& pass) {
 void mark_window_point(double x, double y, float factor, int p, const MapPass& pass) {
     const UiState& s = g_ui;
     draw_filled_mark(x, y, s.colour_navy, 3);
-    if (o2_fault_cell(factor, p, pass.tweak_allowed == -1)) {
-        const plat::Color c = finding_colour();
+    if (o2_fault_cell(factor, p, pass.tweak_allowed)) {
+        const plat::Color c = finding_colour(pass);
         plat::circle(x, y, 3, c);
         draw_filled_mark(x, y, c, 5);
     }
@@ -150,7 +128,7 @@ void draw_o2_overlay(const GraphRange& r, const MapPass& pass) {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     if (o2_feedback_on()) draw_o2_marks(r, pass);
-    if (v.map_editor_on == -1) {
+    if (v.map_editor_on) {
         // The editor cursor's inner ring; the graph then draws its mark around it.
         const int n = v.map_cursor_n, p = v.map_cursor_p;
         plat::circle(graph2d_x(n, r), graph2d_y(afr_value(n, p), r), 3, s.colour_violet_alt);
@@ -175,7 +153,7 @@ void draw_correction_graph_2d(const MapPass& pass, const GraphRange& range) {
 
 void draw_correction_graph_3d(const MapPass& pass, const GraphRange& range) {
     const UiState& s = g_ui;
-    ViewsState& v = g_views;
+    const ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
@@ -187,23 +165,23 @@ void draw_correction_graph_3d(const MapPass& pass, const GraphRange& range) {
     draw_graph3d_captions(true);
     // Lines run from RPM cell 19 at the back to 0 at the front.
     const double span = double(range.top) - range.bottom;
+    HeightGrid heights{};
     for (int i = 0; i < 20; ++i)
         for (int j = 0; j < 20; ++j)
-            v.graph3d_heights[size_t(i)][size_t(j)] =
-                span > 0 ? float((afr_value(19 - i, j) - range.bottom) / span) : 0.0f;
-    draw_graph3d_load_lines(pass);
+            heights[size_t(i)][size_t(j)] = span > 0 ? float((afr_value(19 - i, j) - range.bottom) / span) : 0.0f;
+    draw_graph3d_load_lines(heights, pass);
     if (o2_feedback_on())
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
                 const float c = d.injector_correction_map(n, p);
                 if (!in_o2_feedback_window(c)) continue;
                 double x = 0, y = 0;
-                graph3d_node(19 - n, p, x, y);
+                graph3d_node(heights, 19 - n, p, x, y);
                 mark_window_point(x, y, c, p, pass);
             }
-    if (v.map_editor_on == -1) {
+    if (v.map_editor_on) {
         double x = 0, y = 0;
-        graph3d_node(19 - v.map_cursor_n, v.map_cursor_p, x, y);
+        graph3d_node(heights, 19 - v.map_cursor_n, v.map_cursor_p, x, y);
         plat::circle(x, y, 3, s.colour_violet_alt);
         draw_filled_mark(x, y, s.colour_violet_alt, 5);
     }
@@ -212,7 +190,7 @@ void draw_correction_graph_3d(const MapPass& pass, const GraphRange& range) {
 
 }  // namespace
 
-bool o2_feedback_on() { return g_datafile.special_function_on[3] == 1; }
+bool o2_feedback_on() { return g_datafile.special_function_on[3]; }
 
 bool in_o2_feedback_window(float factor) {
     // The limit + 0.002 is a single, as the decoder compares it.
@@ -222,31 +200,33 @@ bool in_o2_feedback_window(float factor) {
 bool o2_fault_cell(float factor, int p, bool tweak_allowed) {
     const DataFileState& d = g_datafile;
     if (!tweak_allowed || !o2_feedback_on() || !in_o2_feedback_window(factor)) return false;
-    return p > 9 || (g_config.session_toggles.recalc_fuel_map != 0 && d.o2_feedback_in_boost == 0);
+    return p > 9 || (g_config.session_toggles.recalc_fuel_map && !d.o2_feedback_in_boost);
 }
 
-bool injector_correction_tweak_keys() {
-    MainState& m = g_main;
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int kind = int(plat::round_even(m.finding_proposed_value[j]));
+bool injector_correction_tweak_keys(const PagePass& pass) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
+    const int j = g_findings.finding_cursor;
+    const int kind = int(plat::round_even(finding_under_cursor()->proposed_value));
     if (kind != RecalcAndO2Off && kind != RecalcOnly) return false;
-    if (kind == RecalcAndO2Off) g_datafile.special_function_on[3] = tweaking ? 0 : 1;
-    g_pages.recalc_on_export = tweaking ? -1 : 0;
-    m.finding_status[j] = tweaking ? FindingTweaked : FindingOpen;
+    if (kind == RecalcAndO2Off) g_datafile.special_function_on[3] = !tweaking;
+    g_pages.recalc_on_export = tweaking;
+    if (tweaking)
+        mark_finding_tweaked(j);
+    else
+        mark_finding_open(j);
     return true;
 }
 
-void check_injector_correction() {
-    if (!page_checks_due()) return;
+void check_injector_correction(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
-    const bool o2 = o2_feedback_on(), recalced = d.map_recalced != 0, in_boost = d.o2_feedback_in_boost != 0;
-    const bool recalc_asked = g_config.session_toggles.recalc_fuel_map != 0;
+    const bool o2 = o2_feedback_on(), recalced = d.map_recalced, in_boost = d.o2_feedback_in_boost;
+    const bool recalc_asked = g_config.session_toggles.recalc_fuel_map;
     // The findings name no cell.
-    auto add = [](Weight kind, float weight, const char* fault, const char* tweak, const char* detail,
-                  int tweak_kind) {
-        append_finding(kPage, -1, -1, kind, weight, fault, tweak, detail, float(tweak_kind));
+    auto add = [&pass](Weight kind, float weight, const char* fault, const char* tweak, const char* detail,
+                       int tweak_kind) {
+        append_finding(pass, kPage, -1, -1, kind, weight, fault, tweak, detail, float(tweak_kind));
     };
     if (!o2 && !recalced)
         add(Weight::Performance, 6, "Recalc map on export", "Recalced map since O2FB is not enabled",
@@ -265,9 +245,8 @@ void check_injector_correction() {
             "O2 feedback control must be turned off to create a recalced map", RecalcAndO2Off);
 }
 
-void draw_injector_correction_page() {
+void draw_injector_correction_page(const MapPass& pass) {
     const ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
     update_afr_range();
     const GraphRange range{v.afr_graph_min, v.afr_graph_max, v.afr_graph_y_scale, v.afr_graph_x_step};
     if (v.map_view_mode == ViewTable) {
@@ -279,12 +258,12 @@ void draw_injector_correction_page() {
         draw_correction_graph_2d(pass, range);
     else
         draw_correction_graph_3d(pass, range);
-    if (v.map_editor_on == -1) draw_map_explorer(pass);
+    if (v.map_editor_on) draw_map_explorer(pass);
     plat::color(g_ui.colour_white);
 }
 
-void show_injector_correction_page() {
-    injector_correction_tweak_keys();
-    draw_injector_correction_page();
-    check_injector_correction();
+void show_injector_correction_page(PagePass& pass) {
+    injector_correction_tweak_keys(pass);
+    draw_injector_correction_page(pass.map);
+    check_injector_correction(pass);
 }

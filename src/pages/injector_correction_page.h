@@ -4,6 +4,8 @@
 // base fuel map on export). Its checks weigh the O2 feedback against the map;
 // its findings name no cell (item and second index -1).
 #pragma once
+#include "pages/page_table.h"
+#include "views/views_state.h"
 
 // Tweak kinds held in the proposed value of a page-3 finding.
 enum InjectorCorrectionTweakKind {
@@ -13,15 +15,15 @@ enum InjectorCorrectionTweakKind {
 
 // The page routine: tweak or undo of the finding under the cursor, the view,
 // then (while a scan is due for findings) the checks.
-void show_injector_correction_page();
+void show_injector_correction_page(PagePass& pass);
 
 // The T and U rules of the page for this pass (the key is left as it is);
 // true when one of them acted.
-bool injector_correction_tweak_keys();
+bool injector_correction_tweak_keys(const PagePass& pass);
 // The four O2 feedback checks.
-void check_injector_correction();
+void check_injector_correction(const PagePass& pass);
 // The map in the view chosen by map_view_mode.
-void draw_injector_correction_page();
+void draw_injector_correction_page(const MapPass& pass);
 
 // The unit's O2 feedback control is on (special function 3).
 bool o2_feedback_on();

@@ -1,6 +1,7 @@
 #include "pages/page_panels.h"
 
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
@@ -15,16 +16,20 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
 }
 
 int marked_finding(int page) {
-    const MainState& m = g_main;
-    if (m.tweak_allowed != -1 || m.finding_cursor < 0 || m.finding_cursor >= kFindingSlots) return -1;
-    return int(m.finding_page[size_t(m.finding_cursor)]) == page ? m.finding_cursor : -1;
+    const Finding* f = finding_under_cursor();
+    if (!g_main.tweak_allowed || f == nullptr || f->page != page) return -1;
+    return g_findings.finding_cursor;
 }
 
-plat::Color marked_colour() { return finding_colour(); }
+plat::Color marked_colour() {
+    const Finding* f = finding_under_cursor();
+    return g_ui.finding_status_colours[size_t(f != nullptr ? int(f->status) : 0)];
+}
 
-int marked_item(int page) {
-    const int j = marked_finding(page);
-    return j < 0 ? -1 : int(plat::round_even(g_main.finding_item[size_t(j)]));
+int marked_item(const PagePass& pass, int page) {
+    const Finding* f = finding_under_cursor();
+    if (!pass.tweak_allowed || f == nullptr || f->page != page) return -1;
+    return int(plat::round_even(f->item));
 }
 
 void print_page_text(double row, double col, const std::string& text, plat::Color colour) {

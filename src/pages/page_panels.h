@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "pages/page_table.h"
 #include "platform/canvas.h"
 
 // Box filled with colour_panel, a body filled with colour_panel_light from
@@ -15,9 +16,9 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
 int marked_finding(int page);
 // The status colour of the finding under the cursor.
 plat::Color marked_colour();
-// The item of the finding under the cursor when marked_finding(page) finds
-// one; -1 otherwise.
-int marked_item(int page);
+// The item of the finding under the cursor when the pass allows tweaking and
+// the finding belongs to `page`; -1 otherwise.
+int marked_item(const PagePass& pass, int page);
 
 // Prints `text` at the working grid's (row, col) in `colour`.
 void print_page_text(double row, double col, const std::string& text, plat::Color colour);

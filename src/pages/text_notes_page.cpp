@@ -21,7 +21,7 @@ NotesBox update_notes_box() {
     return {(g.note_width + 2) * 8 + 15, std::min(count * 14 + 160, 750), count};
 }
 
-void show_text_notes_page() {
+void show_text_notes_page(PagePass&) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const NotesBox box = update_notes_box();

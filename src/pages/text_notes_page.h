@@ -2,8 +2,9 @@
 // carries after its records, in a box as wide as the longest line seen. No
 // checks and no tweaks; a scan visits it only when the file has notes.
 #pragma once
+#include "pages/page_table.h"
 
-void show_text_notes_page();
+void show_text_notes_page(PagePass& pass);
 
 // The box's right edge and bottom (pixels) and the lines shown, after the
 // widest note line has been taken into note_width.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -189,6 +190,51 @@ std::string read_file(const std::string& path) {
     return out;
 }
 
+bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out) {
+    out.clear();
+    // A look before opening, so that a FIFO or a device is never opened.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    auto refuse = [](const struct stat& s, uint64_t max) {
+        if (!S_ISREG(s.st_mode)) return S_ISDIR(s.st_mode) ? EISDIR : EINVAL;
+        return uint64_t(s.st_size) > max ? EFBIG : 0;
+    };
+    if (int e = refuse(st, max_bytes)) return fail(e, nullptr);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    int e = ::fstat(fd, &st) != 0 ? errno : refuse(st, max_bytes);
+    // One byte more than allowed tells a file that grew past the limit.
+    size_t got = 0;
+    if (e == 0) {
+        out.resize(size_t(st.st_size) + 1);
+        for (;;) {
+            if (got == out.size()) {
+                if (out.size() > max_bytes) {
+                    e = EFBIG;
+                    break;
+                }
+                out.resize(std::min<uint64_t>(out.size() * 2, max_bytes + 1));
+            }
+            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                e = errno;
+                break;
+            }
+            if (n == 0) break;
+            got += size_t(n);
+        }
+    }
+    ::close(fd);
+    if (e != 0) {
+        out.clear();
+        out.shrink_to_fit();
+        return fail(e, nullptr);
+    }
+    out.resize(got);
+    return true;
+}
+
 bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out) {
     if (path.empty() || path.back() == '/') return fail(EISDIR, errno_out);
     const std::string target = write_target(path);
@@ -246,5 +292,34 @@ bool copy_file_atomic(const std::string& from, const std::string& to, int* errno
 }
 
 bool remove_file(const std::string& path) { return ::unlink(resolve_case(path).c_str()) == 0; }
+
+bool sync_path(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+    size_t p = 0, n = 0, star = std::string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
 
 }  // namespace plat

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/x11_shared.h"
 
 extern char** environ;
 
@@ -91,14 +91,6 @@ int make_temp_beside(const std::string& target, std::string* temp_out) {
     return -1;
 }
 
-bool sync_path(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Move the finished temporary file over the target; the temporary never stays.
 bool finish_temp(const std::string& temp, const std::string& target, bool ok) {
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
@@ -133,7 +125,7 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
 
 int serve_window(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     Sink* sink = static_cast<Sink*>(user);
-    double now = now_seconds();
+    const double now = detail::real_seconds();
     if (now - sink->last_pump >= kPumpPeriod) {
         sink->last_pump = now;
         pump();
@@ -209,7 +201,7 @@ bool fetch(const std::string& url, const std::string& local_name) {
     Sink sink;
     sink.fd = make_temp_beside(local_name, &temp);
     if (sink.fd < 0) return false;
-    sink.last_pump = now_seconds();
+    sink.last_pump = detail::real_seconds();
     bool ok = transfer(url, plain, &sink);
     if (ok) ok = ::fsync(sink.fd) == 0;
     if (::close(sink.fd) != 0) ok = false;

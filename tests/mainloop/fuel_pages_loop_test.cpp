@@ -7,7 +7,8 @@
 #include <filesystem>
 
 #include "../pages/fuel_fixture.h"
-#include "main_loop_fixture.h"
+#include "../support/main_loop_fixture.h"
+#include "mainloop/tweak_log.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "ui/ui_state.h"
@@ -33,7 +34,7 @@ protected:
     }
     static void scan() {
         pass_with(plat::Key::ch(plat::chr::Tab));
-        while (g_main.scan_running == -1) main_loop_pass();
+        while (g_main.scan_running) main_loop_pass();
     }
 };
 
@@ -43,29 +44,29 @@ TEST_F(FuelPagesLoop, ScanTweakAllExportAndRescan) {
     const char* const faults[] = {"O2 Feedback active in boost area!", "Unstable injection at P: 3 N: 6",
                                   "Sharp drop in fuel at P: 11 N: 9", "Lean fuel cell at P: 11 N: 9",
                                   "Lean fuel cell at P:20 N: 6"};
-    ASSERT_EQ(m.finding_total, 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.finding_fault_text[size_t(i)], faults[i]);
+    ASSERT_EQ(g_findings.finding_total, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(g_findings.findings[size_t(i)].fault_text, faults[i]);
     EXPECT_EQ(g_reports, 1);
     EXPECT_EQ(m.current_page, 3);
     EXPECT_NE(row(g_ui.grid_top_row).find(" O2-FB "), std::string::npos);
 
     for (int i = 0; i < 5; ++i) {
         pass_with('T');
-        EXPECT_EQ(m.finding_status[size_t(i)], FindingTweaked) << faults[i];
+        EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << faults[i];
         EXPECT_EQ(m.current_page, i == 0 ? 3 : 4);
         pass_with_ext(plat::scan::Right);
     }
-    EXPECT_EQ(g_datafile.special_function_on[3], 0);
-    EXPECT_EQ(g_pages.recalc_on_export, -1);
+    EXPECT_FALSE(g_datafile.special_function_on[3]);
+    EXPECT_TRUE(g_pages.recalc_on_export);
     const MapGrid tweaked = g_datafile.base_fuel_map;
     const MapGrid correction = g_datafile.injector_correction_map;
 
     pass_with('X');
     ASSERT_EQ(g_datafile.data_file_name, "~mymap.dat");
-    EXPECT_EQ(g_pages.recalc_on_export, 0);
+    EXPECT_FALSE(g_pages.recalc_on_export);
     // The export decoded the written file again: a second scan finds nothing.
     scan();
-    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 
     const std::string exported = slurp(dir / "DATFILES" / "~mymap.dat");
     // The O2 feedback switch (the fourth) off in record D6 and in record AA's switch byte.
@@ -76,8 +77,8 @@ TEST_F(FuelPagesLoop, ScanTweakAllExportAndRescan) {
     // tweaked effective pulses in 4-microsecond steps.
     ASSERT_TRUE(dftest::load(exported, "~mymap.dat"));
     const DataFileState& d = g_datafile;
-    EXPECT_EQ(d.map_recalced, -1);
-    EXPECT_EQ(d.special_function_on[3], 0);
+    EXPECT_TRUE(d.map_recalced);
+    EXPECT_FALSE(d.special_function_on[3]);
     for (int n = 0; n < 20; ++n)
         for (int p = 0; p < 20; ++p) {
             ASSERT_EQ(d.injector_correction_map(n, p), 1.0f) << "N" << n << " P" << p;
@@ -115,7 +116,8 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
     ASSERT_EQ(g_main.current_page, 3);
     struct Step {
         char key;
-        int unit_or_quantity, mode;
+        int unit_or_quantity;
+        MapViewMode mode;
         const char* shown;  // on the title row
     };
     for (const Step& s : {Step{'L', 1, ViewTable, "[L]ambda"}, Step{'R', 2, ViewTable, "[R]atio A/F"},
@@ -123,11 +125,11 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
                           Step{' ', 0, ViewGraph2D, "AFR Target Graphs"}, Step{' ', 0, ViewGraph3D, "3D AFR Graph"}}) {
         SCOPED_TRACE(std::string(1, s.key));
         pass_with(s.key);
-        EXPECT_EQ(v.injector_map_unit, s.unit_or_quantity);
+        EXPECT_EQ(int(v.injector_map_unit), s.unit_or_quantity);
         EXPECT_EQ(v.map_view_mode, s.mode);
         EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
     }
-    const int colour_code = v.graph3d_colour_code;
+    const bool colour_code = v.graph3d_colour_code;
     pass_with('C');
     EXPECT_NE(v.graph3d_colour_code, colour_code);
     pass_with(' ');
@@ -141,14 +143,14 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
                           Step{' ', 0, ViewGraph2D, "2D Fuel Map"}, Step{' ', 0, ViewGraph3D, "3D Fuel Map"}}) {
         SCOPED_TRACE(std::string(1, s.key));
         pass_with(s.key);
-        EXPECT_EQ(v.fuel_table_mode, s.unit_or_quantity);
+        EXPECT_EQ(int(v.fuel_table_mode), s.unit_or_quantity);
         EXPECT_EQ(v.map_view_mode, s.mode);
         EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
     }
     pass_with(' ');
     pass_with(' ');
     ASSERT_EQ(v.map_view_mode, ViewGraph2D);
-    const int markers = v.graph_markers;
+    const bool markers = v.graph_markers;
     pass_with('O');
     EXPECT_NE(v.graph_markers, markers);
 }

@@ -11,8 +11,11 @@
 #include <tuple>
 
 #include "../pages/injector_fixture.h"
+#include "../support/main_loop_fixture.h"
 #include "datafile/datafile.h"
-#include "main_loop_fixture.h"
+#include "mainloop/file_writes.h"
+#include "mainloop/ratings_report.h"
+#include "mainloop/tweak_log.h"
 #include "pages/pages_state.h"
 #include "ui/ui_state.h"
 
@@ -40,22 +43,22 @@ protected:
     }
     static void scan() {
         pass_with(plat::Key::ch(plat::chr::Tab));
-        while (g_main.scan_running == -1) main_loop_pass();
+        while (g_main.scan_running) main_loop_pass();
     }
 };
 
 TEST_F(InjectorPagesLoop, ScanTweakAllExportAndRescan) {
     scan();
-    const MainState& m = g_main;
+    
     const char* const faults[] = {"Wrong primary injector scaling",    "Wrong injector staging",
                                   "No unstable injection protection",  "Too abrupt injector overlap event",
                                   "Tweak to clear custom FC-Box data", "Tweak to clear antilag FC-Box data",
                                   " 1 redundant/bad data segments"};
-    ASSERT_EQ(m.finding_total, 7);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(m.finding_fault_text[size_t(i)], faults[i]);
+    ASSERT_EQ(g_findings.finding_total, 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(g_findings.findings[size_t(i)].fault_text, faults[i]);
     EXPECT_EQ(g_reports, 1);
-    EXPECT_EQ(m.current_page, 14);
-    EXPECT_EQ(m.hardware_issue_note, -1);
+    EXPECT_EQ(g_main.current_page, 14);
+    EXPECT_TRUE(g_main.hardware_issue_note);
     draw_report_page();
     // The report's rows (the page behind it shows through the gaps).
     for (const auto& [r, name, count] : {std::tuple{43, "Fuel injectors setup", " 4"},
@@ -70,13 +73,13 @@ TEST_F(InjectorPagesLoop, ScanTweakAllExportAndRescan) {
     const MapGrid base = g_datafile.base_fuel_map;
     for (int i = 0; i < 7; ++i) {
         pass_with('T');
-        EXPECT_EQ(m.finding_status[size_t(i)], FindingTweaked) << faults[i];
+        EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << faults[i];
         pass_with_ext(plat::scan::Right);
     }
-    EXPECT_EQ(g_pages.injector_rescale_pending, -1);
+    EXPECT_TRUE(g_pages.injector_rescale_pending);
     pass_with('X');
     ASSERT_EQ(g_datafile.data_file_name, "~mymap.dat");
-    EXPECT_EQ(g_pages.injector_rescale_pending, 0);
+    EXPECT_FALSE(g_pages.injector_rescale_pending);
 
     // The exported file: every record once, in ascending id order, record
     // AD's switch-box cells blank.
@@ -101,12 +104,12 @@ TEST_F(InjectorPagesLoop, ScanTweakAllExportAndRescan) {
             ASSERT_NEAR(d.base_fuel_map(n, p), base(n, p) * ratio, 0.0021) << "N" << n << " P" << p;
     const MapGrid exported_base = d.base_fuel_map;
     std::string message;
-    ASSERT_TRUE(export_data_file(0, 0, message)) << message;
+    ASSERT_TRUE(export_tuned_file(0, 0, message)) << message;
     EXPECT_EQ(g_datafile.base_fuel_map, exported_base);
 
     // A second scan of the export finds nothing; the note goes with it.
     scan();
-    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 
     const std::string log = slurp(dir / kTweakLogName);
     for (const std::string& text :

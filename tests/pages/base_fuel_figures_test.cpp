@@ -166,13 +166,13 @@ TEST_F(BaseFuelFigures, CellQuantitiesWithoutDivisionByZero) {
     EXPECT_DOUBLE_EQ(s.t8, 8.7);
     FuelCell c = fuel_cell(9, 19);  // E = 10.86 ms: the secondaries inject
     EXPECT_DOUBLE_EQ(real_pulse(c), c.e * 550 / 1400.1);
-    EXPECT_DOUBLE_EQ(duty_shown(c, 9, 0), c.duty);
-    EXPECT_DOUBLE_EQ(duty_shown(c, 9, 1), c.duty);  // above t8: the shared duty
-    EXPECT_DOUBLE_EQ(duty_shown(c, 9, 2), c.duty);
+    EXPECT_DOUBLE_EQ(duty_shown(c, 9, DutyInjectors::All), c.duty);
+    EXPECT_DOUBLE_EQ(duty_shown(c, 9, DutyInjectors::Primaries), c.duty);  // above t8: the shared duty
+    EXPECT_DOUBLE_EQ(duty_shown(c, 9, DutyInjectors::Secondaries), c.duty);
     c = fuel_cell(9, 10);  // E = 6.36 ms: the primaries alone
     EXPECT_DOUBLE_EQ(real_pulse(c), c.e);
-    EXPECT_NEAR(duty_shown(c, 9, 1), c.e * 4000 / 600, 1e-9);
-    EXPECT_EQ(duty_shown(c, 9, 2), 0);
+    EXPECT_NEAR(duty_shown(c, 9, DutyInjectors::Primaries), c.e * 4000 / 600, 1e-9);
+    EXPECT_EQ(duty_shown(c, 9, DutyInjectors::Secondaries), 0);
 
     g_datafile.injector_data[0] = 0;  // no injection factor
     s = staging_pulses(9);
@@ -188,19 +188,20 @@ TEST_F(BaseFuelFigures, CellQuantitiesWithoutDivisionByZero) {
     EXPECT_EQ(s.t8_real, inf);
     c = fuel_cell(0, 19);
     EXPECT_DOUBLE_EQ(real_pulse(c), c.e);
-    EXPECT_FALSE(secondary_unstable(c));
-    EXPECT_EQ(duty_shown(c, 0, 2), 0);
+    EXPECT_FALSE(secondary_unstable(c, 0.7f));
+    EXPECT_EQ(duty_shown(c, 0, DutyInjectors::Secondaries), 0);
 
     g_datafile.injector_data[6] = g_datafile.injector_data[7] = 0;  // no flow at all
     c = fuel_cell(9, 19);
-    for (int group = 0; group < 3; ++group) EXPECT_EQ(duty_shown(c, 9, group), 0) << group;
+    for (DutyInjectors group : {DutyInjectors::All, DutyInjectors::Primaries, DutyInjectors::Secondaries})
+        EXPECT_EQ(duty_shown(c, 9, group), 0) << int(group);
 }
 
 TEST_F(BaseFuelFigures, LoggedAfrOfTheAutotuneResult) {
     AutotuneState& a = g_autotune;
     DataFileState& d = g_datafile;
     a.target_afr_map[4][6] = 12.5f;
-    g_datalog.measured_fuel_map[4][6] = float(1.0 + 0.5 * 6 + 0.04 * 4) * 1.2f;  // 20 % more than loaded
+    g_datalog.measured_fuel_map(4, 6) = float(1.0 + 0.5 * 6 + 0.04 * 4) * 1.2f;  // 20 % more than loaded
     EXPECT_EQ(logged_afr_text(4, 6), "--.--");  // not tuned
     a.autotune_cell_marks[4][6] = 4.5f;
     EXPECT_EQ(logged_afr_text(4, 6), "15.00");

@@ -71,37 +71,37 @@ TEST_F(FuelChecks, InjectorCorrectionPageFindingsThenTweakAndUndo) {
     for (const Page3Case& c : page3_cases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(load_fuel_file(fuel_file(c.edits, c.setup)));
-        g_config.session_toggles.recalc_fuel_map = c.recalc_asked ? -1 : 0;
-        scan_fuel_pages(true, false);
+        g_config.session_toggles.recalc_fuel_map = c.recalc_asked;
+        scan_pages_of({3});
         const MainState& m = g_main;
         if (c.fault.empty()) {
-            EXPECT_EQ(m.finding_total, 0) << m.finding_fault_text[0];
+            EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
             continue;
         }
-        ASSERT_EQ(m.finding_total, 1);
-        EXPECT_EQ(m.finding_page[0], 3);
+        ASSERT_EQ(g_findings.finding_total, 1);
+        EXPECT_EQ(g_findings.findings[0].page, 3);
         // The finding names no cell, so no cell of any view is marked as it.
-        EXPECT_EQ(m.finding_item[0], -1);
-        EXPECT_EQ(m.finding_second_index[0], -1);
-        EXPECT_EQ(m.finding_fault_text[0], c.fault);
-        EXPECT_EQ(m.finding_tweak_text[0], c.tweak);
-        EXPECT_EQ(m.finding_detail_text[0], c.detail);
-        EXPECT_FLOAT_EQ(m.finding_safety_weight[0], c.kind == S ? c.weight : 0.0f);
-        EXPECT_FLOAT_EQ(m.finding_performance_weight[0], c.kind == P ? c.weight : 0.0f);
-        EXPECT_EQ(m.finding_proposed_value[0], float(c.proposed));
+        EXPECT_EQ(g_findings.findings[0].item, -1);
+        EXPECT_EQ(g_findings.findings[0].second_index, -1);
+        EXPECT_EQ(g_findings.findings[0].fault_text, c.fault);
+        EXPECT_EQ(g_findings.findings[0].tweak_text, c.tweak);
+        EXPECT_EQ(g_findings.findings[0].detail_text, c.detail);
+        EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[0]), c.kind == S ? c.weight : 0.0f);
+        EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[0]), c.kind == P ? c.weight : 0.0f);
+        EXPECT_EQ(g_findings.findings[0].proposed_value, float(c.proposed));
 
-        const int o2_loaded = g_datafile.special_function_on[3];
+        const bool o2_loaded = g_datafile.special_function_on[3];
         igntest::press_on_finding(0, 'T');
-        EXPECT_EQ(m.finding_status[0], FindingTweaked);
+        EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
         EXPECT_EQ(m.key_pressed, plat::Key::ch('T'));  // the page leaves the key
-        EXPECT_EQ(g_datafile.special_function_on[3], c.proposed == RecalcAndO2Off ? 0 : o2_loaded);
-        EXPECT_EQ(g_pages.recalc_on_export, -1);
+        EXPECT_EQ(g_datafile.special_function_on[3], c.proposed == RecalcAndO2Off ? false : o2_loaded);
+        EXPECT_TRUE(g_pages.recalc_on_export);
         igntest::press_on_finding(0, 'T');  // tweaked already: nothing more
-        EXPECT_EQ(g_pages.recalc_on_export, -1);
+        EXPECT_TRUE(g_pages.recalc_on_export);
         igntest::press_on_finding(0, 'U');
-        EXPECT_EQ(m.finding_status[0], FindingOpen);
+        EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
         EXPECT_EQ(g_datafile.special_function_on[3], o2_loaded);
-        EXPECT_EQ(g_pages.recalc_on_export, 0);
+        EXPECT_FALSE(g_pages.recalc_on_export);
     }
 }
 
@@ -197,10 +197,12 @@ void expect_only_base_cell_changed(const MapGrid& base_before, const MapGrid& co
 // A scan of page 4 alone, on a copy of the findings: the faults it finds.
 std::vector<std::string> rescan_faults() {
     const MainState saved = g_main;
-    scan_fuel_pages(false, true);
-    std::vector<std::string> faults(g_main.finding_fault_text.begin(),
-                                    g_main.finding_fault_text.begin() + g_main.finding_total);
+    const FindingsState saved_findings = g_findings;
+    scan_pages_of({4});
+    std::vector<std::string> faults;
+    for (int i = 0; i < g_findings.finding_total; ++i) faults.push_back(g_findings.findings[size_t(i)].fault_text);
     g_main = saved;
+    g_findings = saved_findings;
     return faults;
 }
 
@@ -208,29 +210,29 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
     for (const Page4Case& c : page4_cases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(load_fuel_file(fuel_file(c.edits)));
-        g_config.car_config.two_step_launch = c.two_step ? -1 : 0;
-        scan_fuel_pages(false, true);
+        g_config.car_config.two_step_launch = c.two_step;
+        scan_pages_of({4});
         const MainState& m = g_main;
-        ASSERT_EQ(m.finding_total, int(c.findings.size())) << m.finding_fault_text[0];
+        ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(m.finding_page[i], 4);
-            EXPECT_EQ(m.finding_item[i], float(e.n));
-            EXPECT_EQ(m.finding_second_index[i], float(e.p));
-            EXPECT_EQ(m.finding_fault_text[i], e.fault);
-            EXPECT_EQ(m.finding_tweak_text[i], e.tweak);
-            EXPECT_EQ(m.finding_detail_text[i], e.detail);
-            EXPECT_FLOAT_EQ(m.finding_safety_weight[i], e.weight);
-            EXPECT_EQ(m.finding_performance_weight[i], 0);
-            EXPECT_EQ(m.finding_proposed_value[i], float(e.kind));
+            EXPECT_EQ(g_findings.findings[i].page, 4);
+            EXPECT_EQ(g_findings.findings[i].item, float(e.n));
+            EXPECT_EQ(g_findings.findings[i].second_index, float(e.p));
+            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
+            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
+            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
+            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.weight);
+            EXPECT_EQ(performance_weight(g_findings.findings[i]), 0);
+            EXPECT_EQ(g_findings.findings[i].proposed_value, float(e.kind));
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             const MapGrid base_before = g_datafile.base_fuel_map, corr_before = g_datafile.injector_correction_map;
             igntest::press_on_finding(int(i), 'T');
-            EXPECT_EQ(m.finding_status[i], FindingTweaked);
+            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
             EXPECT_FLOAT_EQ(g_datafile.base_fuel_map(e.n, e.p), e.base_t);
             EXPECT_LE(g_datafile.base_fuel_map(e.n, e.p), kMaxBasePulseMs);
             expect_only_base_cell_changed(base_before, corr_before, e.n, e.p);
@@ -240,7 +242,7 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
                 for (const std::string& f : rescan_faults()) EXPECT_NE(f, e.fault);
             }
             igntest::press_on_finding(int(i), 'U');
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
             EXPECT_TRUE(m.key_pressed.none());
             EXPECT_FLOAT_EQ(g_datafile.base_fuel_map(e.n, e.p), e.base_u);
             expect_only_base_cell_changed(base_before, corr_before, e.n, e.p);
@@ -252,11 +254,10 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
 // was tweaked itself; undo goes back to the loaded value after several tweaks.
 TEST_F(FuelChecks, MatchLowerRpmTakesTheLoadedNeighbour) {
     ASSERT_TRUE(load_fuel_file(fuel_file({{'B', 8, 8, 10, 10, 5.5}, {'B', 9, 9, 10, 10, 5.0}})));
-    scan_fuel_pages(false, true);
-    const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 4);
-    EXPECT_EQ(m.finding_fault_text[0], "Sharp drop in fuel at P: 11 N: 9");
-    EXPECT_EQ(m.finding_fault_text[2], "Sharp drop in fuel at P: 11 N: 10");
+    scan_pages_of({4});
+    ASSERT_EQ(g_findings.finding_total, 4);
+    EXPECT_EQ(g_findings.findings[0].fault_text, "Sharp drop in fuel at P: 11 N: 9");
+    EXPECT_EQ(g_findings.findings[2].fault_text, "Sharp drop in fuel at P: 11 N: 10");
     MapGrid& base = g_datafile.base_fuel_map;
     igntest::press_on_finding(0, 'T');
     EXPECT_FLOAT_EQ(base(8, 10), float(0.94 * word_ms(baseline_pulse(7, 10))));
@@ -265,7 +266,7 @@ TEST_F(FuelChecks, MatchLowerRpmTakesTheLoadedNeighbour) {
     igntest::press_on_finding(3, 'T');  // the lean cell, interpolated over the working maps
     igntest::press_on_finding(2, 'U');
     EXPECT_FLOAT_EQ(base(9, 10), 5.0f);
-    EXPECT_EQ(m.finding_status[3], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[3].status, FindingTweaked);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ignition_fixture.h"
+#include "../support/page_scan.h"
+#include "../support/ignition_fixture.h"
 #include "mainloop/main_loop.h"
 #include "pages/base_fuel_page.h"
 #include "pages/injector_correction_page.h"
@@ -79,29 +80,6 @@ inline bool load_fuel_file(const DataFileBuilder& f) {
     set_series_colours();
     compute_derived_values();
     return ok;
-}
-
-// Pages 3 and/or 4 visited by a scan, then the scan's end: findings in the
-// table, the tweak view on.
-inline void scan_fuel_pages(bool page3 = true, bool page4 = true) {
-    MainState& m = g_main;
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
-    m.key_pressed = {};
-    if (page3) {
-        m.current_page = 3;
-        show_injector_correction_page();
-    }
-    if (page4) {
-        m.current_page = 4;
-        show_base_fuel_page();
-    }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
 }
 
 }  // namespace fueltest

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "../platform/golden.h"
+#include "../support/golden.h"
 #include "config/config_state.h"
 #include "fuel_fixture.h"
 #include "pages/pages_state.h"
@@ -28,7 +28,7 @@ protected:
     static void draw(int page) {
         plat::cls(g_ui.colour_black);
         g_main.current_page = page;
-        run_page_routine(page);
+        run_page(page);
     }
     // The text runs printed in a font, containing `text`.
     static int runs_with(const std::string& text, int font = 14) {
@@ -49,7 +49,9 @@ TEST_F(FuelPages, EveryViewDrawsItsTitles) {
     EXPECT_EQ(page_routine(4), show_base_fuel_page);
     ASSERT_TRUE(load_fuel_file(fuel_file()));
     struct View {
-        int page, mode, quantity;
+        int page;
+        MapViewMode mode;
+        int quantity;
         const char* title;
         const char* word;  // the quantity word of the 3D view at row grid_row_origin
         const char* cell;  // the first table cell, N 1 P 1
@@ -71,10 +73,10 @@ TEST_F(FuelPages, EveryViewDrawsItsTitles) {
         {4, ViewGraph3D, 4, "3D Power map", "WHP", ""},
     };
     for (const View& v : views) {
-        SCOPED_TRACE(v.title + std::string(" ") + std::to_string(v.mode) + "/" + std::to_string(v.quantity));
+        SCOPED_TRACE(v.title + std::string(" ") + std::to_string(int(v.mode)) + "/" + std::to_string(v.quantity));
         g_views.map_view_mode = v.mode;
-        g_views.injector_map_unit = v.page == 3 ? v.quantity : 0;
-        g_views.fuel_table_mode = v.page == 4 ? v.quantity : 0;
+        g_views.injector_map_unit = InjectorMapUnit(v.page == 3 ? v.quantity : 0);
+        g_views.fuel_table_mode = FuelTableMode(v.page == 4 ? v.quantity : 0);
         draw(v.page);
         const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_EQ(top.substr(3, strlen(v.title)), v.title) << top;
@@ -98,13 +100,13 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
     setup.o2_limit_byte2 = 1;
     setup.o2_limit_byte1 = 8;  // limit 1.031: AFR 14.7 .. 14.26
     ASSERT_TRUE(load_fuel_file(fuel_file({{'C', 0, 19, 0, 19, 126}, {'C', 0, 19, 8, 11, 132}}, setup)));
-    scan_fuel_pages(true, false);
-    ASSERT_EQ(g_main.finding_total, 1);
-    ASSERT_EQ(g_main.finding_fault_text[0], "O2 Feedback active in boost area!");
+    scan_pages_of({3});
+    ASSERT_EQ(g_findings.finding_total, 1);
+    ASSERT_EQ(g_findings.findings[0].fault_text, "O2 Feedback active in boost area!");
 
     g_views.map_view_mode = ViewTable;
-    g_views.injector_map_unit = 2;
-    g_main.tweak_allowed = 0;
+    g_views.injector_map_unit = InjectorMapUnit::AirFuelRatio;
+    g_main.tweak_allowed = false;
     draw(3);
     const plat::TextRun* badge = run_of(" O2-FB ");
     ASSERT_NE(badge, nullptr);
@@ -122,8 +124,8 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
     };
     for (bool findings_view : {false, true}) {
         SCOPED_TRACE(findings_view ? "findings view" : "page view");
-        g_main.tweak_allowed = findings_view ? -1 : 0;
-        g_main.finding_cursor = 0;
+        g_main.tweak_allowed = findings_view;
+        g_findings.finding_cursor = 0;
         draw(3);
         const plat::Color red = g_ui.colour_fault_red;
         for (const Cell& c : {Cell{7, value_colour(126.0f / 256 + 0.5f, 0.9921875f, 1.015625f), 0, false},
@@ -143,7 +145,7 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
     }
 
     g_views.map_view_mode = ViewGraph2D;
-    g_main.tweak_allowed = 0;
+    g_main.tweak_allowed = false;
     draw(3);
     EXPECT_EQ(runs_with("O2-FB", 10), 1);
     const GraphRange r{g_views.afr_graph_min, g_views.afr_graph_max, g_views.afr_graph_y_scale, kGraphXStep};
@@ -164,7 +166,7 @@ TEST_F(FuelPages, RecalcBadge) {
     g_views.map_view_mode = ViewTable;
     draw(3);
     EXPECT_EQ(run_of(" Not Recalced "), nullptr);
-    scan_fuel_pages(true, false);
+    scan_pages_of({3});
     draw(3);
     const plat::TextRun* badge = run_of(" Not Recalced ");
     ASSERT_NE(badge, nullptr);
@@ -195,7 +197,7 @@ TEST_F(FuelPages, TableLegends) {
                           Case{3, " Unstable cell ", 25, s.colour_green, s.colour_purple},
                           Case{4, " Static injection ", 22, s.colour_white, s.colour_purple}}) {
         SCOPED_TRACE(c.legend);
-        g_views.fuel_table_mode = c.quantity;
+        g_views.fuel_table_mode = FuelTableMode(c.quantity);
         draw(4);
         const plat::TextRun* r = run_of(c.legend);
         ASSERT_NE(r, nullptr);
@@ -206,8 +208,8 @@ TEST_F(FuelPages, TableLegends) {
         const PagesState& g = g_pages;
         EXPECT_FALSE(g.excessive_duty_seen || g.unstable_cell_seen || g.unstable_cell_flag || g.static_injection_seen);
     }
-    // Quantity 3: both unstable cells in green on purple (S for the secondaries).
-    g_views.fuel_table_mode = 3;
+    // The real pulse: both unstable cells in green on purple (S for the secondaries).
+    g_views.fuel_table_mode = FuelTableMode::RealPulse;
     draw(4);
     int seen = 0;
     for (const plat::TextRun& r : plat::text_runs()) {
@@ -225,7 +227,7 @@ TEST_F(FuelPages, TableLegends) {
     EXPECT_GE(seen, 2);
 
     ASSERT_TRUE(load_fuel_file(fuel_file()));
-    g_views.fuel_table_mode = 2;
+    g_views.fuel_table_mode = FuelTableMode::InjectorDuty;
     draw(4);
     EXPECT_NE(run_of(" Primary mode "), nullptr);
     EXPECT_EQ(run_of(" Excessive duty "), nullptr);
@@ -236,24 +238,24 @@ TEST_F(FuelPages, TableLegends) {
 TEST_F(FuelPages, StagingPanelsOfTheGraphs) {
     ASSERT_TRUE(load_fuel_file(fuel_file({{'B', 3, 3, 1, 1, 0.6}})));
     g_main.transition_stability = -0.25f;
-    g_views.fuel_table_mode = 1;
-    for (int mode : {ViewGraph2D, ViewGraph3D}) {
-        SCOPED_TRACE(mode);
+    g_views.fuel_table_mode = FuelTableMode::EffectivePulse;
+    for (MapViewMode mode : {ViewGraph2D, ViewGraph3D}) {
+        SCOPED_TRACE(int(mode));
         g_views.map_view_mode = mode;
-        g_main.scan_finished = 0;
+        g_main.scan_finished = false;
         draw(4);
         EXPECT_EQ(run_of(" Unstable Cell "), nullptr);
         EXPECT_EQ(run_of("Transition Stability"), nullptr);
-        g_main.scan_finished = -1;
+        g_main.scan_finished = true;
         draw(4);
         EXPECT_NE(run_of(" Unstable Cell "), nullptr);
         ASSERT_NE(run_of("      Very bad"), nullptr);
         EXPECT_EQ(run_of("      Very bad")->fg, g_ui.colour_red);
-        g_views.map_editor_on = -1;
+        g_views.map_editor_on = true;
         draw(4);
         EXPECT_EQ(run_of(" Unstable Cell "), nullptr);
         EXPECT_EQ(run_of("Transition Stability"), nullptr);
-        g_views.map_editor_on = 0;
+        g_views.map_editor_on = false;
     }
     EXPECT_FALSE(g_pages.unstable_cell_seen || g_pages.unstable_cell_flag);
 }
@@ -265,22 +267,22 @@ TEST_F(FuelPages, AutotunePanels) {
     ASSERT_TRUE(load_fuel_file(fuel_file()));
     AutotuneState& a = g_autotune;
     g_views.map_view_mode = ViewGraph2D;
-    g_views.fuel_table_mode = 1;
-    a.autotune_active = -1;
-    g_autotune.map_autotuned = 0;
+    g_views.fuel_table_mode = FuelTableMode::EffectivePulse;
+    a.autotune_active = true;
+    g_autotune.map_autotuned = false;
     draw(4);
     EXPECT_EQ(plat::get_pixel(900, 80), plat::rgb(0, 240, 0));
     EXPECT_EQ(plat::get_pixel(1000, 80), g_ui.colour_grey_80);
 
     // The tune moved row 10 up by 10 %; the loaded curve stays in grey.
     for (int n = 0; n < 20; ++n) g_datafile.base_fuel_map(n, 10) *= 1.1f;
-    g_autotune.map_autotuned = -1;
-    g_views.map_editor_on = -1;
+    g_autotune.map_autotuned = true;
+    g_views.map_editor_on = true;
     g_views.map_cursor_n = 4;
     g_views.map_cursor_p = 6;
     a.target_afr_map[4][6] = 12.5f;
     a.autotune_cell_marks[4][6] = 4.5f;
-    g_datalog.measured_fuel_map[4][6] = 4.16f * 1.2f;
+    g_datalog.measured_fuel_map(4, 6) = 4.16f * 1.2f;
     g_autotune.afr_tune_score = 88;
     draw(4);
     EXPECT_EQ(plat::get_pixel(1000, 80), plat::rgb(0, 240, 0));
@@ -299,6 +301,28 @@ TEST_F(FuelPages, AutotunePanels) {
     EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 7).substr(26, 5), "--.--");
 }
 
+// The power graphs keep a scale of their own, so the pulse graphs never draw
+// with it; a map without any power still spans one grid step of 10 WHP.
+TEST_F(FuelPages, PowerScaleOfItsOwn) {
+    ASSERT_TRUE(load_fuel_file(fuel_file()));
+    g_views.map_view_mode = ViewGraph2D;
+    g_views.fuel_table_mode = FuelTableMode::WheelPower;
+    draw(4);
+    const ViewsState& v = g_views;
+    EXPECT_FLOAT_EQ(v.fuel_graph_y_scale, 504.0f / (v.fuel_graph_max - v.fuel_graph_min));
+    EXPECT_FLOAT_EQ(v.power_graph_y_scale, 504.0f / v.power_graph_max);
+    EXPECT_NE(v.fuel_graph_y_scale, v.power_graph_y_scale);
+
+    g_datafile.injector_data[6] = 0;  // no primary flow: no power anywhere
+    for (MapViewMode mode : {ViewGraph2D, ViewGraph3D}) {
+        g_views.map_view_mode = mode;
+        draw(4);
+        EXPECT_EQ(v.max_power, 0);
+        EXPECT_EQ(v.power_graph_max, 10);
+        EXPECT_FLOAT_EQ(v.power_graph_y_scale, 50.4f);
+    }
+}
+
 // Page 3's table in air-fuel ratios with the O2 window coloured, its boost
 // rows marked as the finding under the cursor.
 TEST_F(FuelPages, GoldenCorrectionTableWithFinding) {
@@ -308,12 +332,12 @@ TEST_F(FuelPages, GoldenCorrectionTableWithFinding) {
     ASSERT_TRUE(load_fuel_file(fuel_file(
         {{'C', 0, 19, 0, 6, 126}, {'C', 0, 9, 12, 19, 134}, {'C', 5, 14, 3, 9, 129}, {'C', 15, 19, 14, 19, 140}},
         setup)));
-    scan_fuel_pages(true, false);
-    ASSERT_EQ(g_main.finding_total, 1);
+    scan_pages_of({3});
+    ASSERT_EQ(g_findings.finding_total, 1);
     g_views.map_view_mode = ViewTable;
-    g_views.injector_map_unit = 2;
-    g_main.tweak_allowed = -1;
-    g_main.finding_cursor = 0;
+    g_views.injector_map_unit = InjectorMapUnit::AirFuelRatio;
+    g_main.tweak_allowed = true;
+    g_findings.finding_cursor = 0;
     draw(3);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "correction_table_o2_finding", 15, 94, 1171, 643));
 }
@@ -324,7 +348,7 @@ TEST_F(FuelPages, GoldenCorrectionTableWithFinding) {
 TEST_F(FuelPages, GoldenPower3dWithRequirements) {
     ASSERT_TRUE(load_fuel_file(fuel_file({{'S', 0, 19, 10, 19, 2.0}})));
     g_views.map_view_mode = ViewGraph3D;
-    g_views.fuel_table_mode = 4;
+    g_views.fuel_table_mode = FuelTableMode::WheelPower;
     draw(4);
     const RequirementsPanel panel = requirements_panel(
         base_fuel_stats(g_main.fuel_cut_pressure, false), g_main.fuel_cut_pressure, false);

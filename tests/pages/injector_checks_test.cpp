@@ -79,19 +79,19 @@ std::vector<Case> cases() {
            float(2186 * 16.384), float(2208 * 16.384)}}},
         {"bias target 0 without heat shields",
          {},
-         [] { g_config.car_config.turbo_heat_shields = -1; },
+         [] { g_config.car_config.turbo_heat_shields = true; },
          {{1, "Wrong rear to front rotor bias", "Corrected Wrong rear to front rotor bias", kBiasDetail, S, 40, 0,
            32768, 32768}}},
         {"rear rotor protection keeps the 1 % target",
          {},
          [] {
-             g_config.car_config.turbo_heat_shields = -1;
-             g_config.session_toggles.rear_rotor_protection = -1;
+             g_config.car_config.turbo_heat_shields = true;
+             g_config.session_toggles.rear_rotor_protection = true;
          },
          {}},
         {"1750 cc/min together on the stock intake keep the 1 % target",
          {word(7, 1200), word(3, 32793), word(5, 32793), word(9, 175)},
-         [] { g_config.car_config.turbo_heat_shields = -1; },
+         [] { g_config.car_config.turbo_heat_shields = true; },
          {}},
         {"primary lag table not stock: an adjustment below the target is raised, one equal to it passes",
          {primary_lag_14v(190), word(4, 32773)},
@@ -180,21 +180,21 @@ TEST_F(InjectorChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_TRUE(load_injector_file(injector_file(c.edits).text()));
         c.setup();
         scan_pages({14});
-        MainState& m = g_main;
+        
         const DataFileState& d = g_datafile;
-        ASSERT_EQ(m.finding_total, int(c.findings.size())) << m.finding_fault_text[0];
+        ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(m.finding_page[i], 14);
-            EXPECT_EQ(m.finding_item[i], float(e.item));
-            EXPECT_EQ(m.finding_fault_text[i], e.fault);
-            EXPECT_EQ(m.finding_tweak_text[i], e.tweak);
-            EXPECT_EQ(m.finding_detail_text[i], e.detail);
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
-            EXPECT_FLOAT_EQ(m.finding_safety_weight[i], e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(m.finding_performance_weight[i], e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(m.finding_proposed_value[i], e.proposed);
+            EXPECT_EQ(g_findings.findings[i].page, 14);
+            EXPECT_EQ(g_findings.findings[i].item, float(e.item));
+            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
+            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
+            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
+            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
+            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
+            EXPECT_EQ(g_findings.findings[i].proposed_value, e.proposed);
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
@@ -210,15 +210,15 @@ TEST_F(InjectorChecks, EveryCheckFindingsThenTweakAndUndo) {
                 overlaps[size_t(e.item - 10)] = e.after_t;
             }
             press_on_finding(int(i), 'T');
-            EXPECT_EQ(m.finding_status[i], FindingTweaked);
+            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
             EXPECT_EQ(d.injector_data, words);
             EXPECT_EQ(d.injector_overlap, overlaps);
-            EXPECT_EQ(g_pages.injector_rescale_pending, e.item == 0 ? -1 : 0);
+            EXPECT_EQ(g_pages.injector_rescale_pending, e.item == 0);
             press_on_finding(int(i), 'U');
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
             EXPECT_EQ(d.injector_data, d.injector_data_loaded);
             EXPECT_EQ(d.injector_overlap, d.injector_overlap_loaded);
-            EXPECT_EQ(g_pages.injector_rescale_pending, 0);
+            EXPECT_FALSE(g_pages.injector_rescale_pending);
         }
     }
 }

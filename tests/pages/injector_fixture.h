@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ignition_fixture.h"
+#include "../support/ignition_fixture.h"
+#include "../support/page_scan.h"
 #include "mainloop/main_loop.h"
 #include "pages/data_integrity_page.h"
 #include "pages/fuel_injectors_page.h"
@@ -72,24 +73,10 @@ inline bool load_injector_file(const std::string& bytes, const std::string& name
     return ok;
 }
 
-// The pages visited by a scan (derived values first), then the scan's end:
-// findings in the table, the tweak view on.
+// The pages visited by a scan, with the values the loop derives first.
 inline void scan_pages(std::initializer_list<int> pages) {
-    MainState& m = g_main;
     compute_derived_values();
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
-    m.key_pressed = {};
-    for (int page : pages) {
-        m.current_page = page;
-        run_page_routine(page);
-    }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
+    scan_pages_of(pages);
 }
 
 using igntest::open_screen;

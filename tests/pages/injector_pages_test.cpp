@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "../platform/golden.h"
+#include "../support/golden.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "injector_fixture.h"
@@ -27,7 +27,7 @@ protected:
     static void draw(int page) {
         plat::cls(g_ui.colour_black);
         g_main.current_page = page;
-        run_page_routine(page);
+        run_page(page);
     }
     // The text at the working grid's (row, column), both from the page origins.
     static std::string cell(int row, int col, size_t len) {
@@ -48,11 +48,11 @@ TEST_F(InjectorPages, ZeroPrimaryFlowAndRotorWordsDrawWithoutDividing) {
     EXPECT_EQ(cell(8, 79, 7), " 0.00 %");
     EXPECT_FALSE(plat::screen_contains("NaN"));
     EXPECT_FALSE(plat::screen_contains("Inf"));
-    const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 2);
-    EXPECT_EQ(m.finding_item[0], InjectorBias);
-    EXPECT_EQ(m.finding_item[1], 12);  // overlap row 2: its target is held at 1
-    for (int i = 0; i < m.finding_total; ++i) press_on_finding(i, 'T');
+    
+    ASSERT_EQ(g_findings.finding_total, 2);
+    EXPECT_EQ(g_findings.findings[0].item, InjectorBias);
+    EXPECT_EQ(g_findings.findings[1].item, 12);  // overlap row 2: its target is held at 1
+    for (int i = 0; i < g_findings.finding_total; ++i) press_on_finding(i, 'T');
     EXPECT_EQ(g_datafile.injector_data[0], 0);
     EXPECT_EQ(g_datafile.injector_data[1], 0);
     draw(14);
@@ -60,8 +60,7 @@ TEST_F(InjectorPages, ZeroPrimaryFlowAndRotorWordsDrawWithoutDividing) {
 }
 
 // The WARNING box for each combination of warnings, the lag table frames, and
-// the report's hardware note after a scan (a note of an earlier scan goes
-// when this one finds no hardware problem).
+// what the checks report for the report's hardware note.
 TEST_F(InjectorPages, WarningsForEachCombinationAndTheHardwareNote) {
     const std::string lag_tables = " are still configured for stock injectors";
     const std::string stock_table = "  is still configured for stock injectors";
@@ -123,14 +122,17 @@ TEST_F(InjectorPages, WarningsForEachCombinationAndTheHardwareNote) {
         ASSERT_TRUE(load_injector_file(injector_file(c.edits).text()));
         if (c.rich_top_column)
             for (int p = 0; p < 20; ++p) g_datafile.base_fuel_map(19, p) = 25;
-        g_main.hardware_issue_note = -1;  // left by an earlier scan
         plat::cls(g_ui.colour_black);
         scan_pages({14});
         EXPECT_EQ(plat::screen_contains("WARNING"), !c.lines.empty());
         for (const Line& l : c.lines) EXPECT_EQ(cell(l.row, l.col, l.text.size()), l.text) << l.text;
         EXPECT_EQ(plat::get_pixel(126, 500) == g_ui.colour_yellow, c.primary_frame);
         EXPECT_EQ(plat::get_pixel(246, 500) == g_ui.colour_yellow, c.secondary_frame);
-        EXPECT_EQ(g_main.hardware_issue_note, c.note ? -1 : 0);
+        // What the checks report for the hardware note.
+        PagePass pass = current_page_pass();
+        pass.checks_due = true;
+        run_page_routine(14, pass);
+        EXPECT_EQ(pass.hardware_issue_found, c.note);
     }
     // The lamp of primaries over 922 cc/min is a yellow "X".
     ASSERT_TRUE(load_injector_file(injector_file({word(6, 950), word(7, 900)}).text()));
@@ -158,7 +160,7 @@ TEST_F(InjectorPages, BasemapPowerFollowsTheCurrentMaps) {
     EXPECT_EQ(cell(12, 78, 9), "~  370WHP");
     EXPECT_TRUE(g_pages.injectors_at_limit);
     // An external boost controller: never at the limit.
-    g_config.car_config.boost_limiter = -1;
+    g_config.car_config.boost_limiter = true;
     draw(14);
     EXPECT_FALSE(g_pages.injectors_at_limit);
 }
@@ -170,10 +172,10 @@ TEST_F(InjectorPages, GoldenInjectorsPageWithWarningAndFinding) {
                                                   word(4, 32773), word(8, 350), {"92", 0, 130, true}})
                                        .text()));
     scan_pages({14});
-    ASSERT_EQ(g_main.finding_total, 1);
-    ASSERT_EQ(g_main.finding_item[0], InjectorStaging);
-    g_main.tweak_allowed = -1;
-    g_main.finding_cursor = 0;
+    ASSERT_EQ(g_findings.finding_total, 1);
+    ASSERT_EQ(g_findings.findings[0].item, InjectorStaging);
+    g_main.tweak_allowed = true;
+    g_findings.finding_cursor = 0;
     draw(14);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "injectors_warning_staging_finding", 15, 94, 1171, 643));
 }
@@ -201,16 +203,16 @@ TEST_F(InjectorPages, SwitchBoxFindingsTweakAndUndo) {
         f.set_text("AD", 0, c.cells);
         ASSERT_TRUE(load_injector_file(f.text()));
         scan_pages({15});
-        const MainState& m = g_main;
+        
         EXPECT_EQ(cell(18, 79, 8), c.marks);
-        ASSERT_EQ(m.finding_total, int(c.items.size()));
+        ASSERT_EQ(g_findings.finding_total, int(c.items.size()));
         for (size_t i = 0; i < c.items.size(); ++i) {
             const bool v2 = c.items[i] == IntegritySwitchBoxOptions;
-            EXPECT_EQ(m.finding_item[i], c.items[i]);
-            EXPECT_EQ(m.finding_fault_text[i], v2 ? v2_fault : antilag_fault);
-            EXPECT_EQ(m.finding_tweak_text[i], v2 ? "Cleared unused custom FC-Box switch control data"
+            EXPECT_EQ(g_findings.findings[i].item, c.items[i]);
+            EXPECT_EQ(g_findings.findings[i].fault_text, v2 ? v2_fault : antilag_fault);
+            EXPECT_EQ(g_findings.findings[i].tweak_text, v2 ? "Cleared unused custom FC-Box switch control data"
                                                   : "Cleared unused custom FC-Box antilag switch data");
-            EXPECT_FLOAT_EQ(m.finding_safety_weight[i], 1);
+            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), 1);
         }
         const DataFileState& d = g_datafile;
         for (size_t i = 0; i < c.items.size(); ++i) {
@@ -219,10 +221,10 @@ TEST_F(InjectorPages, SwitchBoxFindingsTweakAndUndo) {
             if (c.items[i] == IntegritySwitchBoxOptions) tweaked[0] = ' ';
             else tweaked.replace(1, 2, "  ");
             press_on_finding(int(i), 'T');
-            EXPECT_EQ(m.finding_status[i], FindingTweaked);
+            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
             EXPECT_EQ(d.fcbox_v2_options + d.fcbox_antilag_option_a + d.fcbox_antilag_option_b, tweaked);
             press_on_finding(int(i), 'U');
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
             EXPECT_EQ(d.fcbox_v2_options + d.fcbox_antilag_option_a + d.fcbox_antilag_option_b, loaded);
         }
     }
@@ -263,20 +265,20 @@ TEST_F(InjectorPages, RedundantSegments) {
     bytes.insert(bytes.find("\r\nF5") + 2, repeated);
     ASSERT_TRUE(load_injector_file(bytes));
     scan_pages({15});
-    const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 1);
-    EXPECT_EQ(m.finding_item[0], IntegrityRedundantSegments);
-    EXPECT_EQ(m.finding_fault_text[0], " 1 redundant/bad data segments");
-    EXPECT_EQ(m.finding_tweak_text[0], "Cleaned  1 redundant/bad data segments");
-    EXPECT_EQ(m.finding_detail_text[0],
+    
+    ASSERT_EQ(g_findings.finding_total, 1);
+    EXPECT_EQ(g_findings.findings[0].item, IntegrityRedundantSegments);
+    EXPECT_EQ(g_findings.findings[0].fault_text, " 1 redundant/bad data segments");
+    EXPECT_EQ(g_findings.findings[0].tweak_text, "Cleaned  1 redundant/bad data segments");
+    EXPECT_EQ(g_findings.findings[0].detail_text,
               "These redundant or bad segments must be deleted (known bug from older FC-Edit versions)");
-    EXPECT_FLOAT_EQ(m.finding_safety_weight[0], 2);
+    EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[0]), 2);
     EXPECT_EQ(cell(18, 109, 28), "Redundant data segments:   1");
     press_on_finding(0, 'T');
-    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
     EXPECT_EQ(cell(18, 109, 28), "Redundant data segments:   0");
     press_on_finding(0, 'U');
-    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
     EXPECT_EQ(redundant_segment_count(), 0);
 
     DataFileBuilder without_97 = injector_file();
@@ -284,7 +286,7 @@ TEST_F(InjectorPages, RedundantSegments) {
     ASSERT_TRUE(load_injector_file(without_97.text()));
     EXPECT_EQ(redundant_segment_count(), 0);
     scan_pages({15});
-    EXPECT_EQ(g_main.finding_total, 0);
+    EXPECT_EQ(g_findings.finding_total, 0);
 }
 
 // Page 15 with both switch-box findings, the anti-lag one under the cursor;
@@ -295,9 +297,9 @@ TEST_F(InjectorPages, GoldenDataIntegrityPage) {
     f.set_byte("F4", 0, 3);
     ASSERT_TRUE(load_injector_file(f.text()));
     scan_pages({15});
-    ASSERT_EQ(g_main.finding_total, 2);
-    g_main.tweak_allowed = -1;
-    g_main.finding_cursor = 1;
+    ASSERT_EQ(g_findings.finding_total, 2);
+    g_main.tweak_allowed = true;
+    g_findings.finding_cursor = 1;
     g_datafile.data_file_records[size_t(record_slot_of("AC"))].replace(6, 2, "FF");  // a lock as the unit shows it
     draw(15);
     EXPECT_EQ(cell(2, 22, 2), "ON");
