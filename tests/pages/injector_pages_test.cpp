@@ -307,6 +307,23 @@ TEST_F(InjectorPages, GoldenDataIntegrityPage) {
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "data_integrity_antilag_finding", 15, 94, 1171, 643));
 }
 
+// Decision: the sensor names and the model text are raw bytes, one glyph cell
+// each; only a blank is left out of a name.
+TEST_F(InjectorPages, NamesAndModelAreRawBytes) {
+    DataFileBuilder f = injector_file();
+    f.set_text("DD", 0, std::string("A\tB") + '\0');
+    f.set_text("DD", 4, "C D ");
+    f.set_text("F3", 0, std::string("13B\tR") + '\0' + "EW");
+    ASSERT_TRUE(load_injector_file(f.text()));
+    draw(15);
+    EXPECT_EQ(cell(0, 110, 4), std::string("A\tB") + '\0');
+    EXPECT_EQ(cell(1, 110, 3), "CD ");
+    bool model = false;
+    for (const plat::TextRun& r : plat::text_runs())
+        model = model || (r.x == 524 && r.y == 153 && r.text == std::string("13B\tR") + '\0' + "EW");
+    EXPECT_TRUE(model);
+}
+
 // ---- Page 16 ------------------------------------------------------------------
 
 // The note box: one short note gives the least width; a 200-byte line widens
