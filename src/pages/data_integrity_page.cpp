@@ -11,13 +11,12 @@
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 constexpr int kPage = 15;
-const std::string kSun(1, char(15));
-const std::string kDownArrow(1, char(31));
 
 const std::string& record(const char* id) { return g_datafile.data_file_records[size_t(record_slot_of(id))]; }
 
@@ -45,7 +44,7 @@ void sun_lamp(bool on, bool spaced, bool marked) {
     } else {
         plat::color(fg);
     }
-    plat::print(" " + kSun + (spaced ? " " : ""));
+    plat::print(std::string(" ") + kGlyphSun + (spaced ? " " : ""));
     plat::print_fill(false);
 }
 
@@ -154,7 +153,7 @@ void draw_switch_boxes(const PagePass& pass) {
     plat::print(" ]");
 
     plat::color(s.colour_highlight);
-    for (double x : {1032, 596, 161}) plat::print_at(x, 524, kDownArrow);
+    for (double x : {1032, 596, 161}) plat::print_at(x, 524, std::string(1, kGlyphDown));
     plat::color(s.colour_white);
 }
 

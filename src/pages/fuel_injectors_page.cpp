@@ -15,14 +15,14 @@
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 constexpr int kPage = 14;
-const std::string kLamp(1, char(254));
-const std::string kSquared(1, char(253));
+const std::string kLampText(1, kLamp);
 
 double nearest(double x) { return double(plat::round_even(x)); }
 
@@ -213,7 +213,7 @@ void value_at(const PagePass& pass, double row, double col, const std::string& t
     print_page_value(row, col, text, g_ui.colour_white, on);
 }
 
-void lamp_at(double row, double col, plat::Color colour) { print_page_text(row, col, kLamp, colour); }
+void lamp_at(double row, double col, plat::Color colour) { print_page_text(row, col, kLampText, colour); }
 
 std::string factor_pct(double word) {
     const double pct = word / 32768 * 100;
@@ -286,7 +286,7 @@ void draw_overlap_table(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 601, 350, 736, 651, 736);
     print_page_text(s.grid_top_row + 36, col_at(3), "Injector Overlap duration vs PIM", s.colour_white);
-    print_page_text(s.grid_top_row + 39, col_at(0), "PIM (Kg/m" + kSquared + ")", s.colour_white);
+    print_page_text(s.grid_top_row + 39, col_at(0), "PIM (Kg/m" + std::string(1, kGlyphSquared) + ")", s.colour_white);
     print_page_text(s.grid_top_row + 39, col_at(26), "Crank cycles", s.colour_white);
     for (int i = 0; i < 3; ++i) {
         const double row = row_at(40 - i);

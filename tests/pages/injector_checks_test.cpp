@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "../support/finding_fields.h"
 #include "config/config_state.h"
 #include "injector_fixture.h"
 #include "pages/pages_state.h"
@@ -42,7 +43,7 @@ const char* const kShortOverlapDetail =
 const std::string kNoLag = "No electrical lag compensation", kNotRequired = "Not required for stock injectors";
 const std::string kStaging = "Wrong injector staging";
 
-enum Kind { S, P, None };  // None: the staging finding without any weight
+enum Kind { S, P, None };  // None: the staging finding without any weight (type "P", weight 0)
 
 struct Expected {
     int item;
@@ -180,21 +181,12 @@ TEST_F(InjectorChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_TRUE(load_injector_file(injector_file(c.edits).text()));
         c.setup();
         scan_pages({14});
-        
         const DataFileState& d = g_datafile;
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(g_findings.findings[i].page, 14);
-            EXPECT_EQ(g_findings.findings[i].item, float(e.item));
-            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
-            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
-            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
-            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
-            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(g_findings.findings[i].proposed_value, e.proposed);
+            expect_finding(int(i), {14, float(e.item), 0, e.fault, e.tweak, e.detail,
+                                    e.kind == S ? Weight::Safety : Weight::Performance, e.weight, e.proposed});
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];

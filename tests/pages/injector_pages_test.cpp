@@ -14,6 +14,7 @@
 #include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 
 namespace injtest {
@@ -249,7 +250,7 @@ TEST_F(InjectorPages, SwitchBoxLampsFollowTheBits) {
         draw(15);
         std::vector<bool> lit;
         for (const plat::TextRun& r : plat::text_runs())
-            if (r.text == " " + std::string(1, char(15)) + " " && r.y == (g_ui.grid_row_origin + 31 - 1) * 14 &&
+            if (r.text == " " + std::string(1, kGlyphSun) + " " && r.y == (g_ui.grid_row_origin + 31 - 1) * 14 &&
                 r.x < 450)
                 lit.push_back(r.fg == g_ui.colour_green);
         EXPECT_EQ(lit, (std::vector<bool>{c.s1, c.s2, c.s3}));
