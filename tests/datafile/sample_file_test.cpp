@@ -318,8 +318,9 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        // The real ignition, fuel, fuel factor and acceleration enrichment pages.
-        for (int page : {1, 2, 3, 4, 8, 9}) set_page_routine(page, nullptr);
+        // The real ignition, fuel, fuel factor, acceleration enrichment,
+        // injector, data integrity and notes pages.
+        for (int page : {1, 2, 3, 4, 8, 9, 14, 15, 16}) set_page_routine(page, nullptr);
     }
 };
 
