@@ -2,8 +2,12 @@
 
 #include "config/car_config_page.h"
 #include "mainloop/main_state.h"
+#include "pages/boost_sensor_page.h"
+#include "pages/electronic_ignition_page.h"
 #include "pages/igl_map_page.h"
+#include "pages/ignition_factors_page.h"
 #include "pages/igt_map_page.h"
+#include "pages/peripherals_page.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -19,10 +23,10 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_unbuilt_page,  // 7 Special Functions
     show_unbuilt_page,  // 8 Fuel Factors
     show_unbuilt_page,  // 9 AE Tuning
-    show_unbuilt_page,  // 10 Boost Sensor/ Adj
-    show_unbuilt_page,  // 11 Peripherals
-    show_unbuilt_page,  // 12 Timing Factors
-    show_unbuilt_page,  // 13 Ignition Controls
+    show_boost_sensor_page,         // 10 Boost Sensor/ Adj
+    show_peripherals_page,          // 11 Peripherals
+    show_ignition_factors_page,     // 12 Timing Factors
+    show_electronic_ignition_page,  // 13 Ignition Controls
     show_unbuilt_page,  // 14 Fuel Injectors
     show_unbuilt_page,  // 15 Miscellaneous Data
     show_unbuilt_page,  // 16 FC-Edit Notes

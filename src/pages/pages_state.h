@@ -11,6 +11,12 @@ struct PagesState {
     int boost_offset_changed = 0;      // boost sensor page
     int boost_calibration_mode = 0;    // 0 offset only, -1 with map recalibration
     double boost_reading_mmhg = 0;     // hand-controller reading, engine off
+    bool boost_reading_entered = false;  // Up has entered a reading on page 10
+    // Boost sensor page: the model and rating of the sensor in use and the
+    // global adjustment chart's scale, found at every drawing.
+    bool boost_sensor_model_known = false;
+    float boost_sensor_max_bar = 1;    // 0.9 or 1.0
+    float global_adj_chart_max = 0, global_adj_chart_scale = 0;
     int soft_cut_rev_requested = 0;    // idling page
     int soft_cut_map_requested = 0;
     int soft_cut_rev_missing = 0, soft_cut_map_missing = 0;

@@ -4,6 +4,10 @@
 
 #include "main_loop_fixture.h"
 #include "config/config_state.h"
+#include "pages/boost_sensor_page.h"
+#include "pages/electronic_ignition_page.h"
+#include "pages/ignition_factors_page.h"
+#include "pages/peripherals_page.h"
 #include "shell/shell_state.h"
 
 namespace mltest {
@@ -187,7 +191,15 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 3; p <= 16; ++p) EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+    for (int p = 3; p <= 16; ++p) {
+        if (p < 10 || p > 13) {
+            EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+        }
+    }
+    EXPECT_EQ(page_routine(10), show_boost_sensor_page);
+    EXPECT_EQ(page_routine(11), show_peripherals_page);
+    EXPECT_EQ(page_routine(12), show_ignition_factors_page);
+    EXPECT_EQ(page_routine(13), show_electronic_ignition_page);
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);
