@@ -14,7 +14,8 @@
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/key_hint.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -155,13 +156,13 @@ plat::Color global_adj_colour(double q, double scale) {
         const double v = std::floor((10000 - q) * scale);
         return plat::rgb(0, v * 0.5, v + 40);
     }
-    return g_shell.colour_black;
+    return g_ui.colour_black;
 }
 
 namespace {
 
 void draw_hand_controller() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const PagesState& g = g_pages;
     plat::box(415, 94, 703, 298, s.colour_panel, true);
     plat::box(415, 134, 703, 274, s.colour_panel_light, true);
@@ -188,16 +189,14 @@ void draw_hand_controller() {
     plat::color(s.colour_white);
     if (!cursor_finding_tweaked()) {
         locate_origin(8, 53);
-        plat::print("Set your present value [");
-        print_coloured(std::string(1, char(30)), s.colour_highlight);
-        print_coloured("][", s.colour_white);
-        print_coloured(std::string(1, char(31)), s.colour_highlight);
-        print_coloured("]", s.colour_white);
+        plat::print("Set your present value ");
+        print_key_hint(std::string(1, char(30)), "]");
+        print_key_hint(std::string(1, char(31)), "]");
     }
 }
 
 void draw_calibration_choice() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_page_panel(720, 94, 1185, 298, 144, 244);
     plat::color(s.colour_white);
     locate_top(0, 101);
@@ -212,9 +211,7 @@ void draw_calibration_choice() {
         locate_origin(4, 99);
         plat::print("Use this to preserve your tuned maps");
         locate_origin(8, 101);
-        plat::print("[");
-        print_coloured("S", s.colour_highlight);
-        print_coloured("]elect boost calibration mode", s.colour_white);
+        print_key_hint("S", "]elect boost calibration mode");
     }
     if (g_pages.boost_calibration_mode == 0)
         plat::box(750, 148, 1155, 185, s.colour_highlight);
@@ -223,7 +220,7 @@ void draw_calibration_choice() {
 }
 
 void draw_sensor_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const MainState& m = g_main;
     const int in_use = sensor_in_use();
@@ -269,7 +266,7 @@ void draw_sensor_table() {
 }
 
 void draw_sensor_model() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     PagesState& g = g_pages;
     const int x = sensor_in_use();
     const double scale = g_datafile.boost_sensor_scale[size_t(x)];
@@ -288,7 +285,7 @@ void draw_sensor_model() {
 }
 
 void draw_incompatible_warning() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_page_panel(420, 94, 870, 298, 144, 274);
     plat::font_select(22);
     plat::color(s.colour_yellow);
@@ -307,7 +304,7 @@ void draw_incompatible_warning() {
 }
 
 void draw_adjustment_tables() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 358, 400, 675, 408, 675);
     plat::color(s.colour_white);
@@ -334,7 +331,7 @@ void draw_adjustment_tables() {
 }
 
 void draw_adjustment_chart() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int x = sensor_in_use();
     draw_page_panel(420, 358, 870, 675, 408, 675);

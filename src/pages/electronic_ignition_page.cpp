@@ -11,9 +11,10 @@
 #include "pages/page_grid.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr double kIglTargetMs[4] = {3.0, 4.0, 3.4, 3.6};
 constexpr double kIgtTargetMs[4] = {3.0, 4.0, 3.2, 3.2};
 
 // The reference tables the page reads.
-const ShellState& refs() { return g_shell; }
+const PageReferenceTables& refs() { return g_pages; }
 
 bool stock_fc3s_ignition() { return g_config.car_config.fc3s_model == -1 && dwell_ignition_type() == 0; }
 
@@ -151,7 +152,7 @@ namespace {
 // ---- Tables ------------------------------------------------------------------
 
 void draw_factor_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int marked = marked_item();
     draw_page_panel(15, 94, 400, 284, 144, 284);
     plat::color(s.colour_white);
@@ -164,7 +165,7 @@ void draw_factor_table() {
     for (int r = kRows - 1; r >= 0; --r) {
         const int row = 2 + (kRows - 1 - r);
         locate_origin(row, 0);
-        print_coloured(plat::number_text(s.dwell_voltage_axis[size_t(r)]) + " ", s.colour_white);
+        print_coloured(plat::number_text(refs().dwell_voltage_axis[size_t(r)]) + " ", s.colour_white);
         print_page_value(s.grid_row_origin + row, s.grid_column_origin + 22,
                          plat::format_picture("###.##", g_datafile.dwell_voltage_factor[size_t(r)]), s.colour_white,
                          marked == kDwellFactorItem + r);
@@ -184,7 +185,7 @@ std::string ignition_caption(bool trailing) {
 
 // The IGL (first_item 0) or IGT (first_item 6) table from `origin_row` on.
 void draw_angle_table(const std::array<float, 6>& angle, int first_item, int origin_row, double y1, const char* title) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const bool trailing = first_item == kIgtDwellItem;
     const int marked = marked_item();
     draw_page_panel(15, y1, 400, y1 + 206, y1 + 50, y1 + 180);
@@ -200,7 +201,7 @@ void draw_angle_table(const std::array<float, 6>& angle, int first_item, int ori
     locate_origin(origin_row, 34);
     plat::print("Duty (%)");
     for (int r = kRows - 1; r >= 0; --r) {
-        const double rpm = s.dwell_rpm_axis[size_t(r)], a = angle[size_t(r)];
+        const double rpm = refs().dwell_rpm_axis[size_t(r)], a = angle[size_t(r)];
         const int row = s.grid_row_origin + origin_row + 2 + (kRows - 1 - r), c = s.grid_column_origin;
         const bool mark = marked == first_item + r;
         const double duty = trailing ? igt_dwell_duty(a, rpm) : igl_dwell_duty(a, rpm);
@@ -225,7 +226,7 @@ struct Plot {
 // The chart panel, the plot frame and its title.
 void draw_chart_frame(double x1, double y1, double x2, double y2, const Plot& p, int title_row, int title_col,
                       const char* title) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_page_panel(x1, y1, x2, y2, y1 + 50, y2);
     plat::box(p.left, p.top, p.right, p.bottom, s.colour_grey_80);
     plat::color(s.colour_white);
@@ -236,18 +237,18 @@ void draw_chart_frame(double x1, double y1, double x2, double y2, const Plot& p,
 
 // A horizontal grid line with its label ending 13 pixels left of the plot.
 void y_grid_line(const Plot& p, double y, const std::string& label) {
-    plat::line(p.left, y, p.right, y, g_shell.colour_grey_80);
-    plat::color(g_shell.colour_white);
+    plat::line(p.left, y, p.right, y, g_ui.colour_grey_80);
+    plat::color(g_ui.colour_white);
     plat::print_at(p.left - 13 - 6.0 * double(label.size()), y - 5, label);
 }
 
 // Vertical grid lines every 1000 rpm from 0 to 10000, labelled "0k" .. "10k".
 double rpm_x(const Plot& p, double rpm) { return p.left + rpm * 30.6 / 1000; }
 void rpm_grid(const Plot& p, double label_y) {
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
     for (int k = 0; k <= 10; ++k) {
         const double x = rpm_x(p, 1000.0 * k);
-        plat::line(x, p.top, x, p.bottom, g_shell.colour_grey_80);
+        plat::line(x, p.top, x, p.bottom, g_ui.colour_grey_80);
         const std::string label = std::to_string(k) + "k";
         plat::print_at(x - 3.0 * double(label.size()), label_y, label);
     }
@@ -256,7 +257,7 @@ void rpm_grid(const Plot& p, double label_y) {
 // The curve through rows 5..0 from the plot's left edge, its points, and the
 // marker of the finding under the cursor when it names one of these rows.
 void draw_rows_curve(const Plot& p, const double (&xs)[kRows], const double (&ys)[kRows], int first_item) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_chart_curve(p.left, p.right, xs, ys, kRows, s.colour_key_green);
     for (int k = 0; k < kRows; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
     const int item = marked_item();
@@ -267,7 +268,7 @@ void draw_rows_curve(const Plot& p, const double (&xs)[kRows], const double (&ys
 }
 
 void draw_factor_chart() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const auto& factor = g_datafile.dwell_voltage_factor;
     const Plot p{469, 154, 775, 259};
     draw_chart_frame(421, 94, 793, 284, p, 0, 53, "Dwell time factor (%) vs Bat Voltage (V)");
@@ -291,7 +292,7 @@ void draw_factor_chart() {
     for (double v = low; v <= high; v += 20) y_grid_line(p, Y(v), bare(v));
     double xs[kRows], ys[kRows];
     for (int k = 0; k < kRows; ++k) {
-        xs[k] = X(s.dwell_voltage_axis[size_t(kRows - 1 - k)]);
+        xs[k] = X(refs().dwell_voltage_axis[size_t(kRows - 1 - k)]);
         ys[k] = Y(factor[size_t(kRows - 1 - k)]);
     }
     draw_rows_curve(p, xs, ys, kDwellFactorItem);
@@ -304,12 +305,11 @@ struct TimeRange {
 };
 
 TimeRange dwell_time_range() {
-    const ShellState& s = g_shell;
     const DataFileState& d = g_datafile;
     double low = 10, high = 0;
     for (int r = 0; r < kRows; ++r)
         for (float a : {d.igl_dwell_angle[size_t(r)], d.igt_dwell_angle[size_t(r)]}) {
-            const double t = dwell_time_ms(a, s.dwell_rpm_axis[size_t(r)]);
+            const double t = dwell_time_ms(a, refs().dwell_rpm_axis[size_t(r)]);
             low = std::min(low, t);
             high = std::max(high, t);
         }
@@ -325,7 +325,7 @@ TimeRange dwell_time_range() {
 
 void draw_time_chart(const std::array<float, 6>& angle, int first_item, double y1, int title_row, const char* title,
                      double target_ms) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const Plot p{469, y1 + 60, 775, y1 + 181};
     draw_chart_frame(421, y1, 793, y1 + 206, p, title_row, 60, title);
     rpm_grid(p, y1 + 187);
@@ -338,8 +338,8 @@ void draw_time_chart(const std::array<float, 6>& angle, int first_item, double y
     double xs[kRows], ys[kRows];
     for (int k = 0; k < kRows; ++k) {
         const size_t r = size_t(kRows - 1 - k);
-        xs[k] = rpm_x(p, s.dwell_rpm_axis[r]);
-        ys[k] = Y(dwell_time_ms(angle[r], s.dwell_rpm_axis[r]));
+        xs[k] = rpm_x(p, refs().dwell_rpm_axis[r]);
+        ys[k] = Y(dwell_time_ms(angle[r], refs().dwell_rpm_axis[r]));
     }
     draw_rows_curve(p, xs, ys, first_item);
     plat::font_select(14);
@@ -354,7 +354,6 @@ plat::Color dwell_ramp_colour(double offset) {
 namespace {
 
 void draw_duty_chart(const std::array<float, 6>& angle, int first_item, double y1, int title_row, const char* title) {
-    const ShellState& s = g_shell;
     const bool trailing = first_item == kIgtDwellItem;
     const Plot p{861, y1 + 60, 1167, y1 + 181};
     draw_chart_frame(813, y1, 1185, y1 + 206, p, title_row, 108, title);
@@ -369,7 +368,7 @@ void draw_duty_chart(const std::array<float, 6>& angle, int first_item, double y
     double xs[kRows], ys[kRows];
     for (int k = 0; k < kRows; ++k) {
         const size_t r = size_t(kRows - 1 - k);
-        const double rpm = s.dwell_rpm_axis[r];
+        const double rpm = refs().dwell_rpm_axis[r];
         xs[k] = rpm_x(p, rpm);
         ys[k] = Y(trailing ? igt_dwell_duty(angle[r], rpm) : igl_dwell_duty(angle[r], rpm));
     }
@@ -378,7 +377,7 @@ void draw_duty_chart(const std::array<float, 6>& angle, int first_item, double y
 }
 
 void draw_legend() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int type = dwell_ignition_type();
     draw_page_panel(813, 94, 1185, 284, 144, 284);
     plat::color(s.colour_white);
@@ -421,7 +420,7 @@ void draw_electronic_ignition_page() {
     draw_duty_chart(d.igt_dwell_angle, kIgtDwellItem, 530, 31, "IGT Duty cycle (%) vs RPM");
     draw_legend();
     plat::font_select(14);
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }
 
 void show_electronic_ignition_page() {

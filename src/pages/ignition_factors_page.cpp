@@ -11,7 +11,7 @@
 #include "pages/page_table.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ void check_ignition_factors() {
 namespace {
 
 void draw_connectors() {
-    const plat::Color c = g_shell.colour_highlight;
+    const plat::Color c = g_ui.colour_highlight;
     const struct {
         double x, y;
         const char* path;
@@ -170,16 +170,16 @@ void draw_connectors() {
 
 // The down arrows where the connectors meet the boost panel, over its top edge.
 void draw_connector_arrows() {
-    plat::color(g_shell.colour_highlight);
+    plat::color(g_ui.colour_highlight);
     for (int x : {551, 581, 611, 641}) plat::print_at(x, 514, std::string(1, char(31)));
 }
 
 void print_number(double row, double col, double v, bool marked = false) {
-    print_page_value(row, col, plat::number_text(v) + " ", g_shell.colour_white, marked);
+    print_page_value(row, col, plat::number_text(v) + " ", g_ui.colour_white, marked);
 }
 
 void draw_hot_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int r = s.grid_row_origin, c = s.grid_column_origin;
     draw_page_panel(95, 94, 465, 242, 144, 219);
     plat::color(s.colour_white);
@@ -199,7 +199,7 @@ void draw_hot_table() {
 }
 
 void draw_cold_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int r = s.grid_row_origin, c = s.grid_column_origin;
     draw_page_panel(735, 94, 1105, 242, 144, 219);
@@ -220,7 +220,7 @@ void draw_cold_table() {
 }
 
 void draw_air_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int r = s.grid_row_origin, c = s.grid_column_origin;
     draw_page_panel(95, 289, 465, 452, 339, 429);
@@ -243,7 +243,7 @@ void draw_air_table() {
 }
 
 void draw_throttle_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int r = s.grid_row_origin, c = s.grid_column_origin;
     draw_page_panel(735, 289, 1105, 452, 339, 452);
     plat::color(s.colour_white);
@@ -267,7 +267,7 @@ void draw_throttle_table() {
 }
 
 void draw_boost_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int r = s.grid_row_origin, c = s.grid_column_origin;
     const bool marked = marks(kBoostIgnitionItem, 0);
     draw_page_panel(465, 514, 735, 649, 564, 649);
@@ -296,7 +296,7 @@ void draw_ignition_factors_page() {
     draw_throttle_table();
     draw_boost_table();
     plat::font_select(14);
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }
 
 void show_ignition_factors_page() {

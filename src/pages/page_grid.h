@@ -4,13 +4,13 @@
 #include <string>
 
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 inline void locate_top(double r, double c) {
-    plat::locate(g_shell.grid_top_row + r, g_shell.grid_column_origin + c);
+    plat::locate(g_ui.grid_top_row + r, g_ui.grid_column_origin + c);
 }
 inline void locate_origin(double r, double c) {
-    plat::locate(g_shell.grid_row_origin + r, g_shell.grid_column_origin + c);
+    plat::locate(g_ui.grid_row_origin + r, g_ui.grid_column_origin + c);
 }
 // Prints at the cursor in `colour`, which stays selected.
 inline void print_coloured(const std::string& text, plat::Color colour) {

@@ -2,12 +2,12 @@
 
 #include "mainloop/main_state.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
 
 void draw_page_panel(double x1, double y1, double x2, double y2, double body_top, double body_bottom) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::box(x1, y1, x2, y2, s.colour_panel, true);
     plat::box(x1, body_top, x2, body_bottom, s.colour_panel_light, true);
     plat::box(x1, y1, x2, y2, s.colour_highlight);
@@ -24,11 +24,11 @@ plat::Color marked_colour() { return finding_colour(); }
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {
     plat::locate(row, col);
     if (marked) {
-        plat::color(g_shell.colour_white, marked_colour());
+        plat::color(g_ui.colour_white, marked_colour());
         plat::print_fill(true);
         plat::print(text);
         plat::print_fill(false);
-        plat::color(g_shell.colour_white);
+        plat::color(g_ui.colour_white);
         return;
     }
     plat::color(colour);
@@ -42,7 +42,7 @@ void draw_chart_point(double x, double y, double radius, plat::Color outline, pl
     plat::paint(x, y, fill, outline);
 }
 
-void draw_finding_marker(double x, double y) { draw_chart_point(x, y, 4, g_shell.colour_white, marked_colour()); }
+void draw_finding_marker(double x, double y) { draw_chart_point(x, y, 4, g_ui.colour_white, marked_colour()); }
 
 void print_label_ending_at(double x, double y, const std::string& text) {
     plat::print_at(x - 6.0 * double(text.size()), y, text);

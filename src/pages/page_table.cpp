@@ -2,8 +2,10 @@
 
 #include "config/car_config_page.h"
 #include "mainloop/main_state.h"
+#include "pages/accel_enrichment_page.h"
 #include "pages/boost_sensor_page.h"
 #include "pages/electronic_ignition_page.h"
+#include "pages/fuel_factor_page.h"
 #include "pages/igl_map_page.h"
 #include "pages/ignition_factors_page.h"
 #include "pages/igt_map_page.h"
@@ -21,8 +23,8 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_unbuilt_page,  // 5 Maps Scaling
     show_unbuilt_page,  // 6 Idling & Cranking
     show_unbuilt_page,  // 7 Special Functions
-    show_unbuilt_page,  // 8 Fuel Factors
-    show_unbuilt_page,  // 9 AE Tuning
+    show_fuel_factor_page,        // 8 Fuel Factors
+    show_accel_enrichment_page,   // 9 AE Tuning
     show_boost_sensor_page,         // 10 Boost Sensor/ Adj
     show_peripherals_page,          // 11 Peripherals
     show_ignition_factors_page,     // 12 Timing Factors

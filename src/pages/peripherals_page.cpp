@@ -12,8 +12,8 @@
 #include "pages/page_table.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/screen_helpers.h"
-#include "shell/shell_state.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ void check_fans() {
 namespace {
 
 void draw_oil_table() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 94, 350, 284, 144, 260);
     plat::color(s.colour_white);
@@ -209,7 +209,7 @@ void draw_oil_table() {
 }
 
 void draw_oil_chart() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(380, 94, 860, 284, 139, 284);
     plat::box(420, 148, 840, 258, s.colour_grey_80);
@@ -260,12 +260,10 @@ void draw_oil_chart() {
 }
 
 void draw_fan_table() {
-    ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 372, 350, 596, 422, 537);
-    s.icon_x = 300;
-    s.icon_y = 377;
-    draw_swap_icon();
+    draw_swap_icon(300, 377);
     plat::color(s.colour_white);
     locate_top(20, 4);
     plat::print("Fan vs Coolant Temperature");
@@ -299,7 +297,7 @@ void draw_fan_table() {
 }
 
 void draw_fan_chart() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     plat::box(380, 372, 860, 596, s.colour_panel, true);
     plat::box(380, 422, 680, 596, s.colour_panel_light, true);

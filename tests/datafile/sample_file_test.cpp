@@ -15,6 +15,8 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
+#include "mainloop/main_state.h"
+#include "ui/palette.h"
 
 namespace {
 
@@ -311,8 +313,8 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        set_page_routine(1, nullptr);  // the real ignition pages
-        set_page_routine(2, nullptr);
+        // The real ignition, fuel factor and acceleration enrichment pages.
+        for (int page : {1, 2, 8, 9}) set_page_routine(page, nullptr);
     }
 };
 
