@@ -313,8 +313,11 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        // The real ignition, fuel factor and acceleration enrichment pages.
-        for (int page : {1, 2, 8, 9}) set_page_routine(page, nullptr);
+        // The real ignition, fuel factor, acceleration enrichment, boost sensor,
+        // peripherals, timing factors and electronic ignition pages, after a
+        // first pass of the real page 0 as the loop begins.
+        for (int page : {0, 1, 2, 8, 9, 10, 11, 12, 13}) set_page_routine(page, nullptr);
+        redraw_pass();
     }
 };
 
