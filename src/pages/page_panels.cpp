@@ -8,8 +8,15 @@
 
 void draw_page_panel(double x1, double y1, double x2, double y2, double body_top, double body_bottom) {
     const UiState& s = g_ui;
-    plat::box(x1, y1, x2, y2, s.colour_panel, true);
-    plat::box(x1, body_top, x2, body_bottom, s.colour_panel_light, true);
+    // Each pixel is filled once: the panel colour above and below the body.
+    if (body_top > y1 && body_bottom >= body_top && body_bottom <= y2) {
+        plat::box(x1, y1, x2, body_top - 1, s.colour_panel, true);
+        plat::box(x1, body_top, x2, body_bottom, s.colour_panel_light, true);
+        if (body_bottom < y2) plat::box(x1, body_bottom + 1, x2, y2, s.colour_panel, true);
+    } else {
+        plat::box(x1, y1, x2, y2, s.colour_panel, true);
+        plat::box(x1, body_top, x2, body_bottom, s.colour_panel_light, true);
+    }
     plat::box(x1, y1, x2, y2, s.colour_highlight);
 }
 
