@@ -433,6 +433,23 @@ TEST_F(BoostChecks, SensorModelsAndRatings) {
     }
 }
 
+// A sensor name is its 16 bytes as they are: a 00 byte or a control code is
+// one glyph of the name, never its end.
+TEST_F(BoostChecks, SensorNamesAreSixteenRawBytes) {
+    DataFileBuilder f = boost_file();
+    const std::string name("AB\0CD\nEF\x01GH    IJ", 16);
+    f.set_text("CB", 2 + 18, name);
+    ASSERT_TRUE(load_boost_file(f.text()));
+    EXPECT_EQ(boost_sensor_name(1), name);
+    plat::cls(g_ui.colour_black);
+    run_page_routine(10);
+    const std::string row = plat::screen_row(g_ui.grid_row_origin + 4);
+    const size_t c = size_t(g_ui.grid_column_origin - 1);
+    ASSERT_GE(row.size(), c + 19);
+    EXPECT_EQ(row.substr(c, 15), name.substr(0, 15));  // the rating column starts on its last byte
+    EXPECT_EQ(row.substr(c + 15, 4), "1.80");
+}
+
 // With the calibration offered (page-0 option), an offset word above 300
 // raises the calibration finding on the sensor in use; 300 or less shows the
 // warning and sets the report's note instead. A calibration already done or

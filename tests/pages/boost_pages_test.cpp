@@ -120,7 +120,8 @@ TEST_F(BoostScan, CalibrationThroughTheMainLoop) {
 }
 
 // Faults on pages 11 to 13 (the boost-against-ignition record missing among
-// them): Tab scans, the report counts them per page, T on each, X exports:
+// them): Tab scans, the report counts them per page, M, T and U act on a
+// finding, T on each, X exports:
 // the records hold the baseline's values again (record 97 the unit's default
 // table), the tweak log lists the three pages, and a new scan finds nothing.
 TEST_F(BoostScan, FaultsOfPages11To13TweakedAndExported) {
@@ -146,6 +147,16 @@ TEST_F(BoostScan, FaultsOfPages11To13TweakedAndExported) {
     EXPECT_EQ(row(37).substr(0, 69), report_row(11, "Peripherals control data", 2));
     EXPECT_EQ(row(39).substr(0, 69), report_row(12, "Ignition timing factors", 3));
     EXPECT_EQ(row(41).substr(0, 69), report_row(13, "Electronic ignition setup", 3));
+
+    // M masks the first finding, T applies it even so, U puts the loaded 85 back.
+    pass_with('M');
+    EXPECT_EQ(m.finding_status[0], FindingMasked);
+    pass_with('T');
+    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_datafile.oil_temp_points[2], 80);
+    pass_with('U');
+    EXPECT_EQ(m.finding_status[0], FindingOpen);
+    EXPECT_EQ(g_datafile.oil_temp_points[2], 85);
 
     for (int i = 0; i < 8; ++i) {
         pass_with('T');
