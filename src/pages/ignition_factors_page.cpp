@@ -178,68 +178,70 @@ void print_number(double row, double col, double v, bool marked = false) {
     print_page_value(row, col, plat::number_text(v) + " ", g_ui.colour_white, marked);
 }
 
-void draw_hot_table() {
+// One of the three retard tables: its panel, title, caption, the heads on
+// grid_row_origin + head_row and the rows below them, top first: the
+// temperature at column col (degrees F at col + 8) and the retard at col + 20.
+struct RetardRow {
+    double celsius, retard;
+    bool celsius_marked, retard_marked;
+};
+struct RetardTable {
+    double x1, y1, x2, y2, body_top, body_bottom;
+    int title_row, title_col;
+    const char* title;
+    int caption_row, caption_col;
+    std::string caption;
+    int head_row, col;
+};
+
+void draw_retard_table(const RetardTable& t, const RetardRow* rows, int count) {
     const UiState& s = g_ui;
-    const int r = s.grid_row_origin, c = s.grid_column_origin;
-    draw_page_panel(95, 94, 465, 242, 144, 219);
+    const int r = s.grid_row_origin + t.head_row, c = s.grid_column_origin + t.col;
+    draw_page_panel(t.x1, t.y1, t.x2, t.y2, t.body_top, t.body_bottom);
     plat::color(s.colour_white);
-    locate_top(0, 11);
-    plat::print("  Ignition Timing vs Coolant Temp (Hot)");
-    locate_top(8, 18);
-    print_coloured("Overheating engine protection", s.colour_grey_150);
-    locate_origin(0, 14);
+    locate_top(t.title_row, t.title_col);
+    plat::print(t.title);
+    locate_top(t.caption_row, t.caption_col);
+    print_coloured(t.caption, s.colour_grey_150);
+    locate_origin(t.head_row, t.col);
     print_coloured(kTemperatureHead, s.colour_white);
-    locate_origin(0, 35);
+    locate_origin(t.head_row, t.col + 21);
     plat::print(kRetardHead);
-    for (int k = 0; k < 2; ++k) {
-        const int first = k == 0 ? 2 : 0;
-        print_temperature(r + 2 + k, c + 14, c + 22, byte_of("98", first) - 80, false);
-        print_number(r + 2 + k, c + 34, byte_of("98", first + 1));
+    for (int k = 0; k < count; ++k) {
+        print_temperature(r + 2 + k, c, c + 8, rows[k].celsius, rows[k].celsius_marked);
+        print_number(r + 2 + k, c + 20, rows[k].retard, rows[k].retard_marked);
     }
+}
+
+void draw_hot_table() {
+    const RetardRow rows[2] = {{byte_of("98", 2) - 80.0, double(byte_of("98", 3)), false, false},
+                               {byte_of("98", 0) - 80.0, double(byte_of("98", 1)), false, false}};
+    draw_retard_table({95, 94, 465, 242, 144, 219, 0, 11, "  Ignition Timing vs Coolant Temp (Hot)", 8, 18,
+                       "Overheating engine protection", 0, 14},
+                      rows, 2);
 }
 
 void draw_cold_table() {
-    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int r = s.grid_row_origin, c = s.grid_column_origin;
-    draw_page_panel(735, 94, 1105, 242, 144, 219);
-    plat::color(s.colour_white);
-    locate_top(0, 91);
-    plat::print("  Ignition Timing vs Coolant Temp (Cold)");
-    locate_top(8, 98);
-    print_coloured("Catalyzer accelerated warmup", s.colour_grey_150);
-    locate_origin(0, 94);
-    print_coloured(kTemperatureHead, s.colour_white);
-    locate_origin(0, 115);
-    plat::print(kRetardHead);
-    for (int i = 1; i >= 0; --i) {
-        const int row = r + 2 + (1 - i);
-        print_temperature(row, c + 94, c + 102, d.cold_timing_temp_points[size_t(i)], marks(i + 1, kTemperature));
-        print_number(row, c + 114, d.cold_timing_retard[size_t(i)], marks(i + 1, kRetard));
-    }
+    RetardRow rows[2];
+    for (int i = 1; i >= 0; --i)
+        rows[1 - i] = {d.cold_timing_temp_points[size_t(i)], d.cold_timing_retard[size_t(i)],
+                       marks(i + 1, kTemperature), marks(i + 1, kRetard)};
+    draw_retard_table({735, 94, 1105, 242, 144, 219, 0, 91, "  Ignition Timing vs Coolant Temp (Cold)", 8, 98,
+                       "Catalyzer accelerated warmup", 0, 94},
+                      rows, 2);
 }
 
 void draw_air_table() {
-    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int r = s.grid_row_origin, c = s.grid_column_origin;
-    draw_page_panel(95, 289, 465, 452, 339, 429);
-    plat::color(s.colour_white);
-    locate_top(14, 15);
-    plat::print("Ignition Timing vs Air Temperature");
-    locate_top(23, 10);
-    print_coloured(std::string("Heat soak compensation, IAT @ ") +
-                       (g_config.car_config.iat_sensor_location == 0 ? "stock location" : "pre UIM elbow"),
-                   s.colour_grey_150);
-    locate_origin(14, 14);
-    print_coloured(kTemperatureHead, s.colour_white);
-    locate_origin(14, 35);
-    plat::print(kRetardHead);
-    for (int i = 2; i >= 0; --i) {
-        const int row = r + 16 + (2 - i);
-        print_temperature(row, c + 14, c + 22, d.air_temp_timing_points[size_t(i)], marks(3 + i, kTemperature));
-        print_number(row, c + 34, d.air_temp_timing_value[size_t(i)], marks(3 + i, kRetard));
-    }
+    RetardRow rows[3];
+    for (int i = 2; i >= 0; --i)
+        rows[2 - i] = {d.air_temp_timing_points[size_t(i)], d.air_temp_timing_value[size_t(i)],
+                       marks(3 + i, kTemperature), marks(3 + i, kRetard)};
+    const std::string place = g_config.car_config.iat_sensor_location == 0 ? "stock location" : "pre UIM elbow";
+    draw_retard_table({95, 289, 465, 452, 339, 429, 14, 15, "Ignition Timing vs Air Temperature", 23, 10,
+                       "Heat soak compensation, IAT @ " + place, 14, 14},
+                      rows, 3);
 }
 
 void draw_throttle_table() {
