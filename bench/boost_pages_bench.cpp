@@ -4,27 +4,31 @@
 // dialogue in the findings view.
 #include "config/config_state.h"
 #include "frame_support.h"
+#include "pages/findings.h"
 #include "pages/page_table.h"
 
 namespace {
+
+using benchframe::frame_of_page;
 
 void BM_FramePage10(benchmark::State& state) { frame_of_page(state, 10); }
 BENCHMARK(BM_FramePage10)->Unit(benchmark::kMillisecond);
 
 void BM_FramePage10Dialogue(benchmark::State& state) {
-    load_sample();
+    benchframe::load_sample();
     MainState& m = g_main;
-    g_config.session_toggles.map_calibration_done = 0;
-    m.scan_running = -1;
-    m.scan_finished = 0;
+    g_config.session_toggles.map_calibration_done = false;
+    m.scan_running = true;
+    m.scan_finished = false;
+    restart_findings();
     m.current_page = 10;
-    run_page_routine(10);  // its calibration finding
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.finding_cursor = 0;
-    m.tweak_view = -1;
-    redraw_frames(state, 10);
+    PagePass pass = current_page_pass();
+    run_page_routine(10, pass);  // its calibration finding
+    m.scan_running = false;
+    m.scan_finished = true;
+    close_findings();
+    m.tweak_view = true;
+    benchframe::redraw_frames(state, 10);
 }
 BENCHMARK(BM_FramePage10Dialogue)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,8 @@
 
 namespace {
 
+using benchframe::frame_of_page;
+
 void BM_FramePage8(benchmark::State& state) { frame_of_page(state, 8); }
 BENCHMARK(BM_FramePage8)->Unit(benchmark::kMillisecond);
 

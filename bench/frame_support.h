@@ -1,5 +1,5 @@
-// What the frame benchmarks share: the sample file loaded as the selector
-// leaves it, and the whole main screen redrawn with one page shown.
+// What the frame benchmarks share: the sample data file loaded as the
+// selector leaves it, and the whole main screen redrawn with a page shown.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,8 @@
 #include "shell/shell_state.h"
 #include "ui/palette.h"
 
+namespace benchframe {
+
 // The sample loaded as the selector leaves it, the working font selected.
 inline void load_sample() {
     static bool screen = false;
@@ -22,7 +24,6 @@ inline void load_sample() {
         screen = true;
     }
     prog_clear_variables();
-    set_defaults();
     set_palette();
     set_series_colours();
     set_state_colours();
@@ -31,7 +32,7 @@ inline void load_sample() {
     plat::font_select(14);
 }
 
-// Redraws of the main screen with `page` shown, the state as it is.
+// Redraws of the main screen with `page` shown, as they are.
 inline void redraw_frames(benchmark::State& state, int page) {
     g_main.current_page = page;
     for (auto _ : state) {
@@ -44,3 +45,5 @@ inline void frame_of_page(benchmark::State& state, int page) {
     load_sample();
     redraw_frames(state, page);
 }
+
+}  // namespace benchframe

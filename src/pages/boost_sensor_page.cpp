@@ -6,7 +6,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
-#include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_grid.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
@@ -29,15 +29,9 @@ const std::string kSquared(1, char(253));
 
 int sensor_in_use() { return std::clamp(g_datafile.boost_sensor_index, 0, 4); }
 
-// The finding under the cursor, when it is a valid entry of the table.
-int cursor_finding() {
-    const int j = g_main.finding_cursor;
-    return j >= 0 && j < kFindingSlots ? j : -1;
-}
-
 bool cursor_finding_tweaked() {
-    const int j = cursor_finding();
-    return j >= 0 && g_main.finding_status[size_t(j)] == FindingTweaked;
+    const Finding* f = finding_under_cursor();
+    return f != nullptr && f->status == FindingTweaked;
 }
 
 }  // namespace
@@ -67,74 +61,71 @@ std::string boost_sensor_name(int x) {
     return record_chars(g_datafile.data_file_records[size_t(record_slot_of("CB"))], 2 + 18 * x, 16);
 }
 
-bool boost_calibration_keys() {
-    MainState& m = g_main;
+bool boost_calibration_keys(PagePass& pass) {
     PagesState& g = g_pages;
     DataFileState& d = g_datafile;
-    const bool tweaking = tweak_rule_holds(kPage) && g.boost_reading_entered;
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int x = int(plat::round_even(m.finding_second_index[j]));
+    const bool tweaking = tweak_rule_holds(pass, kPage) && g.boost_reading_entered;
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
+    const int j = g_findings.finding_cursor;
+    const int x = int(plat::round_even(finding_under_cursor()->second_index));
     const bool entry = x >= 0 && x < 5;
     if (tweaking) {
         if (entry && g.boost_reading_mmhg != 0) {
             float& word = d.boost_sensor_offset_word[size_t(x)];
             word = float(std::max(0.0, double(word) - (g.boost_reading_mmhg + 2) * kKgPerMmHg));
         }
-        m.finding_status[j] = FindingTweaked;
-        g_config.session_toggles.map_calibration_done = -1;
-        g.boost_offset_changed = -1;
+        mark_finding_tweaked(j);
+        g_config.session_toggles.map_calibration_done = true;
+        g.boost_offset_changed = true;
     } else {
         if (entry) {
             d.boost_sensor_offset_word[size_t(x)] = d.boost_sensor_offset_word_loaded[size_t(x)];
-            m.finding_status[j] = FindingOpen;
+            mark_finding_open(j);
         }
         g.boost_reading_mmhg = 0;
-        g_config.session_toggles.map_calibration_done = 0;
-        g.boost_offset_changed = 0;
+        g_config.session_toggles.map_calibration_done = false;
+        g.boost_offset_changed = false;
     }
-    m.key_pressed = {};
+    pass.key = {};
     return true;
 }
 
-bool boost_dialogue_shown() {
-    const MainState& m = g_main;
-    return m.scan_finished == -1 && m.tweak_view == -1 && g_config.session_toggles.map_calibration_done == 0;
+bool boost_dialogue_shown(const PagePass& pass) {
+    return pass.tweak_allowed && !g_config.session_toggles.map_calibration_done;
 }
 
-void boost_dialogue_keys() {
-    MainState& m = g_main;
+void boost_dialogue_keys(PagePass& pass) {
     PagesState& g = g_pages;
-    if (!boost_dialogue_shown() || cursor_finding() < 0 || cursor_finding_tweaked()) return;
-    const plat::Key k = m.key_pressed;
+    if (!boost_dialogue_shown(pass) || finding_under_cursor() == nullptr || cursor_finding_tweaked()) return;
+    const plat::Key k = pass.key;
     if (k == plat::Key::ext(plat::scan::Down) && g.boost_reading_mmhg > 0) {
         g.boost_reading_mmhg -= 1;
-        m.key_pressed = {};
+        pass.key = {};
     } else if (k == plat::Key::ext(plat::scan::Up)) {
         const double limit = double(g_datafile.boost_sensor_offset_word[size_t(sensor_in_use())]) * kMmHgPerKg;
         if (limit > g.boost_reading_mmhg + 2) {
             g.boost_reading_mmhg += 1;
             g.boost_reading_entered = true;
         }
-        m.key_pressed = {};
-    } else if (k == plat::Key::ch('S') && g_datafile.pim_scaling_suspect != -1) {
-        g.boost_calibration_mode = g.boost_calibration_mode == 0 ? -1 : 0;
-        m.key_pressed = {};
+        pass.key = {};
+    } else if (k == plat::Key::ch('S') && !g_datafile.pim_scaling_suspect) {
+        g.boost_calibration_mode = !g.boost_calibration_mode;
+        pass.key = {};
     }
 }
 
-void check_boost_sensor() {
-    if (!page_checks_due()) return;
+void check_boost_sensor(PagePass& pass) {
+    if (!pass.checks_due) return;
     const int x = sensor_in_use();
     const float offset = g_datafile.boost_sensor_offset_word[size_t(x)];
-    if (g_pages.boost_offset_changed == 0 && g_config.session_toggles.map_calibration_done == 0 &&
+    if (!g_pages.boost_offset_changed && !g_config.session_toggles.map_calibration_done &&
         offset > kLeastUsableOffset)
-        append_finding(kPage, 0, float(x), Weight::Safety, 20, "Boost sensor calibration not done",
+        append_finding(pass, kPage, 0, float(x), Weight::Safety, 20, "Boost sensor calibration not done",
                        "Calibrated boost sensor",
                        "Use your FC-Commander to calibrate your boost sensor offset - the earlier you do this the "
                        "better!");
-    // The report's note; the main loop owns it, the scan of this page raises it.
-    if (offset <= kLeastUsableOffset) g_main.boost_calibration_note = -1;
+    // The report's note belongs to the main loop, which takes it from the pass.
+    if (offset <= kLeastUsableOffset) pass.boost_calibration_note = true;
 }
 
 void compute_global_adj_chart() {
@@ -205,7 +196,7 @@ void draw_calibration_choice() {
     plat::print("   Boost offset correction only");
     locate_origin(1, 99);
     plat::print("Use this before tuning a donor map");
-    if (g_datafile.pim_scaling_suspect != -1) {
+    if (!g_datafile.pim_scaling_suspect) {
         locate_origin(3, 93);
         plat::print("Boost offset correction with map recalibration");
         locate_origin(4, 99);
@@ -213,16 +204,15 @@ void draw_calibration_choice() {
         locate_origin(8, 101);
         print_key_hint("S", "]elect boost calibration mode");
     }
-    if (g_pages.boost_calibration_mode == 0)
+    if (!g_pages.boost_calibration_mode)
         plat::box(750, 148, 1155, 185, s.colour_highlight);
     else
         plat::box(750, 190, 1155, 227, s.colour_highlight);
 }
 
-void draw_sensor_table() {
+void draw_sensor_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const MainState& m = g_main;
     const int in_use = sensor_in_use();
     plat::color(s.colour_white);
     locate_top(0, 0);
@@ -245,7 +235,7 @@ void draw_sensor_table() {
     plat::print("Kg/m" + kSquared + "/V");
     locate_top(4, 40);
     plat::print("Kg/m" + kSquared);
-    const int marked = marked_finding(kPage);
+    const int marked = marked_finding(pass, kPage);
     for (int x = 0; x < 5; ++x) {
         const plat::Color colour = x == in_use ? s.colour_white : s.colour_grey_150;
         const double g = boost_sensor_full_scale(x);
@@ -259,7 +249,7 @@ void draw_sensor_table() {
         locate_origin(3 + x, 30);
         plat::print(plat::format_picture("#### ", d.boost_sensor_scale[size_t(x)]));
         const float offset = d.boost_sensor_offset_word[size_t(x)];
-        const bool mark = marked >= 0 && plat::round_even(m.finding_second_index[size_t(marked)]) == x;
+        const bool mark = marked >= 0 && plat::round_even(g_findings.findings[size_t(marked)].second_index) == x;
         print_page_value(row, s.grid_column_origin + 39,
                          plat::format_picture(offset > 0 ? "-#####" : " #####", offset), colour, mark);
     }
@@ -384,13 +374,13 @@ void draw_adjustment_chart() {
 
 }  // namespace
 
-void draw_boost_sensor_page() {
+void draw_boost_sensor_page(const PagePass& pass) {
     draw_page_panel(15, 94, 400, 298, 144, 274);
-    if (boost_dialogue_shown()) {
+    if (boost_dialogue_shown(pass)) {
         draw_hand_controller();
         draw_calibration_choice();
     }
-    draw_sensor_table();
+    draw_sensor_table(pass);
     draw_sensor_model();
     if (g_datafile.boost_sensor_offset_word[size_t(sensor_in_use())] <= kLeastUsableOffset)
         draw_incompatible_warning();
@@ -398,9 +388,9 @@ void draw_boost_sensor_page() {
     draw_adjustment_chart();
 }
 
-void show_boost_sensor_page() {
-    boost_calibration_keys();
-    boost_dialogue_keys();
-    draw_boost_sensor_page();
-    check_boost_sensor();
+void show_boost_sensor_page(PagePass& pass) {
+    boost_calibration_keys(pass);
+    boost_dialogue_keys(pass);
+    draw_boost_sensor_page(pass);
+    check_boost_sensor(pass);
 }

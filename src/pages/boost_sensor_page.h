@@ -5,12 +5,13 @@
 #pragma once
 #include <string>
 
+#include "pages/page_table.h"
 #include "platform/canvas.h"
 
 // The page routine: calibration tweak and undo, the calibration dialogue with
 // its keys, the drawing, then (while a scan is due for findings) the check and
-// the report note.
-void show_boost_sensor_page();
+// the report note, which the pass carries back.
+void show_boost_sensor_page(PagePass& pass);
 
 // Gauge pressure in kg/m2 at which sensor entry x (0..4) reads 5 V.
 double boost_sensor_full_scale(int x);
@@ -25,14 +26,14 @@ std::string boost_sensor_name(int x);
 
 // T (only once a reading was entered) and U on a page-10 finding; true when
 // one of them acted.
-bool boost_calibration_keys();
+bool boost_calibration_keys(PagePass& pass);
 // The calibration dialogue is offered: findings view after a scan, while the
 // calibration is not done.
-bool boost_dialogue_shown();
+bool boost_dialogue_shown(const PagePass& pass);
 // Up, Down and S of the dialogue, only on a finding that is not tweaked.
-void boost_dialogue_keys();
-// The check and the report note.
-void check_boost_sensor();
+void boost_dialogue_keys(PagePass& pass);
+// The check, and the report note set in the pass.
+void check_boost_sensor(PagePass& pass);
 
 // The chart's largest distance from 100 % x 100 % and its colour scale
 // (0 when every product is 10000), kept in the page state.
@@ -40,4 +41,4 @@ void compute_global_adj_chart();
 // Colour of a chart cell whose adjustments multiply to `product`.
 plat::Color global_adj_colour(double product, double scale);
 
-void draw_boost_sensor_page();
+void draw_boost_sensor_page(const PagePass& pass);

@@ -7,7 +7,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
-#include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_grid.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
@@ -28,7 +28,7 @@ constexpr double kIgtTargetMs[4] = {3.0, 4.0, 3.2, 3.2};
 // The reference tables the page reads.
 const PageReferenceTables& refs() { return g_pages; }
 
-bool stock_fc3s_ignition() { return g_config.car_config.fc3s_model == -1 && dwell_ignition_type() == 0; }
+bool stock_fc3s_ignition() { return g_config.car_config.fc3s_model && dwell_ignition_type() == 0; }
 
 // Number text without its leading blank.
 std::string bare(double v) {
@@ -36,9 +36,11 @@ std::string bare(double v) {
     return !t.empty() && t[0] == ' ' ? t.substr(1) : t;
 }
 
-int marked_item() {
-    const int j = marked_finding(kPage);
-    return j < 0 ? -1 : int(plat::round_even(g_main.finding_item[size_t(j)]));
+// The item of the finding under the cursor when it is a page-13 finding in the
+// findings view; -1 otherwise.
+int marked_item(const PagePass& pass) {
+    const int j = marked_finding(pass, kPage);
+    return j < 0 ? -1 : int(plat::round_even(g_findings.findings[size_t(j)].item));
 }
 
 float* item_value(std::array<float, 6>& igl, std::array<float, 6>& igt, std::array<float, 6>& factor, int item) {
@@ -48,8 +50,9 @@ float* item_value(std::array<float, 6>& igl, std::array<float, 6>& igt, std::arr
     return nullptr;
 }
 
-void add(int item, float weight, const char* fault, const char* tweak, const char* detail, float proposed) {
-    append_finding(kPage, float(item), 0, Weight::Performance, weight, fault, tweak, detail, proposed);
+void add(const PagePass& pass, int item, float weight, const char* fault, const char* tweak, const char* detail,
+         float proposed) {
+    append_finding(pass, kPage, float(item), 0, Weight::Performance, weight, fault, tweak, detail, proposed);
 }
 
 const char* const kOverheatDetail = "This setting must be reduced to avoid ignition coil overheating";
@@ -85,33 +88,33 @@ double igt_dwell_duty(double angle, double rpm) {
     return std::min(100.0, dwell_time_ms(angle, rpm) / (60 / rpm * 1000) * 100);
 }
 
-bool dwell_tweak_keys() {
-    MainState& m = g_main;
+bool dwell_tweak_keys(PagePass& pass) {
     DataFileState& d = g_datafile;
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int item = int(plat::round_even(m.finding_item[j]));
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.item));
     if (float* value = item_value(d.igl_dwell_angle, d.igt_dwell_angle, d.dwell_voltage_factor, item)) {
         if (tweaking) {
-            *value = m.finding_proposed_value[j];
-            m.finding_status[j] = FindingTweaked;
+            *value = f.proposed_value;
+            mark_finding_tweaked(j);
         } else {
             *value = *item_value(d.igl_dwell_angle_loaded, d.igt_dwell_angle_loaded, d.dwell_voltage_factor_loaded,
                                  item);
-            m.finding_status[j] = FindingOpen;
+            mark_finding_open(j);
         }
     }
-    m.key_pressed = {};
+    pass.key = {};
     return true;
 }
 
-void check_dwell_factors() {
-    if (!page_checks_due()) return;
+void check_dwell_factors(const PagePass& pass) {
+    if (!pass.checks_due) return;
     for (int r = kRows - 1; r >= 0; --r) {
         const float ref = dwell_factor_reference(r);
         if (std::fabs(double(g_datafile.dwell_voltage_factor[size_t(r)]) - ref) > 1)
-            add(kDwellFactorItem + r, 2, "Incorrect dwell time compensation",
+            add(pass, kDwellFactorItem + r, 2, "Incorrect dwell time compensation",
                 "Corrected ignition dwell time voltage compensation",
                 "Correct dwell time compensation improves starting, when your ignition system is powered from a lower "
                 "battery voltage",
@@ -119,30 +122,30 @@ void check_dwell_factors() {
     }
 }
 
-void check_igl_dwell() {
-    if (!page_checks_due()) return;
+void check_igl_dwell(const PagePass& pass) {
+    if (!pass.checks_due) return;
     for (int r = kRows - 1; r >= 0; --r) {
         const double angle = g_datafile.igl_dwell_angle[size_t(r)];
         const float ref = igl_dwell_reference(r);
         if (angle > ref)
-            add(kIglDwellItem + r, float(std::min((angle - ref) * 2, 8.0)), "IGL spark dwell not optimized",
+            add(pass, kIglDwellItem + r, float(std::min((angle - ref) * 2, 8.0)), "IGL spark dwell not optimized",
                 "Decreased IGL spark dwell time to reduce ignition coil overheating", kOverheatDetail, ref);
         if (angle < ref)
-            add(kIglDwellItem + r, float(std::min((ref - angle) * 2, 8.0)), "IGL spark dwell not optimized",
+            add(pass, kIglDwellItem + r, float(std::min((ref - angle) * 2, 8.0)), "IGL spark dwell not optimized",
                 "Optimized IGL spark dwell time for optimal spark energy", kSparkDetail, ref);
     }
 }
 
-void check_igt_dwell() {
-    if (!page_checks_due()) return;
+void check_igt_dwell(const PagePass& pass) {
+    if (!pass.checks_due) return;
     for (int r = kRows - 1; r >= 0; --r) {
         const double angle = g_datafile.igt_dwell_angle[size_t(r)];
         const float ref = igt_dwell_reference(r);
         if (angle > ref)
-            add(kIgtDwellItem + r, float(std::min(angle - ref, 5.0)), "IGT spark dwell not optimized",
+            add(pass, kIgtDwellItem + r, float(std::min(angle - ref, 5.0)), "IGT spark dwell not optimized",
                 "Decreased IGT spark dwell time to reduce ignition coil overheating", kOverheatDetail, ref);
         if (angle < ref)
-            add(kIgtDwellItem + r, float(std::min((ref - angle) * 2, 8.0)), "IGT spark dwell not optimized",
+            add(pass, kIgtDwellItem + r, float(std::min((ref - angle) * 2, 8.0)), "IGT spark dwell not optimized",
                 "Optimized IGT spark dwell time for optimal spark energy", kSparkDetail, ref);
     }
 }
@@ -151,9 +154,8 @@ namespace {
 
 // ---- Tables ------------------------------------------------------------------
 
-void draw_factor_table() {
+void draw_factor_table(int marked) {
     const UiState& s = g_ui;
-    const int marked = marked_item();
     draw_page_panel(15, 94, 400, 284, 144, 284);
     plat::color(s.colour_white);
     locate_top(0, 5);
@@ -178,16 +180,16 @@ std::string ignition_caption(bool trailing) {
         case 2: return "Ignition type: SPK-61RW with FD3S stock coils";
         case 3: return "Ignition type: SPK-61RW with ";
         default:
-            return std::string("Ignition type: Stock F") + char(68 + g_config.car_config.fc3s_model) +
+            return std::string("Ignition type: Stock F") + (g_config.car_config.fc3s_model ? 'C' : 'D') +
                    (trailing ? "3S ignition   Plug:Cold" : "3S ignition    Plug:Hot");
     }
 }
 
 // The IGL (first_item 0) or IGT (first_item 6) table from `origin_row` on.
-void draw_angle_table(const std::array<float, 6>& angle, int first_item, int origin_row, double y1, const char* title) {
+void draw_angle_table(const std::array<float, 6>& angle, int first_item, int origin_row, double y1, const char* title,
+                      int marked) {
     const UiState& s = g_ui;
     const bool trailing = first_item == kIgtDwellItem;
-    const int marked = marked_item();
     draw_page_panel(15, y1, 400, y1 + 206, y1 + 50, y1 + 180);
     plat::color(s.colour_white);
     locate_top(origin_row, 0);
@@ -256,18 +258,18 @@ void rpm_grid(const Plot& p, double label_y) {
 
 // The curve through rows 5..0 from the plot's left edge, its points, and the
 // marker of the finding under the cursor when it names one of these rows.
-void draw_rows_curve(const Plot& p, const double (&xs)[kRows], const double (&ys)[kRows], int first_item) {
+void draw_rows_curve(const Plot& p, const double (&xs)[kRows], const double (&ys)[kRows], int first_item,
+                     int marked) {
     const UiState& s = g_ui;
     draw_chart_curve(p.left, p.right, xs, ys, kRows, s.colour_key_green);
     for (int k = 0; k < kRows; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
-    const int item = marked_item();
-    if (item >= first_item && item < first_item + kRows) {
-        const int k = kRows - 1 - (item - first_item);
+    if (marked >= first_item && marked < first_item + kRows) {
+        const int k = kRows - 1 - (marked - first_item);
         draw_finding_marker(xs[k], ys[k]);
     }
 }
 
-void draw_factor_chart() {
+void draw_factor_chart(int marked) {
     const UiState& s = g_ui;
     const auto& factor = g_datafile.dwell_voltage_factor;
     const Plot p{469, 154, 775, 259};
@@ -295,7 +297,7 @@ void draw_factor_chart() {
         xs[k] = X(refs().dwell_voltage_axis[size_t(kRows - 1 - k)]);
         ys[k] = Y(factor[size_t(kRows - 1 - k)]);
     }
-    draw_rows_curve(p, xs, ys, kDwellFactorItem);
+    draw_rows_curve(p, xs, ys, kDwellFactorItem, marked);
     plat::font_select(14);
 }
 
@@ -324,7 +326,7 @@ TimeRange dwell_time_range() {
 }
 
 void draw_time_chart(const std::array<float, 6>& angle, int first_item, double y1, int title_row, const char* title,
-                     double target_ms) {
+                     double target_ms, int marked) {
     const UiState& s = g_ui;
     const Plot p{469, y1 + 60, 775, y1 + 181};
     draw_chart_frame(421, y1, 793, y1 + 206, p, title_row, 60, title);
@@ -341,7 +343,7 @@ void draw_time_chart(const std::array<float, 6>& angle, int first_item, double y
         xs[k] = rpm_x(p, refs().dwell_rpm_axis[r]);
         ys[k] = Y(dwell_time_ms(angle[r], refs().dwell_rpm_axis[r]));
     }
-    draw_rows_curve(p, xs, ys, first_item);
+    draw_rows_curve(p, xs, ys, first_item, marked);
     plat::font_select(14);
 }
 
@@ -353,7 +355,8 @@ plat::Color dwell_ramp_colour(double offset) {
 
 namespace {
 
-void draw_duty_chart(const std::array<float, 6>& angle, int first_item, double y1, int title_row, const char* title) {
+void draw_duty_chart(const std::array<float, 6>& angle, int first_item, double y1, int title_row, const char* title,
+                     int marked) {
     const bool trailing = first_item == kIgtDwellItem;
     const Plot p{861, y1 + 60, 1167, y1 + 181};
     draw_chart_frame(813, y1, 1185, y1 + 206, p, title_row, 108, title);
@@ -372,7 +375,7 @@ void draw_duty_chart(const std::array<float, 6>& angle, int first_item, double y
         xs[k] = rpm_x(p, rpm);
         ys[k] = Y(trailing ? igt_dwell_duty(angle[r], rpm) : igl_dwell_duty(angle[r], rpm));
     }
-    draw_rows_curve(p, xs, ys, first_item);
+    draw_rows_curve(p, xs, ys, first_item, marked);
     plat::font_select(14);
 }
 
@@ -407,26 +410,31 @@ void draw_legend() {
 
 }  // namespace
 
-void draw_electronic_ignition_page() {
+void draw_electronic_ignition_page(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const int type = dwell_ignition_type();
-    draw_factor_table();
-    draw_angle_table(d.igl_dwell_angle, kIglDwellItem, 15, 304, "IGL Dwell angle, Dwell time, Duty Cycle vs RPM");
-    draw_angle_table(d.igt_dwell_angle, kIgtDwellItem, 31, 530, "IGT Dwell angle, Dwell time, Duty cycle vs RPM");
-    draw_factor_chart();
-    draw_time_chart(d.igl_dwell_angle, kIglDwellItem, 304, 15, "IGL Dwell time (ms) vs RPM", kIglTargetMs[type]);
-    draw_time_chart(d.igt_dwell_angle, kIgtDwellItem, 530, 31, "IGT Dwell time (ms) vs RPM", kIgtTargetMs[type]);
-    draw_duty_chart(d.igl_dwell_angle, kIglDwellItem, 304, 15, "IGL Duty Cycle (%) vs RPM");
-    draw_duty_chart(d.igt_dwell_angle, kIgtDwellItem, 530, 31, "IGT Duty cycle (%) vs RPM");
+    const int marked = marked_item(pass);
+    draw_factor_table(marked);
+    draw_angle_table(d.igl_dwell_angle, kIglDwellItem, 15, 304, "IGL Dwell angle, Dwell time, Duty Cycle vs RPM",
+                     marked);
+    draw_angle_table(d.igt_dwell_angle, kIgtDwellItem, 31, 530, "IGT Dwell angle, Dwell time, Duty cycle vs RPM",
+                     marked);
+    draw_factor_chart(marked);
+    draw_time_chart(d.igl_dwell_angle, kIglDwellItem, 304, 15, "IGL Dwell time (ms) vs RPM", kIglTargetMs[type],
+                    marked);
+    draw_time_chart(d.igt_dwell_angle, kIgtDwellItem, 530, 31, "IGT Dwell time (ms) vs RPM", kIgtTargetMs[type],
+                    marked);
+    draw_duty_chart(d.igl_dwell_angle, kIglDwellItem, 304, 15, "IGL Duty Cycle (%) vs RPM", marked);
+    draw_duty_chart(d.igt_dwell_angle, kIgtDwellItem, 530, 31, "IGT Duty cycle (%) vs RPM", marked);
     draw_legend();
     plat::font_select(14);
     plat::color(g_ui.colour_white);
 }
 
-void show_electronic_ignition_page() {
-    dwell_tweak_keys();
-    draw_electronic_ignition_page();
-    check_dwell_factors();
-    check_igl_dwell();
-    check_igt_dwell();
+void show_electronic_ignition_page(PagePass& pass) {
+    dwell_tweak_keys(pass);
+    draw_electronic_ignition_page(pass);
+    check_dwell_factors(pass);
+    check_igl_dwell(pass);
+    check_igt_dwell(pass);
 }

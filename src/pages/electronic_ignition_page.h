@@ -3,6 +3,7 @@
 // six battery voltages, their dwell times and duty cycles in five charts, and
 // checks against the reference dwell of the car's ignition type.
 #pragma once
+#include "pages/page_table.h"
 #include "platform/canvas.h"
 
 // Items: 0..5 the IGL dwell angle of row item, 6..11 the IGT dwell angle of
@@ -11,7 +12,7 @@ inline constexpr int kIglDwellItem = 0, kIgtDwellItem = 6, kDwellFactorItem = 12
 
 // The page routine: tweak and undo, the three tables with their checks, the
 // five charts and the legend.
-void show_electronic_ignition_page();
+void show_electronic_ignition_page(PagePass& pass);
 
 // The ignition type the tables are read for: ignition_type, or 0 when it lies
 // outside 0..3.
@@ -35,8 +36,8 @@ double igt_dwell_duty(double angle, double rpm);
 plat::Color dwell_ramp_colour(double offset);
 
 // T and U on a page-13 finding; true when one of them acted.
-bool dwell_tweak_keys();
-void check_dwell_factors();
-void check_igl_dwell();
-void check_igt_dwell();
-void draw_electronic_ignition_page();
+bool dwell_tweak_keys(PagePass& pass);
+void check_dwell_factors(const PagePass& pass);
+void check_igl_dwell(const PagePass& pass);
+void check_igt_dwell(const PagePass& pass);
+void draw_electronic_ignition_page(const PagePass& pass);

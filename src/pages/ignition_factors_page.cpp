@@ -5,7 +5,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
-#include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_grid.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
@@ -45,61 +45,62 @@ float* item_value(DataFileState& d, int item, int second, bool loaded) {
     return nullptr;
 }
 
-bool marks(int item, int second) {
-    const int j = marked_finding(kPage);
+bool marks(const PagePass& pass, int item, int second) {
+    const int j = marked_finding(pass, kPage);
     if (j < 0) return false;
-    return plat::round_even(g_main.finding_item[size_t(j)]) == item &&
-           (item == kBoostIgnitionItem || plat::round_even(g_main.finding_second_index[size_t(j)]) == second);
+    const Finding& f = g_findings.findings[size_t(j)];
+    return plat::round_even(f.item) == item &&
+           (item == kBoostIgnitionItem || plat::round_even(f.second_index) == second);
 }
 
-void add(int item, int second, Weight kind, float weight, const char* fault, const char* tweak, const char* detail,
-         float proposed = 0) {
-    append_finding(kPage, float(item), float(second), kind, weight, fault, tweak, detail, proposed);
+void add(const PagePass& pass, int item, int second, Weight kind, float weight, const char* fault,
+         const char* tweak, const char* detail, float proposed = 0) {
+    append_finding(pass, kPage, float(item), float(second), kind, weight, fault, tweak, detail, proposed);
 }
 
 }  // namespace
 
 float air_temp_timing_point_target(int i) {
-    const int s = g_config.car_config.iat_sensor_location == -1 ? 1 : 0;
+    const int s = g_config.car_config.iat_sensor_location ? 1 : 0;
     return float(80 - 10 * i - 10 * s);
 }
 
 float air_temp_timing_value_target(int i) {
     if (i >= 2) return 0;
     const CarConfig& c = g_config.car_config;
-    const int s = c.iat_sensor_location == -1 ? 1 : 0, f = c.intercooler_type == -1 ? 1 : 0;
+    const int s = c.iat_sensor_location ? 1 : 0, f = c.intercooler_type ? 1 : 0;
     return float(std::floor(3 - 1.5 * i) + s + 2 * f);
 }
 
-bool ignition_factor_keys() {
-    MainState& m = g_main;
+bool ignition_factor_keys(PagePass& pass) {
     DataFileState& d = g_datafile;
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int item = int(plat::round_even(m.finding_item[j]));
-    const int second = int(plat::round_even(m.finding_second_index[j]));
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.item));
+    const int second = int(plat::round_even(f.second_index));
     if (item == kBoostIgnitionItem) {
         if (!tweaking) return false;  // the recovered record has no undo
         record_text("97") = kDefaultBoostIgnitionRecord;
-        m.finding_status[j] = FindingTweaked;
+        mark_finding_tweaked(j);
     } else if (float* value = item_value(d, item, second, false)) {
         if (tweaking) {
-            *value = item <= 2 ? m.finding_proposed_value[j]
+            *value = item <= 2 ? f.proposed_value
                      : second == kTemperature ? air_temp_timing_point_target(item - 3)
                                               : air_temp_timing_value_target(item - 3);
-            m.finding_status[j] = FindingTweaked;
+            mark_finding_tweaked(j);
         } else {
             *value = *item_value(d, item, second, true);
-            m.finding_status[j] = FindingOpen;
+            mark_finding_open(j);
         }
     }
-    m.key_pressed = {};
+    pass.key = {};
     return true;
 }
 
-void check_ignition_factors() {
-    if (!page_checks_due()) return;
+void check_ignition_factors(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const int mods = g_config.car_config.air_flow_mods;
     const bool no_cat = mods == 3 || mods == 5 || mods == 7;
@@ -108,48 +109,48 @@ void check_ignition_factors() {
     const auto& temp = d.cold_timing_temp_points;
     const auto& retard = d.cold_timing_retard;
     if (temp[1] != 60)
-        add(2, kTemperature, P, 3, "Wrong lower cold temperature",
+        add(pass, 2, kTemperature, P, 3, "Wrong lower cold temperature",
             "Set lower catalyzer warmup time till water temperature is 60C",
             "This setting assists warmup of the catalytic converter from cold starts, your present setting will "
             "adversely affect emissions",
             60);
     if (temp[0] != 65)
-        add(1, kTemperature, P, 3, "Wrong upper cold temperature",
+        add(pass, 1, kTemperature, P, 3, "Wrong upper cold temperature",
             "Set upper catalyzer warmup time till water temperature is 65C",
             "This tapers off assisted warmup of the catalytic converter from cold starts, your present setting will "
             "adversely affect emissions",
             65);
     if (retard[1] != 0 && no_cat)
-        add(2, kRetard, P, 1, "No retardation required (no CAT)",
+        add(pass, 2, kRetard, P, 1, "No retardation required (no CAT)",
             "Deleted lower catalyser warmup IG retardation since no Cat is present",
             "This car has no catalytic converter, so no assisted warmup retardation is required", 0);
     if (retard[1] != 15 && mods < 2)
-        add(2, kRetard, P, 1, "Retardation required for Stock CAT",
+        add(pass, 2, kRetard, P, 1, "Retardation required for Stock CAT",
             "Activated catalyzer warmup IG retardation for stock catalyzer",
             "Stock catalytic converter requires proper ignition retardation for assisted warmup during cold starts",
             15);
     if (retard[1] > 5 && racing_cat)
-        add(2, kRetard, P, 1, "Reduce retardation for Racing CAT",
+        add(pass, 2, kRetard, P, 1, "Reduce retardation for Racing CAT",
             "Activated minimal warmup IG retardation for sport catalyzer",
             "Racing catalytic converters can work at reduced assisted warmup", 5);
     if (retard[0] != 0)
-        add(1, kRetard, P, 1, "Retardation not required",
+        add(pass, 1, kRetard, P, 1, "Retardation not required",
             "Deleted upper catalyzer warmup IG retardation since no Cat is present",
             "This car has no catalytic converter, so no assisted warmup retardation is required", 0);
 
     for (int i = 2; i >= 0; --i)
         if (d.air_temp_timing_points[size_t(i)] != air_temp_timing_point_target(i))
-            add(3 + i, kTemperature, S, 2, "Optimise table Temperature range",
+            add(pass, 3 + i, kTemperature, S, 2, "Optimise table Temperature range",
                 "Optimized temperature range for intake temperature retardation",
                 "Temperature range needs to be optimized for your current IAT & intercooler configuration");
     for (int i = 2; i >= 0; --i)
         if (d.air_temp_timing_value[size_t(i)] != air_temp_timing_value_target(i))
-            add(3 + i, kRetard, S, 2, "Optimise correction factor",
+            add(pass, 3 + i, kRetard, S, 2, "Optimise correction factor",
                 "Optimized retardation angle for IAT & intercooler configuration",
                 "Retardation setting needs to be optimized for your current IAT & intercooler configuration");
 
     if (record_text("97").empty())
-        add(kBoostIgnitionItem, 0, S, 1, "Missing data for Boost vs IGN",
+        add(pass, kBoostIgnitionItem, 0, S, 1, "Missing data for Boost vs IGN",
             "Recovered default Boost vs IGN table which was found missing",
             "This file has a missing table (known bug in old FC-Edit), Quorvane will recover default table contents");
 }
@@ -221,24 +222,24 @@ void draw_hot_table() {
                       rows, 2);
 }
 
-void draw_cold_table() {
+void draw_cold_table(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     RetardRow rows[2];
     for (int i = 1; i >= 0; --i)
         rows[1 - i] = {d.cold_timing_temp_points[size_t(i)], d.cold_timing_retard[size_t(i)],
-                       marks(i + 1, kTemperature), marks(i + 1, kRetard)};
+                       marks(pass, i + 1, kTemperature), marks(pass, i + 1, kRetard)};
     draw_retard_table({735, 94, 1105, 242, 144, 219, 0, 91, "  Ignition Timing vs Coolant Temp (Cold)", 8, 98,
                        "Catalyzer accelerated warmup", 0, 94},
                       rows, 2);
 }
 
-void draw_air_table() {
+void draw_air_table(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     RetardRow rows[3];
     for (int i = 2; i >= 0; --i)
         rows[2 - i] = {d.air_temp_timing_points[size_t(i)], d.air_temp_timing_value[size_t(i)],
-                       marks(3 + i, kTemperature), marks(3 + i, kRetard)};
-    const std::string place = g_config.car_config.iat_sensor_location == 0 ? "stock location" : "pre UIM elbow";
+                       marks(pass, 3 + i, kTemperature), marks(pass, 3 + i, kRetard)};
+    const std::string place = !g_config.car_config.iat_sensor_location ? "stock location" : "pre UIM elbow";
     draw_retard_table({95, 289, 465, 452, 339, 429, 14, 15, "Ignition Timing vs Air Temperature", 23, 10,
                        "Heat soak compensation, IAT @ " + place, 14, 14},
                       rows, 3);
@@ -268,10 +269,10 @@ void draw_throttle_table() {
     }
 }
 
-void draw_boost_table() {
+void draw_boost_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const int r = s.grid_row_origin, c = s.grid_column_origin;
-    const bool marked = marks(kBoostIgnitionItem, 0);
+    const bool marked = marks(pass, kBoostIgnitionItem, 0);
     draw_page_panel(465, 514, 735, 649, 564, 649);
     plat::color(s.colour_white);
     locate_top(30, 58);
@@ -290,19 +291,19 @@ void draw_boost_table() {
 
 }  // namespace
 
-void draw_ignition_factors_page() {
+void draw_ignition_factors_page(const PagePass& pass) {
     draw_connectors();
     draw_hot_table();
-    draw_cold_table();
-    draw_air_table();
+    draw_cold_table(pass);
+    draw_air_table(pass);
     draw_throttle_table();
-    draw_boost_table();
+    draw_boost_table(pass);
     plat::font_select(14);
     plat::color(g_ui.colour_white);
 }
 
-void show_ignition_factors_page() {
-    ignition_factor_keys();
-    draw_ignition_factors_page();
-    check_ignition_factors();
+void show_ignition_factors_page(PagePass& pass) {
+    ignition_factor_keys(pass);
+    draw_ignition_factors_page(pass);
+    check_ignition_factors(pass);
 }

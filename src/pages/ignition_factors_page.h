@@ -4,6 +4,7 @@
 // catalytic converter, the intake air retard against the sensor place and the
 // intercooler, and the boost-against-ignition record a file may lack.
 #pragma once
+#include "pages/page_table.h"
 
 // Items: 1, 2 the cold table's upper and lower point (second index 0 the
 // temperature, 1 the retard); 3..5 the intake air table's elements 0..2 (same
@@ -14,7 +15,7 @@ inline constexpr const char* kDefaultBoostIgnitionRecord = "972A1F";
 
 // The page routine: tweak and undo, the five tables with their connectors,
 // then (while a scan is due for findings) the checks.
-void show_ignition_factors_page();
+void show_ignition_factors_page(PagePass& pass);
 
 // Targets of intake air table element i (0..2) for the sensor place and the
 // intercooler of the car configuration.
@@ -22,6 +23,6 @@ float air_temp_timing_point_target(int i);
 float air_temp_timing_value_target(int i);
 
 // T and U on a page-12 finding; true when one of them acted.
-bool ignition_factor_keys();
-void check_ignition_factors();
-void draw_ignition_factors_page();
+bool ignition_factor_keys(PagePass& pass);
+void check_ignition_factors(const PagePass& pass);
+void draw_ignition_factors_page(const PagePass& pass);

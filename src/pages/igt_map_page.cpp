@@ -5,12 +5,11 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
@@ -20,15 +19,11 @@
 namespace {
 
 constexpr int kPage = 2;
-// The least trailing advance a data file can hold (byte 0).
-constexpr double kLeastIgt = -25;
-
-
 
 double split(int n, int p) { return double(g_datafile.igl_map(n, p)) - g_datafile.igt_map(n, p); }
 
 // Sets the trailing advance of a cell, never below what the file can hold.
-void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = float(std::max(value, kLeastIgt)); }
+void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = at_least_file_advance(value); }
 
 bool apply_tweak(int kind, int n, int p) {
     const double igl = g_datafile.igl_map(n, p);
@@ -49,7 +44,9 @@ bool apply_tweak(int kind, int n, int p) {
 
 float min_split_for_config() {
     const CarConfig& c = g_config.car_config;
-    const int sum = 15 + c.iat_sensor_location + 2 * c.fuel_octane + 2 * c.water_injection;
+    // Each of these allows a smaller split: the intake air sensor before the
+    // elbow by one degree, 98 RON fuel and water injection by two each.
+    const int sum = 15 - (c.iat_sensor_location ? 1 : 0) - (c.fuel_octane ? 2 : 0) - (c.water_injection ? 2 : 0);
     return float(std::clamp(sum, 10, 15));
 }
 
@@ -59,18 +56,18 @@ void undo_igt_cell(int n, int p) {
     set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
 }
 
-bool igt_map_tweak_keys() { return map_finding_keys(kPage, apply_tweak, undo_igt_cell); }
+bool igt_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_tweak, undo_igt_cell); }
 
-void check_igt_map() {
-    if (!page_checks_due()) return;
+void check_igt_map(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     PagesState& g = g_pages;
     const int boost_row = std::clamp(d.boost_row, 0, 19);
     const int high_boost_row = std::clamp(d.high_boost_row, 0, 19);
-    auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
-                  const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
+    auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
+                       const std::string& tweak, const char* detail, int tweak_kind) {
+        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
                        float(tweak_kind));
     };
     auto negative = [&](int n, int p, const char* detail) {
@@ -80,7 +77,7 @@ void check_igt_map() {
     const char* kBoostNegative = "Negative split on boost may damage engine and increase emissions";
 
     // 1-3: negative split.
-    if (g_config.session_options.allow_negative_split != -1)
+    if (!g_config.session_options.allow_negative_split)
         for (int p = 0; p <= boost_row - 1; ++p)
             for (int n = 0; n <= 19; ++n)
                 if (split(n, p) < 0)
@@ -102,17 +99,17 @@ void check_igt_map() {
                     "Increased split at " + map_cell_text(p, n) + " for better engine safety",
                     "Too low split increases the chance of knock resulting in engine damage", SplitToMinimum);
 
-    g.last_column_split_15 = -1;
+    g.last_column_split_15 = true;
     for (int p = 0; p <= 19; ++p)
         if (split(19, p) != 15) {
-            g.last_column_split_15 = 0;
+            g.last_column_split_15 = false;
             break;
         }
 
     // 5: high split off boost; the last column is left alone when it holds a
     // soft-cut rev limiter (split 15 all the way up) or the option asks for one.
-    const int last_n = (g_config.session_toggles.soft_rev_limiter != 0 || g.last_column_split_15 != 0) ? 18 : 19;
-    if (c.two_step_launch == 0)
+    const int last_n = (g_config.session_toggles.soft_rev_limiter || g.last_column_split_15) ? 18 : 19;
+    if (!c.two_step_launch)
         for (int p = 0; p <= boost_row; ++p)
             for (int n = 0; n <= last_n; ++n)
                 if (split(n, p) > 4) {
@@ -144,7 +141,7 @@ void check_igt_map() {
     for (int p = 0; p <= boost_row; ++p)
         for (int n = 5; n <= 19; ++n)
             if (sharp_drop(n, p, 5)) drop(n, p);
-    if (c.two_step_launch == 0)
+    if (!c.two_step_launch)
         for (int p = boost_row + 1; p <= high_boost_row - 1; ++p)
             for (int n = 5; n <= 19; ++n)
                 if (sharp_drop(n, p, 16)) drop(n, p);
@@ -156,18 +153,17 @@ namespace {
 void draw_split_switch(int col) {
     const UiState& s = g_ui;
     print_key_hint_at(s.grid_top_row, col, "S", "]plit display mode ");
-    plat::color(g_views.igt_split_view != 0 ? s.colour_green : s.colour_grey_80);
-    plat::print(std::string(1, char(254)));
+    plat::color(g_views.igt_split_view ? s.colour_green : s.colour_grey_80);
+    plat::print(std::string(1, kLamp));
     plat::color(s.colour_white);
 }
 
 }  // namespace
 
-void draw_igt_map_page() {
+void draw_igt_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
-    const bool show_split = v.igt_split_view != 0;
+    const bool show_split = v.igt_split_view;
     update_igt_ranges();
 
     if (v.map_view_mode == ViewTable) {
@@ -181,7 +177,7 @@ void draw_igt_map_page() {
     draw_map_key_panel(pass);
     if (v.map_view_mode == ViewGraph2D) {
         Graph2DLayout layout;
-        layout.label_suffix = std::string(1, char(248));
+        layout.label_suffix = std::string(1, kDegree);
         layout.title = "IGT Timing Graphs";
         if (show_split) {
             layout.value = split_value;
@@ -202,37 +198,26 @@ void draw_igt_map_page() {
         draw_split_switch(s.grid_column_origin + 24);
         plat::color(s.colour_text);
         plat::locate(s.grid_row_origin, 4);
-        const bool marked = finding_marked_on_page(pass);
         if (!show_split) {
             plat::print("IGT Advance");
-            draw_graph3d_captions(true);
-            const float span = v.igt_graph_max - v.igt_graph_min;
-            for (int n = 0; n < 20; ++n)
-                for (int p = 0; p < 20; ++p)
-                    v.graph3d_heights[size_t(n)][size_t(p)] = (igt_value(n, p) - v.igt_graph_min) / span;
-            draw_graph3d_load_lines(pass);
-            if (marked) draw_graph3d_mark(finding_cell_n(), finding_cell_p(), finding_colour());
-            if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
+            draw_map_graph_3d(graph3d_heights(igt_value, v.igt_graph_min, v.igt_graph_max), false, pass);
         } else {
             plat::print("IGT Split");
-            draw_graph3d_captions(false);
+            // The split is drawn along the RPM cells: node [P][19 - N].
+            HeightGrid heights{};
             const float span = v.split_graph_max - v.split_graph_min;
             for (int i = 0; i < 20; ++i)
                 for (int j = 0; j < 20; ++j)
-                    v.graph3d_heights[size_t(i)][size_t(j)] = (split_value(19 - j, i) - v.split_graph_min) / span;
-            draw_graph3d_rpm_lines(pass);
-            if (marked) draw_graph3d_mark(finding_cell_p(), 19 - finding_cell_n(), finding_colour());
-            if (v.map_editor_on == -1)
-                draw_graph3d_mark(v.map_cursor_p, 19 - v.map_cursor_n, s.colour_violet_alt);
+                    heights[size_t(i)][size_t(j)] = (split_value(19 - j, i) - v.split_graph_min) / span;
+            draw_map_graph_3d(heights, true, pass);
         }
-        draw_graph3d_legend(pass);
     }
-    if (v.map_editor_on == -1) draw_map_explorer(pass);
+    if (v.map_editor_on) draw_map_explorer(pass);
     plat::color(s.colour_white);
 }
 
-void show_igt_map_page() {
-    igt_map_tweak_keys();
-    draw_igt_map_page();
-    check_igt_map();
+void show_igt_map_page(PagePass& pass) {
+    igt_map_tweak_keys(pass);
+    draw_igt_map_page(pass.map);
+    check_igt_map(pass);
 }

@@ -6,7 +6,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
-#include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_grid.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
@@ -20,43 +20,45 @@ namespace {
 constexpr int kPage = 11;
 const std::string kDegree(1, char(248));
 
-bool stock_pump() { return g_config.car_config.oil_metering == 0; }
+bool stock_pump() { return !g_config.car_config.oil_metering; }
 int thermostat() { return g_config.thermostat_temperature; }
 
 // The item and second index of the finding under the cursor when it is a
 // page-11 finding in the findings view.
-bool marked_item(int& item, int& second) {
-    const int j = marked_finding(kPage);
+bool marked_item(const PagePass& pass, int& item, int& second) {
+    const int j = marked_finding(pass, kPage);
     if (j < 0) return false;
-    item = int(plat::round_even(g_main.finding_item[size_t(j)]));
-    second = int(plat::round_even(g_main.finding_second_index[size_t(j)]));
+    const Finding& f = g_findings.findings[size_t(j)];
+    item = int(plat::round_even(f.item));
+    second = int(plat::round_even(f.second_index));
     return true;
 }
 
-bool marks(int item, int second) {
+// The finding under the cursor is `item` (with `second`, unless it is below 0).
+bool marks(const PagePass& pass, int item, int second) {
     int i = 0, s = 0;
-    return marked_item(i, s) && i == item && (second < 0 || s == second);
+    return marked_item(pass, i, s) && i == item && (second < 0 || s == second);
 }
 
-void add(int item, int second, Weight kind, float weight, const std::string& fault, const std::string& detail,
-         const std::string& tweak = "") {
-    append_finding(kPage, float(item), float(second), kind, weight, fault,
+void add(const PagePass& pass, int item, int second, Weight kind, float weight, const std::string& fault,
+         const std::string& detail, const std::string& tweak = "") {
+    append_finding(pass, kPage, float(item), float(second), kind, weight, fault,
                    tweak.empty() ? "Corrected " + fault : tweak, detail);
 }
 
 // The T and U rules for a range of items; `apply` and `restore` get the item
 // and second index and return false when the finding names nothing they change.
-bool item_keys(int first, int last, bool (*apply)(int, int), bool (*restore)(int, int)) {
-    MainState& m = g_main;
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int item = int(plat::round_even(m.finding_item[j]));
-    const int second = int(plat::round_even(m.finding_second_index[j]));
+bool item_keys(PagePass& pass, int first, int last, bool (*apply)(int, int), bool (*restore)(int, int)) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.item));
+    const int second = int(plat::round_even(f.second_index));
     if (item < first || item > last) return false;
-    if (tweaking && apply(item, second)) m.finding_status[j] = FindingTweaked;
-    if (!tweaking && restore(item, second)) m.finding_status[j] = FindingOpen;
-    m.key_pressed = {};
+    if (tweaking && apply(item, second)) mark_finding_tweaked(j);
+    if (!tweaking && restore(item, second)) mark_finding_open(j);
+    pass.key = {};
     return true;
 }
 
@@ -97,7 +99,7 @@ float oil_temperature_target(int index) {
     const int t = thermostat();
     if (index == 0) return 120;
     if (index == 1) return float(90 + f * (t == 70 ? -10 : t == 75 ? -5 : 0));
-    const int radiator = (t == 70 || t == 75) && g_config.car_config.radiator_size == -1 ? -5 : 0;
+    const int radiator = (t == 70 || t == 75) && g_config.car_config.radiator_size ? -5 : 0;
     return float(80 + f * ((t == 70 ? -5 : 0) + radiator));
 }
 
@@ -114,66 +116,66 @@ float fan_temperature_target(int k) {
     return float(thermostat() + (k == 3 ? 14 : 12));
 }
 
-bool oil_tweak_keys() { return item_keys(kOilItemFirst, kOilItemLast, apply_oil, restore_oil); }
+bool oil_tweak_keys(PagePass& pass) { return item_keys(pass, kOilItemFirst, kOilItemLast, apply_oil, restore_oil); }
 
-bool fan_tweak_keys() { return item_keys(kFanItemFirst, kFanItemLast, apply_fan, restore_fan); }
+bool fan_tweak_keys(PagePass& pass) { return item_keys(pass, kFanItemFirst, kFanItemLast, apply_fan, restore_fan); }
 
-void check_oil_metering() {
-    if (!page_checks_due()) return;
+void check_oil_metering(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const auto& temp = d.oil_temp_points;
     const auto& rate = d.oil_rate_pct;
     constexpr Weight S = Weight::Safety;
     if (stock_pump()) {
         if (temp[2] != oil_temperature_target(2))
-            add(3, kOilTemperature, S, 2, "Oiler Temp lower range correction",
+            add(pass, 3, kOilTemperature, S, 2, "Oiler Temp lower range correction",
                 "Wrong oiler lower temperature range will impact negatively on apex seal lubrication");
         if (temp[1] != oil_temperature_target(1))
-            add(2, kOilTemperature, S, 2, "Oiler Temp mid range correction",
+            add(pass, 2, kOilTemperature, S, 2, "Oiler Temp mid range correction",
                 "Wrong oiler mid temperature range will impact negatively on apex seal lubrication");
         if (temp[0] != 120)
-            add(1, kOilTemperature, S, 2, "Oiler Temp upper range correction",
+            add(pass, 1, kOilTemperature, S, 2, "Oiler Temp upper range correction",
                 "Wrong oiler upper temperature range will impact negatively on apex seal lubrication");
         if (rate[2] != 100)
-            add(3, kOilRate, S, 2, "Oiler lower rate correction",
+            add(pass, 3, kOilRate, S, 2, "Oiler lower rate correction",
                 "Wrong oiler lower rate will impact negatively on exhaust emissions");
         if (std::fabs(double(rate[1]) - oil_rate_target(1)) > 1)
-            add(2, kOilRate, S, 2, "Oiler mid rate correction",
+            add(pass, 2, kOilRate, S, 2, "Oiler mid rate correction",
                 "Wrong oiler mid rate will impact negatively on apex seal life and exhaust emissions");
         if (std::fabs(double(rate[0]) - oil_rate_target(0)) > 1)
-            add(1, kOilRate, S, 2, "Oiler upper rate correction",
+            add(pass, 1, kOilRate, S, 2, "Oiler upper rate correction",
                 "Wrong oiler upper rate will impact negatively on apex seal life and exhaust emissions");
         return;
     }
     if (temp[2] != 80)
-        add(3, kOilTemperature, S, 1, "Oiler Temp lower range correction",
+        add(pass, 3, kOilTemperature, S, 1, "Oiler Temp lower range correction",
             "Oiler lower temperature range set to default value for premix mode");
     if (temp[1] != 90)
-        add(2, kOilTemperature, S, 1, "Oiler Temp mid range correction",
+        add(pass, 2, kOilTemperature, S, 1, "Oiler Temp mid range correction",
             "Oiler mid temperature range set to default value for premix mode");
     if (temp[0] != 120)
-        add(1, kOilTemperature, S, 1, "Oiler Temp upper range correction",
+        add(pass, 1, kOilTemperature, S, 1, "Oiler Temp upper range correction",
             "Oiler upper temperature range set to default for premix mode");
     if (rate[2] != 100)
-        add(3, kOilRate, S, 1, "Oiler lower rate correction", "Oiler lower rate set to default for premix mode");
+        add(pass, 3, kOilRate, S, 1, "Oiler lower rate correction", "Oiler lower rate set to default for premix mode");
     if (rate[1] != 100)
-        add(2, kOilRate, S, 1, "Oiler mid rate correction", "Oiler mid rate set to default for premix mode");
+        add(pass, 2, kOilRate, S, 1, "Oiler mid rate correction", "Oiler mid rate set to default for premix mode");
     if (rate[0] != 100)
-        add(1, kOilRate, S, 1, "Oiler upper rate correction", "Oiler upper rate set to default for premix mode");
+        add(pass, 1, kOilRate, S, 1, "Oiler upper rate correction", "Oiler upper rate set to default for premix mode");
 }
 
-void check_fans() {
-    if (!page_checks_due()) return;
+void check_fans(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const auto& fan = g_datafile.fan_temp;
     for (int k = 1; k <= 3; ++k) {
         const double t = fan[size_t(k)];
         if (thermostat() != 0) {
             if (std::fabs(t - (k == 3 ? 2 : 0) - (thermostat() + 12)) > 2)
-                add(k + 3, 0, Weight::Performance, 3, "Fan temp setting not optimized",
+                add(pass, k + 3, 0, Weight::Performance, 3, "Fan temp setting not optimized",
                     "Optimizing the fan triggering temperature improves cooling efficiency",
                     "Optimized fan triggering temperature for best performance");
         } else if (t > 90) {
-            add(k + 3, 0, Weight::Safety, 3, "Fan T_on too high", "Your engine will run safer and cooler with a lower setting",
+            add(pass, k + 3, 0, Weight::Safety, 3, "Fan T_on too high", "Your engine will run safer and cooler with a lower setting",
                 "Reduced fan turn on temperature for better engine safety");
         }
     }
@@ -181,7 +183,7 @@ void check_fans() {
 
 namespace {
 
-void draw_oil_table() {
+void draw_oil_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 94, 350, 284, 144, 260);
@@ -198,8 +200,8 @@ void draw_oil_table() {
     for (int i = 0; i < 3; ++i) {
         const int row = s.grid_row_origin + 2 + (2 - i) * 2;
         const double t = d.oil_temp_points[size_t(i)], rate = d.oil_rate_pct[size_t(i)];
-        print_temperature(row, c + 2, c + 9, t, marks(i + 1, kOilTemperature));
-        print_page_value(row, c + 23, plat::format_picture("###.#", rate), s.colour_white, marks(i + 1, kOilRate));
+        print_temperature(row, c + 2, c + 9, t, marks(pass, i + 1, kOilTemperature));
+        print_page_value(row, c + 23, plat::format_picture("###.#", rate), s.colour_white, marks(pass, i + 1, kOilRate));
         locate_origin(2 + (2 - i) * 2, 33);
         print_coloured(plat::format_picture("#.##", rate / 105.5 * 0.4), s.colour_white);
     }
@@ -208,7 +210,7 @@ void draw_oil_table() {
     plat::color(s.colour_white);
 }
 
-void draw_oil_chart() {
+void draw_oil_chart(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(380, 94, 860, 284, 139, 284);
@@ -253,13 +255,13 @@ void draw_oil_chart() {
     draw_chart_curve(420, 840, xs, ys, 3, s.colour_key_green);
     for (int k = 0; k < 3; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
     int item = 0, second = 0;
-    if (marked_item(item, second) && item >= kOilItemFirst && item <= kOilItemLast &&
+    if (marked_item(pass, item, second) && item >= kOilItemFirst && item <= kOilItemLast &&
         (second == kOilTemperature || second == kOilRate))
         draw_finding_marker(X(d.oil_temp_points[size_t(item - 1)]), Y(d.oil_rate_pct[size_t(item - 1)]));
     plat::font_select(14);
 }
 
-void draw_fan_table() {
+void draw_fan_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 372, 350, 596, 422, 537);
@@ -278,7 +280,7 @@ void draw_fan_table() {
     for (int k = 1; k <= 3; ++k) {
         const int r = 20 + 2 * k;
         const double on = std::floor(double(d.fan_temp[size_t(k)])), off = std::floor(double(d.fan_temp[size_t(k)]) - 2);
-        const bool mark = marks(k + 3, -1);
+        const bool mark = marks(pass, k + 3, -1);
         locate_origin(r, 0);
         print_coloured(labels[k - 1], s.colour_white);
         print_page_value(s.grid_row_origin + r, c + 13, plat::number_text(on) + " ", s.colour_white, mark);
@@ -296,7 +298,7 @@ void draw_fan_table() {
     plat::color(s.colour_white);
 }
 
-void draw_fan_chart() {
+void draw_fan_chart(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     plat::box(380, 372, 860, 596, s.colour_panel, true);
@@ -359,7 +361,7 @@ void draw_fan_chart() {
         for (int y = 455; y <= 555; y += 20) plat::pset(x + 1, y, s.colour_highlight);
     }
     int item = 0, second = 0;
-    if (marked_item(item, second) && item >= kFanItemFirst && item <= kFanItemLast) {
+    if (marked_item(pass, item, second) && item >= kFanItemFirst && item <= kFanItemLast) {
         const double k = item - 4;
         plat::box(431 + 78 * k, 441, 483 + 78 * k, 569, marked_colour());
     }
@@ -369,17 +371,17 @@ void draw_fan_chart() {
 
 }  // namespace
 
-void draw_peripherals_page() {
-    draw_oil_table();
-    draw_oil_chart();
-    draw_fan_table();
-    draw_fan_chart();
+void draw_peripherals_page(const PagePass& pass) {
+    draw_oil_table(pass);
+    draw_oil_chart(pass);
+    draw_fan_table(pass);
+    draw_fan_chart(pass);
 }
 
-void show_peripherals_page() {
-    oil_tweak_keys();
-    fan_tweak_keys();
-    draw_peripherals_page();
-    check_oil_metering();
-    check_fans();
+void show_peripherals_page(PagePass& pass) {
+    oil_tweak_keys(pass);
+    fan_tweak_keys(pass);
+    draw_peripherals_page(pass);
+    check_oil_metering(pass);
+    check_fans(pass);
 }

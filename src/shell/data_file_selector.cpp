@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/file_car_config.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
 #include "mainloop/main_loop.h"
@@ -17,6 +18,7 @@
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
 #include "ui/file_chooser.h"
+#include "ui/glyphs.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "update/update.h"
@@ -54,16 +56,6 @@ Key next_key() {
     return plat::inkey();
 }
 
-// The panel's wipe-in: lines every 10 pixels, ten passes one pixel apart.
-void wipe_in_panel() {
-    for (int k = 0; k <= 9; ++k) {
-        for (int y = 163 + k; y <= 613 + k; y += 10) plat::line(103, y, 1097, y, g_ui.colour_panel_light);
-        plat::delay(0.03);
-        plat::present();
-    }
-    plat::delay(0.03);
-}
-
 void store_entry(int index, const std::string& listed) {
     ShellState& s = g_shell;
     if (index < 0 || index >= kListSize) return;
@@ -71,7 +63,7 @@ void store_entry(int index, const std::string& listed) {
     s.data_file_listed_names[size_t(index)] = listed;
     s.data_file_names[size_t(index)] = base;
     s.data_file_has_log[size_t(index)] =
-        !listed.empty() && plat::file_exists(data_file_folder() + base + ".txt") ? -1 : 0;
+        !listed.empty() && plat::file_exists(data_file_folder() + base + ".txt");
 }
 
 // A document opened in its own application, then the window minimised; a
@@ -119,7 +111,7 @@ bool import_data_file() {
     ShellState& s = g_shell;
     plat::set_autodisplay(true);
     // The chooser is drawn inside the program's own window, full screen or not.
-    s.saved_fullscreen_mode = screen_is_full_screen() ? -1 : 0;
+    s.saved_fullscreen_mode = screen_is_full_screen();
     s.dialog_file_path = g_choose_file_to_open("DAT");
     plat::present();
     if (s.dialog_file_path.empty()) return false;
@@ -199,7 +191,7 @@ bool run_update_check() {
         check_for_updates(g_shell.program_version);
         plat::font_select(14);
         if (u.update_failed == 0) {
-            g_shell.restart_requested = -1;
+            g_shell.restart_requested = true;
             shut_down();
             return false;
         }
@@ -225,7 +217,7 @@ void list_data_files() {
 bool selector_full_entry() {
     ShellState& s = g_shell;
     list_data_files();
-    wipe_in_panel();
+    wipe_in_panel(0.03);
 
     plat::clear_keys();
     plat::box(100, 160, 1100, 630, g_ui.colour_panel_light, true);
@@ -295,9 +287,9 @@ void draw_selector() {
     plat::print_at(120, 182, "[     ] Navigate   [     ] Load File");
     plat::print_at(792, 182, "[ ] Import  [   ] Delete  [   ] Exit");
     plat::color(g_ui.colour_highlight);
-    plat::print_at(128, 182, std::string{char(17), ' ', ' ', ' ', char(16)});
-    plat::print_at(144, 168, std::string(1, char(30)));
-    plat::print_at(144, 196, std::string(1, char(31)));
+    plat::print_at(128, 182, std::string{kGlyphLeft, ' ', ' ', ' ', kGlyphRight});
+    plat::print_at(144, 168, std::string(1, kGlyphUp));
+    plat::print_at(144, 196, std::string(1, kGlyphDown));
     plat::print_at(280, 182, "Enter");
     plat::print_at(800, 182, "I");
     plat::print_at(896, 182, "Del");
@@ -308,7 +300,7 @@ void draw_selector() {
     plat::color(g_ui.colour_text);
     plat::print_at(120, 553, "   Imported             Tweaked");
     plat::print_at(792, 553, " Dat & Log            Autotuned");
-    const std::string lamp(1, char(254));
+    const std::string lamp(1, kLamp);
     plat::print_at(216, 553, lamp);
     plat::color(g_ui.colour_yellow);
     plat::print_at(376, 553, lamp);
@@ -354,16 +346,16 @@ void draw_selector() {
             plat::print("   ");
         }
         for (int y = 244; y <= 504; y += 5) plat::line(130, y, 139, y, g_ui.colour_text_dim);
-        if (s.selector_first > 1) plat::print_at(130, 240, std::string(1, char(30)));
-        if (s.data_file_count > s.selector_first + 50) plat::print_at(130, 496, std::string(1, char(31)));
+        if (s.selector_first > 1) plat::print_at(130, 240, std::string(1, kGlyphUp));
+        if (s.data_file_count > s.selector_first + 50) plat::print_at(130, 496, std::string(1, kGlyphDown));
         plat::print_fill(false);
         plat::color(g_ui.colour_text_dim, g_ui.colour_black);
     }
     plat::color(g_ui.colour_text);
 
     const DataFileState& d = g_datafile;
-    if (d.file_corrupt != 0 || d.missing_record_count > 1 || d.model_mismatch != 0 ||
-        d.tables_locked != 0) {
+    if (d.file_corrupt || d.missing_record_count > 1 || d.model_mismatch ||
+        d.tables_locked) {
         plat::font_select(14);
         g_ui.message_text = data_file_notice();
         clear_data_file_verdict();
@@ -384,7 +376,7 @@ SelectorOutcome selector_pass() {
         key = plat::inkey().upper();
         // Closing the window leaves like Esc.
         if (plat::take_close_request()) key = Key::ch(plat::chr::Esc);
-        if (g_update_status.update_check_overdue != 0) key = Key::ch('U');
+        if (g_update_status.update_check_overdue) key = Key::ch('U');
         if (key.none() && g_ui.timer_key.empty()) return SelectorOutcome::Idle;
     }
     g_ui.timer_key.clear();
@@ -453,17 +445,21 @@ bool selector_load() {
     const std::string folder = data_file_folder();
     const std::string path = folder + s.data_file_listed_names[i];
     if (s.data_file_listed_names[i].empty() || !plat::file_exists(path)) {
-        d.file_corrupt = -1;
+        reject_missing_data_file();
         plat::clear_keys();
         return false;
     }
     plat::font_select(22);
     plat::color(g_ui.colour_white);
     const std::string log = folder + s.data_file_names[i] + ".txt";
-    g_datafile.has_datalog = plat::file_exists(log) ? -1 : 0;
+    g_datafile.has_datalog = plat::file_exists(log);
     d.data_file_name = file_name_of(plat::resolve_case(path));
     g_datafile.datalog_file_name = s.data_file_has_log[i] != 0 ? file_name_of(plat::resolve_case(log)) : "";
-    return read_data_file();
+    if (!open_data_file()) return false;
+    // The main loop starts on page 0 with one pass that does not wait for a key.
+    g_main.current_page = 0;
+    g_main.redraw_requested = true;
+    return true;
 }
 
 SelectorOutcome run_data_file_selector() {

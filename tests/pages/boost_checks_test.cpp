@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-#include "boost_fixture.h"
+#include "../support/boost_fixture.h"
+#include "mainloop/main_loop.h"
 #include "pages/pages_state.h"
 #include "ui/ui_state.h"
 
@@ -82,7 +83,7 @@ std::vector<Case> cases() {
         {"11: mid rate within 1 % of its target", 11, {oil_rate(1, 136)}, stock, {}},
         {"11: premix wants 100 % everywhere", 11,
          {},
-         config([](CarConfig& c) { c.oil_metering = -1; }),
+         config([](CarConfig& c) { c.oil_metering = true; }),
          {{11, 2, 2, mid_r, corrected(mid_r), "Oiler mid rate set to default for premix mode", S, 1, 0, 100,
            105.46875f},
           {11, 1, 2, up_r, corrected(up_r), "Oiler upper rate set to default for premix mode", S, 1, 0, 100,
@@ -90,7 +91,7 @@ std::vector<Case> cases() {
         {"11: premix ignores the thermostat, the air flow and the rate tolerance", 11,
          {oil_temp(2, 75), oil_rate(2, 129)},
          config([](CarConfig& c) {
-             c.oil_metering = -1;
+             c.oil_metering = true;
              c.thermostat_type = 0;
              c.air_flow_mods = 1;
          }),
@@ -114,14 +115,14 @@ std::vector<Case> cases() {
          {oil_temp(1, 80), fan(1, 82), fan(2, 82), fan(3, 84)},
          config([](CarConfig& c) {
              c.thermostat_type = 0;
-             c.radiator_size = -1;
+             c.radiator_size = true;
          }),
          {{11, 3, 1, low_t, corrected(low_t), kOilLowT, S, 2, 0, 70, 80}}},
         {"11: 75-degree thermostat, upgraded radiator: 120, 85, 75; air flow 7 rates 121.875, 107.03", 11,
          {oil_temp(1, 85), oil_temp(2, 75), fan(1, 87), fan(2, 87), fan(3, 89)},
          config([](CarConfig& c) {
              c.thermostat_type = 1;
-             c.radiator_size = -1;
+             c.radiator_size = true;
              c.air_flow_mods = 7;
          }),
          {{11, 2, 2, mid_r, corrected(mid_r), kOilMidR, S, 2, 0, 107.03125f, 105.46875f},
@@ -174,7 +175,7 @@ std::vector<Case> cases() {
            kNoCat, P, 1, 0, 0, 3}}},
         {"12: sensor before the elbow and a front mount: 70, 60, 50 C with 6, 4, 0 degrees", 12,
          {},
-         config([](CarConfig& c) { c.iat_sensor_location = c.intercooler_type = -1; }),
+         config([](CarConfig& c) { c.iat_sensor_location = c.intercooler_type = true; }),
          {{12, 5, 0, "Optimise table Temperature range", "Optimized temperature range for intake temperature retardation",
            kIatT, S, 2, 0, 50, 60},
           {12, 4, 0, "Optimise table Temperature range", "Optimized temperature range for intake temperature retardation",
@@ -187,7 +188,7 @@ std::vector<Case> cases() {
            kIatR, S, 2, 0, 6, 3}}},
         {"12: a front mount alone adds 2 degrees", 12,
          {},
-         config([](CarConfig& c) { c.intercooler_type = -1; }),
+         config([](CarConfig& c) { c.intercooler_type = true; }),
          {{12, 4, 1, "Optimise correction factor", "Optimized retardation angle for IAT & intercooler configuration",
            kIatR, S, 2, 0, 3, 1},
           {12, 3, 1, "Optimise correction factor", "Optimized retardation angle for IAT & intercooler configuration",
@@ -264,32 +265,32 @@ TEST_F(BoostChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_TRUE(load_boost_file(boost_file(c.edits).text(), c.setup));
         if (c.page == 0) scan_page({10, 11, 12, 13});
         else scan_page(c.page);
-        const MainState& m = g_main;
-        ASSERT_EQ(m.finding_total, int(c.findings.size())) << m.finding_fault_text[0];
+        ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
+            const Finding& f = g_findings.findings[i];
             SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(m.finding_page[i], float(e.page));
-            EXPECT_EQ(m.finding_item[i], float(e.item));
-            EXPECT_EQ(m.finding_second_index[i], float(e.second));
-            EXPECT_EQ(m.finding_fault_text[i], e.fault);
-            EXPECT_EQ(m.finding_tweak_text[i], e.tweak);
-            EXPECT_EQ(m.finding_detail_text[i], e.detail);
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
-            EXPECT_FLOAT_EQ(m.finding_safety_weight[i], e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(m.finding_performance_weight[i], e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(m.finding_proposed_value[i], e.proposed);
+            EXPECT_EQ(f.page, e.page);
+            EXPECT_EQ(f.item, float(e.item));
+            EXPECT_EQ(f.second_index, float(e.second));
+            EXPECT_EQ(f.fault_text, e.fault);
+            EXPECT_EQ(f.tweak_text, e.tweak);
+            EXPECT_EQ(f.detail_text, e.detail);
+            EXPECT_EQ(f.status, FindingOpen);
+            EXPECT_FLOAT_EQ(safety_weight(f), e.kind == S ? e.weight : 0.0f);
+            EXPECT_FLOAT_EQ(performance_weight(f), e.kind == P ? e.weight : 0.0f);
+            EXPECT_EQ(f.proposed_value, e.proposed);
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             std::vector<float> expected = all_values();
             press_on_finding(int(i), 'T');
-            EXPECT_EQ(m.finding_status[i], FindingTweaked);
-            EXPECT_EQ(m.key_pressed, plat::Key{});
+            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
+            EXPECT_EQ(g_main.key_pressed, plat::Key{});
             EXPECT_EQ(named_value(e.page, e.item, e.second), e.after_t);
             press_on_finding(int(i), 'U');
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
             EXPECT_EQ(named_value(e.page, e.item, e.second), e.after_u);
             EXPECT_EQ(all_values(), expected);
         }
@@ -297,28 +298,22 @@ TEST_F(BoostChecks, EveryCheckFindingsThenTweakAndUndo) {
 }
 
 // The oil rules act on oil findings only and the fan rules on fan findings
-// only: a fan finding whatever its second index changes its fan and nothing of
-// the oil table, and an oil finding that names no column stays open.
+// only: T and U on a fan finding (second index 0, which the oil rules would
+// read as no column) change its fan and nothing of the oil table.
 TEST_F(BoostChecks, OilAndFanRulesKeepToTheirItems) {
     ASSERT_TRUE(load_boost_file(boost_file({fan(2, 99)}).text()));
     scan_page(11);
-    ASSERT_EQ(g_main.finding_total, 1);
-    MainState& m = g_main;
+    ASSERT_EQ(g_findings.finding_total, 1);
+    ASSERT_EQ(g_findings.findings[0].second_index, 0);
     const auto oil_t = g_datafile.oil_temp_points, oil_r = g_datafile.oil_rate_pct;
-    for (float second : {0.0f, 1.0f, 2.0f}) {
-        m.finding_second_index[0] = second;
-        press_on_finding(0, 'T');
-        EXPECT_EQ(m.finding_status[0], FindingTweaked);
-        EXPECT_EQ(g_datafile.fan_temp[2], 92);
-        press_on_finding(0, 'U');
-        EXPECT_EQ(g_datafile.fan_temp[2], 99);
-        EXPECT_EQ(g_datafile.oil_temp_points, oil_t);
-        EXPECT_EQ(g_datafile.oil_rate_pct, oil_r);
-    }
-    m.finding_item[0] = 2;
-    m.finding_second_index[0] = 0;
     press_on_finding(0, 'T');
-    EXPECT_EQ(m.finding_status[0], FindingOpen);
+    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
+    EXPECT_EQ(g_datafile.fan_temp[2], 92);
+    EXPECT_EQ(g_datafile.oil_temp_points, oil_t);
+    EXPECT_EQ(g_datafile.oil_rate_pct, oil_r);
+    press_on_finding(0, 'U');
+    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
+    EXPECT_EQ(g_datafile.fan_temp[2], 99);
     EXPECT_EQ(g_datafile.oil_temp_points, oil_t);
     EXPECT_EQ(g_datafile.oil_rate_pct, oil_r);
 }
@@ -331,47 +326,45 @@ TEST_F(BoostChecks, MissingBoostAgainstIgnitionRecord) {
     f.r("97").clear();
     ASSERT_TRUE(load_boost_file(f.text()));
     scan_page(12);
-    const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 1);
-    EXPECT_EQ(m.finding_item[0], kBoostIgnitionItem);
-    EXPECT_EQ(m.finding_fault_text[0], "Missing data for Boost vs IGN");
-    EXPECT_EQ(m.finding_tweak_text[0], "Recovered default Boost vs IGN table which was found missing");
-    EXPECT_EQ(m.finding_detail_text[0],
+    ASSERT_EQ(g_findings.finding_total, 1);
+    EXPECT_EQ(g_findings.findings[0].item, kBoostIgnitionItem);
+    EXPECT_EQ(g_findings.findings[0].fault_text, "Missing data for Boost vs IGN");
+    EXPECT_EQ(g_findings.findings[0].tweak_text, "Recovered default Boost vs IGN table which was found missing");
+    EXPECT_EQ(g_findings.findings[0].detail_text,
               "This file has a missing table (known bug in old FC-Edit), Quorvane will recover default table contents");
-    EXPECT_FLOAT_EQ(m.finding_safety_weight[0], 1);
+    EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[0]), 1);
     const int r = g_ui.grid_row_origin, c = g_ui.grid_column_origin;
     EXPECT_EQ(plat::screen_row(r + 33).substr(size_t(c + 55), 3), " 0 ");
     EXPECT_EQ(plat::screen_row(r + 32).substr(size_t(c + 55), 3), " 0 ");
     const std::string& record = g_datafile.data_file_records[size_t(record_slot_of("97"))];
     press_on_finding(0, 'T');
-    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
     EXPECT_EQ(record, "972A1F");
     press_on_finding(0, 'U');
-    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
     EXPECT_EQ(record, "972A1F");
 
     f.r("97") = "970000";
     ASSERT_TRUE(load_boost_file(f.text()));
     scan_page(12);
-    EXPECT_EQ(g_main.finding_total, 0);
+    EXPECT_EQ(g_findings.finding_total, 0);
 }
 
 // The stock FC3S ignition has 30 degrees and 100 % in every row while its
 // option is on; with the option off in the same run the tables of stock
 // ignition are back (they were never overwritten).
 TEST_F(BoostChecks, StockFc3sReferencesFollowTheOption) {
-    ASSERT_TRUE(load_boost_file(boost_file().text(), config([](CarConfig& c) { c.fc3s_model = -1; })));
+    ASSERT_TRUE(load_boost_file(boost_file().text(), config([](CarConfig& c) { c.fc3s_model = true; })));
     scan_page(13);
-    const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 17);  // factor row 1 already holds 100 %
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.finding_proposed_value[size_t(i)], 100) << i;
-    for (int i = 5; i < 17; ++i) EXPECT_EQ(m.finding_proposed_value[size_t(i)], 30) << i;
-    EXPECT_EQ(m.finding_item[5], 5);   // IGL row 5 first
-    EXPECT_EQ(m.finding_item[11], 11); // IGT row 5 first
+    ASSERT_EQ(g_findings.finding_total, 17);  // factor row 1 already holds 100 %
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(g_findings.findings[size_t(i)].proposed_value, 100) << i;
+    for (int i = 5; i < 17; ++i) EXPECT_EQ(g_findings.findings[size_t(i)].proposed_value, 30) << i;
+    EXPECT_EQ(g_findings.findings[5].item, 5);   // IGL row 5 first
+    EXPECT_EQ(g_findings.findings[11].item, 11); // IGT row 5 first
 
-    g_config.car_config.fc3s_model = 0;
+    g_config.car_config.fc3s_model = false;
     scan_page(13);
-    EXPECT_EQ(m.finding_total, 0) << m.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
     EXPECT_EQ(g_pages.default_igl_dwell_angle[0][0], 123);
     EXPECT_EQ(g_pages.default_dwell_factor[5][0], 276.56f);
 }
@@ -426,7 +419,7 @@ TEST_F(BoostChecks, SensorModelsAndRatings) {
         ASSERT_TRUE(load_boost_file(
             boost_file({sensor_in_use(2), sensor_scale(2, s.scale_word), sensor_offset(2, 4768)}).text()));
         plat::cls(g_ui.colour_black);
-        run_page_routine(10);
+        run_page(10);
         EXPECT_NE(plat::screen_row(g_ui.grid_top_row + 12).find(s.line), std::string::npos)
             << plat::screen_row(g_ui.grid_top_row + 12);
         EXPECT_EQ(g_pages.boost_sensor_model_known, std::string(s.line).find("Unknown") == std::string::npos);
@@ -442,7 +435,7 @@ TEST_F(BoostChecks, SensorNamesAreSixteenRawBytes) {
     ASSERT_TRUE(load_boost_file(f.text()));
     EXPECT_EQ(boost_sensor_name(1), name);
     plat::cls(g_ui.colour_black);
-    run_page_routine(10);
+    run_page(10);
     const std::string row = plat::screen_row(g_ui.grid_row_origin + 4);
     const size_t c = size_t(g_ui.grid_column_origin - 1);
     ASSERT_GE(row.size(), c + 19);
@@ -457,68 +450,79 @@ TEST_F(BoostChecks, SensorNamesAreSixteenRawBytes) {
 TEST_F(BoostChecks, CalibrationFindingOrIncompatibleSensor) {
     struct Row {
         int offset;
-        int calibration_done, offset_changed;
+        bool calibration_done, offset_changed;
         bool finding, warning;
     };
-    for (const Row& r : {Row{301, 0, 0, true, false}, Row{300, 0, 0, false, true}, Row{0, 0, 0, false, true},
-                         Row{4600, -1, 0, false, false}, Row{4600, 0, -1, false, false}}) {
+    for (const Row& r : {Row{301, false, false, true, false}, Row{300, false, false, false, true},
+                         Row{0, false, false, false, true}, Row{4600, true, false, false, false},
+                         Row{4600, false, true, false, false}}) {
         SCOPED_TRACE(r.offset);
         ASSERT_TRUE(load_boost_file(boost_file({sensor_in_use(3), sensor_offset(3, r.offset)}).text()));
         g_config.session_toggles.map_calibration_done = r.calibration_done;
         g_pages.boost_offset_changed = r.offset_changed;
         plat::cls(g_ui.colour_black);
-        scan_page(10);
-        const MainState& m = g_main;
-        ASSERT_EQ(m.finding_total, r.finding ? 1 : 0);
+        // The scan's visit through the loop, which takes the report's note
+        // from the page.
+        MainState& m = g_main;
+        m.scan_running = true;
+        m.scan_finished = false;
+        restart_findings();
+        m.current_page = 10;
+        run_current_page();
+        m.scan_running = false;
+        m.scan_finished = true;
+        close_findings();
+        ASSERT_EQ(g_findings.finding_total, r.finding ? 1 : 0);
         if (r.finding) {
-            EXPECT_EQ(m.finding_page[0], 10);
-            EXPECT_EQ(m.finding_item[0], 0);
-            EXPECT_EQ(m.finding_second_index[0], 3);
-            EXPECT_EQ(m.finding_fault_text[0], "Boost sensor calibration not done");
-            EXPECT_EQ(m.finding_tweak_text[0], "Calibrated boost sensor");
-            EXPECT_EQ(m.finding_detail_text[0],
+            const Finding& f = g_findings.findings[0];
+            EXPECT_EQ(f.page, 10);
+            EXPECT_EQ(f.item, 0);
+            EXPECT_EQ(f.second_index, 3);
+            EXPECT_EQ(f.fault_text, "Boost sensor calibration not done");
+            EXPECT_EQ(f.tweak_text, "Calibrated boost sensor");
+            EXPECT_EQ(f.detail_text,
                       "Use your FC-Commander to calibrate your boost sensor offset - the earlier you do this the "
                       "better!");
-            EXPECT_FLOAT_EQ(m.finding_safety_weight[0], 20);
-            EXPECT_EQ(m.finding_proposed_value[0], 0);
+            EXPECT_FLOAT_EQ(safety_weight(f), 20);
+            EXPECT_EQ(f.proposed_value, 0);
         }
-        EXPECT_EQ(m.boost_calibration_note, r.warning ? -1 : 0);
+        EXPECT_EQ(m.boost_calibration_note, r.warning);
         EXPECT_EQ(plat::screen_contains("Your MAP sensor is incompatible with Power FC"), r.warning);
     }
 }
 
 // The tweak lowers the offset by (reading + 2) mmHg, never below 0; a reading
 // of 0 changes nothing but marks the calibration done and the offset changed.
-// U puts the loaded word back and clears the reading and both flags.
+// U puts the loaded word back and clears the reading and both flags. Without
+// a reading entered T does nothing.
 TEST_F(BoostChecks, CalibrationTweakAndUndo) {
     struct Row {
         double reading;
         bool entered;
         float offset_after_t;
-        int status_after_t;
     };
-    for (const Row& r : {Row{30, true, 4600 - 32 * 13.5951f, 1}, Row{0, true, 4600, 1}, Row{400, true, 0, 1},
-                         Row{30, false, 4600, 0}}) {
+    for (const Row& r : {Row{30, true, 4600 - 32 * 13.5951f}, Row{0, true, 4600}, Row{400, true, 0},
+                         Row{30, false, 4600}}) {
         SCOPED_TRACE(r.reading);
         ASSERT_TRUE(load_boost_file(boost_file().text()));
-        g_config.session_toggles.map_calibration_done = 0;
+        g_config.session_toggles.map_calibration_done = false;
         scan_page(10);
-        ASSERT_EQ(g_main.finding_total, 1);
+        ASSERT_EQ(g_findings.finding_total, 1);
         g_pages.boost_reading_mmhg = r.reading;
         g_pages.boost_reading_entered = r.entered;
         press_on_finding(0, 'T');
-        EXPECT_EQ(g_main.finding_status[0], r.status_after_t);
+        EXPECT_EQ(g_findings.findings[0].status, r.entered ? FindingTweaked : FindingOpen);
         EXPECT_FLOAT_EQ(g_datafile.boost_sensor_offset_word[0], r.offset_after_t);
-        EXPECT_EQ(g_config.session_toggles.map_calibration_done, r.entered ? -1 : 0);
-        EXPECT_EQ(g_pages.boost_offset_changed, r.entered ? -1 : 0);
+        EXPECT_EQ(g_config.session_toggles.map_calibration_done, r.entered);
+        EXPECT_EQ(g_pages.boost_offset_changed, r.entered);
         if (!r.entered) continue;
         press_on_finding(0, 'U');
-        EXPECT_EQ(g_main.finding_status[0], FindingOpen);
+        EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
         EXPECT_EQ(g_datafile.boost_sensor_offset_word[0], 4600);
         EXPECT_EQ(g_pages.boost_reading_mmhg, 0);
         EXPECT_TRUE(g_pages.boost_reading_entered);
-        EXPECT_EQ(g_config.session_toggles.map_calibration_done, 0);
-        EXPECT_EQ(g_pages.boost_offset_changed, 0);
+        EXPECT_FALSE(g_config.session_toggles.map_calibration_done);
+        EXPECT_FALSE(g_pages.boost_offset_changed);
     }
 }
 

@@ -4,10 +4,12 @@
 // the main loop with its report and tweak log.
 #include <gtest/gtest.h>
 
-#include "../mainloop/main_loop_fixture.h"
-#include "../platform/golden.h"
-#include "boost_fixture.h"
+#include "../support/main_loop_fixture.h"
+#include "../support/golden.h"
+#include "../support/boost_fixture.h"
 #include "datafile/datafile.h"
+#include "mainloop/ratings_report.h"
+#include "mainloop/tweak_log.h"
 #include "pages/pages_state.h"
 #include "ui/ui_state.h"
 
@@ -31,7 +33,7 @@ protected:
     }
     void scan() {
         pass_with(plat::Key::ch(plat::chr::Tab));
-        while (g_main.scan_running == -1) main_loop_pass();
+        while (g_main.scan_running) main_loop_pass();
     }
     static void press(plat::Key k, int times) {
         for (int i = 0; i < times; ++i) pass_with(k);
@@ -46,11 +48,11 @@ protected:
 // four notes, and a new scan has nothing for page 10.
 TEST_F(BoostScan, CalibrationThroughTheMainLoop) {
     use_file(boost_file({sensor_offset(0, 600)}));
-    g_config.session_toggles.map_calibration_done = 0;
+    g_config.session_toggles.map_calibration_done = false;
     scan();
     MainState& m = g_main;
     PagesState& g = g_pages;
-    ASSERT_EQ(m.finding_total, 1);
+    ASSERT_EQ(g_findings.finding_total, 1);
     EXPECT_EQ(m.current_page, 10);
     EXPECT_EQ(mltest::g_reports, 1);
     EXPECT_TRUE(plat::screen_contains("Smart map calibration selection"));
@@ -59,7 +61,7 @@ TEST_F(BoostScan, CalibrationThroughTheMainLoop) {
     pass_with_ext(plat::scan::Down);
     EXPECT_EQ(g.boost_reading_mmhg, 0);
     pass_with('T');
-    EXPECT_EQ(m.finding_status[0], FindingOpen);
+    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
     EXPECT_EQ(g_datafile.boost_sensor_offset_word[0], 600);
 
     press(plat::Key::ext(plat::scan::Up), 50);  // 600 kg/m2 is 44.1 mmHg
@@ -69,35 +71,35 @@ TEST_F(BoostScan, CalibrationThroughTheMainLoop) {
     press(plat::Key::ext(plat::scan::Down), 13);
     EXPECT_EQ(g.boost_reading_mmhg, 30);
 
-    g_datafile.pim_scaling_suspect = -1;
+    g_datafile.pim_scaling_suspect = true;
     pass_with('S');
-    EXPECT_EQ(g.boost_calibration_mode, 0);
+    EXPECT_FALSE(g.boost_calibration_mode);
     EXPECT_FALSE(plat::screen_contains("Boost offset correction with map recalibration"));
-    g_datafile.pim_scaling_suspect = 0;
+    g_datafile.pim_scaling_suspect = false;
     pass_with('S');
-    EXPECT_EQ(g.boost_calibration_mode, -1);
+    EXPECT_TRUE(g.boost_calibration_mode);
     EXPECT_TRUE(plat::screen_contains("Boost offset correction with map recalibration"));
 
     pass_with('T');
-    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
     EXPECT_FLOAT_EQ(g_datafile.boost_sensor_offset_word[0], 600 - 32 * 13.5951f);
-    EXPECT_EQ(g_config.session_toggles.map_calibration_done, -1);
-    EXPECT_EQ(g.boost_offset_changed, -1);
+    EXPECT_TRUE(g_config.session_toggles.map_calibration_done);
+    EXPECT_TRUE(g.boost_offset_changed);
     EXPECT_FALSE(plat::screen_contains("Smart map calibration selection"));
     pass_with_ext(plat::scan::Up);  // the report's key again
     EXPECT_EQ(mltest::g_reports, 2);
 
     pass_with('U');
-    EXPECT_EQ(m.finding_status[0], FindingOpen);
+    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
     EXPECT_EQ(g_datafile.boost_sensor_offset_word[0], 600);
     EXPECT_EQ(g.boost_reading_mmhg, 0);
-    EXPECT_EQ(g_config.session_toggles.map_calibration_done, 0);
-    EXPECT_EQ(g.boost_offset_changed, 0);
+    EXPECT_FALSE(g_config.session_toggles.map_calibration_done);
+    EXPECT_FALSE(g.boost_offset_changed);
     EXPECT_TRUE(plat::screen_contains("Smart map calibration selection"));
 
     press(plat::Key::ext(plat::scan::Up), 10);
     pass_with('T');
-    ASSERT_EQ(m.finding_status[0], FindingTweaked);
+    ASSERT_EQ(g_findings.findings[0].status, FindingTweaked);
     const MapGrid base = g_datafile.base_fuel_map, igt = g_datafile.igt_map;
     pass_with('X');
     EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
@@ -106,7 +108,7 @@ TEST_F(BoostScan, CalibrationThroughTheMainLoop) {
     EXPECT_EQ(g_datafile.boost_sensor_offset_word[0], 437);
     EXPECT_NE(g_datafile.base_fuel_map, base);
     EXPECT_NE(g_datafile.igt_map, igt);
-    EXPECT_EQ(g.boost_calibration_mode, 0);
+    EXPECT_FALSE(g.boost_calibration_mode);
     const std::string log = slurp(dir / kTweakLogName);
     for (const char* note : {"** Base fuel map regenerated for new Boost offset calibration **\r\n\r\n",
                              "** IGL Map regenerated for new Boost offset calibration **\r\n\r\n",
@@ -116,7 +118,7 @@ TEST_F(BoostScan, CalibrationThroughTheMainLoop) {
         EXPECT_NE(log.find(note), std::string::npos) << note << log;
 
     scan();
-    EXPECT_EQ(m.finding_total, 0) << m.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
 // Faults on pages 11 to 13 (the boost-against-ignition record missing among
@@ -131,7 +133,7 @@ TEST_F(BoostScan, FaultsOfPages11To13TweakedAndExported) {
     use_file(f);
     scan();
     MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 8);
+    ASSERT_EQ(g_findings.finding_total, 8);
     EXPECT_EQ(m.current_page, 11);
     plat::cls(g_ui.colour_black);
     draw_report_page();
@@ -150,17 +152,17 @@ TEST_F(BoostScan, FaultsOfPages11To13TweakedAndExported) {
 
     // M masks the first finding, T applies it even so, U puts the loaded 85 back.
     pass_with('M');
-    EXPECT_EQ(m.finding_status[0], FindingMasked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingMasked);
     pass_with('T');
-    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
     EXPECT_EQ(g_datafile.oil_temp_points[2], 80);
     pass_with('U');
-    EXPECT_EQ(m.finding_status[0], FindingOpen);
+    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
     EXPECT_EQ(g_datafile.oil_temp_points[2], 85);
 
     for (int i = 0; i < 8; ++i) {
         pass_with('T');
-        ASSERT_EQ(m.finding_status[size_t(i)], FindingTweaked) << m.finding_fault_text[size_t(i)];
+        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
         pass_with_ext(plat::scan::Right);
     }
     pass_with('X');
@@ -181,7 +183,7 @@ TEST_F(BoostScan, FaultsOfPages11To13TweakedAndExported) {
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
 
     scan();
-    EXPECT_EQ(m.finding_total, 0) << m.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
 class BoostGolden : public ::testing::Test {
@@ -189,10 +191,10 @@ protected:
     void SetUp() override { open_screen(); }
     // Page `page` drawn in the findings view with finding i under the cursor.
     static void draw_with_finding(int page, int i) {
-        g_main.finding_cursor = i;
-        g_main.tweak_allowed = -1;
+        g_findings.finding_cursor = i;
+        g_main.tweak_allowed = true;
         plat::cls(g_ui.colour_black);
-        run_page_routine(page);
+        run_page(page);
     }
 };
 
@@ -202,9 +204,9 @@ protected:
 TEST_F(BoostGolden, BoostSensorDialogueAndChart) {
     ASSERT_TRUE(load_boost_file(
         boost_file({adj_rpm(0, 140), adj_rpm(5, 120), adj_pimv(7, 116), adj_pimv(2, 136)}).text(),
-        [] { g_config.session_toggles.map_calibration_done = 0; }));
+        [] { g_config.session_toggles.map_calibration_done = false; }));
     scan_page(10);
-    ASSERT_EQ(g_main.finding_total, 1);
+    ASSERT_EQ(g_findings.finding_total, 1);
     g_pages.boost_reading_mmhg = 25;
     g_pages.boost_calibration_mode = -1;
     draw_with_finding(10, 0);
@@ -215,7 +217,7 @@ TEST_F(BoostGolden, BoostSensorDialogueAndChart) {
 TEST_F(BoostGolden, PeripheralsFanFinding) {
     ASSERT_TRUE(load_boost_file(boost_file({fan(2, 99)}).text()));
     scan_page(11);
-    ASSERT_EQ(g_main.finding_total, 1);
+    ASSERT_EQ(g_findings.finding_total, 1);
     draw_with_finding(11, 0);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "peripherals_fan_finding", 15, 372, 846, 225));
 }
@@ -227,7 +229,7 @@ TEST_F(BoostGolden, IgnitionFactorsMissingTable) {
     f.r("97").clear();
     ASSERT_TRUE(load_boost_file(f.text()));
     scan_page(12);
-    ASSERT_EQ(g_main.finding_total, 1);
+    ASSERT_EQ(g_findings.finding_total, 1);
     draw_with_finding(12, 0);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "ignition_factors_missing_table", 95, 94, 1011, 556));
 }
@@ -237,7 +239,7 @@ TEST_F(BoostGolden, IgnitionFactorsMissingTable) {
 TEST_F(BoostGolden, ElectronicIgnitionCappedDuty) {
     ASSERT_TRUE(load_boost_file(boost_file({igl_dwell(0, 255)}).text()));
     scan_page(13);
-    ASSERT_EQ(g_main.finding_total, 1);
+    ASSERT_EQ(g_findings.finding_total, 1);
     draw_with_finding(13, 0);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "electronic_ignition_capped_duty", 15, 304, 1171, 433));
 }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -11,7 +9,6 @@
 #include "ui/palette.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
-#include "views/views_state.h"
 
 namespace {
 
@@ -72,7 +69,7 @@ TEST_F(ScreenHelpers, TitleBarStripeOnlyForFindingsInTheTweakView) {
         {3, -1, 0xFF505050}, {0, -1, 0xFF282828}, {3, 0, 0xFF282828}};
     for (const Case& c : cases) {
         TitleBar bar;
-        bar.findings_stripe = c.findings > 0 && c.tweak_view != 0;
+        bar.findings_stripe = c.findings > 0 && c.tweak_view;
         draw_title_bar(bar);
         EXPECT_EQ(plat::get_pixel(700, 50), c.want) << c.findings << " " << c.tweak_view;
     }

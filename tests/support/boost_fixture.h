@@ -85,8 +85,8 @@ inline DataFileBuilder boost_file(const std::vector<Edit>& edits = {}) {
 // What page 0 derives from the car configuration (the thermostat), as the
 // main loop's first page does after loading.
 inline void derive_configuration() {
-    g_main.key_pressed = {};
-    car_config_keys();
+    plat::Key none;
+    car_config_keys(none, false);
 }
 
 // Loads a file, applies a configuration and derives what page 0 derives.
