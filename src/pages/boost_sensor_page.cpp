@@ -15,6 +15,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/key_hint.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -25,7 +26,9 @@ constexpr double kMmHgPerKg = 0.07355591;
 // Offset words at or below this belong to sensors the unit cannot read right.
 constexpr float kLeastUsableOffset = 300;
 
-const std::string kSquared(1, char(253));
+const std::string kSquared(1, kGlyphSquared);
+// The corner brackets around the rating's head.
+constexpr char kCornerLeft = char(169), kCornerRight = char(170);
 
 int sensor_in_use() { return std::clamp(g_datafile.boost_sensor_index, 0, 4); }
 
@@ -181,8 +184,8 @@ void draw_hand_controller() {
     if (!cursor_finding_tweaked()) {
         locate_origin(8, 53);
         plat::print("Set your present value ");
-        print_key_hint(std::string(1, char(30)), "]");
-        print_key_hint(std::string(1, char(31)), "]");
+        print_key_hint(std::string(1, kGlyphUp), "]");
+        print_key_hint(std::string(1, kGlyphDown), "]");
     }
 }
 
@@ -220,7 +223,7 @@ void draw_sensor_table(const PagePass& pass) {
     locate_top(3, 0);
     plat::print("Model");
     locate_top(3, 13);
-    plat::print(std::string(1, char(169)) + " Max Rating " + char(170));
+    plat::print(std::string(1, kCornerLeft) + " Max Rating " + kCornerRight);
     locate_top(3, 30);
     plat::print("Scale");
     locate_top(3, 40);

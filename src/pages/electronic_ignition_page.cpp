@@ -14,6 +14,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -197,7 +198,7 @@ void draw_angle_table(const std::array<float, 6>& angle, int first_item, int ori
     locate_origin(origin_row, 0);
     plat::print(" RPM");
     locate_origin(origin_row, 10);
-    plat::print(" Angle (" + std::string(1, char(248)) + ")");
+    plat::print(" Angle (" + std::string(1, kDegree) + ")");
     locate_origin(origin_row, 22);
     plat::print(" Time (ms)");
     locate_origin(origin_row, 34);

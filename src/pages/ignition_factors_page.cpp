@@ -11,15 +11,16 @@
 #include "pages/page_table.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 constexpr int kPage = 12;
 constexpr int kTemperature = 0, kRetard = 1;
-const std::string kDegree(1, char(248));
-const std::string kTemperatureHead = "Temp " + kDegree + "C  (" + kDegree + "F)";
-const std::string kRetardHead = "Retardation (" + kDegree + ")";
+const std::string kDeg(1, kDegree);
+const std::string kTemperatureHead = "Temp " + kDeg + "C  (" + kDeg + "F)";
+const std::string kRetardHead = "Retardation (" + kDeg + ")";
 
 std::string& record_text(const char* id) { return g_datafile.data_file_records[size_t(record_slot_of(id))]; }
 
@@ -172,7 +173,7 @@ void draw_connectors() {
 // The down arrows where the connectors meet the boost panel, over its top edge.
 void draw_connector_arrows() {
     plat::color(g_ui.colour_highlight);
-    for (int x : {551, 581, 611, 641}) plat::print_at(x, 514, std::string(1, char(31)));
+    for (int x : {551, 581, 611, 641}) plat::print_at(x, 514, std::string(1, kGlyphDown));
 }
 
 void print_number(double row, double col, double v, bool marked = false) {
@@ -257,7 +258,7 @@ void draw_throttle_table() {
     locate_origin(14, 105);
     plat::print("TPS%");
     locate_origin(14, 115);
-    plat::print("Advancement (" + kDegree + ")");
+    plat::print("Advancement (" + kDeg + ")");
     for (int e = 3; e >= 0; --e) {
         const int row = r + 16 + (3 - e);
         const double b = byte_of("BB", 2 * e);
@@ -278,7 +279,7 @@ void draw_boost_table(const PagePass& pass) {
     locate_top(30, 58);
     plat::print("Boost vs IGN Scaling Factor");
     locate_origin(30, 57);
-    plat::print("PIM (Kg/m" + std::string(1, char(253)) + ")");
+    plat::print("PIM (Kg/m" + std::string(1, kGlyphSquared) + ")");
     locate_origin(30, 76);
     plat::print("Scaling (%)");
     // A file without the record shows 0 for both pressures.

@@ -13,12 +13,13 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/screen_helpers.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 constexpr int kPage = 11;
-const std::string kDegree(1, char(248));
+const std::string kDeg(1, kDegree);
 
 bool stock_pump() { return !g_config.car_config.oil_metering; }
 int thermostat() { return g_config.thermostat_temperature; }
@@ -191,7 +192,7 @@ void draw_oil_table(const PagePass& pass) {
     locate_top(0, 2);
     plat::print("Oil metering adjust vs Coolant Temp ");
     locate_origin(0, 2);
-    plat::print("T " + kDegree + "C    (" + kDegree + "F)");
+    plat::print("T " + kDeg + "C    (" + kDeg + "F)");
     locate_origin(0, 22);
     plat::print("Rate (%)");
     locate_origin(0, 33);
@@ -272,9 +273,9 @@ void draw_fan_table(const PagePass& pass) {
     locate_origin(20, 0);
     plat::print("Condition");
     locate_origin(20, 12);
-    plat::print("T_on " + kDegree + "C (" + kDegree + "F)");
+    plat::print("T_on " + kDeg + "C (" + kDeg + "F)");
     locate_origin(20, 27);
-    plat::print("T_off " + kDegree + "C (" + kDegree + "F)");
+    plat::print("T_off " + kDeg + "C (" + kDeg + "F)");
     const char* const labels[3] = {"A/C on", "A/C off", "Fan2 (S8)"};
     const int c = s.grid_column_origin;
     for (int k = 1; k <= 3; ++k) {
