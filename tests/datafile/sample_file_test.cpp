@@ -318,9 +318,10 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        // The real ignition, fuel, fuel factor, acceleration enrichment,
-        // injector, data integrity and notes pages.
-        for (int page : {1, 2, 3, 4, 8, 9, 14, 15, 16}) set_page_routine(page, nullptr);
+        // The real pages, after a first pass of the real page 0 as the loop
+        // begins (it works out the thermostat temperature).
+        for (int page : {0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 14, 15, 16}) set_page_routine(page, nullptr);
+        redraw_pass();
     }
 };
 
