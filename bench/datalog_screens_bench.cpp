@@ -28,7 +28,8 @@ DatalogState& sample_log_state() {
         set_state_colours();
         g_datafile.data_file_name = "Sample-FC3S.dat";
         read_data_file_bytes(sample_data_file_text());
-        const DatalogSetup setup = datalog_setup(g_datafile, g_config.car_config);
+        const CarConfig& car = g_config.car_config;
+        const DatalogSetup setup = datalog_setup(g_datafile, !car.isc_valve_status, !car.fuel_rail_temp_sensor);
         auto* s = new DatalogState;
         s->datalog_display_name = "Sample-FC3S";
         analyse_datalog_bytes(sample_datalog_text(setup), setup, stock_like_target_map(setup.rpm_axis, setup.pim_axis),

@@ -7,13 +7,14 @@
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 
 namespace {
 
-const std::string kGlyphLeft(1, char(17)), kGlyphRight(1, char(16)), kLamp(1, char(254));
+const std::string kLampText(1, kLamp);
 constexpr std::string_view kBlankCell = "     ";
 
 // Text row of the grid's load row P (12-pixel font) and column of RPM cell N.
@@ -74,7 +75,7 @@ void rating_bars(double x, float rating) {
 // A lamp glyph in its colour, then its label in silver.
 void channel_lamp(plat::Color lamp, std::string_view label) {
     plat::color(lamp);
-    plat::print(kLamp);
+    plat::print(kLampText);
     plat::color(g_ui.colour_silver);
     plat::print(label);
 }
@@ -288,9 +289,9 @@ void draw_cell_statistics(const StatsView& view, const CellStats& stats, const C
     plat::color(s.colour_white, s.colour_panel);
     plat::locate(9, 64);
     plat::print("Select parameter ");
-    print_key_hint(kGlyphLeft, parameter_name(view.parameter));
+    print_key_hint(std::string(1, kGlyphLeft), parameter_name(view.parameter));
     plat::color(s.colour_highlight);
-    plat::print(kGlyphRight);
+    plat::print(std::string(1, kGlyphRight));
     plat::color(s.colour_white);
     plat::print("]");
     plat::locate(9, 101);
@@ -376,7 +377,7 @@ void draw_dashboard_options(const DashboardView& view, bool knock_correction, bo
         plat::color(s.colour_white, s.colour_panel);
         print_key_hint_at(10, col, key, text);
         plat::color(on ? s.colour_green : s.colour_grey_80);
-        plat::print(kLamp);
+        plat::print(kLampText);
     };
     if (view.knock_option) option(57, "K", "] Autocorrect timing based on knock ", knock_correction);
     if (view.egt_option) option(102, "E", "] Autocorrect timing based on EGT ", egt_correction);

@@ -2,7 +2,6 @@
 // binning and the verdict between them, and the two key loops.
 #include "datalog/datalog_viewer.h"
 
-#include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "datalog/datalog_screens.h"
@@ -128,9 +127,11 @@ DatalogOutcome run_datalog_viewer(const std::string& path, const DatalogSetup& s
     return outcome;
 }
 
-DatalogOutcome process_datalog(const MapGrid& target_afr_map, float lean_afr_threshold) {
+DatalogOutcome process_datalog(const MapGrid& target_afr_map, float lean_afr_threshold, bool isc_valve_enabled,
+                               bool fuel_temp_sensor_enabled) {
     const std::string& name = g_datafile.datalog_file_name;
     g_datalog.datalog_display_name = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
-    return run_datalog_viewer(data_file_folder() + name, datalog_setup(g_datafile, g_config.car_config),
-                              target_afr_map, lean_afr_threshold, g_datalog);
+    return run_datalog_viewer(data_file_folder() + name,
+                              datalog_setup(g_datafile, isc_valve_enabled, fuel_temp_sensor_enabled), target_afr_map,
+                              lean_afr_threshold, g_datalog);
 }

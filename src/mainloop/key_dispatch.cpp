@@ -1,6 +1,8 @@
 // The keys of the main loop, tested one after another in a fixed order within
 // one pass; a handler that consumes its key empties key_pressed, and a few
 // put another key there for the tests after them.
+#include "mainloop/key_dispatch.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,8 +13,11 @@
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "datalog/datalog_viewer.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "mainloop/scan.h"
+#include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -73,7 +78,9 @@ void autotune_keys() {
 // the autotune goes on, and a log that blocks it leaves the file ("Q").
 void datalog_viewer() {
     AutotuneState& a = g_autotune;
-    const DatalogOutcome o = process_datalog(MapGrid{a.target_afr_map}, a.lean_afr_threshold);
+    const CarConfig& car = g_config.car_config;
+    const DatalogOutcome o = process_datalog(MapGrid{a.target_afr_map}, a.lean_afr_threshold, !car.isc_valve_status,
+                                             !car.fuel_rail_temp_sensor);
     a.autotune_active = o.autotune_goes_on;
     if (o.clear_target_override) a.target_map_override = false;
     g_main.key_pressed = o.leave_file ? Key::ch('Q') : Key{};
@@ -175,7 +182,8 @@ void export_key() {
         write_tweak_log();
         m.logfile_written = true;
     }
-    if (!export_data_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text)) return;
+    if (!export_tuned_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text))
+        return;
     m.current_page = 1;
     if (g_autotune.autotune_active) {
         m.current_page = 4;

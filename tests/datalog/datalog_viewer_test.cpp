@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "datalog/datalog_screens.h"
 #include "datalog/datalog_viewer.h"
 #include "datalog_fixture.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../mainloop/main_loop_fixture.h"
+#include "../support/main_loop_fixture.h"
 #include "autotune/autotune_state.h"
 #include "datalog/datalog_state.h"
 #include "datalog_fixture.h"
