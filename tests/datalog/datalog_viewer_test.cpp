@@ -137,6 +137,33 @@ TEST_F(DatalogViewer, RatingLineGridAndQuit) {
     }
 }
 
+// A slow log (above 80 ms a sample) and a short one (under ten minutes) show
+// those figures white on red.
+TEST_F(DatalogViewer, SlowAndShortLogsShowTheirFiguresOnRed) {
+    TestLog log;
+    log.layout.ms_per_sample = 90;
+    view(log, {Key::ch('Q')});
+    const std::string rating = row(61, 12);
+    EXPECT_NE(rating.find("Samples/s: 11 "), std::string::npos) << rating;
+    EXPECT_NE(rating.find("Duration: 18 mins"), std::string::npos) << rating;
+    const plat::TextRun* rate = nullptr;
+    for (const plat::TextRun& r : plat::text_runs())
+        if (r.row == 61 && r.font == 12 && r.text == " 11 ") rate = &r;
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->bg, g_ui.colour_red);
+    EXPECT_TRUE(rate->fill);
+
+    log.layout.ms_per_sample = 50;
+    log.blocks[1].rows = 6000;
+    view(log, {Key::ch('Q')});
+    const plat::TextRun* duration = nullptr;
+    for (const plat::TextRun& r : plat::text_runs())
+        if (r.row == 61 && r.font == 12 && r.text == " 5 mins ") duration = &r;
+    ASSERT_NE(duration, nullptr) << row(61, 12);
+    EXPECT_EQ(duration->bg, g_ui.colour_red);
+    EXPECT_TRUE(duration->fill);
+}
+
 // Left, Right and F: the parameter and filter on the selection line, the
 // count it shows and a cell of the grid as they stand after the keys (Q ends).
 TEST_F(DatalogViewer, KeysChooseTheQuantityAndTheFilter) {
