@@ -238,7 +238,7 @@ void draw_sensor_table(const PagePass& pass) {
     plat::print("Kg/m" + kSquared + "/V");
     locate_top(4, 40);
     plat::print("Kg/m" + kSquared);
-    const int marked = marked_finding(pass, kPage);
+    const Finding* marked = marked_finding(pass, kPage);
     for (int x = 0; x < 5; ++x) {
         const plat::Color colour = x == in_use ? s.colour_white : s.colour_grey_150;
         const double g = boost_sensor_full_scale(x);
@@ -252,7 +252,7 @@ void draw_sensor_table(const PagePass& pass) {
         locate_origin(3 + x, 30);
         plat::print(plat::format_picture("#### ", d.boost_sensor_scale[size_t(x)]));
         const float offset = d.boost_sensor_offset_word[size_t(x)];
-        const bool mark = marked >= 0 && plat::round_even(g_findings.findings[size_t(marked)].second_index) == x;
+        const bool mark = marked && plat::round_even(marked->second_index) == x;
         print_page_value(row, s.grid_column_origin + 39,
                          plat::format_picture(offset > 0 ? "-#####" : " #####", offset), colour, mark);
     }

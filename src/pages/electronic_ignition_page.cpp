@@ -40,8 +40,8 @@ std::string bare(double v) {
 // The item of the finding under the cursor when it is a page-13 finding in the
 // findings view; -1 otherwise.
 int marked_item(const PagePass& pass) {
-    const int j = marked_finding(pass, kPage);
-    return j < 0 ? -1 : int(plat::round_even(g_findings.findings[size_t(j)].item));
+    const Finding* f = marked_finding(pass, kPage);
+    return f ? int(plat::round_even(f->item)) : -1;
 }
 
 float* item_value(std::array<float, 6>& igl, std::array<float, 6>& igt, std::array<float, 6>& factor, int item) {

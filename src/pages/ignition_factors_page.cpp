@@ -47,9 +47,9 @@ float* item_value(DataFileState& d, int item, int second, bool loaded) {
 }
 
 bool marks(const PagePass& pass, int item, int second) {
-    const int j = marked_finding(pass, kPage);
-    if (j < 0) return false;
-    const Finding& f = g_findings.findings[size_t(j)];
+    const Finding* marked = marked_finding(pass, kPage);
+    if (!marked) return false;
+    const Finding& f = *marked;
     return plat::round_even(f.item) == item &&
            (item == kBoostIgnitionItem || plat::round_even(f.second_index) == second);
 }

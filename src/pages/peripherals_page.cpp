@@ -27,9 +27,9 @@ int thermostat() { return g_config.thermostat_temperature; }
 // The item and second index of the finding under the cursor when it is a
 // page-11 finding in the findings view.
 bool marked_item(const PagePass& pass, int& item, int& second) {
-    const int j = marked_finding(pass, kPage);
-    if (j < 0) return false;
-    const Finding& f = g_findings.findings[size_t(j)];
+    const Finding* marked = marked_finding(pass, kPage);
+    if (!marked) return false;
+    const Finding& f = *marked;
     item = int(plat::round_even(f.item));
     second = int(plat::round_even(f.second_index));
     return true;

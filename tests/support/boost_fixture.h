@@ -14,6 +14,7 @@
 #include "config/config_state.h"
 #include "factor_fixture.h"
 #include "ignition_fixture.h"
+#include "page_scan.h"
 #include "pages/boost_sensor_page.h"
 #include "pages/electronic_ignition_page.h"
 #include "pages/ignition_factors_page.h"
