@@ -134,6 +134,10 @@ void encode_records(const DataFileState& d, WrittenFile& f);
 // The output name for a loaded name under the requests' flags ("~" or "+", an
 // optional "RG-", "-Auto.dat", "-Drag.dat").
 std::string output_file_name(const std::string& data_file_name, const WriterRequests& in);
+// The name a data file of that name is written under in ".\DATFILES\": the
+// spelling of an existing file whose name differs only in case (the file the
+// write replaces), else the name as given.
+std::string written_file_name(const std::string& name);
 // All of the above: what writing the loaded state would write.
 WrittenFile build_written_file(const DataFileState& d, const WriterRequests& in);
 // The file text of records 1..60 in ascending id order with CR LF, then the

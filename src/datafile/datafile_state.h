@@ -19,8 +19,8 @@ struct MapGrid {
 // degrees) and of a base pulse (a word x 4 / 1000: up to 262.14 ms).
 inline constexpr double kAdvanceLow = -25, kAdvanceHigh = 230;
 inline constexpr double kBasePulseHigh = 262.14;
-// An advance raised to the least the file can hold when it is below.
-inline float at_least_file_advance(double v) { return float(std::max(v, kAdvanceLow)); }
+// An advance limited to what the file can hold (-25..230).
+inline float within_file_advance(double v) { return float(std::clamp(v, kAdvanceLow, kAdvanceHigh)); }
 
 // A 20 x 20 work table of the datalog and autotune with the index ranges
 // 0..20 x 0..20 (cells 0..19 used), indexed [N][P].

@@ -480,11 +480,16 @@ std::string output_file_name(const std::string& data_file_name, const WriterRequ
     return name;
 }
 
+std::string written_file_name(const std::string& name) {
+    const std::string path = plat::resolve_case(data_file_folder() + name);
+    return path.substr(path.rfind('/') + 1);
+}
+
 WrittenFile build_written_file(const DataFileState& d, const WriterRequests& in) {
     WrittenFile f = start_written_file(d, in);
     preprocess_maps(d, f);
     encode_records(d, f);
-    f.name = output_file_name(d.data_file_name, in);
+    f.name = written_file_name(output_file_name(d.data_file_name, in));
     // The output name carries the regenerated maps: the flag is spent.
     f.requests.maps_regenerated = false;
     return f;

@@ -19,6 +19,7 @@
 #include "mainloop/scan.h"
 #include "mainloop/tweak_log.h"
 #include "pages/findings.h"
+#include "pages/page_table.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -41,7 +42,12 @@ using plat::Key;
 namespace scan = plat::scan;
 namespace chr = plat::chr;
 
-bool on_map_page() { return g_main.current_page >= 1 && g_main.current_page <= 4; }
+// A map page whose routine is built: until a page has its routine, its map
+// keys do nothing (they would change or copy a map nobody sees).
+bool on_map_page() {
+    const int page = g_main.current_page;
+    return page >= 1 && page <= 4 && page_routine(page) != show_unbuilt_page;
+}
 
 // The page of the finding under the cursor (0 when there is none).
 int cursor_finding_page() {
@@ -122,6 +128,7 @@ void view_option_keys() {
     const int page = m.current_page;
     ViewsState& v = g_views;
     const bool table = v.map_view_mode == ViewTable;
+    if (!on_map_page()) return;
     if (k == Key::ch('S') && page == 2) v.igt_split_view = !v.igt_split_view;
     if (k == Key::ch('C') && page == 3 && table) v.injector_map_unit = InjectorMapUnit::Correction;
     if (k == Key::ch('C') && on_map_page() && v.map_view_mode == ViewGraph3D) v.graph3d_colour_code = !v.graph3d_colour_code;
@@ -174,16 +181,19 @@ void tab_key() {
     }
 }
 
-// The part of the export that belongs to the loop: the tweak log before the
-// file is written, and the fresh start after a successful write.
+// The part of the export that belongs to the loop: the tweak log, built
+// before the file is written and written once it is, and the fresh start
+// after a successful write. A failed write logs nothing.
 void export_key() {
     MainState& m = g_main;
-    if (m.tweak_view) {
-        write_tweak_log();
-        m.logfile_written = true;
-    }
+    TweakLogBlock log;
+    if (m.tweak_view) log = build_tweak_log_block();
     if (!export_tuned_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text))
         return;
+    if (m.tweak_view) {
+        write_tweak_log_block(log);
+        m.logfile_written = true;
+    }
     m.current_page = 1;
     if (g_autotune.autotune_active) {
         m.current_page = 4;
@@ -218,6 +228,9 @@ void copy_file_key() {
     plat::timer_hold(true);
     plat::present();
     if (m.dialog_file_path.empty()) return;
+    // The copy replaces an existing file whatever the case of its name: the
+    // path takes that file's spelling, so the message names the file written.
+    m.dialog_file_path = plat::resolve_case(m.dialog_file_path);
     const bool saved = copy_loaded_file(m.dialog_file_path);
     play_alert_sound();
     plat::timer_off();
@@ -238,7 +251,7 @@ void dispatch_key() {
         !editing) {
         copy_map_to_clipboard(m.current_page);  // says so and rings the bell itself
     }
-    if (v.map_editor_on && !editing && !m.scan_running && !m.tweak_view) {
+    if (v.map_editor_on && on_map_page() && !editing && !m.scan_running && !m.tweak_view) {
         map_editor_keys(m.key_pressed, current_map_pass());
         if (m.current_page == 4 && g_autotune.autotune_active && !g_autotune.map_autotuned) autotune_keys();
     }

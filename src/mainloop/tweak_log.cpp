@@ -27,8 +27,9 @@ std::string bare(double v) {
     return t;
 }
 
-// The log is read in a text editor: bytes above 127 (the degree sign of the
-// thermostat text) are written as UTF-8.
+// The log is read in a text editor: the program's own texts, whose bytes above
+// 127 are its code page 437 glyphs (the degree sign of the thermostat text),
+// are written as UTF-8. File names are copied through as they are.
 std::string utf8(const std::string& cp437) {
     std::string out;
     for (unsigned char c : cp437) {
@@ -52,6 +53,10 @@ std::string utf8(const std::string& cp437) {
 struct LogWriter {
     std::string text;
     void line(const std::string& s) { text += utf8(s) + "\r\n"; }
+    // A line of the program's text around a file name.
+    void line_with_name(const std::string& before, const std::string& name, const std::string& after) {
+        text += utf8(before) + name + utf8(after) + "\r\n";
+    }
     void framed(const std::string& s, bool cr_after_bottom) {
         const std::string bar(s.size(), '=');
         line(bar);
@@ -68,10 +73,10 @@ const char* pick(int index, std::initializer_list<const char*> texts) {
 void write_header(LogWriter& w, const std::string& date, const std::string& time) {
     const CarConfig& c = g_config.car_config;
     const auto& inj = g_datafile.injector_data;
-    const std::string h = "Quorvane Automated logfile for data file: " + g_datafile.data_file_name;
-    const std::string bar(h.size(), '=');
+    const std::string label = "Quorvane Automated logfile for data file: ";
+    const std::string bar(label.size() + g_datafile.data_file_name.size(), '=');
     w.line(bar);
-    w.line(h + "\r");
+    w.line_with_name(label, g_datafile.data_file_name, "\r");
     w.line("Tweaked on: " + date + "  " + time);
     w.line(bar + "\r");
     w.line("Car configuration details");
@@ -172,14 +177,23 @@ std::string tweak_log_text(bool with_header, const std::string& date, const std:
     return w.text;
 }
 
-void write_tweak_log() {
-    MainState& m = g_main;
-    if (m.scan_number < 1) return;
-    const bool fresh = !m.tweak_log_started;
+TweakLogBlock build_tweak_log_block() {
+    TweakLogBlock block;
+    if (g_main.scan_number < 1) return block;
+    block.due = true;
+    block.fresh = !g_main.tweak_log_started;
+    block.text = tweak_log_text(block.fresh, plat::date_text(), plat::time_text());
+    return block;
+}
+
+void write_tweak_log_block(const TweakLogBlock& block) {
+    if (!block.due) return;
     std::string bytes;
-    if (!fresh && plat::file_exists(kTweakLogName)) bytes = plat::read_file(kTweakLogName);
-    bytes += tweak_log_text(fresh, plat::date_text(), plat::time_text());
+    if (!block.fresh && plat::file_exists(kTweakLogName)) bytes = plat::read_file(kTweakLogName);
+    bytes += block.text;
     int e = 0;
     if (!plat::write_file_atomic(kTweakLogName, bytes, &e)) plat::raise_error(plat::error_code_from_errno(e));
-    m.tweak_log_started = true;
+    g_main.tweak_log_started = true;
 }
+
+void write_tweak_log() { write_tweak_log_block(build_tweak_log_block()); }

@@ -40,7 +40,7 @@ bool apply_tweak(int kind, int n, int p) {
     auto set_igl = [&](double value) {
         const float delta = float(double(igl(n, p)) - value);
         igl(n, p) = float(value);
-        igt(n, p) = at_least_file_advance(double(igt(n, p)) - delta);
+        igt(n, p) = within_file_advance(double(igt(n, p)) - delta);
     };
     switch (kind) {
         case IglRaiseDip: {
@@ -51,7 +51,7 @@ bool apply_tweak(int kind, int n, int p) {
             float delta = rise_lower_rpm > rise_higher_rpm ? rise_higher_rpm : rise_lower_rpm;
             if (igl(n, p) + delta > igl(n, p - 1)) delta = igl(n, p - 1) - igl(n, p);
             igl(n, p) = d.igl_map_loaded(n, p) + delta;
-            igt(n, p) = at_least_file_advance(double(d.igt_map_loaded(n, p)) + delta);
+            igt(n, p) = within_file_advance(double(d.igt_map_loaded(n, p)) + delta);
             return true;
         }
         case IglMatchLowerLoad:
@@ -80,7 +80,7 @@ bool apply_tweak(int kind, int n, int p) {
 // Back to the loaded leading advance; the trailing advance moves with it.
 void undo_igl_cell(int n, int p) {
     DataFileState& d = g_datafile;
-    d.igt_map(n, p) = at_least_file_advance(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
+    d.igt_map(n, p) = within_file_advance(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
     d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
 

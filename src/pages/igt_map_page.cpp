@@ -23,7 +23,7 @@ constexpr int kPage = 2;
 double split(int n, int p) { return double(g_datafile.igl_map(n, p)) - g_datafile.igt_map(n, p); }
 
 // Sets the trailing advance of a cell, never below what the file can hold.
-void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = at_least_file_advance(value); }
+void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = within_file_advance(value); }
 
 bool apply_tweak(int kind, int n, int p) {
     const double igl = g_datafile.igl_map(n, p);

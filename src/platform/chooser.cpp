@@ -168,9 +168,12 @@ void accept_name(Chooser& c) {
         go_to_folder(c, clean_folder(full));
         return;
     }
-    if (fs::exists(fs::symlink_status(full, ec))) {
+    // The file layer writes over an existing file whatever the case of its
+    // name, so such a file is the one the save replaces: ask, and name it by
+    // its real spelling.
+    if (fs::exists(fs::symlink_status(full, ec)) || file_exists(full)) {
         c.confirming = true;
-        c.pending = full;
+        c.pending = fs::exists(fs::symlink_status(full, ec)) ? full : resolve_case(full);
         return;
     }
     if (!fs::is_directory(fs::path(full).parent_path(), ec)) {

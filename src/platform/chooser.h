@@ -37,7 +37,8 @@ struct ChooserStyle {
 };
 
 // Runs the chooser until a choice or Esc: the full path of the chosen file, or
-// "" on cancel. The canvas, the text state and the presentation mode are as
+// "" on cancel. The save form asks before naming a file that exists, in any
+// case of its name, and then names it by its real spelling. The canvas, the text state and the presentation mode are as
 // before when it returns; the message timer is held back while it is open.
 // Without a window it cancels as soon as no key is queued or scripted.
 std::string choose_file(const ChooserRequest& request, const ChooserStyle& style);

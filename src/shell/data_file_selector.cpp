@@ -81,28 +81,34 @@ void remove_quietly(const std::string& path) {
     std::filesystem::remove(path, ec);
 }
 
+bool rename_file(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return !ec;
+}
+
 // Copies the data file and, when there is one, its datalog into the data
-// folder: both or neither (each goes to a hidden part file first, then both
-// are renamed into place).
+// folder: both or neither. Each goes to a hidden part file first; a datalog
+// the new one replaces is kept aside until the new pair is in place, and put
+// back when it cannot be.
 bool copy_into_data_folder(const std::string& dat_from, const std::string& dat_to,
                            const std::string& log_from, const std::string& log_to) {
     const std::string folder = data_file_folder();
-    const std::string dat_part = folder + ".import-data.part", log_part = folder + ".import-log.part";
+    const std::string dat_part = folder + ".import-data.part", log_part = folder + ".import-log.part",
+                      old_log_part = folder + ".import-old-log.part";
     const bool with_log = !log_from.empty();
     bool ok = plat::copy_file_atomic(dat_from, dat_part);
     if (ok && with_log) ok = plat::copy_file_atomic(log_from, log_part);
-    std::error_code ec;
-    if (ok && with_log) {
-        std::filesystem::rename(log_part, log_to, ec);
-        ok = !ec;
-    }
-    if (ok) {
-        std::filesystem::rename(dat_part, dat_to, ec);
-        ok = !ec;
-        if (!ok && with_log) remove_quietly(log_to);
-    }
+    bool old_log_aside = false;
+    if (ok && with_log && std::filesystem::is_regular_file(log_to)) ok = old_log_aside = rename_file(log_to, old_log_part);
+    bool log_placed = false;
+    if (ok && with_log) ok = log_placed = rename_file(log_part, log_to);
+    if (ok) ok = rename_file(dat_part, dat_to);
+    if (!ok && log_placed) remove_quietly(log_to);
+    if (!ok && old_log_aside) rename_file(old_log_part, log_to);
     remove_quietly(dat_part);
     remove_quietly(log_part);
+    remove_quietly(old_log_part);
     return ok;
 }
 
@@ -158,16 +164,20 @@ void delete_selected_file() {
     const size_t i = size_t(s.selector_index);
     const std::string folder = data_file_folder();
     const std::string log = folder + s.data_file_names[i] + ".txt";
-    // The datalog goes first, so that a failure leaves the pair as it was.
-    if (plat::file_exists(log) && !plat::remove_file(plat::resolve_case(log))) {
+    // The datalog is put aside first and deleted only once the data file is
+    // gone, so that a failure leaves the pair as it was.
+    const std::string log_aside = folder + ".delete-log.part";
+    const std::string log_path = plat::file_exists(log) ? plat::resolve_case(log) : std::string();
+    if (!log_path.empty() && !rename_file(log_path, log_aside)) {
         show_failure_notice(kDatalogDeleteFailedNotice);
         return;
     }
     if (!plat::remove_file(folder + s.data_file_listed_names[i])) {
-        s.data_file_has_log[i] = 0;
+        if (!log_path.empty()) rename_file(log_aside, log_path);
         show_failure_notice(kDeleteFailedNotice);
         return;
     }
+    if (!log_path.empty()) remove_quietly(log_aside);
     for (int k = s.selector_index; k <= s.data_file_count - 2; ++k) {
         s.data_file_names[size_t(k)] = s.data_file_names[size_t(k) + 1];
         s.data_file_listed_names[size_t(k)] = s.data_file_listed_names[size_t(k) + 1];

@@ -56,6 +56,24 @@ TEST_F(FileExport, FailedWriteChangesNothingAndSaysSo) {
     EXPECT_TRUE(std::filesystem::is_directory("DATFILES/~mymap.dat/keep"));
 }
 
+// A file whose name differs from the output name only in case is the file the
+// export replaces: the message and the loaded name are its own spelling.
+TEST_F(FileExport, ReplacesAFileOfTheSameNameInAnyCase) {
+    FileBuilder f;
+    ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
+    {
+        std::FILE* old = std::fopen("DATFILES/~MyMap.DAT", "wb");
+        std::fputs("an older export", old);
+        std::fclose(old);
+    }
+    std::string message;
+    ASSERT_TRUE(export_tuned_file(0, 0, message));
+    EXPECT_EQ(message, "Your tuned file has been saved as: ~MyMap.DAT");
+    EXPECT_EQ(g_datafile.data_file_name, "~MyMap.DAT");
+    EXPECT_EQ(slurp(dir / "DATFILES" / "~MyMap.DAT"), f.written_text());
+    EXPECT_FALSE(std::filesystem::exists("DATFILES/~mymap.dat"));
+}
+
 TEST_F(FileExport, CloneChangesOnlyModelAndVersion) {
     FileBuilder f;
     ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));

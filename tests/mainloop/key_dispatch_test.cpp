@@ -30,6 +30,13 @@ struct Row {
 
 bool shown(const std::string& text) { return plat::screen_contains(text); }
 
+// A map page shown while its routine is not built, and built again.
+void unbuilt_map_page(int page) {
+    set_page_routine(page, show_unbuilt_page);
+    g_main.current_page = page;
+}
+void built_again(int page) { set_page_routine(page, stand_in_page); }
+
 // Every key of the dispatch with its condition: (state, key) -> effect.
 TEST_F(KeyDispatch, Table) {
     static const Row rows[] = {
@@ -138,6 +145,19 @@ TEST_F(KeyDispatch, Table) {
          [] { EXPECT_FALSE(std::filesystem::exists("copy.dat")); }},
         {"? with corrupt scaling", [] { g_datafile.pim_scaling_corrupt = true; }, Key::ch('?'),
          [] { EXPECT_TRUE(shown(" Cannot create target map due to corrupt map scaling factors")); }},
+        // Until a map page has its routine, its map keys do nothing.
+        {"Space on a map page without its routine", [] { unbuilt_map_page(3); }, Key::ch(' '),
+         [] { EXPECT_EQ(g_views.map_view_mode, ViewTable); built_again(3); }},
+        {"Alt-E on a map page without its routine",
+         [] { unbuilt_map_page(3); g_views.map_view_mode = ViewGraph2D; }, kAltE,
+         [] { EXPECT_FALSE(g_views.map_editor_on); EXPECT_FALSE(shown("Careful!")); built_again(3); }},
+        {"+ in the editor on a map page without its routine",
+         [] { unbuilt_map_page(3); g_views.map_view_mode = ViewGraph2D; g_views.map_editor_on = true; },
+         Key::ch('+'),
+         [] { EXPECT_EQ(g_datafile.injector_correction_map, g_datafile.injector_correction_map_loaded);
+              EXPECT_FALSE(g_views.map_edits_pending); built_again(3); }},
+        {"Ctrl-C on a map page without its routine", [] { unbuilt_map_page(4); }, kCtrlC,
+         [] { EXPECT_FALSE(shown("Map data")); built_again(4); }},
         {"Keys of the map pages wait while the configuration is edited",
          [] { g_config.config_editing = true; g_main.current_page = 3; }, kRight,
          [] { EXPECT_EQ(g_main.current_page, 3); }},
@@ -200,18 +220,22 @@ TEST_F(KeyDispatch, CopyFile) {
     const std::string original = slurp(dir / "DATFILES" / "mymap.dat");
     struct Case {
         std::string path, message;
+        std::string written = path;  // the file the copy writes and the message names
     } cases[] = {
         {"", ""},
         {"copy.dat", "File saved as: copy.dat"},
+        // A name that differs only in case is the existing file.
+        {"COPY.DAT", "File saved as: copy.dat", "copy.dat"},
         {"DATFILES/mymap.dat", "Access denied - cannot save at this location"},
         {"DATFILES/../DATFILES/mymap.dat", "Access denied - cannot save at this location"},
+        {"DATFILES/MYMAP.DAT", "Access denied - cannot save at this location", "DATFILES/mymap.dat"},
         {"missing/copy.dat", "Access denied - cannot save at this location"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         g_save_path = c.path;
         pass_with('>');
-        EXPECT_EQ(g_main.dialog_file_path, c.path);
+        EXPECT_EQ(g_main.dialog_file_path, c.written);
         if (c.message.empty())
             EXPECT_FALSE(shown("File saved") || shown("Access denied"));
         else
@@ -219,6 +243,8 @@ TEST_F(KeyDispatch, CopyFile) {
         EXPECT_EQ(slurp(dir / "DATFILES" / "mymap.dat"), original);
     }
     EXPECT_EQ(slurp(dir / "copy.dat"), original);
+    EXPECT_FALSE(std::filesystem::exists(dir / "COPY.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "DATFILES" / "MYMAP.DAT"));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 

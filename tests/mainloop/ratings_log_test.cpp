@@ -284,6 +284,49 @@ TEST_F(TweakLog, ExactBytesAfterScanTweakAndExport) {
               std::string::npos);
 }
 
+// The log tells of files written: an export that cannot write its file logs
+// nothing, and the retry that writes it logs its scan once, with the notes of
+// the requests the writer then carried out.
+TEST_F(TweakLog, FailedExportLogsNothingAndTheRetryLogsOnce) {
+    seed_findings({{2, Weight::Safety, 12}});
+    pass_with('T');
+    g_pages.injector_rescale_pending = true;
+    std::filesystem::create_directories("DATFILES/~mymap.dat/keep");  // the file cannot be written
+    pass_with('X');
+    EXPECT_TRUE(plat::screen_contains("Export failed - ~mymap.dat could not be written"));
+    EXPECT_FALSE(std::filesystem::exists(kTweakLogName));
+    EXPECT_FALSE(g_main.logfile_written);
+
+    std::filesystem::remove_all("DATFILES/~mymap.dat");
+    pass_with('X');
+    ASSERT_TRUE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
+    EXPECT_TRUE(g_main.logfile_written);
+    EXPECT_FALSE(g_pages.injector_rescale_pending);  // the writer carried it out
+    const std::string log = slurp(dir / kTweakLogName);
+    const std::string heading = "Tweaks applied on scan number: 1\r\n";
+    ASSERT_NE(log.find(heading), std::string::npos);
+    EXPECT_EQ(log.find(heading), log.rfind(heading));
+    EXPECT_NE(log.find("** Base fuel map recalculated for new Primary injector scaling **"), std::string::npos);
+    EXPECT_NE(log.find("(1) Corrected fault 0\r\n"), std::string::npos);
+}
+
+// The program's own glyphs become UTF-8; a file name is copied as it is, in
+// whatever encoding the file system gave it.
+TEST_F(TweakLog, FileNamesAreCopiedThrough) {
+    car_for_log();
+    seed_findings({{1, Weight::Safety, 1}});
+    for (const std::string name : {"Caf\xC3\xA9.dat", "Caf\xE9 1.dat"}) {
+        SCOPED_TRACE(name);
+        g_datafile.data_file_name = name;
+        g_main.tweak_log_started = false;
+        write_tweak_log();
+        const std::string h = "Quorvane Automated logfile for data file: " + name;
+        const std::string log = slurp(dir / kTweakLogName);
+        EXPECT_EQ(log.rfind(std::string(h.size(), '=') + "\r\n" + h + "\r\r\n", 0), 0u);
+        EXPECT_NE(log.find("Thermostat type: 73-77\xC2\xB0" "C (Low Temp B)\r\n"), std::string::npos);
+    }
+}
+
 // A masked finding is listed like a tweaked one; the restart starts a new log.
 TEST_F(TweakLog, MaskedCountsAndANewFileStartsItsOwnLog) {
     std::FILE* f = std::fopen(kTweakLogName, "wb");

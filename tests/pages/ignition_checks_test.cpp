@@ -210,6 +210,12 @@ std::vector<Case> cases() {
            kLowSplit, S, 5, SplitToMinimum, -20, -25, -20, -25},
           {2, 10, 2, "High split at P: 3 N: 11", "Corrected High split at P: 3 N: 11", kHighCruiseSplit, P,
            0.5f, SplitTo4, 40, 36, 40, -24}}},
+        {"no tweak takes the trailing advance above 230",
+         {{'B', 2, 2, 4, 4, 10, 229}},
+         stock,
+         {{1, 2, 4, "IGL low for idling cell P: 5 N: 3", "Increased IGL for better idling stability at P: 5 N: 3",
+           kIdle, P, 0.8f, IglRaiseIdle, 14, 230, 10, 226}},
+         false},
     };
 }
 

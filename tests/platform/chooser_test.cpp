@@ -222,6 +222,11 @@ TEST_F(Chooser, SaveFormKeys) {
         {"ExistingReplacedOnY", "\ry", "A.dat"},
         {"ExistingAnyCaseY", "\rY", "A.dat"},
         {"ExistingNReturnsToChooser", "\rn" + erase + "other\r", "other.dat"},
+        // The file layer replaces a file whatever the case of its name: the
+        // chooser asks, and names the file by its real spelling.
+        {"ExistingInOtherCaseAsksAndNamesIt", erase + "a.DAT\ry", "A.dat"},
+        {"ExistingInOtherCaseWithoutExtension", erase + "C\rY", "c.Dat"},
+        {"ExistingInOtherCaseN", erase + "B.dat\rn\x1b", ""},
         {"ExistingEscReturnsToChooser", "\r\x1b\x1b", ""},
         {"OtherKeysIgnoredAtQuestion", "\rqz\ry", "A.dat"},
         {"FolderNameOpensFolder", erase + "sub\rfresh\r", "sub/fresh.dat"},

@@ -314,6 +314,25 @@ TEST_F(Selector, DeleteAsksAndRemovesTheFileAndItsDatalog) {
     EXPECT_EQ(datfiles(), std::vector<std::string>{"last.dat"});
 }
 
+// A delete that fails leaves both files as they were: the datalog is not
+// lost to a data file that could not be removed.
+TEST_F(Selector, FailedDeleteKeepsTheDatalog) {
+    for (const char* f : {"a.dat", "d.dat"}) put(std::string("DATFILES/") + f, "x");
+    put("DATFILES/d.TXT", "d's log");
+    ASSERT_TRUE(selector_full_entry());
+    ASSERT_EQ(g_shell.data_file_names[1], "d");
+    g_shell.selector_index = 1;
+    // Its place taken by a folder behind the program's back: the removal fails.
+    fs::remove("DATFILES/d.dat");
+    fs::create_directories("DATFILES/d.dat/inside");
+    press({kDel, Key::ch('Y')});
+    EXPECT_TRUE(plat::screen_contains("This file could not be deleted"));
+    EXPECT_EQ(slurp(dir / "DATFILES" / "d.TXT"), "d's log");
+    EXPECT_EQ(datfiles(), (std::vector<std::string>{"a.dat", "d.TXT", "d.dat"}));
+    EXPECT_EQ(g_shell.data_file_count, 2);
+    EXPECT_TRUE(g_shell.data_file_has_log[1]);
+}
+
 // Import copies the chosen file and its datalog byte for byte under the exact
 // name, whatever characters it holds; nothing is run.
 TEST_F(Selector, ImportCopiesFileAndDatalogExactly) {
@@ -372,6 +391,19 @@ TEST_F(Selector, ImportCancelAndFailedCopy) {
     EXPECT_TRUE(plat::screen_contains("Import failed"));
     EXPECT_EQ(datfiles(), (std::vector<std::string>{"new.txt", "old.dat"}));
     EXPECT_TRUE(fs::is_directory("DATFILES/new.txt"));
+
+    // The datalog copies over an older one, but the data file's place is taken
+    // by a folder: the older datalog is back as it was.
+    put("DATFILES/paired.txt", "older log");
+    fs::create_directories("DATFILES/paired.dat/inside");
+    put("paired.dat", "data");
+    put("paired.txt", "newer log");
+    g_chosen_path = (dir / "paired.dat").string();
+    plat::cls(0);
+    press(Key::ch('I'));
+    EXPECT_TRUE(plat::screen_contains("Import failed"));
+    EXPECT_EQ(slurp(dir / "DATFILES" / "paired.txt"), "older log");
+    EXPECT_EQ(datfiles(), (std::vector<std::string>{"new.txt", "old.dat", "paired.dat", "paired.txt"}));
 }
 
 // Esc leaves through the program's exit.
