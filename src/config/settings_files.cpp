@@ -9,6 +9,7 @@
 #include "config/config_state.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "ui/error_locations.h"
 #include "update/update_status.h"
 #include "views/views_state.h"
 
@@ -220,6 +221,7 @@ void read_session_options_text(std::string_view bytes) {
 }
 
 void load_saved_car_config() {
+    plat::ErrorStep step(kLocCarConfigRead);
     g_config.config_fields_expected = 16;
     g_config.config_fields_read = 0;
     std::string bytes;
@@ -228,11 +230,18 @@ void load_saved_car_config() {
     if (g_config.config_fields_read < g_config.config_fields_expected) g_config.config_incomplete = true;
 }
 
-void save_car_config() { write_settings_file(kCarConfigPath, car_config_file_text()); }
+void save_car_config() {
+    plat::ErrorStep step(kLocCarConfigSave);
+    write_settings_file(kCarConfigPath, car_config_file_text());
+}
 
 void load_session_options() {
+    plat::ErrorStep step(kLocSessionOptionsRead);
     std::string bytes;
     if (read_settings_file(kSessionOptionsPath, bytes)) read_session_options_text(bytes);
 }
 
-void save_session_options() { write_settings_file(kSessionOptionsPath, session_options_file_text()); }
+void save_session_options() {
+    plat::ErrorStep step(kLocSessionOptionsSave);
+    write_settings_file(kSessionOptionsPath, session_options_file_text());
+}

@@ -3,6 +3,7 @@
 
 #include "datafile/datafile.h"
 #include "platform/files.h"
+#include "ui/error_locations.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ bool read_data_file_bytes(std::string_view bytes) {
 }
 
 bool read_data_file() {
+    plat::ErrorStep step(kLocDataFileRead);
     return read_data_file_bytes(plat::read_file(data_file_folder() + g_datafile.data_file_name));
 }
 

@@ -6,9 +6,11 @@
 #include "datafile/datafile_state.h"
 #include "datalog/datalog_screens.h"
 #include "datalog/datalog_state.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "ui/error_locations.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 
@@ -129,6 +131,7 @@ DatalogOutcome run_datalog_viewer(const std::string& path, const DatalogSetup& s
 
 DatalogOutcome process_datalog(const MapGrid& target_afr_map, float lean_afr_threshold, bool isc_valve_enabled,
                                bool fuel_temp_sensor_enabled) {
+    plat::ErrorStep step(kLocDatalogViewer);
     const std::string& name = g_datafile.datalog_file_name;
     g_datalog.datalog_display_name = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
     return run_datalog_viewer(data_file_folder() + name,

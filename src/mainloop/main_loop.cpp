@@ -19,10 +19,12 @@
 #include "pages/page_table.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "ui/error_locations.h"
 #include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/message_box.h"
@@ -243,6 +245,7 @@ void run_current_page() {
 }
 
 void main_loop_pass() {
+    plat::ErrorStep step(kLocMainLoop);
     MainState& m = g_main;
     compute_derived_values();
     wait_for_event();

@@ -13,10 +13,12 @@
 #include "pages/page_table.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "ui/error_locations.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -250,6 +252,7 @@ void draw_report_page() {
 }
 
 void show_analysis_report() {
+    plat::ErrorStep step(kLocAnalysisReport);
     MainState& m = g_main;
     const UiState& s = g_ui;
     draw_report_page();

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/error_locations.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ TweakLogBlock build_tweak_log_block() {
 
 void write_tweak_log_block(const TweakLogBlock& block) {
     if (!block.due) return;
+    plat::ErrorStep step(kLocTweakLog);
     std::string bytes;
     if (!block.fresh && plat::file_exists(kTweakLogName)) bytes = plat::read_file(kTweakLogName);
     bytes += block.text;

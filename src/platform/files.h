@@ -26,6 +26,24 @@ struct RuntimeError : std::exception {
 // The location of the step the program is in; raised errors carry it.
 void set_error_location(int location);
 int error_location();
+// A step's location for as long as the step runs; the caller's location holds
+// again when it ends, unless it ends by an error, which keeps the step's
+// location for the handler.
+class ErrorStep {
+public:
+    explicit ErrorStep(int location) : saved_(error_location()), errors_(std::uncaught_exceptions()) {
+        set_error_location(location);
+    }
+    ~ErrorStep() {
+        if (std::uncaught_exceptions() == errors_) set_error_location(saved_);
+    }
+    ErrorStep(const ErrorStep&) = delete;
+    ErrorStep& operator=(const ErrorStep&) = delete;
+
+private:
+    int saved_;
+    int errors_;
+};
 [[noreturn]] void raise_error(int code);
 // Error number for an errno value (and whether the parent folder exists).
 int error_code_from_errno(int e, bool parent_missing = false);

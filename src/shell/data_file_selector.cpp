@@ -17,6 +17,7 @@
 #include "shell/screen_choice.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
+#include "ui/error_locations.h"
 #include "ui/file_chooser.h"
 #include "ui/glyphs.h"
 #include "ui/screen_helpers.h"
@@ -114,6 +115,7 @@ bool copy_into_data_folder(const std::string& dat_from, const std::string& dat_t
 
 // The import key: true when a file was chosen (the folder is then listed again).
 bool import_data_file() {
+    plat::ErrorStep step(kLocImport);
     ShellState& s = g_shell;
     plat::set_autodisplay(true);
     // The chooser is drawn inside the program's own window, full screen or not.
@@ -212,6 +214,7 @@ bool run_update_check() {
 }  // namespace
 
 void list_data_files() {
+    plat::ErrorStep step(kLocDataFileListing);
     ShellState& s = g_shell;
     s.data_file_count = 0;
     std::string name = list_directory(".\\DATFILES\\*.dat");
@@ -473,6 +476,7 @@ bool selector_load() {
 }
 
 SelectorOutcome run_data_file_selector() {
+    plat::ErrorStep step(kLocDataFileSelector);
     if (!selector_full_entry()) return SelectorOutcome::Ended;
     for (;;) {
         draw_selector();

@@ -6,21 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// Location numbers of the steps, reported with a fatal error.
-enum StepLocation {
-    kLocRestartPoint = 101,
-    kLocPalette = 102,
-    kLocBackgroundPicture = 103,
-    kLocSounds = 104,
-    kLocFonts = 105,
-    kLocSeriesColours = 106,
-    kLocRecordSizes = 107,
-    kLocStateColours = 108,
-    kLocReferenceTables = 109,
-    kLocStartScreen = 110,
-    kLocShutDown = 190,
-};
-
 struct ShellState {
     // Used only by the once-per-process start-up; 0 or empty after a restart.
     int32_t desktop_width = 0, desktop_height = 0, window_width = 0, window_height = 0;

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "shell/screen_choice.h"
 #include "shell/shell_state.h"
+#include "ui/error_locations.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
 
@@ -92,6 +93,7 @@ void handle_fatal_error(int code, int location) {
 }
 
 void shut_down() {
+    plat::ErrorStep step(kLocShutDown);
     release_background_picture();
     save_session_options();
     fade_out();

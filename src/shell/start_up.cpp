@@ -16,6 +16,7 @@
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
 #include "shell/title_screen.h"
+#include "ui/error_locations.h"
 #include "ui/palette.h"
 
 std::string start_sound_path_for(float build) {

@@ -8,6 +8,7 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/shell_state.h"
+#include "ui/error_locations.h"
 #include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "update/update.h"

@@ -11,6 +11,7 @@
 #include "platform/net.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "ui/error_locations.h"
 #include "ui/ui_state.h"
 
 UpdateState g_update;
@@ -187,6 +188,7 @@ void close_update_run() {
 }
 
 void check_for_updates(float program_version) {
+    plat::ErrorStep step(kLocUpdateRun);
     UpdateState& u = g_update;
     // Fresh values of this run; the shared count and the fetch method stay.
     const float failure_count = u.update_failure_count;

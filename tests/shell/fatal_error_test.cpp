@@ -5,14 +5,21 @@
 #include <string>
 
 #include "../support/temp_folder.h"
+#include "config/settings_files.h"
+#include "datafile/datafile.h"
+#include "datafile/datafile_state.h"
+#include "mainloop/main_state.h"
+#include "mainloop/tweak_log.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "shell/data_file_selector.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
+#include "ui/error_locations.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
 
@@ -117,6 +124,55 @@ TEST_F(FatalError, ErrorBeforeThePaletteStillShowsInItsColours) {
     EXPECT_TRUE(shown_white);
     EXPECT_EQ(fatal_error_message(kOutOfMemoryError),
               "Quorvane has not been properly installed - read User Manual for help");
+}
+
+// After the start-up each step that can fail reports its own location, with a
+// folder standing in the way of the file it reads or writes; a step that
+// succeeds leaves its caller's location as it was.
+TEST_F(FatalError, EachStepReportsItsOwnLocation) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* step;
+        void (*in_the_way)();
+        void (*run)();
+        int location;
+    } cases[] = {
+        {"listing the data files", [] { fs::create_directories("DATFILES"); fs::create_directory("DIR$INF0.INF"); },
+         list_data_files, kLocDataFileListing},
+        {"reading the chosen data file",
+         [] { fs::create_directories("DATFILES/chosen.dat"); g_datafile.data_file_name = "chosen.dat"; },
+         [] { read_data_file(); }, kLocDataFileRead},
+        {"saving the car configuration", [] { fs::create_directories("Resources/Myconfig.bin"); }, save_car_config,
+         kLocCarConfigSave},
+        {"saving the session options", [] { fs::create_directories("Resources/Options.bin"); },
+         save_session_options, kLocSessionOptionsSave},
+        {"writing the tweak log", [] { fs::create_directory(kTweakLogName); g_main.scan_number = 1; },
+         write_tweak_log, kLocTweakLog},
+        {"the exit, saving the session options", [] { fs::create_directories("Resources/Options.bin"); },
+         shut_down, kLocSessionOptionsSave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        TempFolder scratch;
+        prog_clear_variables();
+        set_palette();
+        c.in_the_way();
+        plat::set_error_location(kLocStartScreen);
+        try {
+            c.run();
+            ADD_FAILURE() << "no error";
+        } catch (const plat::RuntimeError& e) {
+            EXPECT_EQ(e.location, c.location);
+        }
+        // The handler reads it for an error that carries none (out of memory).
+        EXPECT_EQ(plat::error_location(), c.location);
+    }
+    TempFolder scratch;
+    fs::create_directory("Resources");
+    plat::set_error_location(kLocStartScreen);
+    save_session_options();
+    EXPECT_EQ(plat::error_location(), kLocStartScreen);
+    plat::set_error_location(0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "shell/shell_state.h"
 #include "shell/start_up.h"
 #include "shell/title_screen.h"
+#include "ui/error_locations.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
 
