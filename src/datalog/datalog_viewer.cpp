@@ -30,6 +30,7 @@ Key next_key() {
             plat::wait_key();
             if (!plat::keys_pending()) return Key::ch('Q');
         }
+        plat::wait_input();
     }
 }
 

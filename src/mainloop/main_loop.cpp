@@ -177,10 +177,14 @@ void wait_for_event() {
         plat::limit(50);
         plat::present();
         m.key_pressed = plat::inkey().upper();
-        if (m.key_pressed.none() && plat::take_close_request()) m.key_pressed = plat::Key::ch(plat::chr::Esc);
+        // The close button takes Esc's path, once Esc would reach it: not while
+        // the form has the keys or a scan runs (the request waits till then).
+        if (m.key_pressed.none() && !m.scan_running && !g_config.config_editing && plat::take_close_request())
+            m.key_pressed = plat::Key::ch(plat::chr::Esc);
         if (m.scan_running || !m.key_pressed.none() || m.redraw_requested ||
             !g_ui.timer_key.empty())
             break;
+        plat::wait_input();
     }
     // Until the next wait, a message put into message_text stays for the box.
     plat::timer_hold(true);
@@ -278,6 +282,9 @@ void redraw_main_screen() {
     bar.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
     const int total = g_findings.finding_total;
     bar.findings_stripe = total > 0 && m.tweak_view;
+    // The frame is drawn whole; a question a page asks on the way shows over
+    // the last full frame.
+    plat::begin_full_frame();
     draw_title_bar(bar);
     draw_page_header();
     m.tweak_allowed = m.scan_finished && m.tweak_view;
@@ -310,6 +317,7 @@ void redraw_main_screen() {
     else
         m.scan_banner_shown = false;
     plat::color(s.colour_white);
+    plat::end_full_frame();
 }
 
 void draw_tweak_key_help() {

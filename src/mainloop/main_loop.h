@@ -33,8 +33,10 @@ void compute_derived_values();
 // turbos, else boost_selection rounded; always within the table (0..3).
 int fuel_cut_target_index();
 
-// Waits (at most 50 passes a second) until a scan runs, a key is read, a redraw
-// is asked for or the message timer fired; the timer runs only here.
+// Waits (at most 50 passes a second, sleeping while nothing happens) until a
+// scan runs, a key is read, a redraw is asked for or the message timer fired;
+// the timer runs only here. A pending close request becomes Esc once neither
+// the car configuration form nor a scan would swallow it.
 void wait_for_event();
 
 // The whole main screen (title bar to key help lines).

@@ -269,11 +269,13 @@ void show_analysis_report() {
     for (;;) {
         plat::limit(50);
         plat::present();
-        if (!plat::inkey().none()) break;
+        // The close button ends the report as a key does, and waits for the loop.
+        if (!plat::inkey().none() || plat::close_requested()) break;
         if (plat::screen_headless()) {  // no window: only a scripted key can come
             plat::wait_key();
             break;
         }
+        plat::wait_input();
     }
     plat::clear_keys();
     g_ui.timer_key = std::string(1, '\r');

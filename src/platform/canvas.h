@@ -69,6 +69,26 @@ void set_blend(bool on);
 // Fill the whole canvas with an opaque colour; forgets the recorded text.
 void cls(Color c);
 
+// A screen that draws every frame whole, from a cleared canvas, keeps its last
+// full frame for a question asked while the next one is being drawn:
+// begin_full_frame() keeps the canvas as it stands (pixels and text record)
+// and hands the canvas to the new frame, whose first step clears it;
+// end_full_frame() marks the new frame whole. Neither copies the canvas.
+void begin_full_frame();
+void end_full_frame();
+// While a frame is being drawn, puts the last full frame on the canvas, and the
+// frame in progress back when it goes; otherwise the canvas stays as it is.
+class LastFullFrameShown {
+public:
+    LastFullFrameShown();
+    ~LastFullFrameShown();
+    LastFullFrameShown(const LastFullFrameShown&) = delete;
+    LastFullFrameShown& operator=(const LastFullFrameShown&) = delete;
+
+private:
+    bool shown_ = false;
+};
+
 // Coordinates are doubles; every one is rounded to the nearest pixel, ties to even.
 void pset(double x, double y, Color c);                 // sets the graphics cursor
 // Inclusive end points; style bit 15 first, restarting at (x1, y1) each call.

@@ -418,6 +418,7 @@ std::string choose_file(const ChooserRequest& request, const ChooserStyle& style
         if (k.none()) {
             // Without a window no key can come unless one is queued or scripted.
             if (screen_headless() && !keys_pending() && !detail::keys_script_pending()) break;
+            wait_input();
             limit(60);
             continue;
         }

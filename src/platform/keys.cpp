@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "platform/clock.h"
@@ -62,15 +63,15 @@ void clear_keys() {
 bool keys_pending() { return g_count != 0; }
 
 void wait_key() {
-    const uint64_t start = g_pushes;
+    const uint64_t start = g_pushes, closes = close_request_count();
     const double began = now_seconds();
     for (;;) {
         pump();
-        if (g_pushes != start) return;
+        if (g_pushes != start || close_request_count() != closes) return;
         // Without a window only a script (or a handler run by the pump) can push a
         // key; never hang a test run when nothing is coming.
         double until = std::numeric_limits<double>::infinity();
-        if (screen_headless() && !detail::keys_script_pending()) {
+        if (screen_headless() && !detail::keys_script_pending() && std::isinf(detail::close_script_due())) {
             until = began + kHeadlessWaitBound;
             if (now_seconds() >= until) return;
         }

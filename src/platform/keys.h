@@ -44,8 +44,9 @@ Key inkey();
 void clear_keys();
 bool keys_pending();
 // Blocks until a key is pressed after the call began; the key stays queued.
-// Without a window, when no scripted key is left to come, it gives up after a
-// few seconds rather than hang.
+// A close request made meanwhile ends it too (with no key; the request stays
+// pending). Without a window, when no scripted key or close is left to come,
+// it gives up after a few seconds rather than hang.
 void wait_key();
 
 // Tests without a window: keys that pump() pushes at the given number of seconds

@@ -22,6 +22,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/sound.h"
 #include "platform/x11_shared.h"
@@ -67,6 +68,9 @@ struct ScreenState {
     int uploaded_w = 0, uploaded_h = 0;
     uint64_t upload_count = 0;
     bool close_request = false;
+    uint64_t close_requests = 0;
+    double close_script_at = std::numeric_limits<double>::infinity();
+    void (*present_hook)() = nullptr;
 };
 ScreenState g;
 
@@ -167,11 +171,16 @@ void on_reshape(int w, int h) {
     glutPostRedisplay();
 }
 
+void request_close() {
+    g.close_request = true;
+    ++g.close_requests;
+}
+
 void on_close() {
     if (g.closing) return;
     // Only reached when the close message slipped past the pump's own check:
     // GLUT has destroyed the window, so the pump opens it again.
-    g.close_request = true;
+    request_close();
     g.window_lost = true;
 }
 
@@ -185,7 +194,7 @@ Bool is_close_message(Display*, XEvent* ev, XPointer) {
 void take_close_messages() {
     if (!g.glut_dpy) return;
     XEvent ev;
-    while (XCheckIfEvent(g.glut_dpy, &ev, is_close_message, nullptr)) g.close_request = true;
+    while (XCheckIfEvent(g.glut_dpy, &ev, is_close_message, nullptr)) request_close();
 }
 
 // ---- opening ---------------------------------------------------------------------
@@ -280,6 +289,7 @@ void open_window(ScreenMode mode, int w, int h) {
 
 namespace detail {
 double last_pump_seconds() { return g.last_pump; }
+double close_script_due() { return g.close_script_at; }
 }  // namespace detail
 
 DesktopSize desktop_size() {
@@ -350,7 +360,10 @@ void present() {
     g.autodisplay = false;
     pump();
     present_now();
+    if (g.present_hook) g.present_hook();
 }
+
+void present_set_hook(void (*hook)()) { g.present_hook = hook; }
 
 void set_autodisplay(bool on) { g.autodisplay = on; }
 
@@ -412,7 +425,16 @@ void pump() {
     reap_children();
     sound_pump();
     detail::keys_deliver_scripted();
+    if (g.close_script_at <= now_seconds()) {
+        g.close_script_at = std::numeric_limits<double>::infinity();
+        request_close();
+    }
     timer_poll();
+}
+
+void wait_input() {
+    if (keys_pending()) return;
+    detail::idle_until(std::numeric_limits<double>::infinity());
 }
 
 namespace detail {
@@ -425,10 +447,11 @@ bool x_input_waiting(Display* d) {
 }
 
 void idle_until(double until) {
-    double wake = std::min({until, timer_due(), keys_script_due(), present_due()});
+    double wake = std::min({until, timer_due(), keys_script_due(), g.close_script_at, present_due()});
     if (g.window_open && g.glut_work) wake = std::min(wake, now_seconds());
     if (clock_is_fake()) {
-        clock_advance_to(wake);
+        // Nothing can come on the fake clock but what is due on it.
+        if (!std::isinf(wake)) clock_advance_to(wake);
         return;
     }
     const double now = now_seconds();
@@ -552,5 +575,11 @@ bool take_close_request() {
     g.close_request = false;
     return r;
 }
+
+bool close_requested() { return g.close_request; }
+
+uint64_t close_request_count() { return g.close_requests; }
+
+void close_script(double seconds) { g.close_script_at = now_seconds() + seconds; }
 
 }  // namespace plat

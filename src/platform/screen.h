@@ -23,6 +23,8 @@ void screen_minimize();
 
 // Present the canvas now and switch automatic presentation off.
 void present();
+// Tests: called after every present() (nullptr: none).
+void present_set_hook(void (*hook)());
 void set_autodisplay(bool on);
 bool autodisplay();
 // Uploads done so far (tests check that an unchanged canvas is not uploaded).
@@ -30,6 +32,14 @@ uint64_t present_upload_count();
 
 // At most n passes a second: waits (pumping) for the rest of the pass's time.
 void limit(int n);
+
+// For a screen whose pass found nothing to do: sleeps until there may be
+// something, instead of passing again. It returns when the window has input
+// (a key, the close button, a redraw), when a scripted key or close is due,
+// when the message timer runs or automatic presentation is due, or when a
+// child or a closing sound needs seeing to; at once when a key is queued. The
+// next pass, through the limiter, then reads the key at once.
+void wait_input();
 
 // Serve the window: events, automatic presentation, clipboard, child processes,
 // the message timer.
@@ -51,7 +61,17 @@ bool compositor_running();
 // by row (one long each, as Xlib takes 32-bit properties).
 std::vector<unsigned long> net_wm_icon(int width, int height, const uint8_t* rgba);
 
-// Set when the user asked to close the window (the close button); cleared on read.
+// The close button: a request the program treats like Esc where Esc leaves.
+// It stays pending until one of those screens takes it, so a screen that
+// cannot leave (a form, a scan, a question) keeps it for the next one.
+// Taking it clears it.
 bool take_close_request();
+// A close request is pending (not taken yet).
+bool close_requested();
+// Close requests made so far (a wait can tell one made while it waited).
+uint64_t close_request_count();
+// Tests without a window: pump() makes a close request `seconds` from now
+// (replaces an earlier one not made yet).
+void close_script(double seconds);
 
 }  // namespace plat

@@ -39,6 +39,8 @@ bool x_input_waiting(Display* d);
 double timer_due();
 // When the next scripted key is due; +infinity when none is left.
 double keys_script_due();
+// When the scripted close request is due; +infinity when none is left.
+double close_script_due();
 // Our connection once it serves the desktop's clipboard (its events are then
 // read by clipboard_pump()); nullptr before that.
 Display* clipboard_display();

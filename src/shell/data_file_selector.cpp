@@ -390,7 +390,10 @@ SelectorOutcome selector_pass() {
         // Closing the window leaves like Esc.
         if (plat::take_close_request()) key = Key::ch(plat::chr::Esc);
         if (g_update_status.update_check_overdue) key = Key::ch('U');
-        if (key.none() && g_ui.timer_key.empty()) return SelectorOutcome::Idle;
+        if (key.none() && g_ui.timer_key.empty()) {
+            plat::wait_input();
+            return SelectorOutcome::Idle;
+        }
     }
     g_ui.timer_key.clear();
     return selector_handle_key(key);

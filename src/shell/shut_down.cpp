@@ -86,6 +86,7 @@ void handle_fatal_error(int code, int location) {
         for (;;) {
             plat::limit(50);
             if (plat::inkey().upper() == plat::Key::ch(plat::chr::Enter)) break;
+            plat::wait_input();
         }
     } catch (...) {
     }

@@ -76,6 +76,8 @@ void print_box_message(const BoxGeometry& g) {
 }
 
 bool confirm(const std::string& question) {
+    // Asked while a frame is being drawn, the question shows over the last full one.
+    const plat::LastFullFrameShown backdrop;
     UiState& s = g_ui;
     plat::timer_off();
     s.message_text = question;

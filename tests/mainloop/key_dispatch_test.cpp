@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
 #include "../support/main_loop_fixture.h"
 #include "autotune/autotune_state.h"
+#include "config/car_config_page.h"
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
+#include "mainloop/ratings_report.h"
 #include "pages/findings.h"
 #include "views/views_state.h"
 
@@ -213,6 +217,103 @@ TEST_F(KeyDispatch, QuitReturnsFromTheLoop) {
     // Returns: the caller goes back to the restart point.
     EXPECT_EQ(run_main_loop(), LeaveLoop::Reload);
     EXPECT_EQ(g_end_code, -1);
+}
+
+// The keys, then a key of no meaning every 10 seconds from 30 on, so that no
+// pass waits for ever when a close request went missing.
+void script_with_idle_keys(std::vector<std::pair<double, Key>> keys) {
+    for (int i = 0; i < 40; ++i) keys.push_back({30.0 + 10 * i, Key::ch('Z')});
+    plat::keys_script(keys);
+}
+
+// The close button takes Esc's path as soon as Esc would reach it, and is
+// never lost on the way: not to the open form, not to a running scan, not to
+// the report (which it ends) nor to a question (which it answers "no").
+TEST_F(KeyDispatch, CloseButtonWaitsForEscsPathAndIsNeverLost) {
+    struct Case {
+        const char* name;
+        void (*setup)();
+        double at_most;  // seconds of the fake clock until the loop is left
+    } cases[] = {
+        {"the car configuration form is open",
+         [] {
+             // A form that Enter closes; Esc does nothing in it.
+             set_page_routine(0, [](PagePass& pass) {
+                 if (pass.key == Key::ch(13)) g_config.config_editing = false;
+             });
+             g_config.config_editing = true;
+             plat::close_script(0.05);
+             script_with_idle_keys({{0.5, Key::ch(13)}});
+         },
+         1},
+        {"a scan runs",
+         [] {
+             plat::key_push(kTab);
+             plat::close_script(0.05);
+             script_with_idle_keys({});
+         },
+         5},
+        {"the report is open",
+         [] {
+             scanned();
+             g_main_calls.show_analysis_report = show_analysis_report;
+             g_main.report_requested = g_main.redraw_requested = true;
+             plat::close_script(0.05);
+             script_with_idle_keys({});
+         },
+         3},
+        {"the quit question is asked",
+         [] {
+             g_main.unsaved_tweaks = true;
+             plat::key_push(Key::ch('Q'));
+             plat::close_script(0.05);
+             script_with_idle_keys({{5, Key::ch('Y')}});  // the Y answers the exit question
+         },
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_file();
+        g_main.leave_loop = LeaveLoop::Stay;
+        plat::clear_keys();
+        const double t0 = plat::now_seconds();
+        c.setup();
+        for (int pass = 0; pass < 40 && g_main.leave_loop == LeaveLoop::Stay; ++pass) main_loop_pass();
+        EXPECT_EQ(g_main.leave_loop, LeaveLoop::Exit);
+        EXPECT_LE(plat::now_seconds() - t0, c.at_most);
+        EXPECT_FALSE(plat::close_requested());
+        plat::keys_script({});
+        plat::take_close_request();
+        set_page_routine(0, show_unbuilt_page);
+        g_main_calls.show_analysis_report = record_report;
+    }
+}
+
+// Enter on page 0 with unsaved changes asks its question over the last full
+// frame, as the Q and Esc questions are, not over the frame half drawn.
+TEST_F(KeyDispatch, PageZeroQuestionShowsOverTheLastFullFrame) {
+    static std::vector<std::array<bool, 3>> frames;  // question, page body, key help
+    frames.clear();
+    set_page_routine(0, show_car_config_page);
+    g_main.unsaved_tweaks = true;
+    redraw_pass();
+    plat::present_set_hook([] {
+        frames.push_back({plat::screen_contains("Are you sure you want to discard unsaved changes? (Y/N)"),
+                          plat::screen_contains("] Edit car configuration"),
+                          plat::screen_contains("] Quit & Reload")});
+    });
+    plat::keys_script({{0.05, Key::ch('n')}});
+    pass_with(Key::ch(13));
+    plat::present_set_hook(nullptr);
+    bool asked = false;
+    for (const auto& f : frames) {
+        if (!f[0]) continue;
+        asked = true;
+        EXPECT_TRUE(f[1] && f[2]) << "the question over a frame half drawn";
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(g_main.unsaved_tweaks);  // "n" kept them
+    EXPECT_TRUE(plat::screen_contains("] Quit & Reload"));  // the pass's frame is whole again
 }
 
 // ">" copies the loaded file with the platform's file functions.

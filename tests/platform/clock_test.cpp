@@ -4,6 +4,7 @@
 #include <regex>
 #include <vector>
 
+#include "../support/thread_times.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -141,25 +142,26 @@ TEST_F(Waits, TheMessageTimerRunsInsideAWaitAtItsDeadline) {
 
 // On the real clock a wait sleeps: a quarter of a second of waiting, for a delay
 // and for a key, costs under 1 % of a core (serving the window every millisecond
-// cost several per cent).
+// cost several per cent) and goes to sleep a few times, not once a millisecond.
+// Measured on the waiting thread, by the kernel's counts.
 TEST_F(Waits, RealWaitsSleepInsteadOfPolling) {
     clock_use_fake(nullptr);
-    auto cpu_seconds = [] {
-        timespec ts{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
-    };
-    double cpu0 = cpu_seconds(), t0 = now_seconds();
+    ThreadTimes before = thread_times();
+    double t0 = now_seconds();
     delay(0.25);
+    ThreadTimes after = thread_times();
     EXPECT_GE(now_seconds() - t0, 0.25);
-    EXPECT_LT(cpu_seconds() - cpu0, 0.0025);
+    EXPECT_LT(after.running - before.running, 0.0025);
+    EXPECT_LE(after.sleeps - before.sleeps, 10);
 
     keys_script({{0.25, Key::ch('w')}});
-    cpu0 = cpu_seconds();
+    before = thread_times();
     t0 = now_seconds();
     wait_key();
+    after = thread_times();
     EXPECT_GE(now_seconds() - t0, 0.25);
-    EXPECT_LT(cpu_seconds() - cpu0, 0.0025);
+    EXPECT_LT(after.running - before.running, 0.0025);
+    EXPECT_LE(after.sleeps - before.sleeps, 10);
     EXPECT_EQ(inkey(), Key::ch('w'));
 }
 

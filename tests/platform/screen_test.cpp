@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../support/thread_times.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -77,24 +78,28 @@ TEST(Present, AutomaticPresentationComesFromThePumpAfter32ms) {
     EXPECT_EQ(present_upload_count(), n + 1);
 }
 
-// At real speed on purpose: the pass rate the limiter keeps.
+// At real speed on purpose: the pass rate the limiter keeps. The time the
+// thread spent waiting for a processor (a loaded machine's) is not the
+// limiter's: the upper bounds leave it out.
 TEST(Limit, CapsThePassRate) {
     screen_open(ScreenMode::Headless, 64, 32);
     clock_use_fake(nullptr);
     limit(100);
     double t0 = now_seconds();
+    ThreadTimes before = thread_times();
     for (int i = 0; i < 10; ++i) limit(100);
     double slow = now_seconds() - t0;
     EXPECT_GE(slow, 0.095);
-    EXPECT_LT(slow, 0.5);
+    EXPECT_LT(slow - (thread_times().waiting - before.waiting), 0.5);
 
     // The dial sweep's rate: about 40,000 passes a second, not one sleep per pass.
     limit(40000);
     t0 = now_seconds();
+    before = thread_times();
     for (int i = 0; i < 8000; ++i) limit(40000);
     double fast = now_seconds() - t0;
     EXPECT_GE(fast, 0.195);
-    EXPECT_LT(fast, 0.6);
+    EXPECT_LT(fast - (thread_times().waiting - before.waiting), 0.6);
 }
 
 TEST(Limit, OnTheFakeClockEachPassTakesItsPeriod) {
