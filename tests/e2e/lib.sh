@@ -40,21 +40,30 @@ e2e_setup() {
           "$out/app/Logfile.txt" "$out/app/Errorlog.txt"
     [ -f "$out/app/DATFILES/$SAMPLE" ] || fail "the program folder holds no $SAMPLE"
     trap e2e_cleanup EXIT
-    exec 3>"$out/display"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 300); do [ -s "$out/display" ] && break; sleep 0.05; done
-    [ -s "$out/display" ] || fail "Xvfb did not start"
-    exec 3>&-
-    export DISPLAY=":$(head -n1 "$out/display")"
-    # The server answers before anything is started on it.
-    for i in $(seq 100); do
-        kill -0 "$XVFB_PID" 2>/dev/null || { cat "$out/xvfb.log"; fail "Xvfb ended"; }
-        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-        sleep 0.05
+    # A display number of our own, at random well above the low numbers that
+    # -displayfd hands out: Xvfb servers of other sessions on this machine may
+    # take those too (from another process namespace our lock file looks
+    # stale), and a server that takes ours cuts the program off its display.
+    local attempt n i
+    for attempt in $(seq 20); do
+        n=$((1000 + (RANDOM * 32768 + RANDOM) % 50000))
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        echo "$n" >"$out/display"
+        # The server answers before anything is started on it.
+        for i in $(seq 200); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+            sleep 0.05
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
     done
-    fail "Xvfb on $DISPLAY does not answer"
+    cat "$out/xvfb.log"
+    fail "no Xvfb display could be started"
 }
 
 # Starts the program in its folder and waits for its 1200 x 768 window.
