@@ -15,7 +15,6 @@
 #include "ui/ui_state.h"
 
 UpdateState g_update;
-double g_update_wait_scale = 1.0;
 
 namespace {
 
@@ -25,8 +24,8 @@ constexpr double kResourceWait = 0.2;      // after each resource fetch
 constexpr double kImageStepWait = 0.003;   // progress bar steps, program image
 constexpr double kResourceStepWait = 0.002;  // progress bar steps, resources
 
-void wait(double seconds) { plat::delay(seconds * g_update_wait_scale); }
-void wait_or_key(double seconds) { plat::sleep_or_key(seconds * g_update_wait_scale); }
+void wait(double seconds) { plat::delay(seconds); }
+void wait_or_key(double seconds) { plat::sleep_or_key(seconds); }
 
 void print_at_cell(int row, int col, const std::string& text) {
     plat::locate(row, col);

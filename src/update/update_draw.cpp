@@ -26,10 +26,10 @@ void draw_update_panel() {
             const int y = 163 + pass + 10 * k;
             plat::line(103, y, 1097, y, charcoal);
         }
-        plat::delay(0.05 * g_update_wait_scale);
+        plat::delay(0.05);
         plat::present();
     }
-    plat::delay(0.05 * g_update_wait_scale);
+    plat::delay(0.05);
     plat::box(100, 160, 1100, 630, charcoal, true);
     plat::box(102, 162, 1098, 205, g_ui.colour_panel, true);
     plat::box(100, 160, 1100, 630, g_ui.colour_highlight);
@@ -61,7 +61,7 @@ void sweep_update_progress(float first_fraction, float last_fraction, double ste
         for (int r = 0; r < kBarRows; ++r)
             plat::line(kBarLeft, kBarTop + r, fill_end, kBarTop + r, plat::rgb(0, 240 - 5 * r, 0));
         plat::present();
-        plat::delay(step_wait * g_update_wait_scale);
+        plat::delay(step_wait);
     }
 }
 

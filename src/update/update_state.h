@@ -19,7 +19,3 @@ struct UpdateState {
 };
 
 extern UpdateState g_update;
-
-// Multiplier of every wait of the update run (1 in the program; tests make the
-// waits shorter). Not part of the state, so the wipe leaves it alone.
-extern double g_update_wait_scale;

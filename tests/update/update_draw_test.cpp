@@ -22,9 +22,7 @@ struct UpdateDrawTest : ::testing::Test {
         prog_clear_variables();
         set_palette();
         plat::cls(kTitle);
-        g_update_wait_scale = 0;
     }
-    void TearDown() override { g_update_wait_scale = 1; }
 };
 
 using Pixels = std::set<std::pair<int, int>>;
@@ -160,7 +158,6 @@ TEST_F(UpdateDrawTest, ProgressBarFrameSweepsAndFailureFill) {
 }
 
 TEST_F(UpdateDrawTest, SweepWaitsEachStep) {
-    g_update_wait_scale = 1;
     draw_update_progress_frame();
     const double start = plat::now_seconds();
     sweep_update_progress(0, 0.5f, 0.002);

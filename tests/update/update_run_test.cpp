@@ -269,7 +269,6 @@ struct UpdateRunTest : ::testing::Test {
         plat::font_select(22);
         plat::print_fill(false);
         plat::present();
-        g_update_wait_scale = 0;
         g_update.update_failure_count = 1;  // one failed run before
         plat::clear_keys();
         plat::keys_script(key_train());
@@ -277,7 +276,6 @@ struct UpdateRunTest : ::testing::Test {
     void TearDown() override {
         plat::keys_script({});
         plat::clear_keys();
-        g_update_wait_scale = 1;
         server.reset();
         set_update_base("");
     }
@@ -430,7 +428,6 @@ TEST_F(UpdateRunTest, RealWaitsAndKeysEndOnlyTheKeyedOnes) {
     write_file("Resources/carongreydrag.jpg", "local");
     write_file(served + "/updates.txt", "Version 32.5");
     start_server();
-    g_update_wait_scale = 1;
     plat::clock_use_fake(nullptr);  // at real speed on purpose: the waits as the user sees them
     plat::keys_script(key_train());
     const double start = plat::now_seconds();

@@ -62,7 +62,6 @@ protected:
         plat::cls(g_ui.colour_background);
         plat::print_fill(false);
         plat::present();
-        g_update_wait_scale = 0;
         // A base link nobody answers on, unless a test serves or removes it.
         set_update_base("http://127.0.0.1:" + std::to_string(closed_port()) + "/");
         plat::clear_keys();
@@ -74,7 +73,6 @@ protected:
     void TearDown() override {
         plat::keys_script({});
         plat::clear_keys();
-        g_update_wait_scale = 1;
         server.reset();
         set_update_base("");
     }
