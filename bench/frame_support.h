@@ -1,8 +1,13 @@
-// What the frame benchmarks share: the sample data file loaded as the
-// selector leaves it, and the whole main screen redrawn with a page shown.
+// What the frame benchmarks share: the headless screen with the program's
+// font, the sample data file loaded as the selector leaves it, and the whole
+// main screen redrawn with a page shown.
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "config/file_car_config.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_loop.h"
@@ -15,21 +20,33 @@
 
 namespace benchframe {
 
-// The sample loaded as the selector leaves it, the working font selected.
-inline void load_sample() {
-    static bool screen = false;
-    if (!screen) {
+// The headless 1200 x 768 screen and the program's font set, once; the
+// program's folder is the working folder, as when the program runs.
+inline void open_screen() {
+    static const bool opened = [] {
+        std::error_code ec;
+        std::filesystem::current_path(QV_APP_DIR, ec);
         plat::screen_open(plat::ScreenMode::Headless);
-        plat::fonts_load(QV_APP_DIR "/Resources/lucon.ttf");
-        screen = true;
-    }
+        return plat::fonts_load(QV_APP_DIR "/Resources/lucon.ttf");
+    }();
+    (void)opened;
+}
+
+// A fresh program state with its colours, the working font selected.
+inline void fresh_state() {
+    open_screen();
     prog_clear_variables();
     set_palette();
     set_series_colours();
     set_state_colours();
-    g_datafile.data_file_name = "Sample-FC3S.dat";
-    read_data_file_bytes(sample_data_file_text());
     plat::font_select(14);
+}
+
+// The sample loaded as the selector leaves it, the working font selected.
+inline void load_sample() {
+    fresh_state();
+    g_datafile.data_file_name = "Sample-FC3S.dat";
+    open_data_file_bytes(sample_data_file_text());
 }
 
 // Redraws of the main screen with `page` shown, as they are.

@@ -1,24 +1,14 @@
 // Drawing-layer figures: a full screen of text, the stretched background, and
 // an idle pass in which nothing changed.
-#include <benchmark/benchmark.h>
-
-#include "platform/canvas.h"
+#include "frame_support.h"
 #include "platform/image.h"
-#include "platform/screen.h"
-#include "platform/text.h"
 
 namespace {
 
-void setup() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    plat::screen_open(plat::ScreenMode::Headless);
-    plat::fonts_load(QV_APP_DIR "/Resources/lucon.ttf");
-}
+using benchframe::open_screen;
 
 void BM_FullScreenText(benchmark::State& state) {
-    setup();
+    open_screen();
     plat::font_select(14);
     char line[151];
     for (int i = 0; i < 150; ++i) line[i] = char(33 + (i * 7) % 90);
@@ -38,7 +28,7 @@ void BM_FullScreenText(benchmark::State& state) {
 BENCHMARK(BM_FullScreenText)->Unit(benchmark::kMillisecond);
 
 void BM_StretchBackground(benchmark::State& state) {
-    setup();
+    open_screen();
     plat::Image back = plat::image_load(QV_APP_DIR "/Resources/backscreen.jpg");
     for (auto _ : state) {
         plat::image_put_stretched(back);
@@ -48,7 +38,7 @@ void BM_StretchBackground(benchmark::State& state) {
 BENCHMARK(BM_StretchBackground)->Unit(benchmark::kMillisecond);
 
 void BM_IdlePass(benchmark::State& state) {
-    setup();
+    open_screen();
     plat::present();
     for (auto _ : state) {
         plat::pump();

@@ -100,11 +100,20 @@ void raster_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, Color c, uint16
 }
 
 void fill_rect(int64_t x1, int64_t y1, int64_t x2, int64_t y2, Color c) {
-    const Canvas& cv = canvas();
+    Canvas& cv = canvas();
     const int64_t l = std::max<int64_t>(std::min(x1, x2), 0);
     const int64_t r = std::min<int64_t>(std::max(x1, x2), cv.width - 1);
     const int64_t t = std::max<int64_t>(std::min(y1, y2), 0);
     const int64_t b = std::min<int64_t>(std::max(y1, y2), cv.height - 1);
+    if (l > r || t > b) return;
+    // An opaque colour (or no blending) replaces the pixels: whole rows at once.
+    if (!cv.blend || (c >> 24) == 255) {
+        for (int64_t y = t; y <= b; ++y) {
+            uint32_t* row = cv.pixels.data() + size_t(y) * size_t(cv.width);
+            std::fill(row + l, row + r + 1, c);
+        }
+        return;
+    }
     for (int64_t y = t; y <= b; ++y)
         for (int64_t x = l; x <= r; ++x) plot(x, y, c);
 }

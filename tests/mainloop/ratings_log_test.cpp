@@ -136,6 +136,27 @@ TEST_F(Ratings, ReportWaitsForAKeyAndAsksForARedraw) {
               g_ui.colour_emerald);
 }
 
+// The report at rest (what its frame benchmark draws) is, pixel for pixel,
+// the report as the sweep of its dials leaves it: full, part-way, empty.
+TEST_F(Ratings, ReportAtRestIsWhereTheSweepEnds) {
+    const std::vector<std::vector<F>> scans = {
+        {},
+        {{Weight::Safety, 90, FindingOpen}, {Weight::Performance, 10, FindingOpen}},
+        {{Weight::Safety, 2.4f, FindingOpen}, {Weight::Performance, 0.8f, FindingOpen}},
+        {{Weight::Safety, 300, FindingOpen}, {Weight::Performance, 300, FindingOpen}},
+    };
+    for (const std::vector<F>& scan : scans) {
+        SCOPED_TRACE(scan.size() ? scan[0].weight : 0);
+        set_findings(scan);
+        plat::cls(g_ui.colour_background);
+        draw_analysis_report(DialSweep::Animated);
+        const std::vector<uint32_t> swept = plat::canvas().pixels;
+        plat::cls(g_ui.colour_background);
+        draw_analysis_report(DialSweep::AtRest);
+        EXPECT_TRUE(plat::canvas().pixels == swept);
+    }
+}
+
 class Boxes : public MainLoop {};
 
 // A message is shown in the pass that set it, cut at the canvas edge, and the
