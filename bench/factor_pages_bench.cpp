@@ -23,7 +23,6 @@ void load_sample() {
         screen = true;
     }
     prog_clear_variables();
-    set_defaults();
     set_palette();
     set_series_colours();
     set_state_colours();

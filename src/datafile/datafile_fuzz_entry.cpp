@@ -12,7 +12,6 @@ namespace {
 void fresh_state() {
     g_datafile = {};
     prog_clear_variables();
-    set_defaults();
     g_datafile.data_file_name = "fuzz.dat";
 }
 
@@ -49,20 +48,20 @@ int datafile_fuzz_one(const uint8_t* data, size_t size) {
     // must still be a valid file.
     auto pick = [&](size_t i) -> int { return size ? data[(i * 7919) % size] : 0; };
     DataFileState& d = g_datafile;
-    g_pages.recalc_on_export = pick(1) & 1 ? -1 : 0;
-    g_pages.water_factor_merge_low = pick(2) & 1 ? -1 : 0;
-    g_pages.injector_rescale_pending = pick(3) & 1 ? -1 : 0;
+    g_pages.recalc_on_export = (pick(1) & 1) != 0;
+    g_pages.water_factor_merge_low = (pick(2) & 1) != 0;
+    g_pages.injector_rescale_pending = (pick(3) & 1) != 0;
     d.injector_data[0] = float(pick(4) * 200);
     d.injector_data[1] = float(pick(5) * 200);
-    g_pages.boost_offset_changed = -1;
-    g_pages.boost_calibration_mode = pick(6) & 1 ? -1 : 0;
+    g_pages.boost_offset_changed = true;
+    g_pages.boost_calibration_mode = (pick(6) & 1) != 0;
     g_pages.boost_reading_mmhg = pick(7) - 60;
-    g_config.session_toggles.soft_rev_limiter = -1;
-    g_pages.soft_cut_rev_requested = pick(8) & 1 ? -1 : 0;
-    g_pages.soft_cut_map_requested = pick(9) & 1 ? -1 : 0;
+    g_config.session_toggles.soft_rev_limiter = true;
+    g_pages.soft_cut_rev_requested = (pick(8) & 1) != 0;
+    g_pages.soft_cut_map_requested = (pick(9) & 1) != 0;
     g_pages.soft_cut_map_first_row = pick(10) % 24 - 2;
-    g_config.session_toggles.two_step_requested = -1;
-    g_config.car_config.two_step_launch = pick(11) & 1 ? -1 : 0;
+    g_config.session_toggles.two_step_requested = true;
+    g_config.car_config.two_step_launch = (pick(11) & 1) != 0;
     g_config.launch_rpm_column = pick(12) % 24 - 2;
     g_config.launch_pim_row_low = pick(13) % 24 - 2;
     g_config.launch_pim_row_high = pick(14) % 24 - 2;

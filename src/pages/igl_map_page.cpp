@@ -33,33 +33,34 @@ float starting_reference(int p, int n) {
 }
 
 float starting_threshold(int p, int n) {
-    return float(double(starting_reference(p, n)) - 3.0 * g_config.car_config.turbo_heat_shields);
+    // Without heat shields the starting cells want 3 degrees more.
+    return float(double(starting_reference(p, n)) + (g_config.car_config.turbo_heat_shields ? 3.0 : 0.0));
 }
 
 // Applies the tweak of kind `kind` to cell (N, P); false when the kind does not
 // apply to the cell (nothing changed then).
 bool apply_tweak(int kind, int n, int p) {
     DataFileState& d = g_datafile;
-    PagesState& g = g_pages;
     MapGrid& igl = d.igl_map;
     MapGrid& igt = d.igt_map;
     // Lowers IGL to `value` and IGT by the same amount.
     auto set_igl = [&](double value) {
-        g.tweak_delta = float(double(igl(n, p)) - value);
+        const float delta = float(double(igl(n, p)) - value);
         igl(n, p) = float(value);
-        igt(n, p) = least_igt(double(igt(n, p)) - g.tweak_delta);
+        igt(n, p) = least_igt(double(igt(n, p)) - delta);
     };
     switch (kind) {
-        case IglRaiseDip:
+        case IglRaiseDip: {
             if (n < 1 || n > 18 || p < 1) return false;
-            g.tweak_rise_lower_rpm = igl(n - 1, p) - igl(n, p);
-            g.tweak_rise_higher_rpm = igl(n + 1, p) - igl(n, p);
-            g.tweak_delta = g.tweak_rise_lower_rpm > g.tweak_rise_higher_rpm ? g.tweak_rise_higher_rpm
-                                                                              : g.tweak_rise_lower_rpm;
-            if (igl(n, p) + g.tweak_delta > igl(n, p - 1)) g.tweak_delta = igl(n, p - 1) - igl(n, p);
-            igl(n, p) = d.igl_map_loaded(n, p) + g.tweak_delta;
-            igt(n, p) = least_igt(double(d.igt_map_loaded(n, p)) + g.tweak_delta);
+            // The rise to the lower of the two RPM neighbours, at most up to the lower load row.
+            const float rise_lower_rpm = igl(n - 1, p) - igl(n, p);
+            const float rise_higher_rpm = igl(n + 1, p) - igl(n, p);
+            float delta = rise_lower_rpm > rise_higher_rpm ? rise_higher_rpm : rise_lower_rpm;
+            if (igl(n, p) + delta > igl(n, p - 1)) delta = igl(n, p - 1) - igl(n, p);
+            igl(n, p) = d.igl_map_loaded(n, p) + delta;
+            igt(n, p) = least_igt(double(d.igt_map_loaded(n, p)) + delta);
             return true;
+        }
         case IglMatchLowerLoad:
             if (p < 1) return false;
             set_igl(igl(n, p - 1));
@@ -97,7 +98,7 @@ void check_igl_map() {
     const DataFileState& d = g_datafile;
     const MapGrid& igl = d.igl_map_loaded;
     const auto& pim = d.pim_axis;
-    const int two_step = g_config.car_config.two_step_launch;
+    const bool two_step = g_config.car_config.two_step_launch;
     auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
                   const std::string& tweak, const char* detail, int tweak_kind) {
         append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
@@ -132,7 +133,7 @@ void check_igl_map() {
     // 4: more advance at the higher load row.
     for (int p = 3; p <= 18; ++p)
         for (int n = 4; n <= 19; ++n)
-            if (igl(n, p + 1) > igl(n, p) && igl(n, p + 1) < 39 && two_step == 0) {
+            if (igl(n, p + 1) > igl(n, p) && igl(n, p + 1) < 39 && !two_step) {
                 const std::string fault = "Timing curve crossing at " + map_cell_text(p + 1, n);
                 add(n, p + 1, Weight::Safety, 0.03, fault, "Corrected " + fault,
                     "IGL timing anomalies result in loss of power", IglMatchLowerLoad);
@@ -204,17 +205,9 @@ void draw_igl_map_page() {
         plat::color(s.colour_text);
         plat::locate(s.grid_row_origin, 4);
         plat::print("IGL Advance");
-        draw_graph3d_captions(true);
-        const float span = v.igl_graph_max - v.igl_graph_min;
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p)
-                v.graph3d_heights[size_t(n)][size_t(p)] = (igl_value(n, p) - v.igl_graph_min) / span;
-        draw_graph3d_load_lines(pass);
-        if (finding_marked_on_page(pass)) draw_graph3d_mark(finding_cell_n(), finding_cell_p(), finding_colour());
-        if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
-        draw_graph3d_legend(pass);
+        draw_map_graph_3d(graph3d_heights(igl_value, v.igl_graph_min, v.igl_graph_max), false, pass);
     }
-    if (v.map_editor_on == -1) draw_map_explorer(pass);
+    if (v.map_editor_on) draw_map_explorer(pass);
     plat::color(s.colour_white);
 }
 

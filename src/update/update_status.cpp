@@ -97,7 +97,7 @@ void draw_update_status_on(const std::string& today) {
         const UpdateCheckAge age = update_check_age(st.last_update_check, today);
         if (age.highlighted) plat::color(s.colour_white, s.colour_red);
         // Without a base link an automatic check could only fail.
-        st.update_check_overdue = age.overdue && !plat::update_base_url().empty() ? -1 : 0;
+        st.update_check_overdue = age.overdue && !plat::update_base_url().empty();
         plat::print("(Last checked:" + st.last_update_check + ")");
     } else {
         plat::print("] Server down... please try later            ");

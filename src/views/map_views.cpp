@@ -39,26 +39,11 @@ std::string two_digits(int i) { return plat::format_picture(i < 10 ? "0#" : "##"
 
 
 bool finding_marked_on_page(const MapPass& pass) {
-    const int c = g_main.finding_cursor;
-    if (pass.tweak_allowed != -1 || c < 0 || c >= kFindingSlots) return false;
-    return int(g_main.finding_page[size_t(c)]) == pass.current_page;
+    return pass.tweak_allowed && pass.finding_under_cursor && pass.finding_page == pass.current_page;
 }
 
-int finding_cell_n() {
-    const int c = g_main.finding_cursor;
-    return (c < 0 || c >= kFindingSlots) ? -1 : int(plat::round_even(g_main.finding_item[size_t(c)]));
-}
-
-int finding_cell_p() {
-    const int c = g_main.finding_cursor;
-    return (c < 0 || c >= kFindingSlots) ? -1
-                                         : int(plat::round_even(g_main.finding_second_index[size_t(c)]));
-}
-
-plat::Color finding_colour() {
-    const int c = g_main.finding_cursor;
-    if (c < 0 || c >= kFindingSlots) return g_ui.finding_status_colours[0];
-    const int st = int(plat::round_even(g_main.finding_status[size_t(c)]));
+plat::Color finding_colour(const MapPass& pass) {
+    const int st = pass.finding_status;
     return g_ui.finding_status_colours[size_t(st >= 0 && st <= 2 ? st : 0)];
 }
 
@@ -87,8 +72,8 @@ void draw_view_hint(int col) {
 void print_table_cell(int n, int p, double row, double col, const std::string& text,
                       plat::Color colour, const MapPass& pass) {
     plat::locate(row, col);
-    if (finding_marked_on_page(pass) && finding_cell_n() == n && finding_cell_p() == p) {
-        plat::color(g_ui.colour_white, finding_colour());
+    if (finding_marked_on_page(pass) && pass.finding_n == n && pass.finding_p == p) {
+        plat::color(g_ui.colour_white, finding_colour(pass));
         plat::print_fill(true);
         plat::print(text);
         plat::print_fill(false);
@@ -126,7 +111,7 @@ double graph2d_y(float value, const GraphRange& r) {
 uint16_t overboost_style(int p, float fuel_cut_pressure) {
     if (p < 0 || p > 19) return kSolidLine;
     return (g_datafile.pim_axis[size_t(p)] > fuel_cut_pressure &&
-            g_config.car_config.boost_limiter == 0)
+            !g_config.car_config.boost_limiter)
                ? kDashedLine
                : kSolidLine;
 }
@@ -168,7 +153,7 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
                        graph2d_y(layout.value(n - 1, p), r), s.series_colours[size_t(p)],
                        v.overboost_line_style);
     }
-    if (v.graph_markers != 0)
+    if (v.graph_markers)
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
                 const double x = graph2d_x(n, r), y = graph2d_y(layout.value(n, p), r);
@@ -177,11 +162,11 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
                 plat::circle(x, y, 2, s.series_colours[size_t(p)]);
             }
     if (finding_marked_on_page(pass)) {
-        const int n = finding_cell_n(), p = finding_cell_p();
+        const int n = pass.finding_n, p = pass.finding_p;
         if (n >= 0 && n < 20 && p >= 0 && p < 20)
-            filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), finding_colour());
+            filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), finding_colour(pass));
     }
-    if (v.map_editor_on == -1) {
+    if (v.map_editor_on) {
         const int n = v.map_cursor_n, p = v.map_cursor_p;
         filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), s.colour_violet_alt);
     }
@@ -201,13 +186,13 @@ void draw_graph_legend() {
     } else {
         plat::locate(s.grid_top_row, s.grid_column_origin + 129);
         print_key_hint("O", "] Markers ");
-        plat::color(v.graph_markers != 0 ? s.colour_green : s.colour_grey_80);
+        plat::color(v.graph_markers ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
     plat::color(s.colour_white);
     plat::locate(s.grid_row_origin, s.grid_column_origin + 108);
     plat::print("P(x)   PIM    Boost     Color code");
-    const int k = v.map_editor_on == -1 ? 1 : 2;
+    const int k = v.map_editor_on ? 1 : 2;
     for (int p = 0; p < 20; ++p) {
         const double row = s.grid_row_origin + 2 + k * p;
         const float pim = g_datafile.pim_axis[size_t(p)];
@@ -219,7 +204,7 @@ void draw_graph_legend() {
         plat::print(plat::format_picture("+##.##", (double(pim) - 10332.3) / 10000));
         const double y = 187 + 14 * k * p;
         plat::line(1080, y, 1164, y, s.series_colours[size_t(p)]);
-        if (v.map_view_mode != ViewGraph3D && v.graph_markers != 0) {
+        if (v.map_view_mode != ViewGraph3D && v.graph_markers) {
             plat::pset(1122, y, s.colour_panel_light);
             plat::circle(1122, y, 1, s.colour_panel_light);
             plat::circle(1122, y, 2, s.series_colours[size_t(p)]);
@@ -234,15 +219,20 @@ namespace {
 double node_x(double x) { return safe_coord(60 + 23 * x); }
 double node_y(double y) { return safe_coord(680 - 10 * y); }
 
-float height_at(int i, int j) {
-    const float h = g_views.graph3d_heights[size_t(i)][size_t(j)];
+float height_at(const HeightGrid& heights, int i, int j) {
+    const float h = heights[size_t(i)][size_t(j)];
     return std::isfinite(h) ? h : 0.0f;
 }
 
-void draw_graph3d(bool load_lines, const MapPass& pass) {
+void draw_graph3d(const HeightGrid& heights, bool load_lines, const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
-    const bool series = v.graph3d_colour_code != 0;
+    const bool series = v.graph3d_colour_code;
+    // Screen points of the row being drawn (entries 1..20; 0 repeats 1) and of
+    // the node one row behind.
+    std::array<float, 21> point_x{}, point_y{};
+    float prev_x = 0, prev_y = 0;
+    plat::Color line_colour = 0;
 
     plat::line(59, 681, 59, 180, s.colour_key_box);
     plat::draw("BU5F5H5G5R10l5bu2", s.colour_key_box);
@@ -253,25 +243,25 @@ void draw_graph3d(bool load_lines, const MapPass& pass) {
         const uint16_t line_style = overboost_style(i, pass.fuel_cut_pressure);
         const uint16_t behind_style = overboost_style(i + 1, pass.fuel_cut_pressure);
         for (int j = 0; j <= 19; ++j) {
-            v.graph3d_prev_x = v.graph3d_point_x[size_t(j) + 1];
-            v.graph3d_prev_y = v.graph3d_point_y[size_t(j) + 1];
-            const float h = height_at(i, j);
-            v.graph3d_point_x[size_t(j) + 1] = float(i * 0.7 + j);
-            v.graph3d_point_y[size_t(j) + 1] = float(h * 38 + i * 0.7);
+            prev_x = point_x[size_t(j) + 1];
+            prev_y = point_y[size_t(j) + 1];
+            const float h = height_at(heights, i, j);
+            point_x[size_t(j) + 1] = float(i * 0.7 + j);
+            point_y[size_t(j) + 1] = float(h * 38 + i * 0.7);
             if (j == 0) {
-                v.graph3d_point_x[0] = v.graph3d_point_x[1];
-                v.graph3d_point_y[0] = v.graph3d_point_y[1];
+                point_x[0] = point_x[1];
+                point_y[0] = point_y[1];
             }
             v.overboost_line_style = load_lines ? overboost_style(j, pass.fuel_cut_pressure) : line_style;
             if (series)
-                v.graph3d_line_colour = s.series_colours[size_t(load_lines ? j : i)];
+                line_colour = s.series_colours[size_t(load_lines ? j : i)];
             else
-                v.graph3d_line_colour = load_lines ? load_lines_colour(h) : rpm_lines_colour(h);
+                line_colour = load_lines ? load_lines_colour(h) : rpm_lines_colour(h);
 
-            const double x0 = node_x(v.graph3d_point_x[size_t(j)]), y0 = node_y(v.graph3d_point_y[size_t(j)]);
-            const double x1 = node_x(v.graph3d_point_x[size_t(j) + 1]),
-                         y1 = node_y(v.graph3d_point_y[size_t(j) + 1]);
-            plat::line(x0, y0, x1, y1, v.graph3d_line_colour, v.overboost_line_style);
+            const double x0 = node_x(point_x[size_t(j)]), y0 = node_y(point_y[size_t(j)]);
+            const double x1 = node_x(point_x[size_t(j) + 1]),
+                         y1 = node_y(point_y[size_t(j) + 1]);
+            plat::line(x0, y0, x1, y1, line_colour, v.overboost_line_style);
 
             if (i == 0) {
                 plat::line(x1, 681, x1, y1, s.colour_key_box, kDottedLine);
@@ -286,14 +276,14 @@ void draw_graph3d(bool load_lines, const MapPass& pass) {
             if (j == 19) {
                 const bool countdown = load_lines && pass.current_page == 3;
                 if (i < 19) {
-                    const double px = node_x(v.graph3d_prev_x), py = node_y(v.graph3d_prev_y);
+                    const double px = node_x(prev_x), py = node_y(prev_y);
                     const double base_behind = 681 - 7 * (i + 1);
                     plat::line(px, py, px, base_behind, s.colour_key_box, kDottedLine);
                     plat::line(px, base_behind, x1, 681 - 7 * i, s.colour_key_box);
-                    plat::pset(60 + 2 + 23 * double(v.graph3d_prev_x), base_behind, s.colour_blue);
+                    plat::pset(60 + 2 + 23 * double(prev_x), base_behind, s.colour_blue);
                     plat::draw("r20", s.colour_blue);
                     plat::color(s.colour_text);
-                    plat::print_at(77 + 23 * double(v.graph3d_prev_x), 684 - 7 * (i + 1),
+                    plat::print_at(77 + 23 * double(prev_x), 684 - 7 * (i + 1),
                                    plat::number_text(countdown ? 20 - (i + 1) : i + 2));
                 }
                 if (i == 0) {
@@ -305,12 +295,12 @@ void draw_graph3d(bool load_lines, const MapPass& pass) {
             }
             if (i < 19) {
                 uint16_t style = v.overboost_line_style;
-                plat::Color c = v.graph3d_line_colour;
+                plat::Color c = line_colour;
                 if (!load_lines) {
                     style = behind_style;
                     if (series) c = s.series_colours[size_t(i)];
                 }
-                plat::line(x1, y1, node_x(v.graph3d_prev_x), node_y(v.graph3d_prev_y), c, style);
+                plat::line(x1, y1, node_x(prev_x), node_y(prev_y), c, style);
             }
         }
     }
@@ -320,8 +310,30 @@ void draw_graph3d(bool load_lines, const MapPass& pass) {
 
 }  // namespace
 
-void draw_graph3d_load_lines(const MapPass& pass) { draw_graph3d(true, pass); }
-void draw_graph3d_rpm_lines(const MapPass& pass) { draw_graph3d(false, pass); }
+void draw_graph3d_load_lines(const HeightGrid& heights, const MapPass& pass) { draw_graph3d(heights, true, pass); }
+void draw_graph3d_rpm_lines(const HeightGrid& heights, const MapPass& pass) { draw_graph3d(heights, false, pass); }
+
+HeightGrid graph3d_heights(CellValueFn value, float bottom, float top) {
+    HeightGrid heights{};
+    const float span = top - bottom;
+    for (int n = 0; n < 20; ++n)
+        for (int p = 0; p < 20; ++p) heights[size_t(n)][size_t(p)] = (value(n, p) - bottom) / span;
+    return heights;
+}
+
+void draw_map_graph_3d(const HeightGrid& heights, bool rpm_lines, const MapPass& pass) {
+    draw_graph3d_captions(!rpm_lines);
+    if (rpm_lines) draw_graph3d_rpm_lines(heights, pass);
+    else draw_graph3d_load_lines(heights, pass);
+    // The nodes of the RPM lines run [P][19 - N].
+    auto mark = [&](int n, int p, plat::Color fill) {
+        if (rpm_lines) draw_graph3d_mark(heights, p, 19 - n, fill);
+        else draw_graph3d_mark(heights, n, p, fill);
+    };
+    if (finding_marked_on_page(pass)) mark(pass.finding_n, pass.finding_p, finding_colour(pass));
+    if (g_views.map_editor_on) mark(g_views.map_cursor_n, g_views.map_cursor_p, g_ui.colour_violet_alt);
+    draw_graph3d_legend(pass);
+}
 
 void draw_graph3d_captions(bool rpm_on_slant) {
     const ViewsState& v = g_views;
@@ -333,9 +345,9 @@ void draw_graph3d_captions(bool rpm_on_slant) {
         plat::print_at(210 + 10.0 * c, 710, bottom.substr(c - 1, 1));
 }
 
-void draw_graph3d_mark(int i, int j, plat::Color fill) {
+void draw_graph3d_mark(const HeightGrid& heights, int i, int j, plat::Color fill) {
     if (i < 0 || i > 19 || j < 0 || j > 19) return;
-    const double x = i * 0.7 + j, y = height_at(i, j) * 38 + i * 0.7;
+    const double x = i * 0.7 + j, y = height_at(heights, i, j) * 38 + i * 0.7;
     filled_circle(60 + 23 * x, 680 - 10 * y, fill);
 }
 
@@ -343,10 +355,10 @@ ColourCodeRange colour_code_range(const MapPass& pass) {
     const ViewsState& v = g_views;
     switch (pass.current_page) {
         case 1: return {v.igl_graph_min, v.igl_graph_max};
-        case 2: return v.igt_split_view == -1 ? ColourCodeRange{v.split_graph_min, v.split_graph_max}
+        case 2: return v.igt_split_view ? ColourCodeRange{v.split_graph_min, v.split_graph_max}
                                               : ColourCodeRange{v.igt_graph_min, v.igt_graph_max};
         case 3: return {v.afr_graph_min, v.afr_graph_max};
-        case 4: return v.fuel_table_mode == 4 ? ColourCodeRange{0, v.power_graph_max}
+        case 4: return v.fuel_table_mode == FuelTableMode::WheelPower ? ColourCodeRange{0, v.power_graph_max}
                                               : ColourCodeRange{v.fuel_graph_min, v.fuel_graph_max};
         default: return {};
     }
@@ -355,10 +367,10 @@ ColourCodeRange colour_code_range(const MapPass& pass) {
 std::string colour_code_heading(const MapPass& pass) {
     switch (pass.current_page) {
         case 1: return "IGL Advance Angle       Color code";
-        case 2: return g_views.igt_split_view == -1 ? "IGT Split Angle         Color code"
+        case 2: return g_views.igt_split_view ? "IGT Split Angle         Color code"
                                                     : "IGT Advance Angle       Color code";
         case 3: return "   AFR Target           Color code";
-        case 4: return g_views.fuel_table_mode == 4 ? "Wheel Horsepower (HP)   Color code"
+        case 4: return g_views.fuel_table_mode == FuelTableMode::WheelPower ? "Wheel Horsepower (HP)   Color code"
                                                     : "Fuel Injection (ms)     Color code";
         default: return "";
     }
@@ -371,7 +383,7 @@ std::string colour_code_value_text(const MapPass& pass, int i) {
         case 1:
         case 2: return plat::format_picture("###", val) + kDegree;
         case 3: return plat::format_picture("##.#", val);
-        case 4: return plat::format_picture(g_views.fuel_table_mode == 4 ? "###" : "##.##", val);
+        case 4: return plat::format_picture(g_views.fuel_table_mode == FuelTableMode::WheelPower ? "###" : "##.##", val);
         default: return "";
     }
 }
@@ -390,7 +402,7 @@ void draw_colour_code_legend(const MapPass& pass) {
     print_key_hint("C", "] Color code");
     plat::locate(s.grid_row_origin, s.grid_column_origin + 108);
     plat::print(colour_code_heading(pass));
-    const int k = g_views.map_editor_on == -1 ? 1 : 2;
+    const int k = g_views.map_editor_on ? 1 : 2;
     for (int i = 0; i < 20; ++i) {
         plat::locate(s.grid_row_origin + 2 + k * (19 - i), s.grid_column_origin + 114);
         plat::print(colour_code_value_text(pass, i));
@@ -400,7 +412,7 @@ void draw_colour_code_legend(const MapPass& pass) {
 }
 
 void draw_graph3d_legend(const MapPass& pass) {
-    if (g_views.graph3d_colour_code != 0)
+    if (g_views.graph3d_colour_code)
         draw_graph_legend();
     else
         draw_colour_code_legend(pass);

@@ -14,6 +14,7 @@
 #include "datafile/sample_file.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/accel_enrichment_page.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/page_table.h"
@@ -125,19 +126,19 @@ using igntest::press_on_finding;
 // the tweak view on.
 inline void scan_page(std::initializer_list<int> pages) {
     MainState& m = g_main;
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
+    m.scan_running = true;
+    m.scan_finished = false;
+    g_findings.finding_count = 0;
+    m.tweak_allowed = false;
     m.key_pressed = {};
     for (int page : pages) {
         m.current_page = page;
         run_page_routine(page);
     }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
+    m.scan_running = false;
+    m.scan_finished = true;
+    close_findings();
+    m.tweak_view = true;
 }
 inline void scan_page(int page) { scan_page({page}); }
 

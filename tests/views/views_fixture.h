@@ -5,6 +5,7 @@
 
 #include "datafile/datafile_state.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -17,7 +18,10 @@ class ViewsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         prog_clear_variables();
-        set_defaults();
+        // No split view, no markers, the base pulse table (the tests were made so).
+        g_views.igt_split_view = false;
+        g_views.graph_markers = false;
+        g_views.fuel_table_mode = FuelTableMode::BasePulse;
         DataFileState& d = g_datafile;
         for (int n = 0; n < 20; ++n) {
             d.rpm_axis[size_t(n)] = 500.0f + 400.0f * float(n);
@@ -50,12 +54,12 @@ protected:
 
     // The finding under the cursor: page 1, cell (N, P), status 0 (open).
     void mark_finding(int page, int n, int p, int status = 0) {
-        g_main.finding_cursor = 0;
-        g_main.finding_page[0] = float(page);
-        g_main.finding_item[0] = float(n);
-        g_main.finding_second_index[0] = float(p);
-        g_main.finding_status[0] = float(status);
-        pass.tweak_allowed = -1;
+        pass.finding_under_cursor = true;
+        pass.finding_page = page;
+        pass.finding_n = n;
+        pass.finding_p = p;
+        pass.finding_status = status;
+        pass.tweak_allowed = true;
     }
 
     MapPass pass;
