@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "autotune/autotune.h"
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
 #include "config/settings_files.h"
@@ -25,8 +26,7 @@
 #include "views/map_editor.h"
 #include "views/views_state.h"
 
-// Routines of the map views, the settings files, the datalog and the autotune.
-void autotune_fuel_map();
+// Routines of the datalog and the target map screen.
 void show_target_afr_map();
 void process_datalog();
 
