@@ -7,6 +7,7 @@
 
 #include "autotune/autotune.h"
 #include "autotune/autotune_state.h"
+#include "autotune/target_map_screen.h"
 #include "config/config_state.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
@@ -26,8 +27,7 @@
 #include "views/map_editor.h"
 #include "views/views_state.h"
 
-// Routines of the datalog and the target map screen.
-void show_target_afr_map();
+// The datalog viewer.
 void process_datalog();
 
 namespace {
@@ -47,6 +47,19 @@ int cursor_finding_page() {
 void refuse(const char* message) {
     g_ui.message_text = message;
     play_alert_sound();
+}
+
+// The target map screen over the main screen's title bar; the key that
+// opened it is used up, and after G the injector correction page shows.
+void target_map_screen() {
+    MainState& m = g_main;
+    TitleBar bar;
+    bar.data_file_name = g_datafile.data_file_name;
+    bar.car_config_text = g_datafile.car_config_text;
+    bar.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
+    const TargetScreenExit exit = show_target_afr_map(bar);
+    m.key_pressed = {};
+    if (exit.regenerated) m.current_page = 3;
 }
 
 void autotune_keys() {
@@ -83,7 +96,7 @@ void autotune_key() {
     if (!g_autotune.map_autotuned) {
         if (!d.pim_scaling_corrupt && !d.rpm_scaling_corrupt) {
             g_autotune.autotune_active = true;
-            show_target_afr_map();
+            target_map_screen();
             if (g_autotune.autotune_active) process_datalog();
         } else {
             refuse(" Cannot perform Auto-tune on this map due to corrupt map scaling factors");
@@ -312,7 +325,7 @@ void dispatch_key() {
         copy_file_key();
     if (k == Key::ch('?') && !v.map_editor_on && !m.tweak_view && !g_config.config_editing) {
         if (!g_datafile.pim_scaling_corrupt && !g_datafile.rpm_scaling_corrupt)
-            show_target_afr_map();
+            target_map_screen();
         else
             refuse(" Cannot create target map due to corrupt map scaling factors");
     }

@@ -537,7 +537,7 @@ void draw_map_explorer(const MapPass& pass) {
     plat::color(s.colour_white);
 }
 
-void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
+void draw_map_key_panel(const MapPass& pass) {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const int page = pass.current_page;
@@ -554,9 +554,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     if (page == 4 && v.map_editor_on && v.map_edits_pending && autotuned) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 15);
         print_key_hint("Ins", "] Retune cell");
-        int count = 0;
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p) count += g_autotune.autotune_cell_marks[size_t(n)][size_t(p)] > 0;
+        const int count = g_autotune.autotuned_cell_count;
         plat::color(s.colour_white, s.colour_navy_mid);
         plat::print_fill(true);
         plat::locate(9, 58);
@@ -602,7 +600,8 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
             plat::print_at(69, 715, std::string(21, ' ') + "A" + std::string(11, ' ') + "Alt-A" +
                                         std::string(14, ' ') + "Alt-B" + std::string(15, ' ') + "Alt-C" +
                                         std::string(16, ' ') + "Alt-D");
-        } else if (levels.target_map_override == 0) {
+        } else if (!g_autotune.target_map_override) {
+            const SessionOptions& levels = g_config.session_options;
             const AutotuneZone zone = g_autotune.autotune_zone;
             using enum AutotuneZone;
             plat::color(s.colour_text);
