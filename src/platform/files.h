@@ -63,6 +63,7 @@ void open_document(const std::string& path);
 // Reap finished child processes without blocking (from pump()).
 void reap_children();
 // Replace this process with the program file at `path` (absolute, argument vector).
+// The audio device is closed first and no descriptor but 0, 1 and 2 is passed on.
 // Returns only when that fails.
 void exec_program(const std::string& path);
 
