@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "autotune/autotune_state.h"
-#include "config/config_state.h"
 #include "datafile/datafile_state.h"
 
 // ---- Target map generator ---------------------------------------------------
@@ -21,18 +20,29 @@
 // by RPM break point 400 (i + 1), i = 0..24.
 extern const std::array<std::array<float, 25>, 30> kAfrBaseTable;
 
-// What the generator reads of the file, the car and the session options.
-struct TargetMapSetup {
-    std::array<float, 20> rpm_axis{}, pim_axis{};
+// What the target map reads of the car's setup.
+struct TargetCar {
     bool fuel_octane = false;  // 98 RON
     int air_flow_mods = 0;     // 0..7
     bool water_injection = false;
-    bool cruise_tune_performance = true;
-    int boost_tune_level = 0;  // 0 conservative, 1 moderate, 2 aggressive
-    bool idle_tune_emissions = false;
+    bool fuel_rail_temp_sensor_deleted = false, turbo_heat_shields_missing = false,
+         front_mount_intercooler = false;
+    std::string flow_setup_text;  // the air flow modifications as the setup names them
 };
-TargetMapSetup target_map_setup(const std::array<float, 20>& rpm_axis, const std::array<float, 20>& pim_axis,
-                                const CarConfig& car, const SessionOptions& options);
+
+// The tuning levels of the generated map (kept with the session options).
+struct TargetTuneLevels {
+    bool idle_tune_emissions = false;     // else performance
+    bool cruise_tune_performance = true;  // else economy
+    int boost_tune_level = 0;             // 0 conservative, 1 moderate, 2 aggressive
+};
+
+// What the generator reads.
+struct TargetMapSetup {
+    std::array<float, 20> rpm_axis{}, pim_axis{};
+    TargetCar car;
+    TargetTuneLevels levels;
+};
 
 // The base table interpolated at the axes' break points, then adjusted for the
 // fuel, the air flow modifications, the boost level, the floor of 10.5, the
@@ -41,13 +51,13 @@ WorkGrid generate_target_afr_map(const TargetMapSetup& setup);
 
 // The fuel system may be pushed on boost: fuel rail temperature sensor
 // fitted, turbo heat shields present, front mount intercooler.
-bool boost_prerequisites_met(const CarConfig& car);
+bool boost_prerequisites_met(const TargetCar& car);
 // The boost level the car can use: 2 needs water injection or 98 RON fuel,
 // and any level above 0 needs the prerequisites; otherwise 0.
-int usable_boost_tune_level(int level, const CarConfig& car);
+int usable_boost_tune_level(int level, const TargetCar& car);
 // The B key: the next level, past 2 (past 1 without water injection and 98
 // RON) back to 0; unchanged when the prerequisites are not met.
-int next_boost_tune_level(int level, const CarConfig& car);
+int next_boost_tune_level(int level, const TargetCar& car);
 
 // ---- Paste, copy and the own target map file --------------------------------
 

@@ -98,23 +98,11 @@ void table_indices(int64_t v, int step, int last, int& lower, int& upper) {
 
 }  // namespace
 
-TargetMapSetup target_map_setup(const std::array<float, 20>& rpm_axis, const std::array<float, 20>& pim_axis,
-                                const CarConfig& car, const SessionOptions& options) {
-    TargetMapSetup s;
-    s.rpm_axis = rpm_axis;
-    s.pim_axis = pim_axis;
-    s.fuel_octane = car.fuel_octane;
-    s.air_flow_mods = car.air_flow_mods;
-    s.water_injection = car.water_injection;
-    s.cruise_tune_performance = options.cruise_tune_performance;
-    s.boost_tune_level = options.boost_tune_level;
-    s.idle_tune_emissions = options.idle_tune_emissions;
-    return s;
-}
-
 WorkGrid generate_target_afr_map(const TargetMapSetup& s) {
     WorkGrid target{};
-    const int mods = s.air_flow_mods;
+    const TargetCar& car = s.car;
+    const TargetTuneLevels& levels = s.levels;
+    const int mods = car.air_flow_mods;
     for (int p_cell = 0; p_cell < 20; ++p_cell)
         for (int n_cell = 0; n_cell < 20; ++n_cell) {
             const int64_t r = plat::round_even(s.rpm_axis[size_t(n_cell)]);
@@ -129,43 +117,43 @@ WorkGrid generate_target_afr_map(const TargetMapSetup& s) {
                 float(p_frac * (table_at(ri_next, pj_next) - table_at(ri_next, pj)) / 1000 + table_at(ri_next, pj));
             float t = float(double(r % 400) * (double(high) - low) / 400 + low);
 
-            if (!s.cruise_tune_performance && p <= 10000 && r >= 3600) {
+            if (!levels.cruise_tune_performance && p <= 10000 && r >= 3600) {
                 const double economy = 13.922 - double(p) * 0.142 / 1000;
                 if (t < economy) t = float(economy);
             }
-            if (!s.fuel_octane && p >= 12000)
+            if (!car.fuel_octane && p >= 12000)
                 t = float(whole(t * 100.0 / ((double(p) - 11000) * 0.00262 / 1000 + 1)) * 0.01);
             if (r >= 5600 && mods >= 4 && p >= 10000)
                 t = float(whole(t * 100.0 / ((double(r) - 5200) * ((mods - 4) / 3.0 + 1) * 0.00286 / 1000 + 1)) *
                           0.01);
-            if (s.boost_tune_level >= 1 && p >= 12000)
+            if (levels.boost_tune_level >= 1 && p >= 12000)
                 t = float(whole(((double(p) - 11000) * 0.00131 / 1000 + 1) * t * 100) * 0.01);
-            if (s.boost_tune_level == 2 && (s.water_injection || s.fuel_octane)) {
+            if (levels.boost_tune_level == 2 && (car.water_injection || car.fuel_octane)) {
                 const double h = (double(s.pim_axis[19]) - 10000) / 2 + 10000;
                 if (double(p) >= h) t = float(whole(((double(p) - (h - 1000)) * 0.00131 / 1000 + 1) * t * 100) * 0.01);
             }
             if (t <= 10.5f) t = 10.5f;
-            if (s.cruise_tune_performance) {
+            if (levels.cruise_tune_performance) {
                 if ((mods == 2 || mods == 4 || mods == 6) && t >= 14.2f) t = 14.2f;
                 if ((mods == 3 || mods == 5 || mods == 7) && t >= 13.5f) t = 13.5f;
             }
-            if (s.idle_tune_emissions && p <= 8000 && r <= 1300) t = float(double(t) + 0.3);
+            if (levels.idle_tune_emissions && p <= 8000 && r <= 1300) t = float(double(t) + 0.3);
             target[size_t(n_cell)][size_t(p_cell)] = t;
         }
     return target;
 }
 
-bool boost_prerequisites_met(const CarConfig& car) {
-    return !car.fuel_rail_temp_sensor && !car.turbo_heat_shields && car.intercooler_type;
+bool boost_prerequisites_met(const TargetCar& car) {
+    return !car.fuel_rail_temp_sensor_deleted && !car.turbo_heat_shields_missing && car.front_mount_intercooler;
 }
 
-int usable_boost_tune_level(int level, const CarConfig& car) {
+int usable_boost_tune_level(int level, const TargetCar& car) {
     if (level == 2 && !car.water_injection && !car.fuel_octane) level = 0;
     if (level > 0 && !boost_prerequisites_met(car)) level = 0;
     return level;
 }
 
-int next_boost_tune_level(int level, const CarConfig& car) {
+int next_boost_tune_level(int level, const TargetCar& car) {
     if (!boost_prerequisites_met(car)) return level;
     const int top = car.water_injection || car.fuel_octane ? 2 : 1;
     return level + 1 > top ? 0 : level + 1;

@@ -5,7 +5,6 @@
 
 #include "autotune/autotune.h"
 #include "autotune/autotune_state.h"
-#include "config/config_state.h"
 #include "datafile/datafile_state.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
@@ -43,11 +42,11 @@ void draw_choice(double x, double y, const char* label, bool chosen, plat::Color
     plat::print_at(x, y, label);
 }
 
-void draw_setup_line() {
+void draw_setup_line(const TargetScreen& screen) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const AutotuneState& a = g_autotune;
-    const CarConfig& car = g_config.car_config;
+    const TargetCar& car = screen.car;
     plat::font_select(12);
     const double row = s.grid_top_row + 52;
     const int water = car.water_injection ? -1 : 0;  // the last two items move left with it
@@ -59,7 +58,7 @@ void draw_setup_line() {
     const int col = s.grid_column_origin;
     item(col + 7, "RPM Scaling: ", axis_modified(d.rpm_axis, a.default_rpm_axis) ? "Modified" : "Default");
     item(col + 36, "PIM Scaling: ", axis_modified(d.pim_axis, a.default_pim_axis) ? "Modified" : "Default");
-    const std::string& flow = g_config.flow_setup_text;
+    const std::string& flow = car.flow_setup_text;
     item(col + 85 - int(flow.size()) + water, "Flow Setup: ", flow);
     item(col + 106 + water, "Water Injection: ", car.water_injection ? "Yes" : "No");
     item(col + 134, "Fuel Type: ", car.fuel_octane ? "RON 98/ AKI 93" : "RON 95/ AKI 91");
@@ -86,14 +85,14 @@ void draw_key_hints(const TargetScreen& screen) {
 
 void draw_zone_panel(const TargetScreen& screen) {
     const UiState& s = g_ui;
-    const CarConfig& car = g_config.car_config;
-    const SessionOptions& o = g_config.session_options;
+    const TargetCar& car = screen.car;
+    const TargetTuneLevels& o = screen.levels;
     if (g_autotune.target_map_override) {
         print_at_cell(9, 47, "Manual Override mode ", s.colour_white);
         plat::color(s.colour_red);
         plat::print(kSquare);
         plat::color(s.colour_yellow);
-        plat::print(o.ignore_imported_target
+        plat::print(screen.ignore_imported_target
                         ? "   Hint: You can set Session Options to make this target map your default."
                         : "     Please note: Autotune will use this manually modified AFR target map.");
         return;
@@ -220,12 +219,15 @@ void regenerate() {
 
 void prepare_target_map(TargetScreen& screen) {
     AutotuneState& a = g_autotune;
-    SessionOptions& o = g_config.session_options;
     if (a.target_map_override) return;
-    o.boost_tune_level = usable_boost_tune_level(o.boost_tune_level, g_config.car_config);
-    a.target_afr_map = generate_target_afr_map(
-        target_map_setup(g_datafile.rpm_axis, g_datafile.pim_axis, g_config.car_config, o));
-    if (o.ignore_imported_target) return;
+    TargetMapSetup setup;
+    setup.rpm_axis = g_datafile.rpm_axis;
+    setup.pim_axis = g_datafile.pim_axis;
+    setup.car = screen.car;
+    screen.levels.boost_tune_level = usable_boost_tune_level(screen.levels.boost_tune_level, screen.car);
+    setup.levels = screen.levels;
+    a.target_afr_map = generate_target_afr_map(setup);
+    if (screen.ignore_imported_target) return;
     const OwnTargetMap own = read_own_target_map(kOwnTargetMapPath);
     if (own.used) {
         a.target_afr_map = own.map;
@@ -258,7 +260,7 @@ void draw_target_map_screen(const TargetScreen& screen) {
     } else {
         print_at_cell(2, 141, "MAP Gen", s.colour_white);
     }
-    draw_setup_line();
+    draw_setup_line(screen);
 
     plat::font_select(14);
     plat::box(15, 38, 300, 70, s.colour_panel, true);
@@ -275,11 +277,11 @@ bool handle_target_map_key(plat::Key key, TargetScreen& screen, TargetScreenExit
     using plat::Key;
     namespace chr = plat::chr;
     AutotuneState& a = g_autotune;
-    SessionOptions& o = g_config.session_options;
+    TargetTuneLevels& o = screen.levels;
     const bool generated = !a.target_map_override;
     if (key == Key::ch('D') && generated) o.idle_tune_emissions = !o.idle_tune_emissions;
     if (key == Key::ch('C') && generated) o.cruise_tune_performance = !o.cruise_tune_performance;
-    if (key == Key::ch('B') && generated) o.boost_tune_level = next_boost_tune_level(o.boost_tune_level, g_config.car_config);
+    if (key == Key::ch('B') && generated) o.boost_tune_level = next_boost_tune_level(o.boost_tune_level, screen.car);
     if (key == Key::ch(chr::CtrlC) && !screen.autotune_mode) copy_target_map();
     if (key == Key::ch('G') && !screen.autotune_mode) {
         regenerate();
@@ -296,10 +298,8 @@ bool handle_target_map_key(plat::Key key, TargetScreen& screen, TargetScreenExit
     return false;
 }
 
-TargetScreenExit show_target_afr_map(const TitleBar& title) {
-    TargetScreen screen;
+TargetScreenExit show_target_afr_map(TargetScreen& screen) {
     screen.autotune_mode = g_autotune.autotune_active;
-    screen.title = title;
     TargetScreenExit exit;
     for (;;) {
         prepare_target_map(screen);

@@ -7,13 +7,18 @@
 #pragma once
 #include <string>
 
+#include "autotune/autotune.h"
 #include "platform/keys.h"
 #include "ui/screen_helpers.h"
 
-// One stay on the screen.
+// One stay on the screen: what it is given of the main screen, the car and the
+// session options, and what it changes of the options.
 struct TargetScreen {
     bool autotune_mode = false;  // autotune_active when the screen was entered
     TitleBar title;              // the main screen's title bar
+    TargetCar car;
+    TargetTuneLevels levels;     // changed by D, C and B; lowered to what the car can use
+    bool ignore_imported_target = true;  // the own map file is not read
     std::string notice;          // a line under the key hints: own map ignored, pasted map not saved
 };
 
@@ -29,5 +34,6 @@ void draw_target_map_screen(const TargetScreen& screen);
 // The key of a pass (upper-cased); true when it leaves the screen.
 bool handle_target_map_key(plat::Key key, TargetScreen& screen, TargetScreenExit& exit);
 
-// The screen's own key loop, one key a pass, until Enter, Q (autotune mode) or G.
-TargetScreenExit show_target_afr_map(const TitleBar& title);
+// The screen's own key loop, one key a pass, until Enter, Q (autotune mode) or
+// G; `screen` holds the levels as the user left them.
+TargetScreenExit show_target_afr_map(TargetScreen& screen);

@@ -3,23 +3,20 @@
 #include <array>
 
 #include "config/config_state.h"
+#include "config/file_car_config.h"
 #include "config/settings_files.h"
-#include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
-#include "pages/findings.h"
-#include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/message_box.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
-#include "views/views_state.h"
 
 namespace {
 
@@ -27,8 +24,6 @@ using plat::Key;
 constexpr Key kEnter = Key::ch(plat::chr::Enter);
 constexpr Key kRight = Key::ext(plat::scan::Right), kLeft = Key::ext(plat::scan::Left),
               kUp = Key::ext(plat::scan::Up), kDown = Key::ext(plat::scan::Down);
-
-const char kDegree = char(248);
 
 constexpr const char* kSetupLabels[16] = {
     "Air flow mods and porting", "Thermostat type",       "ISC (IAC) valve status",
@@ -108,7 +103,7 @@ void change_setup_row(int row, bool right) {
         case 3: step_within(c.ignition_type, right, 0, 3); break;
         default: *setup_flag(row) = !*setup_flag(row); break;
     }
-    g_datafile.config_name = "Modified Config";
+    g_config.config_name = "Modified Config";
     g_config.config_changed = true;
     c.fuel_map_certified = false;
 }
@@ -179,38 +174,29 @@ void set_stock_setup() {
     c.thermostat_type = 2;
 }
 
-// The findings of the last scan are gone and no scan counts as finished.
-void discard_scan() {
-    discard_findings();
-    g_main.scan_finished = false;
-}
-
 // Decoding the file again throws away applied tweaks and hand edits: nothing
 // unsaved is left afterwards.
-void decode_again() {
-    decode_data_file();
-    g_main.unsaved_tweaks = false;
-    g_views.map_edits_pending = false;
+void decode_again(ConfigPageOutcome& outcome) {
+    decode_loaded_file();
+    outcome.file_decoded = true;
 }
 
-void enter_key(Key& key) {
+void enter_key(Key& key, bool unsaved, ConfigPageOutcome& outcome) {
     ConfigState& g = g_config;
-    const bool unsaved = g_main.unsaved_tweaks || g_views.map_edits_pending;
     if (unsaved && !confirm("Are you sure you want to discard unsaved changes? (Y/N)")) {
         key = {};
         return;
     }
     if (g.config_editing) {
         save_session_options();
-        decode_again();
+        decode_again(outcome);
     } else if (unsaved) {
-        decode_again();
+        decode_again(outcome);
     }
     g.config_editing = !g.config_editing;
     g.config_row = -1;
-    discard_scan();
-    g_pages.soft_cut_rev_requested = false;
-    g_pages.soft_cut_map_requested = false;
+    outcome.findings_discarded = true;
+    outcome.soft_cuts_dropped = true;
     g.config_tab = ConfigTab::Setup;
 }
 
@@ -292,17 +278,17 @@ std::string config_row_value(ConfigTab tab, int row) {
         case 0: return plat::number_text(axis_value(g_datafile.rpm_axis, g.launch_rpm_column)) + " RPM";
         case 1: return (g.launch_igl >= 0 ? " +" : " ") + plat::number_text(g.launch_igl) + deg;
         case 2: return " +" + plat::number_text(g.launch_igt_split) + deg;
-        case 3: return plat::number_text(axis_value(g_datafile.pim_axis, g.launch_pim_row_low)) + " Kg/m" + char(253);
-        case 4: return plat::number_text(axis_value(g_datafile.pim_axis, g.launch_pim_row_high)) + " Kg/m" + char(253);
+        case 3: return plat::number_text(axis_value(g_datafile.pim_axis, g.launch_pim_row_low)) + " Kg/m" + kGlyphSquared;
+        case 4: return plat::number_text(axis_value(g_datafile.pim_axis, g.launch_pim_row_high)) + " Kg/m" + kGlyphSquared;
         case 5: return " +" + plat::number_text(g.launch_fuel_enrichment) + " %";
         default: return plat::number_text(g.launch_hard_cut_rpm) + " RPM";
     }
 }
 
-void car_config_keys() {
+ConfigPageOutcome car_config_keys(Key& key, bool unsaved_changes) {
     ConfigState& g = g_config;
     CarConfig& c = g.car_config;
-    Key& key = g_main.key_pressed;
+    ConfigPageOutcome outcome;
 
     if (g.config_incomplete) {
         g_ui.message_text = " Please confirm the new setup options and [S]ave your updated car config.";
@@ -316,7 +302,7 @@ void car_config_keys() {
         play_alert_sound();
         c.fuel_map_certified = false;
         set_stock_setup();
-        g_datafile.config_name = "Mazda stock config";
+        g_config.config_name = "Mazda stock config";
     }
     if (setup_keys && key == Key::ch('R')) {
         load_saved_car_config();
@@ -325,11 +311,11 @@ void car_config_keys() {
     }
     if (setup_keys && key == Key::ch('S')) {
         save_car_config();
-        decode_again();
+        decode_again(outcome);
         g.config_editing = false;
         g.config_row = -1;
-        discard_scan();
-        g_datafile.config_name = "My Config";
+        outcome.findings_discarded = true;
+        g_config.config_name = "My Config";
         play_alert_sound();
         g.config_fields_read = 100;
         g.config_changed = true;
@@ -338,13 +324,14 @@ void car_config_keys() {
 
     update_thermostat();
 
-    if (key == kEnter) enter_key(key);
+    if (key == kEnter) enter_key(key, unsaved_changes, outcome);
 
     g.config_last_row = config_tab_last_row(g.config_tab);
     if (g.config_editing && key == kUp && g.config_row > -1) g.config_row -= 1;
     if (g.config_editing && key == kDown && g.config_row < g.config_last_row) g.config_row += 1;
 
     g.flow_setup_text = kAirFlowTexts[c.air_flow_mods & 7];
+    return outcome;
 }
 
 void draw_car_config_page() {
@@ -366,8 +353,8 @@ void draw_car_config_page() {
         plat::color(s.colour_white, s.colour_green_dark);
         plat::print_fill(true);
     }
-    plat::print(" " + d.config_name + " ");
-    if (d.config_name == "My Config" && (d.car_config_text.size() < 3 || d.car_config_text[2] != '~')) {
+    plat::print(" " + g.config_name + " ");
+    if (g.config_name == "My Config" && (d.car_config_text.size() < 3 || d.car_config_text[2] != '~')) {
         plat::color(s.colour_white, s.colour_green_dark);
         plat::locate(9, 64);
         plat::print("No car data in file!");
@@ -412,7 +399,7 @@ void draw_car_config_page() {
     else if (g.config_tab == ConfigTab::Options) put(528, 390, " Session Options ", s.colour_text);
     else put(496, 390, " Two Step launch control ", s.colour_text);
     if (editing && g.config_row == -1)
-        put(488, 390, std::string(1, char(17)) + std::string(25, ' ') + char(16), s.colour_text);
+        put(488, 390, std::string(1, kGlyphLeft) + std::string(25, ' ') + kGlyphRight, s.colour_text);
 
     for (int r = 0; r <= last; ++r) {
         const double y = row_y(r);
@@ -422,19 +409,20 @@ void draw_car_config_page() {
         put(344, y, config_row_label(g.config_tab, r), s.colour_text);
         put(672, y, value, s.colour_text);
         if (edited)
-            put(656, y, std::string(1, char(17)) + std::string(value.size() + 2, ' ') + char(16), s.colour_text);
+            put(656, y, std::string(1, kGlyphLeft) + std::string(value.size() + 2, ' ') + kGlyphRight, s.colour_text);
         if (g.config_tab == ConfigTab::Setup && r == 3 && edited &&
             (g.car_config.ignition_type == 1 || g.car_config.ignition_type == 3))
             put(456, y, "* Not for stock coils *", s.colour_text);
         if (g.config_tab == ConfigTab::Options && !edited)
-            put(704, y, std::string(1, char(254)), value == "Yes" ? s.colour_green : s.colour_grey_80);
+            put(704, y, std::string(1, kLamp), value == "Yes" ? s.colour_green : s.colour_grey_80);
         if (g.config_tab == ConfigTab::Options && r == 9 && edited && g.car_config.two_step_launch)
             put(720, y, "Already set!", s.colour_text);
     }
     plat::color(s.colour_white);
 }
 
-void car_config_page() {
-    car_config_keys();
+ConfigPageOutcome car_config_page(Key& key, bool unsaved_changes) {
+    const ConfigPageOutcome outcome = car_config_keys(key, unsaved_changes);
     draw_car_config_page();
+    return outcome;
 }

@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "config/config_state.h"
-#include "datafile/datafile_state.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "update/update_status.h"
@@ -225,7 +224,7 @@ void load_saved_car_config() {
     g_config.config_fields_read = 0;
     std::string bytes;
     if (read_settings_file(kCarConfigPath, bytes)) read_car_config_text(bytes);
-    g_datafile.config_name = "My Config";
+    g_config.config_name = "My Config";
     if (g_config.config_fields_read < g_config.config_fields_expected) g_config.config_incomplete = true;
 }
 

@@ -1,6 +1,8 @@
 // The keys of the main loop, tested one after another in a fixed order within
 // one pass; a handler that consumes its key empties key_pressed, and a few
 // put another key there for the tests after them.
+#include "mainloop/key_dispatch.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -12,8 +14,11 @@
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "mainloop/scan.h"
+#include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -49,15 +54,30 @@ void refuse(const char* message) {
     play_alert_sound();
 }
 
-// The target map screen over the main screen's title bar; the key that
-// opened it is used up, and after G the injector correction page shows.
+// The target map screen over the main screen's title bar, with the car's
+// setup and the session options' tuning levels, which it may change; the key
+// that opened it is used up, and after G the injector correction page shows.
 void target_map_screen() {
     MainState& m = g_main;
-    TitleBar bar;
-    bar.data_file_name = g_datafile.data_file_name;
-    bar.car_config_text = g_datafile.car_config_text;
-    bar.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
-    const TargetScreenExit exit = show_target_afr_map(bar);
+    const CarConfig& c = g_config.car_config;
+    SessionOptions& o = g_config.session_options;
+    TargetScreen screen;
+    screen.title.data_file_name = g_datafile.data_file_name;
+    screen.title.car_config_text = g_datafile.car_config_text;
+    screen.title.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
+    screen.car.fuel_octane = c.fuel_octane;
+    screen.car.air_flow_mods = c.air_flow_mods;
+    screen.car.water_injection = c.water_injection;
+    screen.car.fuel_rail_temp_sensor_deleted = c.fuel_rail_temp_sensor;
+    screen.car.turbo_heat_shields_missing = c.turbo_heat_shields;
+    screen.car.front_mount_intercooler = c.intercooler_type;
+    screen.car.flow_setup_text = g_config.flow_setup_text;
+    screen.levels = {o.idle_tune_emissions, o.cruise_tune_performance, o.boost_tune_level};
+    screen.ignore_imported_target = o.ignore_imported_target;
+    const TargetScreenExit exit = show_target_afr_map(screen);
+    o.idle_tune_emissions = screen.levels.idle_tune_emissions;
+    o.cruise_tune_performance = screen.levels.cruise_tune_performance;
+    o.boost_tune_level = screen.levels.boost_tune_level;
     m.key_pressed = {};
     if (exit.regenerated) m.current_page = 3;
 }
@@ -178,7 +198,8 @@ void export_key() {
         write_tweak_log();
         m.logfile_written = true;
     }
-    if (!export_data_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text)) return;
+    if (!export_tuned_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text))
+        return;
     m.current_page = 1;
     if (g_autotune.autotune_active) {
         m.current_page = 4;

@@ -8,7 +8,6 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
@@ -51,15 +50,15 @@ void set_merge_request(int item, int row, bool flag) {
 
 std::string temperature_text(float celsius) { return plat::number_text(celsius) + kDegree + "C"; }
 
-void add(int item, int row, Weight kind, float weight, const std::string& fault, const std::string& tweak,
+void add(const PagePass& pass, int item, int row, Weight kind, float weight, const std::string& fault, const std::string& tweak,
          const char* detail, double proposed) {
-    append_finding(kPage, float(item), float(row), kind, weight, fault, tweak, detail, float(proposed));
+    append_finding(pass, kPage, float(item), float(row), kind, weight, fault, tweak, detail, float(proposed));
 }
 
 // ---- Drawing ----------------------------------------------------------------
 
-int item_marked(int item, int row) {
-    const int j = marked_finding(kPage);
+int item_marked(const PagePass& pass, int item, int row) {
+    const int j = marked_finding(pass, kPage);
     if (j < 0) return 0;
     const Finding& f = g_findings.findings[size_t(j)];
     return int(f.item) == item && int(f.second_index) == row;
@@ -113,7 +112,7 @@ void print_title(double row, double col, const char* title) {
 
 std::string factor_text(double f) { return plat::format_picture("#.###", f); }
 
-void draw_warm_up_table() {
+void draw_warm_up_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     table_panel(15, 94, 391, 314);
@@ -125,9 +124,9 @@ void draw_warm_up_table() {
         const double row = row_at(2 + (5 - r));
         print_temperature(row, 1, g_pages.coolant_temp_points[size_t(r)]);
         print_page_value(row, col_at(20), factor_text(d.water_temp_factor_low_pim[size_t(r)]), s.colour_key_green,
-                         item_marked(FactorWarmUpLow, r));
+                         item_marked(pass, FactorWarmUpLow, r));
         print_page_value(row, col_at(35), factor_text(d.water_temp_factor_high_pim[size_t(r)]), s.colour_blue,
-                         item_marked(FactorWarmUpHigh, r));
+                         item_marked(pass, FactorWarmUpHigh, r));
     }
     print_pim_line(row_at(9), 1, "PIM LO", d.water_temp_pim_low, 14, 21, 30);
     print_pim_line(row_at(10), 1, "PIM HI", d.water_temp_pim_high, 14, 21, 30);
@@ -177,7 +176,7 @@ void draw_coolant_protect_table() {
     plat::color(s.colour_white);
 }
 
-void draw_air_temp_table() {
+void draw_air_temp_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     table_panel(809, 94, 1185, 314);
@@ -188,7 +187,7 @@ void draw_air_temp_table() {
         const double row = row_at(2 + (5 - r));
         print_temperature(row, 109, g_pages.coolant_temp_points[size_t(r)]);
         print_page_value(row, col_at(129), factor_text(d.air_temp_factor[size_t(r)]), s.colour_white,
-                         item_marked(FactorAirTemp, r));
+                         item_marked(pass, FactorAirTemp, r));
     }
     print_at_cell(row_at(10), 99,
                   std::string("Your IAT is configured at ") +
@@ -211,7 +210,7 @@ void draw_air_protect_table() {
     plat::color(s.colour_white);
 }
 
-void draw_fuel_temp_table() {
+void draw_fuel_temp_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
@@ -223,7 +222,7 @@ void draw_fuel_temp_table() {
         const double row = row_at(2 + (2 - r));
         print_temperature(row, 59, d.fuel_temp_points[size_t(r)]);
         print_page_value(row, col_at(78), factor_text(d.fuel_temp_factor[size_t(r)]), s.colour_white,
-                         item_marked(FactorFuelTemp, r));
+                         item_marked(pass, FactorFuelTemp, r));
     }
     const bool disabled = c.fuel_rail_temp_sensor || c.fc3s_model;
     print_at_cell(row_at(10), 53, std::string("Your fuel rail temp sensor is ") + (disabled ? "disabled" : "enabled"),
@@ -310,8 +309,8 @@ Curve6 temperature_curve(double origin, const std::array<float, 6>& factors, con
 // The marker of the finding under the cursor when it names `item`: on the
 // point of its row (rows 0..count-1, drawn from the top row down).
 template <size_t N>
-void mark_row(int item, const std::array<double, N>& xs, const std::array<double, N>& ys) {
-    const int j = marked_finding(kPage);
+void mark_row(const PagePass& pass, int item, const std::array<double, N>& xs, const std::array<double, N>& ys) {
+    const int j = marked_finding(pass, kPage);
     if (j < 0 || int(g_findings.findings[size_t(j)].item) != item) return;
     const int row = int(g_findings.findings[size_t(j)].second_index);
     if (row < 0 || row >= int(N)) return;
@@ -319,7 +318,7 @@ void mark_row(int item, const std::array<double, N>& xs, const std::array<double
     draw_finding_marker(xs[k], ys[k]);
 }
 
-void draw_warm_up_graph() {
+void draw_warm_up_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 55, kRight = 371;
@@ -346,11 +345,11 @@ void draw_warm_up_graph() {
         draw_chart_point(low.x[k], low.y[k], 2, s.colour_lime, s.colour_black);
         draw_chart_point(high.x[k], high.y[k], 2, s.colour_highlight, s.colour_black);
     }
-    mark_row(FactorWarmUpLow, low.x, low.y);
-    mark_row(FactorWarmUpHigh, high.x, high.y);
+    mark_row(pass, FactorWarmUpLow, low.x, low.y);
+    mark_row(pass, FactorWarmUpHigh, high.x, high.y);
 }
 
-void draw_fuel_temp_graph() {
+void draw_fuel_temp_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 452, kRight = 768;
@@ -395,10 +394,10 @@ void draw_fuel_temp_graph() {
     }
     draw_chart_curve(kOrigin, kRight, xs.data(), ys.data(), 3, s.colour_key_green);
     for (size_t k = 0; k < 3; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
-    mark_row(FactorFuelTemp, xs, ys);
+    mark_row(pass, FactorFuelTemp, xs, ys);
 }
 
-void draw_air_temp_graph() {
+void draw_air_temp_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 849, kRight = 1165;
@@ -419,15 +418,14 @@ void draw_air_temp_graph() {
     const Curve6 c = temperature_curve(kOrigin, d.air_temp_factor, r, kPlotBottom);
     draw_chart_curve(kOrigin, kRight, c.x.data(), c.y.data(), 6, s.colour_key_green);
     for (size_t k = 0; k < 6; ++k) draw_chart_point(c.x[k], c.y[k], 2, s.colour_lime, s.colour_black);
-    mark_row(FactorAirTemp, c.x, c.y);
+    mark_row(pass, FactorAirTemp, c.x, c.y);
 }
 
 }  // namespace
 
-bool fuel_factor_tweak_keys(int first_item, int last_item) {
-    MainState& m = g_main;
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
+bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
     const int j = g_findings.finding_cursor;
     const Finding& f = *finding_under_cursor();
     const int item = int(plat::round_even(f.item));
@@ -444,12 +442,12 @@ bool fuel_factor_tweak_keys(int first_item, int last_item) {
             mark_finding_open(j);
         }
     }
-    m.key_pressed = {};
+    pass.key = {};
     return true;
 }
 
-void check_warm_up_factors() {
-    if (!page_checks_due()) return;
+void check_warm_up_factors(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     constexpr Weight S = Weight::Safety, P = Weight::Performance;
     for (int k = 5; k >= 1; --k) {
@@ -458,7 +456,7 @@ void check_warm_up_factors() {
         const bool in_range = low >= 1 && low <= 3 && high >= 1 && high <= 3;
         const std::string at = " @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]);
         auto warm = [&](int item, Weight kind, const std::string& fault, const char* detail, double proposed) {
-            add(item, k, kind, 2, fault, "Corrected " + fault + at, detail, proposed);
+            add(pass, item, k, kind, 2, fault, "Corrected " + fault + at, detail, proposed);
         };
         const std::string idle_high = "Too high idling water temp factor", idle_low = "Too low idling water temp factor";
         const std::string boost_high = "Too high on-boost water temp factor",
@@ -485,13 +483,13 @@ void check_warm_up_factors() {
     const std::string fault = "Must be 1.0 at operating temperature";
     const char* detail = "No compensation factor must be applied after engine reaches its operating temperature";
     if (d.water_temp_factor_low_pim[0] != 1)
-        add(FactorWarmUpLow, 0, S, 5, fault, "Corrected idling water temp compensation - " + fault, detail, 1);
+        add(pass, FactorWarmUpLow, 0, S, 5, fault, "Corrected idling water temp compensation - " + fault, detail, 1);
     if (d.water_temp_factor_high_pim[0] != 1)
-        add(FactorWarmUpHigh, 0, S, 5, fault, "Corrected on-boost water temp compensation - " + fault, detail, 1);
+        add(pass, FactorWarmUpHigh, 0, S, 5, fault, "Corrected on-boost water temp compensation - " + fault, detail, 1);
 }
 
-void check_fuel_temp_factors() {
-    if (!page_checks_due()) return;
+void check_fuel_temp_factors(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     const auto& point = d.fuel_temp_points;
@@ -499,7 +497,7 @@ void check_fuel_temp_factors() {
     if (!c.fuel_rail_temp_sensor && !c.fc3s_model) {
         const std::string fault = "Wrong fuel temperature compensation";
         auto wrong = [&](int row, const char* detail, double proposed) {
-            add(FactorFuelTemp, row, Weight::Safety, 1, fault, "Corrected " + fault, detail, proposed);
+            add(pass, FactorFuelTemp, row, Weight::Safety, 1, fault, "Corrected " + fault, detail, proposed);
         };
         if (point[2] > 10 && point[2] < 30 && factor[2] != 1)
             wrong(2, "Wrong fuel temperature compensation will negatively impact all you fuel map cells", 1);
@@ -511,7 +509,7 @@ void check_fuel_temp_factors() {
     }
     for (int k = 2; k >= 0; --k)
         if (factor[size_t(k)] != 1)
-            add(FactorFuelTemp, k, Weight::Performance, 1, "No sensor : no Inj factor required",
+            add(pass, FactorFuelTemp, k, Weight::Performance, 1, "No sensor : no Inj factor required",
                 "Deleted fuel temp compensation since sensor is not present",
                 "This car has no fuel temperature sensor, so this entry is not required", 1);
 }
@@ -521,8 +519,8 @@ int air_temp_reference_column() {
     return (c.air_flow_mods == 0 ? 1 : 2) + (c.iat_sensor_location ? 1 : 0);
 }
 
-void check_air_temp_factors() {
-    if (!page_checks_due()) return;
+void check_air_temp_factors(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const auto& reference = g_pages.ref_table_h[size_t(air_temp_reference_column())];
     const bool compared = std::abs(double(d.air_temp_factor[2]) - 1.012) <= 0.005;
@@ -531,26 +529,26 @@ void check_air_temp_factors() {
         const double f = d.air_temp_factor[size_t(k)], ref = reference[size_t(k)];
         const bool fails = compared ? std::abs(f - ref) > 0.012 : (f < 0.1 || f > 3);
         if (fails)
-            add(FactorAirTemp, k, Weight::Performance, 3,
+            add(pass, FactorAirTemp, k, Weight::Performance, 3,
                 compared ? "Air temp factor not optimized" : "Air temp factor off range",
                 "Optimized air temp factor @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]), detail, ref);
     }
 }
 
-void show_fuel_factor_page() {
-    fuel_factor_tweak_keys(FactorWarmUpLow, FactorWarmUpHigh);
-    draw_warm_up_table();
-    check_warm_up_factors();
+void show_fuel_factor_page(PagePass& pass) {
+    fuel_factor_tweak_keys(pass, FactorWarmUpLow, FactorWarmUpHigh);
+    draw_warm_up_table(pass);
+    check_warm_up_factors(pass);
     draw_coolant_protect_table();
-    fuel_factor_tweak_keys(FactorAirTemp, FactorAirTemp);
-    draw_air_temp_table();
+    fuel_factor_tweak_keys(pass, FactorAirTemp, FactorAirTemp);
+    draw_air_temp_table(pass);
     draw_air_protect_table();
-    fuel_factor_tweak_keys(FactorFuelTemp, FactorFuelTemp);
-    draw_fuel_temp_table();
-    draw_warm_up_graph();
-    draw_fuel_temp_graph();
-    draw_air_temp_graph();
+    fuel_factor_tweak_keys(pass, FactorFuelTemp, FactorFuelTemp);
+    draw_fuel_temp_table(pass);
+    draw_warm_up_graph(pass);
+    draw_fuel_temp_graph(pass);
+    draw_air_temp_graph(pass);
     plat::color(g_ui.colour_white);
-    check_fuel_temp_factors();
-    check_air_temp_factors();
+    check_fuel_temp_factors(pass);
+    check_air_temp_factors(pass);
 }

@@ -5,12 +5,11 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
@@ -19,12 +18,6 @@
 namespace {
 
 constexpr int kPage = 1;
-// The least trailing advance a data file can hold (byte 0).
-constexpr float kLeastIgt = -25;
-
-
-
-float least_igt(double v) { return float(std::max(v, double(kLeastIgt))); }
 
 // The starting-cell reference: rows and columns beyond the table count as 0.
 float starting_reference(int p, int n) {
@@ -47,7 +40,7 @@ bool apply_tweak(int kind, int n, int p) {
     auto set_igl = [&](double value) {
         const float delta = float(double(igl(n, p)) - value);
         igl(n, p) = float(value);
-        igt(n, p) = least_igt(double(igt(n, p)) - delta);
+        igt(n, p) = at_least_file_advance(double(igt(n, p)) - delta);
     };
     switch (kind) {
         case IglRaiseDip: {
@@ -58,7 +51,7 @@ bool apply_tweak(int kind, int n, int p) {
             float delta = rise_lower_rpm > rise_higher_rpm ? rise_higher_rpm : rise_lower_rpm;
             if (igl(n, p) + delta > igl(n, p - 1)) delta = igl(n, p - 1) - igl(n, p);
             igl(n, p) = d.igl_map_loaded(n, p) + delta;
-            igt(n, p) = least_igt(double(d.igt_map_loaded(n, p)) + delta);
+            igt(n, p) = at_least_file_advance(double(d.igt_map_loaded(n, p)) + delta);
             return true;
         }
         case IglMatchLowerLoad:
@@ -87,21 +80,21 @@ bool apply_tweak(int kind, int n, int p) {
 // Back to the loaded leading advance; the trailing advance moves with it.
 void undo_igl_cell(int n, int p) {
     DataFileState& d = g_datafile;
-    d.igt_map(n, p) = least_igt(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
+    d.igt_map(n, p) = at_least_file_advance(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
     d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
 
-bool igl_map_tweak_keys() { return map_finding_keys(kPage, apply_tweak, undo_igl_cell); }
+bool igl_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_tweak, undo_igl_cell); }
 
-void check_igl_map() {
-    if (!page_checks_due()) return;
+void check_igl_map(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const MapGrid& igl = d.igl_map_loaded;
     const auto& pim = d.pim_axis;
     const bool two_step = g_config.car_config.two_step_launch;
-    auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
-                  const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
+    auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
+                       const std::string& tweak, const char* detail, int tweak_kind) {
+        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
                        float(tweak_kind));
     };
     auto too_high = [&](int n, int p) {
@@ -177,10 +170,9 @@ void check_igl_map() {
     }
 }
 
-void draw_igl_map_page() {
+void draw_igl_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
     update_igl_range();
     const GraphRange range{v.igl_graph_min, v.igl_graph_max, v.igl_graph_y_scale, v.igl_graph_x_step};
 
@@ -194,7 +186,7 @@ void draw_igl_map_page() {
         layout.value = igl_value;
         layout.range = range;
         layout.grid_step = 5;
-        layout.label_suffix = std::string(1, char(248));
+        layout.label_suffix = std::string(1, kDegree);
         layout.title = "IGL Timing Graphs";
         draw_map_graph_2d(layout, pass);
         draw_graph_legend();
@@ -211,8 +203,8 @@ void draw_igl_map_page() {
     plat::color(s.colour_white);
 }
 
-void show_igl_map_page() {
-    igl_map_tweak_keys();
-    draw_igl_map_page();
-    check_igl_map();
+void show_igl_map_page(PagePass& pass) {
+    igl_map_tweak_keys(pass);
+    draw_igl_map_page(pass.map);
+    check_igl_map(pass);
 }

@@ -5,12 +5,11 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
@@ -20,15 +19,11 @@
 namespace {
 
 constexpr int kPage = 2;
-// The least trailing advance a data file can hold (byte 0).
-constexpr double kLeastIgt = -25;
-
-
 
 double split(int n, int p) { return double(g_datafile.igl_map(n, p)) - g_datafile.igt_map(n, p); }
 
 // Sets the trailing advance of a cell, never below what the file can hold.
-void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = float(std::max(value, kLeastIgt)); }
+void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = at_least_file_advance(value); }
 
 bool apply_tweak(int kind, int n, int p) {
     const double igl = g_datafile.igl_map(n, p);
@@ -61,18 +56,18 @@ void undo_igt_cell(int n, int p) {
     set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
 }
 
-bool igt_map_tweak_keys() { return map_finding_keys(kPage, apply_tweak, undo_igt_cell); }
+bool igt_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_tweak, undo_igt_cell); }
 
-void check_igt_map() {
-    if (!page_checks_due()) return;
+void check_igt_map(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     PagesState& g = g_pages;
     const int boost_row = std::clamp(d.boost_row, 0, 19);
     const int high_boost_row = std::clamp(d.high_boost_row, 0, 19);
-    auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
-                  const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
+    auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
+                       const std::string& tweak, const char* detail, int tweak_kind) {
+        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
                        float(tweak_kind));
     };
     auto negative = [&](int n, int p, const char* detail) {
@@ -159,16 +154,15 @@ void draw_split_switch(int col) {
     const UiState& s = g_ui;
     print_key_hint_at(s.grid_top_row, col, "S", "]plit display mode ");
     plat::color(g_views.igt_split_view ? s.colour_green : s.colour_grey_80);
-    plat::print(std::string(1, char(254)));
+    plat::print(std::string(1, kLamp));
     plat::color(s.colour_white);
 }
 
 }  // namespace
 
-void draw_igt_map_page() {
+void draw_igt_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
     const bool show_split = v.igt_split_view;
     update_igt_ranges();
 
@@ -183,7 +177,7 @@ void draw_igt_map_page() {
     draw_map_key_panel(pass);
     if (v.map_view_mode == ViewGraph2D) {
         Graph2DLayout layout;
-        layout.label_suffix = std::string(1, char(248));
+        layout.label_suffix = std::string(1, kDegree);
         layout.title = "IGT Timing Graphs";
         if (show_split) {
             layout.value = split_value;
@@ -222,8 +216,8 @@ void draw_igt_map_page() {
     plat::color(s.colour_white);
 }
 
-void show_igt_map_page() {
-    igt_map_tweak_keys();
-    draw_igt_map_page();
-    check_igt_map();
+void show_igt_map_page(PagePass& pass) {
+    igt_map_tweak_keys(pass);
+    draw_igt_map_page(pass.map);
+    check_igt_map(pass);
 }

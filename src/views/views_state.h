@@ -1,12 +1,14 @@
 // State of the map views and the map editor: the view state the four map pages
-// share, the graph ranges found at every drawing, the 3D projection's scratch
-// values, the explorer's scratch values and the clipboard copy.
+// share, the graph ranges found at every drawing, the 3D projection's
+// constants and the clipboard copy; and what a pass tells the views (MapPass).
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "datafile/datafile_state.h"
 #include "platform/canvas.h"
+#include "ui/glyphs.h"
 
 // The view of a map page: table, 2D graph or 3D graph (saved as 0, 1, 2).
 enum class MapViewMode { ViewTable = 0, ViewGraph2D = 1, ViewGraph3D = 2 };
@@ -43,10 +45,11 @@ inline constexpr uint16_t kZoneLine = 0xCCCC;    // -13108
 using HeightGrid = std::array<std::array<float, 21>, 21>;
 
 struct ViewsState : MapViewState {
-    // 3D projection constants; the captions' dot is the glyph of code 249.
+    // 3D projection constants and the 3D graph's axis captions.
     float graph3d_base_y = 680, graph3d_left_x = 60, graph3d_x_scale = 23, graph3d_height_scale = 38,
           graph3d_depth_step = 0.7f;
-    std::string graph3d_rpm_caption = "RPM \xF9Nx\xF9", graph3d_pim_caption = "PIM \xF9Px\xF9";
+    std::string graph3d_rpm_caption = std::string("RPM ") + kGlyphDot + "Nx" + kGlyphDot,
+                graph3d_pim_caption = std::string("PIM ") + kGlyphDot + "Px" + kGlyphDot;
     std::string clipboard_label;  // name of the map last copied to the clipboard, "" when none
     MapViewMode saved_map_view_mode = ViewTable;
 
@@ -72,15 +75,43 @@ struct ViewsState : MapViewState {
 
 extern ViewsState g_views;
 
+// The zone an autotune run tunes (the others are protected). The autotune
+// keeps it; the explorer draws it.
+enum class AutotuneZone { IdleProtect = 0, FullMap = 1, Boost = 2, Cruise = 3, Idle = 4 };
+
+// A work table of no marked cells.
+inline const WorkGrid kNoCellsMarked{};
+
+// What the map views show of the autotune.
+struct MapAutotune {
+    bool active = false;      // autotune mode
+    bool tuned = false;       // a run changed the base fuel map
+    AutotuneZone zone = AutotuneZone::IdleProtect;
+    float limit = 0;          // percent
+    bool limit_auto = false, smoothing = false;
+    const WorkGrid* cell_marks = &kNoCellsMarked;        // the cells the last run changed
+    const WorkGrid* tuned_base_map = &kNoCellsMarked;    // the base pulse the run proposed
+    int tuned_cell_count = 0;    // cells the run marked or changed from the loaded base
+    // The target map the run aimed at: an own or pasted map, or the generated
+    // one with the tuning levels as they stand.
+    bool target_map_override = false;
+    bool idle_tune_emissions = false, cruise_tune_performance = true;
+    int boost_tune_level = 0;    // 0 conservative, 1 moderate, 2 aggressive
+};
+
 // What the main loop knows of the pass that the map views read.
 struct MapPass {
     int current_page = 0;       // 1..4 on the map pages
     bool scan_running = false;   // a scan runs
     bool scan_finished = false;  // a scan has finished (tweaking session)
     bool tweak_allowed = false;  // the findings view of a finished scan is on
+    bool tweak_view = false;     // the findings view is on
+    bool config_editing = false; // the car configuration form is open
     float fuel_cut_pressure = 0;  // absolute kg/m2
+    bool boost_limiter = false;   // the car's boost limiter is external: no overboost rows
     // The finding under the cursor (when the cursor is on the table): its page,
     // its cell (N, P; -1 outside) and its status (0 open, 1 tweaked, 2 masked).
     bool finding_under_cursor = false;
     int finding_page = 0, finding_n = -1, finding_p = -1, finding_status = 0;
+    MapAutotune autotune;
 };

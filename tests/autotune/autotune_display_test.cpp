@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "autotune/autotune.h"
 #include "datalog/datalog_state.h"
 #include "mainloop/main_loop.h"

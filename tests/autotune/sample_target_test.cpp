@@ -2,18 +2,26 @@
 // sample file: the generated map of the default car and session options.
 #include <gtest/gtest.h>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "../datalog/datalog_fixture.h"
 #include "autotune/autotune.h"
+#include "config/config_state.h"
 
 namespace {
 
 TEST(SampleTargetMap, TheSampleDatalogRaisesNoFaultAgainstTheGeneratedMap) {
     ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
-    const DatalogSetup setup = datalog_setup(g_datafile, g_config.car_config);
-    TargetMapSetup target_setup =
-        target_map_setup(g_datafile.rpm_axis, g_datafile.pim_axis, g_config.car_config, g_config.session_options);
-    target_setup.boost_tune_level = usable_boost_tune_level(target_setup.boost_tune_level, g_config.car_config);
+    const CarConfig& car = g_config.car_config;
+    const DatalogSetup setup = datalog_setup(g_datafile, !car.isc_valve_status, !car.fuel_rail_temp_sensor);
+    // The defaults of a new user: stock car, the session options as they start.
+    TargetMapSetup target_setup;
+    target_setup.rpm_axis = g_datafile.rpm_axis;
+    target_setup.pim_axis = g_datafile.pim_axis;
+    target_setup.car.fuel_octane = car.fuel_octane;
+    target_setup.car.air_flow_mods = car.air_flow_mods;
+    target_setup.car.water_injection = car.water_injection;
+    const SessionOptions& o = g_config.session_options;
+    target_setup.levels = {o.idle_tune_emissions, o.cruise_tune_performance, o.boost_tune_level};
     const MapGrid target{generate_target_afr_map(target_setup)};
 
     const DatalogState& s = dltest::run(sample_datalog_text(setup), setup, target);

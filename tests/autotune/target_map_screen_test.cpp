@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "autotune/autotune.h"
 #include "autotune/target_map_screen.h"
+#include "config/config_state.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -47,7 +49,7 @@ protected:
         set_series_colours();
         set_state_colours();
         plat::font_select(14);
-        g_config.flow_setup_text = "Stock";
+        screen.car.flow_setup_text = "Stock";
         plat::clear_keys();
         plat::clipboard_set("");
     }
@@ -108,7 +110,7 @@ TEST_F(TargetScreenTest, OverrideTextsFollowTheSessionOption) {
     g_autotune.target_map_override = true;
     for (const bool ignore : {true, false}) {
         SCOPED_TRACE(ignore);
-        g_config.session_options.ignore_imported_target = ignore;
+        screen.ignore_imported_target = ignore;
         screen.autotune_mode = true;
         pass();
         const std::string r = row(9);
@@ -121,10 +123,10 @@ TEST_F(TargetScreenTest, OverrideTextsFollowTheSessionOption) {
 
 // The generator's levels through the keys; with a map in force they stay.
 TEST_F(TargetScreenTest, ZoneKeysChangeTheLevelsOfTheGeneratedMap) {
-    CarConfig& car = g_config.car_config;
-    car.intercooler_type = true;
+    TargetCar& car = screen.car;
+    car.front_mount_intercooler = true;
     car.fuel_octane = true;
-    SessionOptions& o = g_config.session_options;
+    TargetTuneLevels& o = screen.levels;
     screen.autotune_mode = true;
     pass();
     const WorkGrid before = g_autotune.target_afr_map;
@@ -139,12 +141,12 @@ TEST_F(TargetScreenTest, ZoneKeysChangeTheLevelsOfTheGeneratedMap) {
     pass();
     EXPECT_NE(g_autotune.target_afr_map, before);
     // A level the car cannot use is lowered (and kept so) at the next pass.
-    car.intercooler_type = false;
+    car.front_mount_intercooler = false;
     pass();
     EXPECT_EQ(o.boost_tune_level, 0);
 
     g_autotune.target_map_override = true;
-    const SessionOptions kept = o;
+    const TargetTuneLevels kept = o;
     for (char k : {'D', 'C', 'B'}) press(Key::ch(uint8_t(k)));
     EXPECT_EQ(o.idle_tune_emissions, kept.idle_tune_emissions);
     EXPECT_EQ(o.cruise_tune_performance, kept.cruise_tune_performance);
@@ -301,8 +303,8 @@ TEST_F(TargetScreenTest, OwnMapFileIsUsedOrIgnoredWithANotice) {
         std::filesystem::remove("Resources/MyAFRtargetmap.bin");
         if (!c.file.empty()) std::ofstream("Resources/MyAFRtargetmap.bin", std::ios::binary) << c.file;
         g_autotune.target_map_override = false;
-        g_config.session_options.ignore_imported_target = c.ignore_option;
         screen = {};
+        screen.ignore_imported_target = c.ignore_option;
         screen.autotune_mode = true;
         pass();
         EXPECT_EQ(g_autotune.target_map_override, c.used);
@@ -370,7 +372,17 @@ TEST_F(TargetScreenTest, ReachedFromTheMainLoop) {
     EXPECT_TRUE(g_autotune.maps_regenerated);
     EXPECT_TRUE(g_main.key_pressed.none());
     EXPECT_TRUE(plat::screen_contains("AFR map has been regenerated with true target values!"));
-    EXPECT_EQ(output_file_name(), "~RG-Sample-FC3S.dat");
+    EXPECT_EQ(output_file_name(g_datafile.data_file_name, current_writer_requests()), "~RG-Sample-FC3S.dat");
+
+    // The levels the screen leaves are the session options' (a level the car
+    // cannot use comes back lowered).
+    g_config.session_options.boost_tune_level = 2;
+    plat::clear_keys();
+    plat::key_push(Key::ch('?'));
+    plat::keys_script({{0.05, Key::ch('d')}, {0.1, Key::ch(plat::chr::Enter)}});
+    main_loop_pass();
+    EXPECT_TRUE(g_config.session_options.idle_tune_emissions);
+    EXPECT_EQ(g_config.session_options.boost_tune_level, 0);
 
     ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
     g_datafile.has_datalog = true;

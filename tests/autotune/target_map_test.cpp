@@ -16,7 +16,7 @@ TargetMapSetup default_setup() {
     const AutotuneState fresh;
     s.rpm_axis = fresh.default_rpm_axis;
     s.pim_axis = fresh.default_pim_axis;
-    s.fuel_octane = true;
+    s.car.fuel_octane = true;
     return s;
 }
 
@@ -47,42 +47,42 @@ TEST(TargetMapGenerator, DefaultAxesGiveTheTableAndEachStepAdjustsAlone) {
         {"below the table: load 500 reads the 1000 row", 2000, 500, none, 13.78f},
         {"below the table: 0 rpm reads the 400 column", 0, 5000, none, 12.50f},
         {"cruise economy raises a rich cruise cell to 13.922 - p x 0.142 / 1000", 6000, 10000,
-         [](TargetMapSetup& s) { s.cruise_tune_performance = false; }, 12.502f},
+         [](TargetMapSetup& s) { s.levels.cruise_tune_performance = false; }, 12.502f},
         {"cruise economy leaves a cell below 3600 rpm", 400, 10000,
-         [](TargetMapSetup& s) { s.cruise_tune_performance = false; }, 12.29f},
-        {"95 RON on boost: 11.65 / 1.00786", 4000, 14000, [](TargetMapSetup& s) { s.fuel_octane = false; }, 11.56f},
-        {"95 RON below load 12000: unchanged", 4000, 11000, [](TargetMapSetup& s) { s.fuel_octane = false; },
+         [](TargetMapSetup& s) { s.levels.cruise_tune_performance = false; }, 12.29f},
+        {"95 RON on boost: 11.65 / 1.00786", 4000, 14000, [](TargetMapSetup& s) { s.car.fuel_octane = false; }, 11.56f},
+        {"95 RON below load 12000: unchanged", 4000, 11000, [](TargetMapSetup& s) { s.car.fuel_octane = false; },
          12.21f},
-        {"air flow mods 4: 12.10 / 1.002288", 6000, 12000, [](TargetMapSetup& s) { s.air_flow_mods = 4; }, 12.07f},
-        {"air flow mods 7: 12.10 / 1.004576", 6000, 12000, [](TargetMapSetup& s) { s.air_flow_mods = 7; }, 12.04f},
-        {"air flow mods below 5600 rpm: unchanged", 5200, 12000, [](TargetMapSetup& s) { s.air_flow_mods = 7; },
+        {"air flow mods 4: 12.10 / 1.002288", 6000, 12000, [](TargetMapSetup& s) { s.car.air_flow_mods = 4; }, 12.07f},
+        {"air flow mods 7: 12.10 / 1.004576", 6000, 12000, [](TargetMapSetup& s) { s.car.air_flow_mods = 7; }, 12.04f},
+        {"air flow mods below 5600 rpm: unchanged", 5200, 12000, [](TargetMapSetup& s) { s.car.air_flow_mods = 7; },
          11.98f},
-        {"moderate boost: 11.65 x 1.00393", 4000, 14000, [](TargetMapSetup& s) { s.boost_tune_level = 1; }, 11.70f},
+        {"moderate boost: 11.65 x 1.00393", 4000, 14000, [](TargetMapSetup& s) { s.levels.boost_tune_level = 1; }, 11.70f},
         // Moderate 11.10 -> 11.20, then above (24000 - 10000) / 2 + 10000 the aggressive step.
-        {"aggressive boost on top of moderate", 4000, 18000, [](TargetMapSetup& s) { s.boost_tune_level = 2; },
+        {"aggressive boost on top of moderate", 4000, 18000, [](TargetMapSetup& s) { s.levels.boost_tune_level = 2; },
          11.23f},
         {"aggressive without water injection or 98 RON: moderate only", 4000, 18000,
          [](TargetMapSetup& s) {
-             s.boost_tune_level = 2;
-             s.fuel_octane = false;
+             s.levels.boost_tune_level = 2;
+             s.car.fuel_octane = false;
          },
          // 11.10 / 1.0183 = 10.90, then x 1.00917
          11.00f},
         {"floor after the 95 RON step: 10.44 becomes 10.5", 8000, 24000,
-         [](TargetMapSetup& s) { s.fuel_octane = false; }, 10.5f},
-        {"performance cruise cap 14.2 with flow mods 2", 2400, 5000, [](TargetMapSetup& s) { s.air_flow_mods = 2; },
+         [](TargetMapSetup& s) { s.car.fuel_octane = false; }, 10.5f},
+        {"performance cruise cap 14.2 with flow mods 2", 2400, 5000, [](TargetMapSetup& s) { s.car.air_flow_mods = 2; },
          14.2f},
-        {"performance cruise cap 13.5 with flow mods 3", 2400, 5000, [](TargetMapSetup& s) { s.air_flow_mods = 3; },
+        {"performance cruise cap 13.5 with flow mods 3", 2400, 5000, [](TargetMapSetup& s) { s.car.air_flow_mods = 3; },
          13.5f},
         {"no cap on economy cruise", 2400, 5000,
          [](TargetMapSetup& s) {
-             s.air_flow_mods = 3;
-             s.cruise_tune_performance = false;
+             s.car.air_flow_mods = 3;
+             s.levels.cruise_tune_performance = false;
          },
          14.70f},
-        {"idle emissions: 12.60 + 0.3", 800, 3000, [](TargetMapSetup& s) { s.idle_tune_emissions = true; }, 12.90f},
+        {"idle emissions: 12.60 + 0.3", 800, 3000, [](TargetMapSetup& s) { s.levels.idle_tune_emissions = true; }, 12.90f},
         {"idle emissions above 1300 rpm: unchanged", 1600, 3000,
-         [](TargetMapSetup& s) { s.idle_tune_emissions = true; }, 13.30f},
+         [](TargetMapSetup& s) { s.levels.idle_tune_emissions = true; }, 13.30f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,8 +102,8 @@ TEST(TargetMapGenerator, DefaultAxesReadTheTableAtEveryCellAndNothingFallsBelowT
         }
     // Every enrichment at once on a high boost axis: the floor holds.
     TargetMapSetup rich = default_setup();
-    rich.fuel_octane = false;
-    rich.air_flow_mods = 7;
+    rich.car.fuel_octane = false;
+    rich.car.air_flow_mods = 7;
     for (int p = 0; p < 20; ++p) rich.pim_axis[size_t(p)] = float(12000 + 1000 * p);
     const WorkGrid floored = generate_target_afr_map(rich);
     for (int n = 0; n < 20; ++n)
@@ -111,22 +111,22 @@ TEST(TargetMapGenerator, DefaultAxesReadTheTableAtEveryCellAndNothingFallsBelowT
 }
 
 TEST(TargetMapGenerator, BoostLevelsFollowTheCar) {
-    CarConfig ready;  // fuel rail sensor fitted, heat shields present
-    ready.intercooler_type = true;
-    CarConfig ready_98 = ready;
+    TargetCar ready;  // fuel rail sensor fitted, heat shields present
+    ready.front_mount_intercooler = true;
+    TargetCar ready_98 = ready;
     ready_98.fuel_octane = true;
-    CarConfig ready_water = ready;
+    TargetCar ready_water = ready;
     ready_water.water_injection = true;
-    CarConfig stock_cooler = ready_98;
-    stock_cooler.intercooler_type = false;
-    CarConfig no_shields = ready_98;
-    no_shields.turbo_heat_shields = true;
-    CarConfig no_rail_sensor = ready_98;
-    no_rail_sensor.fuel_rail_temp_sensor = true;
+    TargetCar stock_cooler = ready_98;
+    stock_cooler.front_mount_intercooler = false;
+    TargetCar no_shields = ready_98;
+    no_shields.turbo_heat_shields_missing = true;
+    TargetCar no_rail_sensor = ready_98;
+    no_rail_sensor.fuel_rail_temp_sensor_deleted = true;
 
     struct Case {
         const char* name;
-        CarConfig car;
+        TargetCar car;
         int usable[3];  // usable_boost_tune_level of levels 0, 1, 2
         int next[3];    // the B key from levels 0, 1, 2
     };

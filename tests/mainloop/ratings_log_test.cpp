@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
-#include "main_loop_fixture.h"
 #include "mainloop/main_state.h"
+#include "mainloop/ratings_report.h"
+#include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "platform/canvas.h"
@@ -28,7 +30,8 @@ void set_findings(const std::vector<F>& fs) {
     MainState& m = g_main;
     m.scan_running = true;
     g_findings.finding_count = 0;
-    for (const F& f : fs) append_finding(1, 0, 0, f.kind, f.weight, "", "", "");
+    const PagePass scanning = current_page_pass();
+    for (const F& f : fs) append_finding(scanning, 1, 0, 0, f.kind, f.weight, "", "", "");
     int i = 0;
     for (const F& f : fs) g_findings.findings[size_t(i++)].status = f.status;
     m.scan_running = false;

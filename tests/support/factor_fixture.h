@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../datafile/datafile_fixture.h"
+#include "datafile_fixture.h"
+#include "page_scan.h"
 #include "datafile/sample_file.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_state.h"
-#include "pages/findings.h"
 #include "pages/accel_enrichment_page.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/page_table.h"
@@ -124,22 +124,7 @@ using igntest::press_on_finding;
 
 // The pages visited by a scan, then the scan's end: findings in the table,
 // the tweak view on.
-inline void scan_page(std::initializer_list<int> pages) {
-    MainState& m = g_main;
-    m.scan_running = true;
-    m.scan_finished = false;
-    g_findings.finding_count = 0;
-    m.tweak_allowed = false;
-    m.key_pressed = {};
-    for (int page : pages) {
-        m.current_page = page;
-        run_page_routine(page);
-    }
-    m.scan_running = false;
-    m.scan_finished = true;
-    close_findings();
-    m.tweak_view = true;
-}
+inline void scan_page(std::initializer_list<int> pages) { scan_pages_of(pages); }
 inline void scan_page(int page) { scan_page({page}); }
 
 }  // namespace factortest
