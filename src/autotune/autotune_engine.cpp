@@ -15,13 +15,10 @@
 
 namespace {
 
-// What the data file can hold: a base pulse word x 4 / 1000, an advance byte - 25.
-constexpr double kBaseHigh = 262.14;
-constexpr double kAdvanceLow = -25, kAdvanceHigh = 230;
 // Below this a measured value is no data.
 constexpr double kNoData = 1.2;
 
-float held_base(double v) { return float(std::min(v, kBaseHigh)); }
+float held_base(double v) { return float(std::min(v, kBasePulseHigh)); }
 float held_advance(double v) { return float(std::clamp(v, kAdvanceLow, kAdvanceHigh)); }
 
 bool in_idle_block(int n, int p) { return n < 6 && p < 6; }

@@ -284,18 +284,17 @@ double regen_true_afr(int correction_byte) {
 
 void regenerate_true_afr_maps(const WorkGrid& target_afr_map, MapGrid& base_fuel_map,
                               MapGrid& injector_correction_map) {
-    constexpr double kBaseHigh = 262.14;  // what a base pulse record can hold
     for (int n = 0; n < 20; ++n)
         for (int p = 0; p < 20; ++p) {
             float& b = base_fuel_map(n, p);
             float& c = injector_correction_map(n, p);
             const double effective = double(c) * b;
             const double target = target_afr_map[size_t(n)][size_t(p)];
-            if (!(effective <= kBaseHigh) || target == 0 || !std::isfinite(target)) continue;
+            if (!(effective <= kBasePulseHigh) || target == 0 || !std::isfinite(target)) continue;
             const double true_afr = regen_true_afr(regen_correction_byte(target));
             const double base = effective * true_afr / 14.7;
             // A base the record cannot hold would be cut on export, changing the pulse.
-            if (base > kBaseHigh) continue;
+            if (base > kBasePulseHigh) continue;
             b = float(base);
             c = float(14.7 / true_afr);
         }
