@@ -239,8 +239,14 @@ void prepare_target_map(TargetScreen& screen) {
 void draw_target_map_screen(const TargetScreen& screen) {
     const UiState& s = g_ui;
     draw_title_bar(screen.title);
-    plat::box(15, 94, 1185, 736, s.colour_panel, true);
-    plat::box(15, 146, 1185, 706, s.colour_panel_light, true);
+    // The panel, its lighter body, the black grid and its two heading strips,
+    // each pixel filled once (the same picture as filling them one over the other).
+    plat::box(15, 94, 1185, 145, s.colour_panel, true);
+    plat::box(15, 707, 1185, 736, s.colour_panel, true);
+    plat::box(15, 146, 1185, 160, s.colour_panel_light, true);
+    plat::box(15, 692, 1185, 706, s.colour_panel_light, true);
+    plat::box(15, 161, 67, 691, s.colour_panel_light, true);
+    plat::box(1134, 161, 1185, 691, s.colour_panel_light, true);
     plat::box(15, 94, 1185, 736, s.colour_highlight);
     plat::box(155, 210, 1133, 691, s.colour_black, true);
     plat::box(155, 161, 1133, 209, s.colour_teal_dark, true);
