@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "../support/datafile_fixture.h"
+#include "sample_screen.h"
 #include "autotune/autotune.h"
 #include "datalog/datalog_state.h"
 #include "mainloop/main_loop.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "ui/palette.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 
@@ -20,13 +20,8 @@ namespace {
 class AutotuneDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::screen_open(plat::ScreenMode::Headless);
-        ASSERT_TRUE(plat::fonts_load(QV_FONT_PATH));
-        ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
-        set_palette();
-        set_series_colours();
-        set_state_colours();
-        plat::font_select(14);
+        autotest::open_sample_screen();
+        if (HasFatalFailure()) return;
         g_autotune.autotune_active = true;
         g_views.map_editor_on = true;
         g_views.map_view_mode = ViewGraph2D;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/datafile_fixture.h"
+#include "sample_screen.h"
 #include "autotune/autotune.h"
 #include "autotune/target_map_screen.h"
 #include "config/config_state.h"
@@ -27,7 +28,6 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "ui/message_box.h"
-#include "ui/palette.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
 
@@ -42,13 +42,8 @@ protected:
 
     void SetUp() override {
         WorkFolder::SetUp();
-        plat::screen_open(plat::ScreenMode::Headless);
-        ASSERT_TRUE(plat::fonts_load(QV_FONT_PATH));
-        ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
-        set_palette();
-        set_series_colours();
-        set_state_colours();
-        plat::font_select(14);
+        autotest::open_sample_screen();
+        if (HasFatalFailure()) return;
         screen.car.flow_setup_text = "Stock";
         plat::clear_keys();
         plat::clipboard_set("");
