@@ -217,19 +217,19 @@ TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
 TEST(DataFilePreprocess, WarmUpMergeFoldsOnlyTheRequestedColumns) {
     struct Case {
         const char* name;
-        int low, high;              // merge requests
+        bool low, high;             // merge requests
         float p4, p9, p14, p19;     // base pulse at PIM 5000, 10000, 15000, 20000
     };
     const Case cases[] = {
-        {"low column only: boost rows unchanged", -1, 0, 2.2f, 2.1f, 2.0f, 2.0f},
-        {"high column only", 0, -1, 2.0f, 2.2f, 2.4f, 2.4f},
-        {"both columns", -1, -1, 2.2f, 2.3f, 2.4f, 2.4f},
+        {"low column only: boost rows unchanged", true, false, 2.2f, 2.1f, 2.0f, 2.0f},
+        {"high column only", false, true, 2.0f, 2.2f, 2.4f, 2.4f},
+        {"both columns", true, true, 2.2f, 2.3f, 2.4f, 2.4f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         warm_up_merge_file(1.1f, 1.2f);
-        g_pages.water_factor_merge_low = c.low != 0;
-        g_pages.water_factor_merge_high = c.high != 0;
+        g_pages.water_factor_merge_low = c.low;
+        g_pages.water_factor_merge_high = c.high;
         const WrittenFile w = preprocessed();
         EXPECT_FLOAT_EQ(w.base_fuel_map(7, 4), c.p4);
         EXPECT_FLOAT_EQ(w.base_fuel_map(7, 9), c.p9);

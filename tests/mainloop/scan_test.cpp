@@ -6,8 +6,8 @@
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
-#include "pages/fuel_factor_page.h"
 #include "pages/findings.h"
+#include "pages/fuel_factor_page.h"
 #include "ui/ui_state.h"
 
 namespace mltest {
