@@ -12,6 +12,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "views/map_views.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const std::string kSquare(1, char(254));
+const std::string kSquare(1, kLamp);
 constexpr const char* kSpreadsheet = "Wrenfold-D01.xlsx";
 
 // Some break point differs from the generator's default axis.
