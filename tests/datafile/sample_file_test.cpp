@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../pages/fuel_fixture.h"
 #include "../support/ignition_fixture.h"
 #include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
@@ -317,13 +318,15 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        // The real ignition, fuel factor and acceleration enrichment pages.
-        for (int page : {1, 2, 8, 9}) set_page_routine(page, nullptr);
+        // The real pages, after a first pass of the real page 0 as the loop
+        // begins (it works out the thermostat temperature).
+        for (int page : {0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 14, 15, 16}) set_page_routine(page, nullptr);
+        redraw_pass();
     }
 };
 
-// Tab scans every page; the ignition pages find the sample's four weak spots
-// in order. T on each, export, read back: a second scan finds nothing.
+// Tab scans every page; the map pages find the sample's six weak spots in
+// order. T on each, export, read back: a second scan finds nothing.
 TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     using W = Weight;
     struct Expected {
@@ -337,11 +340,13 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         {1, 6, 1, "Too low IGL at P: 2 N: 7", W::Performance, 0.5f},
         {2, 19, 19, "Low split at P: 20 N: 20", W::Safety, 1.0f},
         {2, 13, 7, "Sharp split drop at P: 8 N: 14", W::Performance, 0.5f},
+        {3, -1, -1, "Recalc map on export", W::Performance, 6},
+        {4, 12, 14, "Lean fuel cell at P: 15 N: 13", W::Safety, 0.25f},
     };
     pass_with(plat::Key::ch(9));
     while (g_main.scan_running) main_loop_pass();
     const MainState& m = g_main;
-    ASSERT_EQ(g_findings.finding_total, 4) << g_findings.findings[0].fault_text;
+    ASSERT_EQ(g_findings.finding_total, int(std::size(expected))) << g_findings.findings[0].fault_text;
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.fault);
@@ -366,7 +371,14 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     EXPECT_EQ(g_datafile.igl_map(6, 1), 32);
     EXPECT_EQ(g_datafile.igl_map(19, 19) - g_datafile.igt_map(19, 19), 15);
     EXPECT_EQ(g_datafile.igl_map(13, 7) - g_datafile.igt_map(13, 7), 3);
+    // The correction map merged into the base map (the effective pulses kept),
+    // the lean cell enriched towards its load neighbours.
+    EXPECT_TRUE(g_datafile.map_recalced);
+    EXPECT_NEAR(g_datafile.base_fuel_map(5, 19), (1.4 + 0.55 * 19 + 0.04 * 5) * (1 + 20.0 / 256), 0.003);
+    EXPECT_GT(g_datafile.base_fuel_map(12, 14), 9.28 * (1 + 10.0 / 256));
     igntest::scan_pages();
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
+    scan_pages_of({3, 4});
     EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 

@@ -6,8 +6,15 @@
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
+#include "pages/boost_sensor_page.h"
+#include "pages/data_integrity_page.h"
+#include "pages/electronic_ignition_page.h"
 #include "pages/findings.h"
 #include "pages/fuel_factor_page.h"
+#include "pages/fuel_injectors_page.h"
+#include "pages/ignition_factors_page.h"
+#include "pages/peripherals_page.h"
+#include "pages/text_notes_page.h"
 #include "ui/ui_state.h"
 
 namespace mltest {
@@ -194,13 +201,20 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 3; p <= 16; ++p) {
-        if (p != 8 && p != 9) {
+    for (int p = 5; p <= 7; ++p) {
+        {
             EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
         }
     }
     EXPECT_EQ(page_routine(8), show_fuel_factor_page);
     EXPECT_EQ(page_routine(9), show_accel_enrichment_page);
+    EXPECT_EQ(page_routine(14), show_fuel_injectors_page);
+    EXPECT_EQ(page_routine(15), show_data_integrity_page);
+    EXPECT_EQ(page_routine(16), show_text_notes_page);
+    EXPECT_EQ(page_routine(10), show_boost_sensor_page);
+    EXPECT_EQ(page_routine(11), show_peripherals_page);
+    EXPECT_EQ(page_routine(12), show_ignition_factors_page);
+    EXPECT_EQ(page_routine(13), show_electronic_ignition_page);
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);
