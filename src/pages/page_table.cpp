@@ -3,7 +3,10 @@
 #include "config/car_config_page.h"
 #include "mainloop/main_state.h"
 #include "pages/igl_map_page.h"
+#include "pages/idle_cranking_page.h"
 #include "pages/igt_map_page.h"
+#include "pages/map_scaling_page.h"
+#include "pages/special_functions_page.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -14,9 +17,9 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_igt_map_page,  // 2 IGT Map
     show_unbuilt_page,  // 3 Inj Corr Map
     show_unbuilt_page,  // 4 Base Fuel Map
-    show_unbuilt_page,  // 5 Maps Scaling
-    show_unbuilt_page,  // 6 Idling & Cranking
-    show_unbuilt_page,  // 7 Special Functions
+    show_map_scaling_page,        // 5 Maps Scaling
+    show_idle_cranking_page,      // 6 Idling & Cranking
+    show_special_functions_page,  // 7 Special Functions
     show_unbuilt_page,  // 8 Fuel Factors
     show_unbuilt_page,  // 9 AE Tuning
     show_unbuilt_page,  // 10 Boost Sensor/ Adj

@@ -4,6 +4,9 @@
 
 #include "main_loop_fixture.h"
 #include "config/config_state.h"
+#include "pages/idle_cranking_page.h"
+#include "pages/map_scaling_page.h"
+#include "pages/special_functions_page.h"
 #include "shell/shell_state.h"
 
 namespace mltest {
@@ -187,13 +190,18 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 3; p <= 16; ++p) EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+    for (int p = 3; p <= 16; ++p) {
+        if (p >= 5 && p <= 7) continue;
+        EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+    }
+    EXPECT_EQ(page_routine(6), show_idle_cranking_page);
+    EXPECT_EQ(page_routine(7), show_special_functions_page);
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);
     EXPECT_EQ(page_routine(5), stand_in_page);
     set_page_routine(5, nullptr);
-    EXPECT_EQ(page_routine(5), show_unbuilt_page);
+    EXPECT_EQ(page_routine(5), show_map_scaling_page);
     EXPECT_EQ(page_name(16), "FC-Edit Notes");
     EXPECT_EQ(page_name(17), "");
     EXPECT_EQ(report_page_name(15), "PFC internal data integrity");
