@@ -32,7 +32,7 @@ inline void set_switch(DataFileBuilder& f, int i, bool on) {
 // (highest mappable RPM 8200, boost cut 1.00 kg/cm2). A stock car: sequential
 // twins, the unit's own boost limiter, a working idle valve, stock flywheel.
 //   B8: rev limit 8000; idle 800 / 850 / 900; recovery 1100 / 1150 / 1200.
-//   9D: dashpot offsets 400 (high) and 200 (low), valve range 10 % to 20 %.
+//   9D: dashpot offsets 400 (high) and 200 (low), valve range 3.92 % to 7.84 %.
 //   8E: the stock cranking reference; 8D: stock injectors (550 / 850 cc/min).
 //   BC, CB: sensor 0 reads 5 V at 1.60 kg/cm2 (offset word 0).
 //   AB: selection 0, targets 0.70 0.70 0.75 0.75, duties 50 52 55 57.
@@ -45,8 +45,8 @@ inline DataFileBuilder clean_file() {
     for (int i = 0; i < 7; ++i) f.set_word("B8", 2 * i, b8[i]);
     f.set_byte("9D", 0, 100);
     f.set_byte("9D", 1, 50);
-    f.set_byte("9D", 2, 51);
-    f.set_byte("9D", 3, 102);
+    f.set_byte("9D", 2, 20);
+    f.set_byte("9D", 3, 40);
     const int crank[6] = {3000, 4325, 8000, 14750, 21800, 26050};
     for (int i = 0; i < 6; ++i) f.set_word("8E", 2 * i, crank[i]);
     const int injectors[10] = {32768, 32768, 32768, 32768, 32768, 32768, 550, 850, 500, 250};
