@@ -31,6 +31,9 @@ struct DataFileBuilder {
     void set_text(const char* id, int n, const std::string& t) {
         for (size_t i = 0; i < t.size(); ++i) set_byte(id, n + int(i), (unsigned char)t[i]);
     }
+    // Replaces the whole payload of a record; `bytes` must hold exactly the
+    // record's payload size (std::length_error otherwise).
+    void set_payload(const char* id, const std::vector<int>& bytes);
     // Cell (n, p) of a byte map kept in four records, P fastest.
     void set_map_byte(const char* const (&ids)[4], int n, int p, int v);
     // Cell (n, p) of the base fuel map: a word in records B0..B7.
@@ -48,10 +51,14 @@ inline constexpr const char* kIglMapIds[4] = {"76", "77", "78", "79"};
 inline constexpr const char* kIgtMapIds[4] = {"81", "82", "83", "84"};
 inline constexpr const char* kInjectorCorrectionIds[4] = {"86", "87", "88", "89"};
 
-// A sample data file of our own making for a stock car with plausible
-// stock-like maps: timing that advances with RPM and retards with load, a
-// split that grows on boost, a flat injector correction and a base fuel map
-// that grows with load. A scan finds a few weak spots in its timing maps, so
-// that the program has something to show.
+// A sample data file of our own making: a stock FC3S with the 13B-REW and its
+// sequential twins, as the program's stock setup describes it. Every record
+// holds a stock-like value: timing that advances with RPM and retards with
+// load, a split that grows on boost, a base fuel map that grows with load, a
+// correction map that enriches the boost rows a little, and stock settings
+// (rev limit, idle, cranking, boost, sensors, injectors, dwell, ...). A scan
+// finds a few weak spots a user would want to fix (four in the timing maps,
+// one lean boost cell, the map to recalc with the O2 feedback off, two
+// warnings left off), so that the program has something to show.
 DataFileBuilder sample_data_file();
 std::string sample_data_file_text();
