@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../mainloop/main_loop_fixture.h"
+#include "../pages/idle_special_fixture.h"
 #include "../pages/ignition_fixture.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
@@ -313,11 +314,13 @@ protected:
         set_series_colours();
         set_page_routine(1, nullptr);  // the real ignition pages
         set_page_routine(2, nullptr);
+        for (int p : {5, 6, 7}) set_page_routine(p, nullptr);  // scaling, idling, special functions
     }
 };
 
 // Tab scans every page; the ignition pages find the sample's four weak spots
-// in order. T on each, export, read back: a second scan finds nothing.
+// in order, and the special functions page the two switches a stock car
+// leaves off. T on each, export, read back: a second scan finds nothing.
 TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     using W = Weight;
     struct Expected {
@@ -331,11 +334,13 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         {1, 6, 1, "Too low IGL at P: 2 N: 7", W::Performance, 0.5f},
         {2, 19, 19, "Low split at P: 20 N: 20", W::Safety, 1.0f},
         {2, 13, 7, "Sharp split drop at P: 8 N: 14", W::Performance, 0.5f},
+        {7, 9, 0, "No injector duty warning enabled", W::Safety, 3},
+        {7, 12, 0, "Required for smooth idle control", W::Performance, 2},
     };
     pass_with(plat::Key::ch(9));
     while (g_main.scan_running == -1) main_loop_pass();
     const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 4) << m.finding_fault_text[0];
+    ASSERT_EQ(m.finding_total, 6) << m.finding_fault_text[0];
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.fault);
@@ -360,7 +365,11 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     EXPECT_EQ(g_datafile.igl_map(6, 1), 32);
     EXPECT_EQ(g_datafile.igl_map(19, 19) - g_datafile.igt_map(19, 19), 15);
     EXPECT_EQ(g_datafile.igl_map(13, 7) - g_datafile.igt_map(13, 7), 3);
+    EXPECT_EQ(g_datafile.special_function_on, (std::array<int, 5>{1, 1, 1, 0, 1}));
+    EXPECT_EQ(g_datafile.data_file_records[size_t(record_slot_of("A8"))].substr(0, 4), "A800");
     igntest::scan_pages();
+    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    idletest::scan_idle_special();
     EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
 }
 
