@@ -10,6 +10,7 @@
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "views/views_state.h"
@@ -19,11 +20,10 @@
 
 namespace {
 
-const std::string kEnter = "\r";
-const std::string kRight = std::string(1, '\0') + char(77);
-const std::string kLeft = std::string(1, '\0') + char(75);
-const std::string kUp = std::string(1, '\0') + char(72);
-const std::string kDown = std::string(1, '\0') + char(80);
+using plat::Key;
+constexpr Key kEnter = Key::ch(plat::chr::Enter);
+constexpr Key kRight = Key::ext(plat::scan::Right), kLeft = Key::ext(plat::scan::Left),
+              kUp = Key::ext(plat::scan::Up), kDown = Key::ext(plat::scan::Down);
 
 const char kDegree = char(248);
 
@@ -191,11 +191,12 @@ void decode_again() {
     g_views.map_edits_pending = 0;
 }
 
-void enter_key() {
+void enter_key(Key& key) {
     ConfigState& g = g_config;
     const bool unsaved = g_main.unsaved_tweaks != 0 || g_views.map_edits_pending != 0;
-    if (unsaved) {
-        if (!confirm("Are you sure you want to discard unsaved changes? (Y/N)")) return;
+    if (unsaved && !confirm("Are you sure you want to discard unsaved changes? (Y/N)")) {
+        key = {};
+        return;
     }
     if (g.config_editing == -1) {
         save_session_options();
@@ -295,7 +296,7 @@ std::string config_row_value(int tab, int row) {
 void car_config_keys() {
     ConfigState& g = g_config;
     CarConfig& c = g.car_config;
-    std::string& key = g_main.key_pressed;
+    Key& key = g_main.key_pressed;
 
     if (g.config_incomplete != 0) {
         g_shell.message_text = " Please confirm the new setup options and [S]ave your updated car config.";
@@ -305,18 +306,18 @@ void car_config_keys() {
         if (g.config_editing == 0) key = kEnter;
     }
     const bool setup_keys = g.config_editing != 0 && g.config_tab == 0;
-    if (setup_keys && key == "M") {
+    if (setup_keys && key == Key::ch('M')) {
         play_alert_sound();
         c.fuel_map_certified = 0;
         set_stock_setup();
         g_datafile.config_name = "Mazda stock config";
     }
-    if (setup_keys && key == "R") {
+    if (setup_keys && key == Key::ch('R')) {
         load_saved_car_config();
         c.fuel_map_certified = 0;
         play_alert_sound();
     }
-    if (setup_keys && key == "S") {
+    if (setup_keys && key == Key::ch('S')) {
         save_car_config();
         decode_again();
         g.config_editing = 0;
@@ -331,7 +332,7 @@ void car_config_keys() {
 
     update_thermostat();
 
-    if (key == kEnter) enter_key();
+    if (key == kEnter) enter_key(key);
 
     g.config_last_row = config_tab_last_row(g.config_tab);
     if (g.config_editing != 0 && key == kUp && g.config_row > -1) g.config_row -= 1;

@@ -5,7 +5,6 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
 #include "shell/shell_state.h"
 
 void draw_clone_menu() {
@@ -23,17 +22,12 @@ void draw_clone_menu() {
     }
 }
 
-void run_clone_menu() {
+bool run_clone_menu() {
     draw_clone_menu();
     plat::present();
     // Only a key pressed after the menu is shown counts.
     plat::clear_keys();
     plat::wait_key();
     const plat::Key k = plat::inkey();
-    if (!k.extended() && !k.none() && apply_clone_choice(char(k.code))) {
-        g_main.key_pressed = "X";
-        g_views.map_edits_pending = -1;
-    } else {
-        g_main.key_pressed = "";
-    }
+    return !k.extended() && !k.none() && apply_clone_choice(char(k.code));
 }

@@ -5,6 +5,6 @@
 // The panel with the caption and the five version lines; does not show the frame.
 void draw_clone_menu();
 // Draws the menu, shows it, waits for a fresh key and applies it: "0".."4" set
-// the version texts, key_pressed = "X" and map_edits_pending = -1 (the export
-// runs in the same pass); any other key leaves the texts and empties key_pressed.
-void run_clone_menu();
+// the version texts and return true (the caller then exports in the same
+// pass); any other key leaves the texts and returns false.
+bool run_clone_menu();

@@ -1,6 +1,6 @@
 // The keys of the main loop, tested one after another in a fixed order within
 // one pass; a handler that consumes its key empties key_pressed, and a few
-// write another key for the tests after them.
+// put another key there for the tests after them.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,6 +10,7 @@
 #include "mainloop/main_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "shell/pending_state.h"
@@ -29,6 +30,10 @@ void process_datalog();
 
 namespace {
 
+using plat::Key;
+namespace scan = plat::scan;
+namespace chr = plat::chr;
+
 int flag_not(int v) { return ~v; }
 
 bool on_map_page() { return g_main.current_page >= 1 && g_main.current_page <= 4; }
@@ -46,21 +51,21 @@ void refuse(const char* message) {
 void autotune_keys() {
     MainState& m = g_main;
     AutotuneState& a = g_autotune;
-    const std::string& k = m.key_pressed;
+    const plat::Key& k = m.key_pressed;
     auto tune = [&](int zone) {
         a.autotune_zone = zone;
         autotune_fuel_map();
     };
-    if (k == "A") tune(0);
-    if (k == kKeyAltA) tune(1);
-    if (k == kKeyAltB) tune(2);
-    if (k == kKeyAltC) tune(3);
-    if (k == kKeyAltD) tune(4);
-    if (k == kKeyPgDn && a.autotune_limit_auto == 0 && a.autotune_limit == 5) a.autotune_limit_auto = -1;
-    else if (k == kKeyPgUp && a.autotune_limit_auto == 0 && a.autotune_limit < 15) a.autotune_limit += 1;
-    else if (k == kKeyPgUp && a.autotune_limit_auto != 0 && a.autotune_limit == 5) a.autotune_limit_auto = 0;
-    else if (k == kKeyPgDn && a.autotune_limit > 5) a.autotune_limit -= 1;
-    if (k == kKeyHome) a.autotune_smoothing = flag_not(a.autotune_smoothing);
+    if (k == Key::ch('A')) tune(0);
+    if (k == Key::ext(scan::AltA)) tune(1);
+    if (k == Key::ext(scan::AltB)) tune(2);
+    if (k == Key::ext(scan::AltC)) tune(3);
+    if (k == Key::ext(scan::AltD)) tune(4);
+    if (k == Key::ext(scan::PgDn) && a.autotune_limit_auto == 0 && a.autotune_limit == 5) a.autotune_limit_auto = -1;
+    else if (k == Key::ext(scan::PgUp) && a.autotune_limit_auto == 0 && a.autotune_limit < 15) a.autotune_limit += 1;
+    else if (k == Key::ext(scan::PgUp) && a.autotune_limit_auto != 0 && a.autotune_limit == 5) a.autotune_limit_auto = 0;
+    else if (k == Key::ext(scan::PgDn) && a.autotune_limit > 5) a.autotune_limit -= 1;
+    if (k == Key::ext(scan::Home)) a.autotune_smoothing = flag_not(a.autotune_smoothing);
 }
 
 void autotune_key() {
@@ -95,21 +100,21 @@ void autotune_key() {
 
 void view_option_keys() {
     MainState& m = g_main;
-    const std::string& k = m.key_pressed;
+    const plat::Key& k = m.key_pressed;
     const int page = m.current_page;
     const bool table = g_views.map_view_mode == 0;
-    if (k == "S" && page == 2) g_views.igt_split_view = flag_not(g_views.igt_split_view);
-    if (k == "C" && page == 3 && table) g_views.injector_map_unit = 0;
-    if (k == "C" && on_map_page() && g_views.map_view_mode == 2) g_views.graph3d_colour_code = flag_not(g_views.graph3d_colour_code);
-    if (k == "L" && page == 3 && table) g_views.injector_map_unit = 1;
-    if (k == "R" && page == 3 && table) g_views.injector_map_unit = 2;
+    if (k == Key::ch('S') && page == 2) g_views.igt_split_view = flag_not(g_views.igt_split_view);
+    if (k == Key::ch('C') && page == 3 && table) g_views.injector_map_unit = 0;
+    if (k == Key::ch('C') && on_map_page() && g_views.map_view_mode == 2) g_views.graph3d_colour_code = flag_not(g_views.graph3d_colour_code);
+    if (k == Key::ch('L') && page == 3 && table) g_views.injector_map_unit = 1;
+    if (k == Key::ch('R') && page == 3 && table) g_views.injector_map_unit = 2;
     if (page != 4 || !table) return;
-    if (k == "B") g_views.fuel_table_mode = 0;
-    if (k == "I") g_views.fuel_table_mode = 1;
-    if (k == "F" && g_views.fuel_table_mode == 2) m.duty_injector_view = m.duty_injector_view >= 2 ? 0 : m.duty_injector_view + 1;
-    if (k == "F") g_views.fuel_table_mode = 2;
-    if (k == "R") g_views.fuel_table_mode = 3;
-    if (k == "P") g_views.fuel_table_mode = 4;
+    if (k == Key::ch('B')) g_views.fuel_table_mode = 0;
+    if (k == Key::ch('I')) g_views.fuel_table_mode = 1;
+    if (k == Key::ch('F') && g_views.fuel_table_mode == 2) m.duty_injector_view = m.duty_injector_view >= 2 ? 0 : m.duty_injector_view + 1;
+    if (k == Key::ch('F')) g_views.fuel_table_mode = 2;
+    if (k == Key::ch('R')) g_views.fuel_table_mode = 3;
+    if (k == Key::ch('P')) g_views.fuel_table_mode = 4;
 }
 
 void tab_key() {
@@ -203,12 +208,12 @@ void copy_file_key() {
 
 void dispatch_key() {
     MainState& m = g_main;
-    const std::string& k = m.key_pressed;
+    const plat::Key& k = m.key_pressed;
     ViewsState& v = g_views;
     const int editing = g_config.config_editing;
 
-    if (k == "T" && m.scan_finished == -1 && m.tweak_view != 0 && m.finding_total > 0) m.unsaved_tweaks = -1;
-    if (k == kKeyCtrlC && on_map_page() && g_autotune.autotune_active == 0 && m.tweak_view == 0 &&
+    if (k == Key::ch('T') && m.scan_finished == -1 && m.tweak_view != 0 && m.finding_total > 0) m.unsaved_tweaks = -1;
+    if (k == Key::ch(chr::CtrlC) && on_map_page() && g_autotune.autotune_active == 0 && m.tweak_view == 0 &&
         editing == 0) {
         copy_map_to_clipboard(m.current_page);  // says so and rings the bell itself
     }
@@ -218,48 +223,49 @@ void dispatch_key() {
     }
     if (g_config.config_editing != 0) return;
 
-    if (k == "A" && m.scan_finished == 0 && v.map_editor_on == 0) autotune_key();
+    if (k == Key::ch('A') && m.scan_finished == 0 && v.map_editor_on == 0) autotune_key();
 
     const int last_page = g_datafile.note_line_count > 0 ? 16 : 15;
-    if (k == kKeyRight && v.map_editor_on == 0 && m.tweak_view != 0 && m.finding_cursor < m.finding_total - 1) {
+    if (k == Key::ext(scan::Right) && v.map_editor_on == 0 && m.tweak_view != 0 && m.finding_cursor < m.finding_total - 1) {
         m.finding_cursor += 1;
         m.current_page = finding_page_at(m.finding_cursor);
     }
-    if (((k == kKeyRight && v.map_editor_on == 0) ||
-         (k == kKeyAltRight && v.map_editor_on != 0 && m.current_page < 4)) &&
+    if (((k == Key::ext(scan::Right) && v.map_editor_on == 0) ||
+         (k == Key::ext(scan::AltRight) && v.map_editor_on != 0 && m.current_page < 4)) &&
         m.current_page < last_page && m.tweak_view == 0)
         m.current_page += 1;
-    if (k == kKeyLeft && v.map_editor_on == 0 && m.tweak_view != 0 && m.finding_cursor > 0) {
+    if (k == Key::ext(scan::Left) && v.map_editor_on == 0 && m.tweak_view != 0 && m.finding_cursor > 0) {
         m.finding_cursor -= 1;
         m.current_page = finding_page_at(m.finding_cursor);
     }
-    if (((k == kKeyLeft && v.map_editor_on == 0) ||
-         (k == kKeyAltLeft && v.map_editor_on != 0 && m.current_page > 1)) &&
+    if (((k == Key::ext(scan::Left) && v.map_editor_on == 0) ||
+         (k == Key::ext(scan::AltLeft) && v.map_editor_on != 0 && m.current_page > 1)) &&
         m.current_page > 0 && m.tweak_view == 0)
         m.current_page -= 1;
 
-    if (k == kKeyAltE && on_map_page() && v.map_editor_on == 0 && g_views.map_view_mode > 0 && m.tweak_view == 0) {
+    if (k == Key::ext(scan::AltE) && on_map_page() && v.map_editor_on == 0 && g_views.map_view_mode > 0 && m.tweak_view == 0) {
         if (m.scan_finished == 0 && v.map_edits_pending == 0)
             g_shell.message_text = "**** Careful! You are now entering manual map editing mode ****";
         v.map_editor_on = -1;
-        m.key_pressed.clear();
+        m.key_pressed = {};
     }
-    if (k == " " && on_map_page() && v.map_editor_on == 0) g_views.map_view_mode = g_views.map_view_mode >= 2 ? 0 : g_views.map_view_mode + 1;
+    if (k == Key::ch(' ') && on_map_page() && v.map_editor_on == 0) g_views.map_view_mode = g_views.map_view_mode >= 2 ? 0 : g_views.map_view_mode + 1;
     view_option_keys();
 
-    if (k == kKeyUp && m.scan_finished == -1 &&
+    if (k == Key::ext(scan::Up) && m.scan_finished == -1 &&
         !(m.current_page == 10 && m.tweak_view != 0 && g_config.session_toggles.map_calibration_done == 0))
         m.report_requested = -1;
-    if (k == kKeyTab) tab_key();
+    if (k == Key::ch(chr::Tab)) tab_key();
 
-    if (k == "G" && m.logfile_written != 0) {
+    if (k == Key::ch('G') && m.logfile_written != 0) {
         plat::open_document(kTweakLogName);
         m.notepad_result = 0;
     }
-    if (k == "Q") {
-        if (m.unsaved_tweaks != 0 || v.map_edits_pending != 0)
-            confirm("Are you sure you want to quit without saving changes? (Y/N)");
-        if (k == "Q") {
+    if (k == Key::ch('Q')) {
+        if ((m.unsaved_tweaks != 0 || v.map_edits_pending != 0) &&
+            !confirm("Are you sure you want to quit without saving changes? (Y/N)"))
+            m.key_pressed = {};
+        if (k == Key::ch('Q')) {
             if (g_autotune.autotune_active != 0) {
                 g_autotune.autotune_active = 0;
                 g_views.map_view_mode = v.saved_map_view_mode;
@@ -271,31 +277,36 @@ void dispatch_key() {
             return;
         }
     }
-    if (k == kKeyAltX && m.current_page == 0) {
-        m.key_pressed.clear();
-        if (g_main_calls.run_clone_menu) g_main_calls.run_clone_menu();
+    if (k == Key::ext(scan::AltX) && m.current_page == 0) {
+        m.key_pressed = {};
+        // A version chosen: the export runs in this same pass.
+        if (g_main_calls.run_clone_menu && g_main_calls.run_clone_menu()) {
+            m.key_pressed = Key::ch('X');
+            v.map_edits_pending = -1;
+        }
         plat::timer_hold(true);
     }
-    if (k == "X" && (m.tweak_view != 0 || v.map_edits_pending != 0)) export_key();
-    if (k == "H" && m.tweak_view != 0) show_finding_help();
-    if (k == "M" && m.tweak_view != 0 && m.finding_cursor >= 0 && m.finding_cursor < m.finding_total) {
+    if (k == Key::ch('X') && (m.tweak_view != 0 || v.map_edits_pending != 0)) export_key();
+    if (k == Key::ch('H') && m.tweak_view != 0) show_finding_help();
+    if (k == Key::ch('M') && m.tweak_view != 0 && m.finding_cursor >= 0 && m.finding_cursor < m.finding_total) {
         float& status = m.finding_status[size_t(m.finding_cursor)];
         if (status != FindingTweaked) status = status == FindingMasked ? FindingOpen : FindingMasked;
     }
-    if (k == kKeyEsc) {
-        if (m.unsaved_tweaks != 0 || v.map_edits_pending != 0)
-            confirm("Are you sure you want to exit without saving changes? (Y/N)");
-        if (k == kKeyEsc) {
+    if (k == Key::ch(chr::Esc)) {
+        if ((m.unsaved_tweaks != 0 || v.map_edits_pending != 0) &&
+            !confirm("Are you sure you want to exit without saving changes? (Y/N)"))
+            m.key_pressed = {};
+        if (k == Key::ch(chr::Esc)) {
             m.leave_loop = -1;
             shut_down();
             return;
         }
     }
-    if (k == "O" && on_map_page() && g_views.map_view_mode == 1) g_views.graph_markers = flag_not(g_views.graph_markers);
-    if (k == ">" && v.map_editor_on == 0 && m.tweak_view == 0 && v.map_edits_pending == 0 &&
+    if (k == Key::ch('O') && on_map_page() && g_views.map_view_mode == 1) g_views.graph_markers = flag_not(g_views.graph_markers);
+    if (k == Key::ch('>') && v.map_editor_on == 0 && m.tweak_view == 0 && v.map_edits_pending == 0 &&
         m.unsaved_tweaks == 0 && editing == 0)
         copy_file_key();
-    if (k == "?" && v.map_editor_on == 0 && m.tweak_view == 0 && g_config.config_editing == 0) {
+    if (k == Key::ch('?') && v.map_editor_on == 0 && m.tweak_view == 0 && g_config.config_editing == 0) {
         if (g_datafile.pim_scaling_corrupt == 0 && g_datafile.rpm_scaling_corrupt == 0)
             show_target_afr_map();
         else

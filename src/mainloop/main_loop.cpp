@@ -32,12 +32,6 @@ double ceil_clean(double x) {
     return std::fabs(x - r) < 1e-4 ? r : std::ceil(x);
 }
 
-std::string key_text(plat::Key k) {
-    if (k.none()) return {};
-    if (k.extended()) return std::string{'\0', char(k.scan)};
-    return std::string(1, char(k.code));
-}
-
 double clamp_x(double x) {
     const double right = plat::canvas().width > 0 ? plat::canvas().width - 1 : 1199;
     return std::clamp(x, 0.0, right);
@@ -211,9 +205,9 @@ void wait_for_event() {
     for (;;) {
         plat::limit(50);
         plat::present();
-        m.key_pressed = key_text(plat::inkey().upper());
-        if (m.key_pressed.empty() && plat::take_close_request()) m.key_pressed = kKeyEsc;
-        if (m.scan_running != 0 || !m.key_pressed.empty() || m.redraw_requested == -1 ||
+        m.key_pressed = plat::inkey().upper();
+        if (m.key_pressed.none() && plat::take_close_request()) m.key_pressed = plat::Key::ch(plat::chr::Esc);
+        if (m.scan_running != 0 || !m.key_pressed.none() || m.redraw_requested == -1 ||
             !g_shell.timer_key.empty())
             break;
     }
@@ -243,7 +237,7 @@ void main_loop_pass() {
     if (m.leave_loop != 0) return;
     redraw_main_screen();
     if (!g_shell.message_text.empty()) show_message_box();
-    if (m.key_pressed == "X") play_alert_sound();
+    if (m.key_pressed == plat::Key::ch('X')) play_alert_sound();
     if (m.report_requested != 0 && g_main_calls.show_analysis_report) g_main_calls.show_analysis_report();
     plat::clear_keys();
 }
@@ -438,7 +432,5 @@ bool confirm(const std::string& question) {
         plat::wait_key();
         k = plat::inkey();
     }
-    if (k.upper() == plat::Key::ch('Y')) return true;
-    g_main.key_pressed.clear();
-    return false;
+    return k.upper() == plat::Key::ch('Y');
 }

@@ -37,13 +37,6 @@ void draw_general_key_help();
 // Key dispatch of one pass.
 void dispatch_key();
 
-// The keys as key_pressed holds them.
-inline const std::string kKeyRight{'\0', 'M'}, kKeyLeft{'\0', 'K'}, kKeyUp{'\0', 'H'},
-    kKeyPgUp{'\0', 'I'}, kKeyPgDn{'\0', 'Q'}, kKeyHome{'\0', 'G'}, kKeyAltRight{'\0', char(157)},
-    kKeyAltLeft{'\0', char(155)}, kKeyAltA{'\0', char(30)}, kKeyAltB{'\0', char(48)},
-    kKeyAltC{'\0', char(46)}, kKeyAltD{'\0', char(32)}, kKeyAltE{'\0', char(18)},
-    kKeyAltX{'\0', char(45)}, kKeyTab{'\t'}, kKeyEsc{'\x1b'}, kKeyCtrlC{'\x03'};
-
 // The scan: start, step (with its 0.2 s wait) and end, banner, congratulations.
 void start_scan();
 void step_scan();
@@ -74,8 +67,8 @@ void show_message_box();
 // Prints message_text on row 26 of a drawn box, empties it and restarts the
 // 5-second timer.
 void print_box_message(const BoxGeometry& g);
-// Asks `question` in the blue box; true when the answer is "Y" (the key is
-// then left as it was), else key_pressed is emptied.
+// Asks `question` in the blue box; true when the answer is "Y" (either case).
+// The caller drops its key on any other answer.
 bool confirm(const std::string& question);
 
 // Ratings and report.
@@ -101,7 +94,7 @@ inline constexpr const char* kTweakLogName = "Logfile.txt";
 // so that tests can stand in for the modal screens.
 struct MainLoopCalls {
     std::string (*choose_save_path)(const std::string& default_name);
-    void (*run_clone_menu)();
+    bool (*run_clone_menu)();
     void (*show_analysis_report)();
 };
 extern MainLoopCalls g_main_calls;

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "platform/keys.h"
+
 inline constexpr int kFindingSlots = 2001;  // findings 0..2000
 
 // Status of a finding (the table holds it as a number).
@@ -23,7 +25,7 @@ struct MainState {
     int boost_calibration_note = 0, hardware_issue_note = 0;  // flags read by the report
 
     // The loop.
-    std::string key_pressed;   // "", one character, or a zero byte and a scan code
+    plat::Key key_pressed;     // the key of the pass (upper-cased), or none
     int redraw_requested = 0;
     int current_page = 0;      // 0..16
     int tweak_allowed = 0;

@@ -22,7 +22,7 @@ int last_scan_page() { return g_datafile.note_line_count > 0 ? 16 : 15; }
 
 void start_scan() {
     MainState& m = g_main;
-    m.key_pressed.clear();
+    m.key_pressed = {};
     m.scan_running = -1;
     m.current_page = 1;
     m.finding_count = 0;
@@ -36,12 +36,12 @@ void step_scan() {
     MainState& m = g_main;
     if (m.scan_running != -1) return;
     plat::delay(0.2);
-    m.key_pressed = kKeyRight;
+    m.key_pressed = plat::Key::ext(plat::scan::Right);
     if (m.current_page < last_scan_page()) return;
     m.scan_running = 0;
     m.scan_progress_squares = 0;
     m.current_page = 1;
-    m.key_pressed.clear();
+    m.key_pressed = {};
     m.scan_finished = -1;
     m.scan_number += 1;
     m.finding_total = std::min(m.finding_count, kFindingSlots);
@@ -49,7 +49,7 @@ void step_scan() {
         m.report_requested = -1;
         play_alert_sound();
     }
-    m.key_pressed = kKeyTab;
+    m.key_pressed = plat::Key::ch(plat::chr::Tab);
 }
 
 void draw_scan_banner() {

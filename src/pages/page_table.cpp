@@ -62,9 +62,9 @@ const std::array<std::string, 16> kReportPageNames = {
 
 const std::string kNoName;
 
-bool rule_holds(int page, const char* key) {
+bool rule_holds(int page, char key) {
     const MainState& m = g_main;
-    if (m.key_pressed != key || m.tweak_allowed != -1) return false;
+    if (m.key_pressed != plat::Key::ch(uint8_t(key)) || m.tweak_allowed != -1) return false;
     if (m.finding_cursor < 0 || m.finding_cursor >= kFindingSlots) return false;
     return int(m.finding_page[size_t(m.finding_cursor)]) == page;
 }
@@ -99,12 +99,12 @@ const std::string& report_page_name(int page) {
 }
 
 bool tweak_rule_holds(int page) {
-    return rule_holds(page, "T") &&
+    return rule_holds(page, 'T') &&
            g_main.finding_status[size_t(g_main.finding_cursor)] != FindingTweaked;
 }
 
 bool undo_rule_holds(int page) {
-    return rule_holds(page, "U") &&
+    return rule_holds(page, 'U') &&
            g_main.finding_status[size_t(g_main.finding_cursor)] == FindingTweaked;
 }
 
@@ -157,6 +157,6 @@ bool map_finding_keys(int page, bool (*tweak)(int kind, int n, int p), void (*un
             m.finding_status[j] = FindingTweaked;
         }
     }
-    m.key_pressed.clear();
+    m.key_pressed = {};
     return true;
 }

@@ -27,7 +27,16 @@ inline constexpr uint8_t Up = 72, Down = 80, Left = 75, Right = 77, PgUp = 73, P
                          Home = 71, End = 79, Ins = 82, Del = 83, F1 = 59;
 inline constexpr uint8_t AltMinus = 130, AltEquals = 131, AltUp = 152, AltLeft = 155,
                          AltRight = 157, AltDown = 160;
+// Alt with a letter: the letter key's scan code.
+inline constexpr uint8_t AltE = 18, AltU = 22, AltA = 30, AltD = 32, AltX = 45, AltC = 46,
+                         AltB = 48;
 }  // namespace scan
+
+// Control characters of the keys the program names; every other key with a
+// character is that character (upper-cased where it is read).
+namespace chr {
+inline constexpr uint8_t CtrlC = 3, Tab = 9, Enter = 13, Esc = 27;
+}  // namespace chr
 
 void key_push(Key k);
 // Oldest key, or none; pumps window events first.

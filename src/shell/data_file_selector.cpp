@@ -384,7 +384,7 @@ SelectorOutcome selector_pass() {
     if (s.scroll_up_steps <= 0 && s.scroll_down_steps <= 0) {
         key = plat::inkey().upper();
         // Closing the window leaves like Esc.
-        if (plat::take_close_request()) key = Key::ch(27);
+        if (plat::take_close_request()) key = Key::ch(plat::chr::Esc);
         if (g_shell.update_check_overdue != 0) key = Key::ch('U');
         if (key.none() && s.timer_key.empty()) return SelectorOutcome::Idle;
     }
@@ -420,14 +420,14 @@ SelectorOutcome selector_handle_key(Key key) {
         return SelectorOutcome::FullEntry;
     }
     if (key == Key::ch('E')) open_document_if_there("Wrenfold-D01.xlsx");
-    if (key == Key::ext(22)) {
+    if (key == Key::ext(plat::scan::AltU)) {
         key = Key::ch('U');
         g_update.download_via_shell = -1;
     } else {
         g_update.download_via_shell = 0;
     }
     if (key == Key::ch('U') && !run_update_check()) return SelectorOutcome::Ended;
-    if (key == Key::ch(27)) {
+    if (key == Key::ch(plat::chr::Esc)) {
         shut_down();
         return SelectorOutcome::Ended;
     }
@@ -438,7 +438,7 @@ SelectorOutcome selector_handle_key(Key key) {
     if (s.selector_index > s.selector_first + 3 * 17 - 2) s.selector_first += 3;
     if (s.selector_index < s.selector_first - 1) s.selector_first -= 3;
 
-    if (key == Key::ch(13)) {
+    if (key == Key::ch(plat::chr::Enter)) {
         if (selector_load()) return SelectorOutcome::Loaded;
         return SelectorOutcome::Redraw;
     }

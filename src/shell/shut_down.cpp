@@ -84,7 +84,7 @@ void handle_fatal_error(int code, int location) {
         plat::clear_keys();
         for (;;) {
             plat::limit(50);
-            if (plat::inkey().upper() == plat::Key::ch(13)) break;
+            if (plat::inkey().upper() == plat::Key::ch(plat::chr::Enter)) break;
         }
     } catch (...) {
     }

@@ -25,18 +25,14 @@ const std::string kLamp(1, char(254));
 
 }  // namespace
 
-EditKey edit_key_of(const std::string& key) {
-    if (key == "+" || key == "=") return EditKey::Plus;
-    if (key == "-" || key == "_") return EditKey::Minus;
-    if (key.size() == 2 && key[0] == '\0') {
-        switch (uint8_t(key[1])) {
-            case 131: return EditKey::AltEquals;
-            case 130: return EditKey::AltMinus;
-            case 83: return EditKey::Del;
-            case 82: return EditKey::Ins;
-            default: break;
-        }
-    }
+EditKey edit_key_of(plat::Key key) {
+    using plat::Key;
+    if (key == Key::ch('+') || key == Key::ch('=')) return EditKey::Plus;
+    if (key == Key::ch('-') || key == Key::ch('_')) return EditKey::Minus;
+    if (key == Key::ext(plat::scan::AltEquals)) return EditKey::AltEquals;
+    if (key == Key::ext(plat::scan::AltMinus)) return EditKey::AltMinus;
+    if (key == Key::ext(plat::scan::Del)) return EditKey::Del;
+    if (key == Key::ext(plat::scan::Ins)) return EditKey::Ins;
     return EditKey::None;
 }
 
@@ -146,34 +142,37 @@ bool apply_map_edit(int page, EditKey key, int n, int p) {
     return changed;
 }
 
-void map_editor_keys(std::string& key, const MapPass& pass) {
+void map_editor_keys(plat::Key& key, const MapPass& pass) {
+    using plat::Key;
+    namespace scan = plat::scan;
     ViewsState& v = g_views;
     if (v.map_editor_on != -1 || g_config.config_editing != 0 || pass.scan_running != 0 ||
         g_main.tweak_view != 0)
         return;
     const int page = pass.current_page;
     if (page < 1 || page > 4) return;
-    const bool ext = key.size() == 2 && key[0] == '\0';
-    const char sc = ext ? key[1] : 0;
     const bool autotune_off = g_autotune.autotune_active == 0;
+    // Page 4 draws load row 0 at the bottom: the arrows that step the load row swap there.
+    const Key next_row = Key::ext(page == 4 ? scan::Up : scan::Down);
+    const Key previous_row = Key::ext(page == 4 ? scan::Down : scan::Up);
 
-    if (ext && sc == 'M') {
-        key.clear();
+    if (key == Key::ext(scan::Right)) {
+        key = {};
         if (v.map_cursor_n < 19) ++v.map_cursor_n;
-    } else if (ext && ((sc == 'P' && page <= 3) || (sc == 'H' && page == 4))) {
-        key.clear();
+    } else if (key == next_row) {
+        key = {};
         if (v.map_cursor_p < 19) ++v.map_cursor_p;
-    } else if (ext && sc == 'K') {
-        key.clear();
+    } else if (key == Key::ext(scan::Left)) {
+        key = {};
         if (v.map_cursor_n > 0) --v.map_cursor_n;
-    } else if (ext && ((sc == 'H' && page <= 3) || (sc == 'P' && page == 4))) {
-        key.clear();
+    } else if (key == previous_row) {
+        key = {};
         if (v.map_cursor_p > 0) --v.map_cursor_p;
-    } else if (ext && sc == char(18) && autotune_off) {
-        key.clear();
+    } else if (key == Key::ext(scan::AltE) && autotune_off) {
+        key = {};
         v.map_editor_on = 0;
-    } else if (key == " " && autotune_off) {
-        key.clear();
+    } else if (key == Key::ch(' ') && autotune_off) {
+        key = {};
         if (v.map_view_mode == ViewGraph2D) v.map_view_mode = ViewGraph3D;
         else if (v.map_view_mode == ViewGraph3D) v.map_view_mode = ViewGraph2D;
     }

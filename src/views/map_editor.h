@@ -4,14 +4,15 @@
 #pragma once
 #include <string>
 
+#include "platform/keys.h"
 #include "views/views_state.h"
 
 inline constexpr const char* kMapEditRefused =
     "Map editing is not allowed during tweaking session - [X] export or [Q] reload to enable Map editing";
 
-// Keys of the editor as read (upper-cased; a zero byte then the scan code).
+// Keys of the editor as read (upper-cased).
 enum class EditKey { None, Plus, Minus, AltEquals, AltMinus, Del, Ins };
-EditKey edit_key_of(const std::string& key);
+EditKey edit_key_of(plat::Key key);
 
 // One edit of cell (N, P) on a map page. Returns true when the maps changed;
 // a step that would leave the bounds of the page, or make a value the data file
@@ -21,7 +22,7 @@ bool apply_map_edit(int page, EditKey key, int n, int p);
 // The editor's key handler, once per pass inside the key dispatch. Acts only
 // while the editor is on and no scan, tweak view or configuration edit runs;
 // clears the cursor, Alt-E and Space keys it handles.
-void map_editor_keys(std::string& key_pressed, const MapPass& pass);
+void map_editor_keys(plat::Key& key_pressed, const MapPass& pass);
 
 // The quantity of the page at the cursor's panel and the explorer's shading,
 // working and loaded.

@@ -24,11 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kEnter = "\r";
-const std::string kRight = std::string(1, '\0') + char(77);
-const std::string kLeft = std::string(1, '\0') + char(75);
-const std::string kUp = std::string(1, '\0') + char(72);
-const std::string kDown = std::string(1, '\0') + char(80);
+using plat::Key;
+constexpr Key kNone{}, kEnter = Key::ch(plat::chr::Enter), kRight = Key::ext(plat::scan::Right),
+              kLeft = Key::ext(plat::scan::Left), kUp = Key::ext(plat::scan::Up),
+              kDown = Key::ext(plat::scan::Down);
+Key ch(char c) { return Key::ch(uint8_t(c)); }
 
 // The fixture's file is loaded (its record AD carries a configuration: air flow
 // 5, thermostat 1, ignition 2, certified fuel map, FC3S), the screen is
@@ -52,7 +52,7 @@ protected:
         plat::cls(0xFF000000);
     }
     // One run of the page routine with this key, after a cleared screen.
-    static void press(const std::string& key) {
+    static void press(Key key) {
         g_main.key_pressed = key;
         plat::cls(0xFF000000);
         car_config_page();
@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(CarConfigPage, ClosedFormShowsTheFileSetup) {
-    press("");
+    press(kNone);
     EXPECT_EQ(g_config.config_editing, 0);
     EXPECT_EQ(plat::screen_row(9).substr(33), "Car configuration: User data " + std::string(23, ' ') +
                                                   "[Enter] Edit car configuration");
@@ -96,7 +96,7 @@ TEST_F(CarConfigPage, ClosedFormShowsTheFileSetup) {
     EXPECT_EQ(plat::get_pixel(340, row_y(2) + 2), g_shell.colour_panel_light);
     // Rows Myconfig.bin did not supply are darker.
     g_config.config_fields_read = 2;
-    press("");
+    press(kNone);
     EXPECT_EQ(plat::get_pixel(340, row_y(1) + 2), g_shell.colour_panel_light);
     EXPECT_EQ(plat::get_pixel(340, row_y(2) + 2), g_shell.colour_background);
 }
@@ -229,7 +229,7 @@ TEST_F(CarConfigPage, LaunchRowsKeepTheirLimits) {
     struct Case {
         int row;
         int start;
-        std::string key;
+        Key key;
         int want;
     } cases[] = {
         {0, 16, kRight, 16}, {0, 8, kLeft, 8},   {0, 9, kLeft, 8},     {1, 10, kRight, 10},
@@ -259,13 +259,13 @@ TEST_F(CarConfigPage, LaunchRowsKeepTheirLimits) {
         EXPECT_EQ(*fields[c.row], c.want);
     }
     g_config.launch_igl = -5;
-    press("");
+    press(kNone);
     EXPECT_EQ(text_at(672, row_y(1)), " -5" + std::string(1, char(248)));
 }
 
 TEST_F(CarConfigPage, StockReloadAndSave) {
     open_form();
-    press("M");
+    press(ch('M'));
     EXPECT_EQ(g_datafile.config_name, "Mazda stock config");
     EXPECT_EQ(g_config.car_config.air_flow_mods, 0);
     EXPECT_EQ(g_config.car_config.thermostat_type, 2);
@@ -279,7 +279,7 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
     g_main.finding_total = 3;
     g_main.finding_status[2] = 1;
     g_main.scan_finished = -1;
-    press("S");
+    press(ch('S'));
     EXPECT_EQ(plat::read_file("Resources/Myconfig.bin"), car_config_file_text());
     EXPECT_EQ(g_config.config_editing, 0);
     EXPECT_EQ(g_config.config_row, -1);
@@ -292,9 +292,9 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
 
     // R reloads it (and the fuel map is no longer certified).
     open_form();
-    press("M");
+    press(ch('M'));
     g_config.car_config.fuel_map_certified = -1;
-    press("R");
+    press(ch('R'));
     EXPECT_EQ(g_config.car_config.air_flow_mods, 1);
     EXPECT_EQ(g_datafile.config_name, "My Config");
     EXPECT_EQ(g_config.car_config.fuel_map_certified, 0);
@@ -302,26 +302,26 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
     // M, R and S act only on the first tab while editing.
     press(kRight);
     ASSERT_EQ(g_config.config_tab, -1);
-    press("M");
+    press(ch('M'));
     EXPECT_EQ(g_config.car_config.air_flow_mods, 1);
-    press("S");
+    press(ch('S'));
     EXPECT_EQ(g_config.config_editing, -1);
 }
 
 // "R" without a saved setup: the prompt shows and the open form stays open.
 TEST_F(CarConfigPage, FirstRunPromptOpensTheFormButNeverClosesIt) {
     g_config.config_incomplete = -1;
-    press("");
+    press(kNone);
     EXPECT_EQ(g_shell.message_text,
               " Please confirm the new setup options and [S]ave your updated car config.");
     EXPECT_EQ(g_config.config_editing, -1);
     EXPECT_EQ(g_config.config_incomplete, 0);
     g_shell.message_text.clear();
 
-    press("R");  // no Myconfig.bin
+    press(ch('R'));  // no Myconfig.bin
     EXPECT_EQ(g_config.config_incomplete, -1);
     EXPECT_EQ(g_config.config_fields_read, 0);
-    press("");
+    press(kNone);
     EXPECT_EQ(g_config.config_editing, -1);
     EXPECT_FALSE(g_shell.message_text.empty());
     EXPECT_EQ(plat::get_pixel(340, row_y(0) + 2), g_shell.colour_background);
@@ -351,7 +351,7 @@ TEST_F(CarConfigPage, EnterAsksBeforeUnsavedChangesAreLost) {
     g_datafile.igl_map(0, 0) += 5;
     plat::keys_script({{0.01, plat::Key::ch('n')}});
     press(kEnter);
-    EXPECT_EQ(g_main.key_pressed, "");
+    EXPECT_EQ(g_main.key_pressed, kNone);
     EXPECT_EQ(g_config.config_editing, 0);
     EXPECT_EQ(g_main.unsaved_tweaks, -1);
     EXPECT_NE(g_datafile.igl_map, g_datafile.igl_map_loaded);
@@ -370,14 +370,14 @@ TEST_F(CarConfigPage, EnterAsksBeforeUnsavedChangesAreLost) {
 // file carries it, and reading that file shows "User data".
 TEST_F(CarConfigPage, SavedSetupTravelsInRecordAD) {
     open_form();
-    press("M");
+    press(ch('M'));
     press(kDown);
     for (int k = 0; k < 6; ++k) press(kRight);   // air flow 6
     press(kDown);
     press(kLeft);                                 // thermostat 1
     for (int k = 0; k < 9; ++k) press(kDown);     // row 10: boost limiter
     press(kRight);
-    press("S");
+    press(ch('S'));
     const CarConfig saved = g_config.car_config;
 
     std::string message;
@@ -396,14 +396,14 @@ TEST_F(CarConfigPage, SavedSetupTravelsInRecordAD) {
     EXPECT_EQ(back.isc_valve_status, 0);
     EXPECT_EQ(back.fc3s_model, -1);
     set_palette();
-    press("");
+    press(kNone);
     EXPECT_TRUE(plat::screen_contains(" User data "));
     EXPECT_FALSE(plat::screen_contains("No car data in file!"));
 
     // A file without the configuration under "My Config" says so.
     g_datafile.config_name = "My Config";
     g_datafile.car_config_text = "        ";
-    press("");
+    press(kNone);
     EXPECT_EQ(text_at(0, 0), "");
     EXPECT_NE(plat::screen_row(9).find("No car data in file!"), std::string::npos);
 }
@@ -419,31 +419,31 @@ TEST_F(CarConfigPage, CarPictures) {
     };
     const int px = 200, py = 130;  // on the car's body in every picture
 
-    press("");  // no pictures in the folder: the inner frame only
+    press(kNone);  // no pictures in the folder: the inner frame only
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), g_shell.colour_panel);
 
     fs::copy_file(res / "carongrey93b.jpg", "Resources/carongrey93b.jpg");
     fs::copy_file(res / "carongreyrx7fc3s.jpg", "Resources/carongreyrx7fc3s.jpg");
     fs::copy_file(res / "carongreydrag.jpg", "Resources/carongreydrag.jpg");
     g_config.car_config.fc3s_model = 0;
-    press("");
+    press(kNone);
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongrey93b.jpg", px, py));
     g_config.car_config.fc3s_model = -1;
-    press("");
+    press(kNone);
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongreyrx7fc3s.jpg", px, py));
     g_config.car_config.two_step_launch = -1;
-    press("");
+    press(kNone);
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongreydrag.jpg", px, py));
 
     // A personal picture of the wrong size: the notice and no picture at all.
     fs::copy_file(res / "backscreen.jpg", "mycar.jpg");
-    press("");
+    press(kNone);
     EXPECT_EQ(text_at(400, 264), "Personalized picture resolution must be 547 x 226");
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), g_shell.colour_panel);
     // The right size is drawn (a changed file is decoded again).
     fs::remove("mycar.jpg");
     fs::copy_file(res / "carongrey93b.jpg", "mycar.jpg");
-    press("");
+    press(kNone);
     EXPECT_FALSE(plat::screen_contains("Personalized picture"));
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongrey93b.jpg", px, py));
 }

@@ -355,7 +355,7 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     EXPECT_EQ(m.current_page, 1);
 
     for (int i = 0; i < m.finding_total; ++i) {
-        igntest::press_on_finding(i, "T");
+        igntest::press_on_finding(i, 'T');
         ASSERT_EQ(m.finding_status[size_t(i)], FindingTweaked) << m.finding_fault_text[size_t(i)];
     }
     std::string message;

@@ -66,9 +66,9 @@ protected:
         plat::clear_keys();
     }
     // Runs the menu with `key` pressed a moment after it is shown.
-    void press(plat::Key key) {
+    bool press(plat::Key key) {
         plat::keys_script({{0.02, key}});
-        run_clone_menu();
+        return run_clone_menu();
     }
 };
 
@@ -107,11 +107,7 @@ TEST_F(CloneMenu, Keys) {
         SCOPED_TRACE(c.name);
         g_datafile.ecu_version_text = "5.07 ";
         g_datafile.ecu_model_text = "13B-REW ";
-        g_views.map_edits_pending = 0;
-        g_main.key_pressed = "?";
-        press(c.key);
-        EXPECT_EQ(g_main.key_pressed, c.exports ? "X" : "");
-        EXPECT_EQ(g_views.map_edits_pending, c.exports ? -1 : 0);
+        EXPECT_EQ(press(c.key), c.exports);
         EXPECT_EQ(g_datafile.ecu_version_text, c.version);
         EXPECT_EQ(g_datafile.ecu_model_text, c.model);
     }
@@ -119,8 +115,7 @@ TEST_F(CloneMenu, Keys) {
 
 TEST_F(CloneMenu, KeyQueuedBeforeTheMenuIsIgnored) {
     plat::key_push(plat::Key::ch('2'));
-    press(plat::Key::ch(27));
-    EXPECT_EQ(g_main.key_pressed, "");
+    EXPECT_FALSE(press(plat::Key::ch(27)));
     EXPECT_EQ(g_datafile.ecu_version_text, "5.07 ");
 }
 

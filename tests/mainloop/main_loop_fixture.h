@@ -56,14 +56,7 @@ inline void record_report() {
 inline std::string g_save_path;
 inline std::string choose_test_path(const std::string&) { return g_save_path; }
 inline int g_clone_key = 0;  // the key the stand-in clone menu gets
-inline void test_clone_menu() {
-    if (apply_clone_choice(char(g_clone_key))) {
-        g_main.key_pressed = "X";
-        g_views.map_edits_pending = -1;
-    } else {
-        g_main.key_pressed.clear();
-    }
-}
+inline bool test_clone_menu() { return apply_clone_choice(char(g_clone_key)); }
 inline int g_end_code = -1;
 inline void record_end(int code) { g_end_code = code; }
 

@@ -121,7 +121,7 @@ inline void scan_pages(bool page1 = true, bool page2 = true) {
     m.scan_finished = 0;
     m.finding_count = 0;
     m.tweak_allowed = 0;
-    m.key_pressed.clear();
+    m.key_pressed = {};
     if (page1) {
         m.current_page = 1;
         show_igl_map_page();
@@ -137,11 +137,11 @@ inline void scan_pages(bool page1 = true, bool page2 = true) {
 }
 
 // "T" or "U" on finding i, its page shown, tweaking allowed.
-inline void press_on_finding(int i, const char* key) {
+inline void press_on_finding(int i, char key) {
     MainState& m = g_main;
     m.finding_cursor = i;
     m.current_page = int(m.finding_page[size_t(i)]);
-    m.key_pressed = key;
+    m.key_pressed = plat::Key::ch(uint8_t(key));
     m.tweak_allowed = -1;
     run_page_routine(m.current_page);
 }

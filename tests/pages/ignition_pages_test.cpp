@@ -39,20 +39,20 @@ TEST_F(IgnitionPages, TweaksOfBothPagesOnOneCell) {
     const MapGrid& igl = g_datafile.igl_map;
     const MapGrid& igt = g_datafile.igt_map;
 
-    press_on_finding(1, "T");
+    press_on_finding(1, 'T');
     EXPECT_EQ(igt(10, 2), 36);  // split 4
-    press_on_finding(0, "T");
+    press_on_finding(0, 'T');
     EXPECT_EQ(igl(10, 2), 38);
     EXPECT_EQ(igt(10, 2), 34);  // split 4 kept
-    press_on_finding(1, "U");
+    press_on_finding(1, 'U');
     EXPECT_EQ(igl(10, 2), 38);
     EXPECT_EQ(igt(10, 2), 33);  // loaded split 5 under IGL 38
-    press_on_finding(0, "U");
+    press_on_finding(0, 'U');
     EXPECT_EQ(igl(10, 2), 40);
     EXPECT_EQ(igt(10, 2), 35);
 
-    press_on_finding(0, "T");
-    press_on_finding(1, "T");
+    press_on_finding(0, 'T');
+    press_on_finding(1, 'T');
     g_main.scan_finished = 0;
     scan_pages();
     ASSERT_EQ(g_main.finding_total, 2);
@@ -116,7 +116,7 @@ TEST_F(IgnitionExport, TweakAllExportAndReadBack) {
     scan_pages();
     ASSERT_EQ(g_main.finding_total, 11);
     for (int i = 0; i < g_main.finding_total; ++i) {
-        press_on_finding(i, "T");
+        press_on_finding(i, 'T');
         ASSERT_EQ(g_main.finding_status[size_t(i)], FindingTweaked) << g_main.finding_fault_text[size_t(i)];
     }
     const MapGrid igl = g_datafile.igl_map, igt = g_datafile.igt_map;

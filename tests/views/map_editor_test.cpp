@@ -7,10 +7,15 @@
 
 namespace {
 
-const std::string kPlus = "+", kEq = "=", kMinus = "-", kUnder = "_";
-const std::string kAltEq("\0\x83", 2), kAltMinus("\0\x82", 2), kDel("\0S", 2), kIns("\0R", 2);
-const std::string kRight("\0M", 2), kLeft("\0K", 2), kUp("\0H", 2), kDown("\0P", 2),
-    kAltE("\0\x12", 2);
+using plat::Key;
+namespace scan = plat::scan;
+constexpr Key kPlus = Key::ch('+'), kEq = Key::ch('='), kMinus = Key::ch('-'), kUnder = Key::ch('_');
+constexpr Key kAltEq = Key::ext(scan::AltEquals), kAltMinus = Key::ext(scan::AltMinus),
+              kDel = Key::ext(scan::Del), kIns = Key::ext(scan::Ins);
+constexpr Key kRight = Key::ext(scan::Right), kLeft = Key::ext(scan::Left), kUp = Key::ext(scan::Up),
+              kDown = Key::ext(scan::Down), kAltE = Key::ext(scan::AltE), kSpace = Key::ch(' ');
+// The byte a trace names a key by: its character, else its scan code.
+int key_byte(Key k) { return k.extended() ? k.scan : k.code; }
 
 class MapEditor : public ViewsFixture {
 protected:
@@ -23,8 +28,8 @@ protected:
         pass.current_page = 1;
     }
     // Sets the cursor cell and runs one key through the handler.
-    std::string press(const std::string& key) {
-        std::string k = key;
+    Key press(Key key) {
+        Key k = key;
         map_editor_keys(k, pass);
         return k;
     }
@@ -37,7 +42,7 @@ protected:
 TEST_F(MapEditor, IgnitionStepsAndBounds) {
     struct Case {
         int page, split;
-        std::string key;
+        Key key;
         float igl, igt, want_igl, want_igt;
     } cases[] = {
         // Page 1 moves both maps; IGL within -20..60 (steps of 5 within -15..55).
@@ -62,7 +67,7 @@ TEST_F(MapEditor, IgnitionStepsAndBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("page " + std::to_string(c.page) + " split " + std::to_string(c.split) +
-                     " key " + std::to_string(uint8_t(c.key.back())) + " igl " +
+                     " key " + std::to_string(key_byte(c.key)) + " igl " +
                      std::to_string(c.igl) + " igt " + std::to_string(c.igt));
         pass.current_page = c.page;
         g_views.igt_split_view = c.split;
@@ -80,7 +85,7 @@ TEST_F(MapEditor, IgnitionStepsAndBounds) {
 TEST_F(MapEditor, FuelStepsAndBounds) {
     struct Case {
         int page;
-        std::string key;
+        Key key;
         float base, corr;
         double want_base, want_corr;
     } cases[] = {
@@ -103,7 +108,7 @@ TEST_F(MapEditor, FuelStepsAndBounds) {
         {4, kPlus, 262.13f, 0.1f, 262.13, 0.1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("page " + std::to_string(c.page) + " key " + std::to_string(uint8_t(c.key.back())) +
+        SCOPED_TRACE("page " + std::to_string(c.page) + " key " + std::to_string(key_byte(c.key)) +
                      " base " + std::to_string(c.base) + " corr " + std::to_string(c.corr));
         pass.current_page = c.page;
         g_views.map_edits_pending = 0;
@@ -120,7 +125,7 @@ TEST_F(MapEditor, FuelStepsAndBounds) {
 TEST_F(MapEditor, CursorKeysWithInvertedRowsOnPageFour) {
     struct Case {
         int page;
-        std::string key;
+        Key key;
         int n, p, want_n, want_p;
     } cases[] = {
         {1, kRight, 3, 4, 4, 4}, {1, kRight, 19, 4, 19, 4}, {1, kLeft, 0, 4, 0, 4},
@@ -130,22 +135,22 @@ TEST_F(MapEditor, CursorKeysWithInvertedRowsOnPageFour) {
         {4, kDown, 3, 0, 3, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("page " + std::to_string(c.page) + " scan " + std::to_string(uint8_t(c.key[1])));
+        SCOPED_TRACE("page " + std::to_string(c.page) + " scan " + std::to_string(key_byte(c.key)));
         pass.current_page = c.page;
         g_views.map_cursor_n = c.n;
         g_views.map_cursor_p = c.p;
-        EXPECT_EQ(press(c.key), "") << "the key is consumed even at the edge";
+        EXPECT_EQ(press(c.key), Key{}) << "the key is consumed even at the edge";
         EXPECT_EQ(g_views.map_cursor_n, c.want_n);
         EXPECT_EQ(g_views.map_cursor_p, c.want_p);
     }
 }
 
 TEST_F(MapEditor, AltEAndSpace) {
-    EXPECT_EQ(press(" "), "");
+    EXPECT_EQ(press(kSpace), Key{});
     EXPECT_EQ(g_views.map_view_mode, ViewGraph3D);
-    press(" ");
+    press(kSpace);
     EXPECT_EQ(g_views.map_view_mode, ViewGraph2D);
-    EXPECT_EQ(press(kAltE), "");
+    EXPECT_EQ(press(kAltE), Key{});
     EXPECT_EQ(g_views.map_editor_on, 0);
     // With the editor off nothing is handled.
     EXPECT_EQ(press(kRight), kRight);
@@ -154,14 +159,14 @@ TEST_F(MapEditor, AltEAndSpace) {
     g_views.map_editor_on = -1;
     g_autotune.autotune_active = -1;
     EXPECT_EQ(press(kAltE), kAltE);
-    EXPECT_EQ(press(" "), " ");
+    EXPECT_EQ(press(kSpace), kSpace);
     EXPECT_EQ(g_views.map_editor_on, -1);
 }
 
 TEST_F(MapEditor, AfterAScanOnlyTheMessage) {
     pass.scan_finished = -1;
     const float before = igl();
-    for (const std::string& k : {kPlus, kEq, kMinus, kUnder, kAltEq, kAltMinus}) {
+    for (Key k : {kPlus, kEq, kMinus, kUnder, kAltEq, kAltMinus}) {
         g_shell.message_text.clear();
         press(k);
         EXPECT_EQ(g_shell.message_text,
