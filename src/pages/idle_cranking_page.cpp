@@ -581,7 +581,7 @@ bool idle_cranking_tweak_keys() {
         undo_tweak(item);
         m.finding_status[j] = FindingOpen;
     }
-    m.key_pressed.clear();
+    m.key_pressed = {};
     return true;
 }
 

@@ -104,7 +104,7 @@ bool tweak_keys(std::initializer_list<std::pair<int, int>> items) {
         undo_tweak(item, m.finding_proposed_value[j]);
         m.finding_status[j] = FindingOpen;
     }
-    m.key_pressed.clear();
+    m.key_pressed = {};
     return true;
 }
 

@@ -356,10 +356,10 @@ protected:
             for (size_t i = 0; i < c.findings.size(); ++i) {
                 const Expected& e = c.findings[i];
                 SCOPED_TRACE(e.fault);
-                press_on_finding(int(i), "T");
+                press_on_finding(int(i), 'T');
                 EXPECT_EQ(m.finding_status[i], FindingTweaked);
                 EXPECT_FLOAT_EQ(item_value(e.page, e.item), e.after_t);
-                press_on_finding(int(i), "U");
+                press_on_finding(int(i), 'U');
                 EXPECT_EQ(m.finding_status[i], FindingOpen);
                 EXPECT_FLOAT_EQ(item_value(e.page, e.item), e.after_u);
             }

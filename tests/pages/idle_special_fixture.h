@@ -81,7 +81,7 @@ inline void scan_idle_special() {
     m.scan_finished = 0;
     m.finding_count = 0;
     m.tweak_allowed = 0;
-    m.key_pressed.clear();
+    m.key_pressed = {};
     compute_derived_values();
     for (int page : {6, 7}) {
         m.current_page = page;

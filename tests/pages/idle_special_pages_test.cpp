@@ -142,10 +142,10 @@ TEST_F(IdleSpecialValues, BoostCutFlagIsRecomputedOnEveryRun) {
     g_main.scan_finished = 0;
     scan_idle_special();
     ASSERT_EQ(g_main.finding_item[0], 10);
-    press_on_finding(0, "T");
+    press_on_finding(0, 'T');
     EXPECT_FALSE(g_pages.boost_cut_missing);
     EXPECT_EQ(g_datafile.boost_target_kgcm2, (std::array<float, 4>{0.7f, 0.7f, 0.75f, 0.75f}));
-    press_on_finding(0, "U");
+    press_on_finding(0, 'U');
     EXPECT_TRUE(g_pages.boost_cut_missing);
 }
 
@@ -159,10 +159,10 @@ TEST_F(IdleSpecialValues, SequentialSwitchNormalisesTheSelection) {
         g_main.scan_finished = 0;
         scan_idle_special();
         ASSERT_EQ(g_main.finding_item[0], 8);
-        press_on_finding(0, "T");
+        press_on_finding(0, 'T');
         EXPECT_EQ(d.special_function_on[0], 1);
         EXPECT_EQ(d.boost_selection, loaded > 1 ? 2 : 0);
-        press_on_finding(0, "U");
+        press_on_finding(0, 'U');
         EXPECT_EQ(d.special_function_on[0], 0);
         EXPECT_EQ(d.boost_selection, loaded);
     }
