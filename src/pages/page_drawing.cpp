@@ -1,5 +1,7 @@
 #include "pages/page_drawing.h"
 
+#include <algorithm>
+
 #include "mainloop/main_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -7,7 +9,9 @@
 
 void draw_page_panel(double x1, double y1, double x2, double y2) {
     const ShellState& s = g_shell;
-    plat::box(x1, y1, x2, y2, s.colour_panel, true);
+    // An opaque body covers what lies under it: the head colour is needed above it only.
+    const bool opaque_body = (s.colour_panel_light >> 24) == 0xFF;
+    plat::box(x1, y1, x2, opaque_body ? std::min(y1 + 49, y2) : y2, s.colour_panel, true);
     plat::box(x1, y1 + 50, x2, y2, s.colour_panel_light, true);
     plat::box(x1, y1, x2, y2, s.colour_highlight);
 }
