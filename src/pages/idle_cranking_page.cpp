@@ -258,8 +258,7 @@ void draw_limiters() {
 
     draw_page_panel(15, 94, 410, 404);
     plat::color(white);
-    locate_t(0, 1);
-    plat::print("Rev Limiter / Decel control/ Idle ISC Control");
+    text_t(0, 1, "Rev Limiter / Decel control/ Idle ISC Control");
     const std::pair<int, const char*> labels[] = {
         {0, "Hard Cut Rev limiter"},          {1, "Hard Cut MAP limiter"},
         {2, "Soft Cut Rev limiter"},          {3, "Soft Cut MAP limiter"},
@@ -270,8 +269,7 @@ void draw_limiters() {
         {15, "ISC Dashpot control   AC load"}, {16, "Dashpot active range  (ISC %)"},
     };
     for (const auto& [r, text] : labels) {
-        locate_r(r, 0);
-        plat::print(text);
+        text_r(r, 0, text);
     }
 
     const bool rev_enabled = d.rev_limit_rpm <= highest_mappable_rpm();
@@ -282,16 +280,13 @@ void draw_limiters() {
     lamp(0, on_off(rev_enabled));
 
     if (c.boost_limiter != 0) {
-        locate_r(1, 22);
-        plat::print("Enabled");
+        text_r(1, 22, "Enabled");
         lamp(1, s.colour_pink);
-        locate_r(1, 34);
-        plat::print("External");
+        text_r(1, 34, "External");
     } else {
         locate_r(1, 22);
         print_item(kPage, ItemBoostCut, g.boost_cut_missing ? "Disabled" : "Enabled", white);
-        locate_r(1, 33);
-        plat::print(plat::format_picture(" #####", double(g.map_limiter_kgcm2) * 10000 + 10332.3));
+        text_r(1, 33, plat::format_picture(" #####", double(g.map_limiter_kgcm2) * 10000 + 10332.3));
         lamp(1, on_off(!g.boost_cut_missing));
     }
 
@@ -299,8 +294,7 @@ void draw_limiters() {
     locate_r(2, 22);
     print_item(kPage, ItemSoftCutRev, rev_soft ? "Enabled" : "Disabled", white);
     if (rev_soft) {
-        locate_r(2, 33);
-        plat::print(plat::number_text(d.rpm_axis[18]) + " " + kGlyphArrow + plat::number_text(d.rpm_axis[19]) + " ");
+        text_r(2, 33, plat::number_text(d.rpm_axis[18]) + " " + kGlyphArrow + plat::number_text(d.rpm_axis[19]) + " ");
     }
     lamp(2, on_off(rev_soft));
 
@@ -309,8 +303,7 @@ void draw_limiters() {
     print_item(kPage, ItemSoftCutMap, map_soft ? "Enabled" : "Disabled", white);
     if (map_soft) {
         const int first = std::clamp(g.soft_cut_map_first_row, 1, 19);
-        locate_r(3, 33);
-        plat::print(plat::format_picture(" #####", d.pim_axis[size_t(first - 1)]) + kGlyphArrow +
+        text_r(3, 33, plat::format_picture(" #####", d.pim_axis[size_t(first - 1)]) + kGlyphArrow +
                     plat::number_text(d.pim_axis[size_t(first)]) + " ");
     }
     lamp(3, on_off(map_soft));
@@ -336,8 +329,7 @@ void draw_limiters() {
         locate_r(13 + load, 33);
         if (isc) {
             plat::print(plat::number_text(low_end) + " ");
-            locate_r(13 + load, 39);
-            plat::print(kGlyphArrow + plat::number_text(high_end) + " ");
+            text_r(13 + load, 39, kGlyphArrow + plat::number_text(high_end) + " ");
         } else {
             plat::print(" No ISC !");
         }
@@ -400,12 +392,9 @@ void draw_cranking() {
     const std::string degree(1, kGlyphDegree);
     draw_page_panel(15, 430, 410, 680);
     plat::color(s.colour_white);
-    locate_t(24, 0);
-    plat::print(" Cranking injector pulse width vs Coolant Temp");
-    locate_t(27, 5);
-    plat::print("Temp " + degree + "C   (" + degree + "F)");
-    locate_t(27, 30);
-    plat::print("Pulse width (ms)");
+    text_t(24, 0, " Cranking injector pulse width vs Coolant Temp");
+    text_t(27, 5, "Temp " + degree + "C   (" + degree + "F)");
+    text_t(27, 30, "Pulse width (ms)");
     for (int x = 0; x <= 5; ++x) {
         const double r = 26 + (5 - x) * 2;
         const double temp = s.coolant_temp_points[size_t(x)];
@@ -464,17 +453,12 @@ void draw_external_limiter_warning() {
     plat::print_at(1025, 450, "WARNING");
     plat::font_select(14);
     plat::color(s.colour_white);
-    locate_r(25, 121);
-    plat::print("Make sure that your");
-    locate_r(27, 119);
-    plat::print("external boost limiter");
-    locate_r(29, 123);
-    plat::print("does not exceed");
+    text_r(25, 121, "Make sure that your");
+    text_r(27, 119, "external boost limiter");
+    text_r(29, 123, "does not exceed");
     plat::color(s.colour_pink);
-    locate_r(31, 125);
-    plat::print(plat::format_picture("#.## ", cut) + "Kg/cm" + kGlyphSquared);
-    locate_r(33, 125);
-    plat::print(plat::format_picture("(##.# ", cut * 14.2233) + "PSI)");
+    text_r(31, 125, plat::format_picture("#.## ", cut) + "Kg/cm" + kGlyphSquared);
+    text_r(33, 125, plat::format_picture("(##.# ", cut * 14.2233) + "PSI)");
     plat::color(s.colour_white);
 }
 

@@ -20,22 +20,6 @@ using Axis = std::array<float, 20>;
 // Midpoint of cells j and j + 1.
 double midpoint(const Axis& a, int j) { return a[size_t(j)] + (double(a[size_t(j + 1)]) - a[size_t(j)]) / 2; }
 
-// One bar per cell: from the midpoint with the cell before to the midpoint with
-// the cell after, the first from `first_x`, the last to `last_x`.
-struct BarChart {
-    const Axis& axis;
-    double width_per_unit;  // pixels per axis unit
-    double first_x, last_x;
-    double bottom;          // cell k spans bottom - 11(k + 1) .. bottom - 4 - 11k
-};
-
-double bar_left(const BarChart& b, int k) {
-    return k == 0 ? b.first_x : 602 + midpoint(b.axis, k - 1) * b.width_per_unit;
-}
-double bar_right(const BarChart& b, int k) {
-    return k == 19 ? b.last_x : 598 + midpoint(b.axis, k) * b.width_per_unit;
-}
-
 void print_number_at(double x, double y, double v) { plat::print_at(x, y, plat::number_text(v)); }
 
 void draw_table(float fuel_cut_pressure) {
@@ -44,27 +28,17 @@ void draw_table(float fuel_cut_pressure) {
     const int limiter = g_config.car_config.boost_limiter;
     draw_page_panel(15, 94, 530, 736);
     plat::color(s.colour_white);
-    locate_t(0, 0);
-    plat::print("RPM(N) & PIM(P) Map Scaling");
-    locate_r(0, 0);
-    plat::print("N(x)");
-    locate_r(0, 5);
-    plat::print(" RPM");
-    locate_r(0, 15);
-    plat::print("P(x)");
-    locate_r(0, 20);
-    plat::print(" PIM");
+    text_t(0, 0, "RPM(N) & PIM(P) Map Scaling");
+    text_r(0, 0, "N(x)");
+    text_r(0, 5, " RPM");
+    text_r(0, 15, "P(x)");
+    text_r(0, 20, " PIM");
     plat::color(s.colour_grey_150);
-    locate_t(0, 32);
-    plat::print("Sea level differential PIM");
-    locate_r(0, 29);
-    plat::print(std::string("Kg/cm") + kGlyphSquared);
-    locate_r(0, 38);
-    plat::print("  PSI");
-    locate_r(0, 47);
-    plat::print("  kPa");
-    locate_r(0, 56);
-    plat::print(" mmHg");
+    text_t(0, 32, "Sea level differential PIM");
+    text_r(0, 29, std::string("Kg/cm") + kGlyphSquared);
+    text_r(0, 38, "  PSI");
+    text_r(0, 47, "  kPa");
+    text_r(0, 56, " mmHg");
 
     for (int i = 0; i < 20; ++i) {
         const double row = 2 + 2 * i;
@@ -81,77 +55,65 @@ void draw_table(float fuel_cut_pressure) {
         print_in(plat::number_text(pim) + " ", over ? s.colour_yellow : s.colour_blue);
         const GaugeUnits u = gauge_units(pim);
         plat::color(over ? s.colour_yellow : s.colour_grey_150);
-        locate_r(row, 29);
-        plat::print(plat::format_picture("+##.##", u.kgcm2));
-        locate_r(row, 38);
-        plat::print(plat::format_picture("+##.##", u.psi));
-        locate_r(row, 47);
-        plat::print(plat::format_picture("+###.#", u.kpa));
-        locate_r(row, 56);
-        plat::print(plat::format_picture("+####", u.mmhg));
+        text_r(row, 29, plat::format_picture("+##.##", u.kgcm2));
+        text_r(row, 38, plat::format_picture("+##.##", u.psi));
+        text_r(row, 47, plat::format_picture("+###.#", u.kpa));
+        text_r(row, 56, plat::format_picture("+####", u.mmhg));
     }
 }
 
-void draw_rpm_chart() {
-    const ShellState& s = g_shell;
-    const DataFileState& d = g_datafile;
-    const double top = g_pages.scaling_graph_rpm_max;
-    draw_page_panel(550, 94, 1185, 404);
-    plat::color(s.colour_white);
-    locate_t(0, 67);
-    plat::print("N Cells Scaling vs RPM ");
-    plat::color(s.colour_text);
-    locate_t(0, 121);
-    plat::print("Max mappable RPM:" + plat::number_text(highest_mappable(d.rpm_axis)) + " ");
-    plat::color(s.colour_white);
-    plat::font_select(10);
-    for (int i = 1; i <= 20; ++i) plat::print_at(567, 372 - 11 * i, "N" + plat::number_text(i));
-    for (int i = 0; i <= 20; ++i) plat::line(560, 370 - 11 * i, 1170, 370 - 11 * i, s.colour_grey_80);
-    plat::line(560, 150, 560, 370, s.colour_grey_80);
-    for (int i = 0; i <= 10; ++i) print_number_at(592 + 52 * i, 380, std::floor(i * top / 10));
-    for (int i = 0; i <= 20; i += 2) plat::line(600 + 26 * i, 150, 600 + 26 * i, 375, s.colour_grey_80);
-    for (int i = 1; i <= 21; i += 2) plat::line(600 + 26 * i, 150, 600 + 26 * i, 370, s.colour_key_box);
-    const BarChart bars{d.rpm_axis, 10 / top * 52, 602, 1170, 372};
-    for (int k = 0; k < 20; ++k)
-        plat::box(bar_left(bars, k), 372 - 11 * (k + 1), bar_right(bars, k), 368 - 11 * k, s.colour_key_green,
-                  true);
-    plat::font_select(14);
-}
+// One axis chart: a row of cell labels and a bar per cell, from the midpoint
+// with the cell before to the midpoint with the cell after, over a grid of
+// `divisions` value steps.
+struct AxisChart {
+    const Axis& axis;
+    double top;               // the chart's scale (largest value)
+    double panel_y;           // top of the panel
+    int title_row;            // rows below grid_top_row
+    const char* title;
+    int max_col;
+    const char* max_label;
+    char letter;              // 'N' or 'P'
+    double base;              // y of the lowest grid line
+    int divisions;
+    double division_width;    // pixels per value step
+    double last_x;            // right end of the last bar
+    plat::Color bar_colour;
+    std::array<bool, 20> over_boost{};  // cells drawn as dashed outlines
+    bool over_boost_label = false;
+};
 
-void draw_load_chart(float fuel_cut_pressure) {
+void draw_axis_chart(const AxisChart& c) {
     const ShellState& s = g_shell;
-    const DataFileState& d = g_datafile;
-    const int limiter = g_config.car_config.boost_limiter;
-    const double top = g_pages.scaling_graph_pim_max;
     constexpr uint16_t kDashed = 0xCCCC;
-    draw_page_panel(550, 426, 1185, 736);
+    draw_page_panel(550, c.panel_y, 1185, c.panel_y + 310);
     plat::color(s.colour_white);
-    locate_t(24, 67);
-    plat::print("P Cells Scaling vs PIM");
+    text_t(c.title_row, 67, c.title);
     plat::color(s.colour_text);
-    locate_t(24, 120);
-    plat::print("Max mappable PIM:" + plat::number_text(highest_mappable(d.pim_axis)) + " ");
-    if (over_boost(d.pim_axis[19], fuel_cut_pressure, limiter)) {
-        locate_t(24, 96);
-        plat::print("Overboost region");
+    text_t(c.title_row, c.max_col, c.max_label + plat::number_text(highest_mappable(c.axis)) + " ");
+    if (c.over_boost_label) {
+        text_t(c.title_row, 96, "Overboost region");
         plat::box(784, 445, 926, 464, s.colour_yellow, false, kDashed);
     }
     plat::color(s.colour_white);
     plat::font_select(10);
-    for (int i = 1; i <= 20; ++i) plat::print_at(567, 702 - 11 * i, "P" + plat::number_text(i));
-    for (int i = 0; i <= 20; ++i) plat::line(560, 700 - 11 * i, 1170, 700 - 11 * i, s.colour_grey_80);
-    plat::line(560, 480, 560, 700, s.colour_grey_80);
-    for (int i = 0; i <= 12; ++i) print_number_at(592 + 43.3 * i, 710, std::floor(i * top / 12));
-    for (int i = 0; i <= 24; i += 2) plat::line(600 + 21.65 * i, 480, 600 + 21.65 * i, 705, s.colour_grey_80);
-    for (int i = 1; i <= 25; i += 2) plat::line(600 + 21.65 * i, 480, 600 + 21.65 * i, 700, s.colour_key_box);
-    const BarChart bars{d.pim_axis, 12 / top * 43.3, 602, 1169.56, 702};
+    const double base = c.base, grid_top = c.base - 220, half = c.division_width / 2;
+    for (int i = 1; i <= 20; ++i) plat::print_at(567, base + 2 - 11 * i, c.letter + plat::number_text(i));
+    for (int i = 0; i <= 20; ++i) plat::line(560, base - 11 * i, 1170, base - 11 * i, s.colour_grey_80);
+    plat::line(560, grid_top, 560, base, s.colour_grey_80);
+    for (int i = 0; i <= c.divisions; ++i)
+        print_number_at(592 + c.division_width * i, base + 10, std::floor(i * c.top / c.divisions));
+    for (int i = 0; i <= 2 * c.divisions; i += 2) plat::line(600 + half * i, grid_top, 600 + half * i, base + 5, s.colour_grey_80);
+    for (int i = 1; i <= 2 * c.divisions + 1; i += 2) plat::line(600 + half * i, grid_top, 600 + half * i, base, s.colour_key_box);
+    const double per_unit = c.divisions / c.top * c.division_width;
     for (int k = 0; k < 20; ++k) {
-        const double x1 = bar_left(bars, k), x2 = bar_right(bars, k);
-        const double y1 = 702 - 11 * (k + 1), y2 = 698 - 11 * k;
-        if (k > 0 && over_boost(d.pim_axis[size_t(k)], fuel_cut_pressure, limiter))
+        const double x1 = k == 0 ? 602 : 602 + midpoint(c.axis, k - 1) * per_unit;
+        const double x2 = k == 19 ? c.last_x : 598 + midpoint(c.axis, k) * per_unit;
+        const double y1 = base + 2 - 11 * (k + 1), y2 = base - 2 - 11 * k;
+        if (c.over_boost[size_t(k)])
             plat::box(x1, y1, x2, y2, s.colour_yellow, false, kDashed);
         else
-            plat::box(x1, y1, x2, y2, s.colour_blue, true);
+            plat::box(x1, y1, x2, y2, c.bar_colour, true);
     }
     plat::font_select(14);
 }
@@ -183,7 +145,17 @@ void show_map_scaling_page() {
     draw_table(fuel_cut);
     g_pages.scaling_graph_rpm_max = scaling_graph_max(g_datafile.rpm_axis);
     g_pages.scaling_graph_pim_max = scaling_graph_max(g_datafile.pim_axis);
-    draw_rpm_chart();
-    draw_load_chart(fuel_cut);
+    const ShellState& s = g_shell;
+    const DataFileState& d = g_datafile;
+    const PagesState& g = g_pages;
+    draw_axis_chart({d.rpm_axis, g.scaling_graph_rpm_max, 94, 0, "N Cells Scaling vs RPM ", 121,
+                     "Max mappable RPM:", 'N', 370, 10, 52, 1170, s.colour_key_green});
+    AxisChart load{d.pim_axis, g.scaling_graph_pim_max, 426, 24, "P Cells Scaling vs PIM", 120,
+                   "Max mappable PIM:", 'P', 700, 12, 43.3, 1169.56, s.colour_blue};
+    const int limiter = g_config.car_config.boost_limiter;
+    // Cell 0 is always a filled bar.
+    for (int k = 1; k < 20; ++k) load.over_boost[size_t(k)] = over_boost(d.pim_axis[size_t(k)], fuel_cut, limiter);
+    load.over_boost_label = over_boost(d.pim_axis[19], fuel_cut, limiter);
+    draw_axis_chart(load);
     plat::color(g_shell.colour_white);
 }

@@ -19,6 +19,16 @@ void draw_page_panel(double x1, double y1, double x2, double y2) {
 void locate_r(double r, double c) { plat::locate(g_shell.grid_row_origin + r, g_shell.grid_column_origin + c); }
 void locate_t(double r, double c) { plat::locate(g_shell.grid_top_row + r, g_shell.grid_column_origin + c); }
 
+void text_r(double r, double c, const std::string& text) {
+    locate_r(r, c);
+    plat::print(text);
+}
+
+void text_t(double r, double c, const std::string& text) {
+    locate_t(r, c);
+    plat::print(text);
+}
+
 bool item_marked(int page, int item) {
     const MainState& m = g_main;
     if (m.tweak_allowed != -1 || m.finding_cursor < 0 || m.finding_cursor >= kFindingSlots) return false;

@@ -23,6 +23,9 @@ void draw_page_panel(double x1, double y1, double x2, double y2);
 // grid_column_origin + c.
 void locate_r(double r, double c);
 void locate_t(double r, double c);
+// Text at that place in the current colour.
+void text_r(double r, double c, const std::string& text);
+void text_t(double r, double c, const std::string& text);
 
 // The findings view is on and the finding under the cursor is `item` of `page`.
 bool item_marked(int page, int item);

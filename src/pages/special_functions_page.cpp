@@ -285,11 +285,9 @@ void draw_functions_panel() {
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 94, 260, 244);
     plat::color(s.colour_white);
-    locate_t(0, 0);
-    plat::print("Special Functions Selections");
+    text_t(0, 0, "Special Functions Selections");
     for (int i = 0; i < 5; ++i) {
-        locate_r(i, 0);
-        plat::print(special_function_name(i));
+        text_r(i, 0, special_function_name(i));
         locate_r(i, 23);
         print_switch(ItemSwitch + i, d.special_function_on[size_t(i)] != 0);
     }
@@ -312,10 +310,8 @@ void draw_launch_panel() {
     plat::box(15, 373, 320, 399, s.colour_panel, true);
     plat::box(15, 290, 320, 399, s.colour_highlight);
     plat::color(s.colour_white);
-    locate_t(14, 4);
-    plat::print("Two step PFC launch control");
-    locate_r(14, 6);
-    plat::print("Launch control");
+    text_t(14, 4, "Two step PFC launch control");
+    text_r(14, 6, "Launch control");
     locate_r(14, 23);
     print_switch(ItemLaunch, g_config.car_config.two_step_launch != 0);
     locate_r(16, 2);
@@ -332,8 +328,7 @@ void draw_boost_panel() {
     const float selection = d.boost_selection;
     draw_page_panel(415, 94, 880, 244);
     plat::color(s.colour_white);
-    locate_t(0, 50);
-    plat::print("Boost Control : Target PIM, Actuator Duty, Fuel Cut PIM");
+    text_t(0, 50, "Boost Control : Target PIM, Actuator Duty, Fuel Cut PIM");
     const std::pair<int, std::string> heads[] = {{50, "Mode"},
                                                   {58, "Kg/cm" + squared},
                                                   {65, "PSI"},
@@ -341,8 +336,7 @@ void draw_boost_panel() {
                                                   {83, "Duty (%)"},
                                                   {94, "F/C (Kg/m" + squared + ")"}};
     for (const auto& [col, text] : heads) {
-        locate_r(0, col);
-        plat::print(text);
+        text_r(0, col, text);
     }
     auto row_colour = [&](int x) {
         return float(x) == selection || (float(x) == selection + 1 && sequential) ? s.colour_white
@@ -359,10 +353,8 @@ void draw_boost_panel() {
             plat::print(g.boost_mode_label_1);
             std::swap(g.boost_mode_label_1, g.boost_mode_label_2);
         }
-        locate_r(2 + x, 94);
-        plat::print(plat::format_picture("#####", target * 10000 + 12832.3));
-        locate_r(2 + x, 101);
-        plat::print(plat::format_picture("#.##", target + 0.25));
+        text_r(2 + x, 94, plat::format_picture("#####", target * 10000 + 12832.3));
+        text_r(2 + x, 101, plat::format_picture("#.##", target + 0.25));
         const int item = ItemTarget + x;
         locate_r(2 + x, 58);
         print_item(kPage, item, plat::format_picture("#.##", target), colour);
@@ -399,8 +391,7 @@ void draw_transition_panel() {
     shell.icon_y = 99;
     draw_swap_icon();
     plat::color(s.colour_white);
-    locate_t(0, 111);
-    plat::print("Turbo Transition  ");
+    text_t(0, 111, "Turbo Transition  ");
     if (d.special_function_on[SequentialTurbo] == 0) {
         print_lamp(s.colour_grey_80);
         print_in(" Off", s.colour_white);
@@ -413,16 +404,14 @@ void draw_transition_panel() {
     }
     const std::pair<int, const char*> heads[] = {{111, "TPS (V)"}, {120, "TPS%"}, {128, "RPM OFF"}, {137, "RPM ON"}};
     for (const auto& [col, text] : heads) {
-        locate_r(0, col);
-        plat::print(text);
+        text_r(0, col, text);
     }
     for (int x = 0; x < 3; ++x) {
         const double r = 2 + (2 - x);
         const double tps = d.twin_tps_v[size_t(x)];
         locate_r(r, 111);
         print_item(kPage, ItemTps + x, plat::format_picture("#.###", tps), s.colour_white);
-        locate_r(r, 120);
-        plat::print(plat::format_picture("##", tps / 5 * 100));
+        text_r(r, 120, plat::format_picture("##", tps / 5 * 100));
         locate_r(r, 127);
         print_item(kPage, ItemTwinOff + x, plat::number_text(d.twin_off_rpm[size_t(x)]) + " ", s.colour_white);
         locate_r(r, 136);
@@ -439,44 +428,32 @@ void print_threshold_lamps(double threshold, bool on) {
     plat::color(s.colour_white);
 }
 
-void draw_duty_lamp_panel() {
-    const ShellState& s = g_shell;
-    DataFileState& d = g_datafile;
-    draw_page_panel(415, 289, 660, 399);
-    plat::color(s.colour_white);
-    locate_t(14, 51);
-    plat::print("Injector duty lamp control");
-    locate_r(14, 50);
-    plat::print("Threshold %");
-    locate_r(14, 63);
-    print_item(kPage, ItemAlarm, plat::number_text(d.inj_duty_alarm_pct) + " ", s.colour_white);
-    if (d.inj_duty_alarm_pct > 100) d.inj_duty_alarm_pct = 100;
-    locate_r(14, 68);
-    print_threshold_lamps(d.inj_duty_alarm_pct, d.special_function_on[DutyWarning] != 0);
-    locate_r(16, 50);
-    plat::print("Blink rate");
-    locate_r(16, 63);
-    plat::print(plat::number_text(double(d.a8_setting_byte) * 20) + " " + "ms");
-}
+// A warning lamp's panel: its threshold (printed as stored, then held to 100
+// in storage), ten lamps lit up to it, and the blink rate.
+struct LampPanel {
+    double y;              // top of the panel
+    int row;               // its first text row, below grid_row_origin
+    const char* title;
+    const char* label;
+    float& threshold;
+    int item;              // the item the threshold is marked as, 0 for none
+    bool on;               // the lamp's special function
+    float blink_byte;      // the blink period in units of 20 ms
+};
 
-void draw_knock_lamp_panel() {
+void draw_lamp_panel(const LampPanel& p) {
     const ShellState& s = g_shell;
-    DataFileState& d = g_datafile;
-    draw_page_panel(415, 444, 660, 555);
+    draw_page_panel(415, p.y, 660, p.y + 110);
     plat::color(s.colour_white);
-    locate_t(25, 51);
-    plat::print("Knock warning lamp control");
-    locate_r(25, 50);
-    plat::print("Threshold");
-    locate_r(25, 63);
-    plat::print(plat::number_text(d.knock_warning_level) + " ");
-    if (d.knock_warning_level > 100) d.knock_warning_level = 100;
-    locate_r(25, 68);
-    print_threshold_lamps(d.knock_warning_level, d.special_function_on[KnockWarning] != 0);
-    locate_r(27, 50);
-    plat::print("Blink rate");
-    locate_r(27, 63);
-    plat::print(plat::number_text(double(d.a9_setting_byte) * 20) + " " + "ms");
+    text_t(p.row - 3, 51, p.title);
+    text_r(p.row, 50, p.label);
+    locate_r(p.row, 63);
+    print_item(kPage, p.item, plat::number_text(p.threshold) + " ", s.colour_white);
+    if (p.threshold > 100) p.threshold = 100;
+    locate_r(p.row, 68);
+    print_threshold_lamps(p.threshold, p.on);
+    text_r(p.row + 2, 50, "Blink rate");
+    text_r(p.row + 2, 63, plat::number_text(double(p.blink_byte) * 20) + " " + "ms");
 }
 
 void draw_o2_panel() {
@@ -484,24 +461,18 @@ void draw_o2_panel() {
     const double limit = g_datafile.o2_feedback_limit;
     draw_page_panel(415, 599, 660, 709);
     plat::color(s.colour_white);
-    locate_t(36, 52);
-    plat::print("O2 Feedback control range");
-    locate_r(36, 50);
-    plat::print("Correction");
-    locate_r(36, 63);
-    plat::print(kGlyphLessEqual + plat::format_picture("#.###", limit) + "  " + kGlyphGreaterEqual + "1.000");
-    locate_r(37, 50);
-    plat::print("Lambda");
+    text_t(36, 52, "O2 Feedback control range");
+    text_r(36, 50, "Correction");
+    text_r(36, 63, kGlyphLessEqual + plat::format_picture("#.###", limit) + "  " + kGlyphGreaterEqual + "1.000");
+    text_r(37, 50, "Lambda");
     locate_r(37, 63);
     // A limit of 0 or below has no lambda or ratio to show.
     const std::string none = " -----   -----";
     plat::print(limit > 0 ? kGlyphGreaterEqual + plat::format_picture("#.###", 1 / limit) + "  " + kGlyphLessEqual +
                                 "1.000"
                           : none);
-    locate_r(38, 50);
-    plat::print("AF Ratio");
-    locate_r(38, 63);
-    plat::print(limit > 0 ? kGlyphGreaterEqual + plat::format_picture("##.##", 14.7 / limit) + "  " +
+    text_r(38, 50, "AF Ratio");
+    text_r(38, 63, limit > 0 ? kGlyphGreaterEqual + plat::format_picture("##.##", 14.7 / limit) + "  " +
                                 kGlyphLessEqual + "14.70"
                           : none);
 }
@@ -571,8 +542,11 @@ void show_special_functions_page() {
 
     tweak_keys({{ItemAlarm, 1}});
     if (checks) check_alarm();
-    draw_duty_lamp_panel();
-    draw_knock_lamp_panel();
+    DataFileState& d = g_datafile;
+    draw_lamp_panel({289, 14, "Injector duty lamp control", "Threshold %", d.inj_duty_alarm_pct, ItemAlarm,
+                     d.special_function_on[DutyWarning] != 0, d.a8_setting_byte});
+    draw_lamp_panel({444, 25, "Knock warning lamp control", "Threshold", d.knock_warning_level, 0,
+                     d.special_function_on[KnockWarning] != 0, d.a9_setting_byte});
     draw_o2_panel();
     plat::color(g_shell.colour_white);
 }
