@@ -11,9 +11,8 @@
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/reference_tables.h"
 #include "shell/shell_state.h"
+#include "ui/palette.h"
 
 namespace {
 
@@ -29,7 +28,6 @@ void load_sample() {
     g_datafile = {};
     prog_clear_variables();
     set_defaults();
-    set_reference_tables();
     g_datafile.data_file_name = "Sample-FC3S.dat";
     read_data_file_bytes(sample_data_file_text());
     set_palette();

@@ -5,18 +5,20 @@
 #include "config/config_state.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
-#include "mainloop/main_loop.h"
+#include "datafile/datafile_state.h"
 #include "mainloop/main_state.h"
+#include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/key_hint.h"
+#include "ui/message_box.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
-#include "shell/pending_state.h"
-#include "shell/screen_helpers.h"
-#include "shell/shell_state.h"
 
 namespace {
 
@@ -248,7 +250,7 @@ void draw_picture(const std::string& path) {
 }
 
 void draw_badge(plat::Color fill, double text_x, const char* text) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::circle(795, 362, 60, s.colour_grey_150, 0.21);
     plat::paint(795, 362, fill, s.colour_grey_150);
     plat::font_select(10);
@@ -299,7 +301,7 @@ void car_config_keys() {
     Key& key = g_main.key_pressed;
 
     if (g.config_incomplete != 0) {
-        g_shell.message_text = " Please confirm the new setup options and [S]ave your updated car config.";
+        g_ui.message_text = " Please confirm the new setup options and [S]ave your updated car config.";
         play_alert_sound();
         g.config_incomplete = 0;
         // An open form is not closed under the user's hands.
@@ -342,7 +344,7 @@ void car_config_keys() {
 }
 
 void draw_car_config_page() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ConfigState& g = g_config;
     const DataFileState& d = g_datafile;
     const bool editing = g.config_editing != 0;
@@ -369,14 +371,7 @@ void draw_car_config_page() {
     plat::print_fill(false);
     plat::color(s.colour_white);
 
-    if (!editing) {
-        plat::locate(9, 86);
-        plat::print("[");
-        plat::color(s.colour_highlight);
-        plat::print("Enter");
-        plat::color(s.colour_white);
-        plat::print("] Edit car configuration");
-    }
+    if (!editing) print_key_hint_at(9, 86, "Enter", "] Edit car configuration");
 
     plat::box(323, 156, 870, 732, s.colour_panel, true);
     plat::box(321, 156, 872, 732, s.colour_text);

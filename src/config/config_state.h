@@ -40,10 +40,10 @@ struct SessionToggles {
 };
 
 // The saved session preferences (Options.bin). The two-step launch values saved
-// in the same record are the launch_* members of ConfigState.
-// The saved preferences. The saved map view options are kept with the map views
-// (g_views) and the date of the last update check with the shell (g_shell); the
-// options file reads and writes them there.
+// in the same record are the launch_* members of ConfigState; the saved map
+// view options are kept with the map views (g_views) and the date of the last
+// update check with the update status line (g_update_status). The options file
+// reads and writes them there.
 struct SessionOptions {
     int allow_negative_split = 0;      // flags -1 / 0
     int cruise_tune_performance = 0;

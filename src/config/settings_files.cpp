@@ -7,7 +7,7 @@
 #include "datafile/datafile_state.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "shell/shell_state.h"
+#include "update/update_status.h"
 #include "views/views_state.h"
 
 namespace {
@@ -116,7 +116,7 @@ std::string session_options_file_text() {
     std::string out;
     int column = 1;
     for (int v : first) out += zoned_field(number_field(v), column);
-    out += zoned_field(g_shell.last_update_check + "\r", column);
+    out += zoned_field(g_update_status.last_update_check + "\r", column);
     for (int v : after) out += zoned_field(number_field(v), column);
     return out + number_field(g.launch_hard_cut_rpm) + "\r\n";
 }
@@ -150,7 +150,7 @@ void read_car_config_text(std::string_view bytes) {
 }
 
 void check_update_date() {
-    const std::string& t = g_shell.last_update_check;
+    const std::string& t = g_update_status.last_update_check;
     auto part = [&](size_t from, size_t count) -> int64_t {
         if (from >= t.size()) return 0;
         return plat::round_even(plat::text_number(std::string_view(t).substr(from, count)));
@@ -158,10 +158,10 @@ void check_update_date() {
     const int64_t month = part(0, 2), day = part(3, 2);
     const int64_t year = part(t.size() >= 4 ? t.size() - 4 : 0, 4);
     auto to_int = [](int64_t v) { return v > 99999 ? 99999 : (v < -99999 ? -99999 : int(v)); };
-    g_shell.update_check_month = to_int(month);
-    g_shell.update_check_day = to_int(day);
-    g_shell.update_check_year = to_int(year);
-    if (month < 1 || month > 12 || day < 1 || day > 32 || year < 2020) g_shell.last_update_check = "Never";
+    g_update_status.update_check_month = to_int(month);
+    g_update_status.update_check_day = to_int(day);
+    g_update_status.update_check_year = to_int(year);
+    if (month < 1 || month > 12 || day < 1 || day > 32 || year < 2020) g_update_status.last_update_check = "Never";
 }
 
 void read_session_options_text(std::string_view bytes) {
@@ -192,7 +192,7 @@ void read_session_options_text(std::string_view bytes) {
         *r.field = range_or(v, r.low, r.high, r.fallback);
     };
     for (const Rule& r : before_date) apply(r);
-    if (!in.at_end()) g_shell.last_update_check = in.text();
+    if (!in.at_end()) g_update_status.last_update_check = in.text();
     check_update_date();
     for (const Rule& r : after_date) apply(r);
 }
@@ -216,7 +216,7 @@ void load_session_options() {
     g_views.igt_split_view = -1;
     g_views.fuel_table_mode = 1;
     g_views.graph_markers = -1;
-    g_shell.last_update_check = "Never";
+    g_update_status.last_update_check = "Never";
 
     SessionToggles& t = g_config.session_toggles;
     t.two_step_requested = 0;

@@ -5,10 +5,10 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 void draw_clone_menu() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::box(352, 330, 838, 471, s.colour_black);
     for (int y = 331; y <= 470; ++y) plat::line(353, y, 837, y, plat::rgb(0, 0, y - 331 + 40));
     plat::box(351, 329, 839, 472, s.colour_highlight);

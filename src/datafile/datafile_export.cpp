@@ -1,6 +1,7 @@
 // Export of the tuned file and the clone to another firmware version.
 #include <string>
 
+#include "autotune/autotune_state.h"
 #include "datafile/datafile.h"
 
 bool export_data_file(double afr_tune_score, int certification_cell_count, std::string& message_text) {
@@ -16,7 +17,7 @@ bool export_data_file(double afr_tune_score, int certification_cell_count, std::
     decode_data_file();
     d.f5_line_index = 59;
     d.missing_record_count = 0;
-    g_pages.map_autotuned = 0;
+    g_autotune.map_autotuned = 0;
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "datafile/datafile.h"
-#include "shell/reference_tables.h"
 #include "shell/shell_state.h"
 
 namespace {
@@ -14,7 +13,6 @@ void fresh_state() {
     g_datafile = {};
     prog_clear_variables();
     set_defaults();
-    set_reference_tables();
     g_datafile.data_file_name = "fuzz.dat";
 }
 

@@ -16,6 +16,10 @@ struct MapGrid {
     bool operator==(const MapGrid&) const = default;
 };
 
+// A 20 x 20 work table of the datalog and autotune with the index ranges
+// 0..20 x 0..20 (cells 0..19 used), indexed [N][P].
+using WorkGrid = std::array<std::array<float, 21>, 21>;
+
 inline constexpr int kImageSlots = 2001;     // slots 0..2000
 inline constexpr int kRecordCount = 60;      // record slots 1..60
 inline constexpr int kFirstNoteSlot = 61;    // note slots 61..101
@@ -35,6 +39,9 @@ struct DataFileState {
     std::array<std::string, kImageSlots> raw_file_lines{};
     int note_line_count = 0;
     std::string data_file_name;        // base name + ".dat", no folder
+    // The loaded file's datalog (base name + ".txt"): has_datalog -1 when there is one.
+    int has_datalog = 0;
+    std::string datalog_file_name;
 
     // Reader verdict.
     int f5_line_index = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "autotune/autotune_state.h"
 #include "datafile/datafile.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -459,13 +460,13 @@ std::string output_file_name() {
     const DataFileState& d = g_datafile;
     std::string name = d.data_file_name;
     if (!name.empty() && (name[0] == '~' || name[0] == '+')) name.erase(0, 1);
-    if (g_pages.maps_regenerated) name = "RG-" + name;
-    name = (g_pages.map_autotuned ? "+" : "~") + name;
+    if (g_autotune.maps_regenerated) name = "RG-" + name;
+    name = (g_autotune.map_autotuned ? "+" : "~") + name;
     auto replace_ending = [&](const char* ending) {
         if (name.size() >= 5) name.resize(name.size() - 4);
         name += ending;
     };
-    if (g_pages.map_autotuned) replace_ending("-Auto.dat");
+    if (g_autotune.map_autotuned) replace_ending("-Auto.dat");
     if (g_config.car_config.two_step_launch == -1 && name.find("-Drag") == std::string::npos)
         replace_ending("-Drag.dat");
     return name;
@@ -513,6 +514,6 @@ bool write_data_file(int* errno_out) {
         return false;
     }
     g_datafile.data_file_name = name;
-    g_pages.maps_regenerated = 0;
+    g_autotune.maps_regenerated = 0;
     return true;
 }

@@ -1,7 +1,7 @@
 #include "datafile/save_as.h"
 
 #include "platform/chooser.h"
-#include "shell/open_file_dialog.h"
+#include "ui/file_chooser.h"
 
 std::string choose_save_path(const std::string& default_name) {
     plat::ChooserRequest r;

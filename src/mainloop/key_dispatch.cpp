@@ -5,7 +5,11 @@
 #include <string>
 #include <system_error>
 
+#include "autotune/autotune_state.h"
+#include "config/config_state.h"
+#include "config/settings_files.h"
 #include "datafile/datafile.h"
+#include "datafile/datafile_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "platform/clock.h"
@@ -13,15 +17,12 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
-#include "shell/pending_state.h"
-#include "shell/screen_helpers.h"
-#include "shell/shell_state.h"
-#include "shell/shut_down.h"
-#include "views/views_state.h"
-#include "config/config_state.h"
-#include "config/settings_files.h"
+#include "ui/message_box.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 #include "views/map_clipboard.h"
 #include "views/map_editor.h"
+#include "views/views_state.h"
 
 // Routines of the map views, the settings files, the datalog and the autotune.
 void autotune_fuel_map();
@@ -44,7 +45,7 @@ int finding_page_at(int j) {
 }
 
 void refuse(const char* message) {
-    g_shell.message_text = message;
+    g_ui.message_text = message;
     play_alert_sound();
 }
 
@@ -71,7 +72,7 @@ void autotune_keys() {
 void autotune_key() {
     MainState& m = g_main;
     const DataFileState& d = g_datafile;
-    if (g_shell.has_datalog == 0) {
+    if (g_datafile.has_datalog == 0) {
         refuse("Cannot proceed with autotune. No log file exists for this map.");
         return;
     }
@@ -79,7 +80,7 @@ void autotune_key() {
         refuse("Cannot autotune drag racing map. Use autotune before applying launch control!");
         return;
     }
-    if (g_pages.map_autotuned == 0) {
+    if (g_autotune.map_autotuned == 0) {
         if (d.pim_scaling_corrupt == 0 && d.rpm_scaling_corrupt == 0) {
             g_autotune.autotune_active = -1;
             show_target_afr_map();
@@ -94,7 +95,7 @@ void autotune_key() {
         g_views.fuel_table_mode = 1;
         g_views.map_view_mode = 1;
         g_views.map_editor_on = -1;
-        g_shell.message_text = " Select autotuning zone to generate your tuned fuel map ";
+        g_ui.message_text = " Select autotuning zone to generate your tuned fuel map ";
     }
 }
 
@@ -111,7 +112,7 @@ void view_option_keys() {
     if (page != 4 || !table) return;
     if (k == Key::ch('B')) g_views.fuel_table_mode = 0;
     if (k == Key::ch('I')) g_views.fuel_table_mode = 1;
-    if (k == Key::ch('F') && g_views.fuel_table_mode == 2) m.duty_injector_view = m.duty_injector_view >= 2 ? 0 : m.duty_injector_view + 1;
+    if (k == Key::ch('F') && g_views.fuel_table_mode == 2) g_views.duty_injector_view = g_views.duty_injector_view >= 2 ? 0 : g_views.duty_injector_view + 1;
     if (k == Key::ch('F')) g_views.fuel_table_mode = 2;
     if (k == Key::ch('R')) g_views.fuel_table_mode = 3;
     if (k == Key::ch('P')) g_views.fuel_table_mode = 4;
@@ -160,7 +161,7 @@ void export_key() {
         write_tweak_log();
         m.logfile_written = -1;
     }
-    if (!export_data_file(m.afr_tune_score, m.certification_cell_count, g_shell.message_text)) return;
+    if (!export_data_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text)) return;
     m.current_page = 1;
     if (g_autotune.autotune_active != 0) {
         m.current_page = 4;
@@ -176,7 +177,7 @@ void export_key() {
     m.finding_safety_weight.fill(0);
     m.finding_performance_weight.fill(0);
     g_autotune.autotune_cell_marks = {};
-    g_pages.map_autotuned = 0;
+    g_autotune.map_autotuned = 0;
 }
 
 // Copies the loaded file to `target`; a target that is the loaded file itself
@@ -200,7 +201,7 @@ void copy_file_key() {
     const bool saved = copy_loaded_file(m.dialog_file_path);
     play_alert_sound();
     plat::timer_off();
-    g_shell.message_text = saved ? "File saved as: " + m.dialog_file_path
+    g_ui.message_text = saved ? "File saved as: " + m.dialog_file_path
                                  : "Access denied - cannot save at this location";
 }
 
@@ -219,7 +220,7 @@ void dispatch_key() {
     }
     if (v.map_editor_on == -1 && editing == 0 && m.scan_running == 0 && m.tweak_view == 0) {
         map_editor_keys(m.key_pressed, current_map_pass());
-        if (m.current_page == 4 && g_autotune.autotune_active != 0 && g_pages.map_autotuned == 0) autotune_keys();
+        if (m.current_page == 4 && g_autotune.autotune_active != 0 && g_autotune.map_autotuned == 0) autotune_keys();
     }
     if (g_config.config_editing != 0) return;
 
@@ -245,7 +246,7 @@ void dispatch_key() {
 
     if (k == Key::ext(scan::AltE) && on_map_page() && v.map_editor_on == 0 && g_views.map_view_mode > 0 && m.tweak_view == 0) {
         if (m.scan_finished == 0 && v.map_edits_pending == 0)
-            g_shell.message_text = "**** Careful! You are now entering manual map editing mode ****";
+            g_ui.message_text = "**** Careful! You are now entering manual map editing mode ****";
         v.map_editor_on = -1;
         m.key_pressed = {};
     }
@@ -273,7 +274,7 @@ void dispatch_key() {
             save_session_options();
             // The caller goes back to the restart point, which releases the
             // pictures, sounds and fonts and wipes everything.
-            m.leave_loop = -1;
+            m.leave_loop = LeaveLoop::Reload;
             return;
         }
     }
@@ -297,8 +298,8 @@ void dispatch_key() {
             !confirm("Are you sure you want to exit without saving changes? (Y/N)"))
             m.key_pressed = {};
         if (k == Key::ch(chr::Esc)) {
-            m.leave_loop = -1;
-            shut_down();
+            // The caller runs the shut-down.
+            m.leave_loop = LeaveLoop::Exit;
             return;
         }
     }

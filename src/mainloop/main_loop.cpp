@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "autotune/autotune_state.h"
+#include "config/config_state.h"
+#include "datafile/clone_menu.h"
 #include "datafile/datafile.h"
+#include "datafile/datafile_state.h"
+#include "datafile/save_as.h"
+#include "datalog/datalog_state.h"
 #include "mainloop/main_state.h"
 #include "pages/page_table.h"
 #include "platform/canvas.h"
@@ -13,13 +19,11 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/screen_helpers.h"
-#include "shell/shell_state.h"
+#include "ui/key_hint.h"
+#include "ui/message_box.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
-#include "config/config_state.h"
-#include "datafile/clone_menu.h"
-#include "datafile/save_as.h"
 
 // The save-as chooser and the clone menu of the data file.
 
@@ -32,51 +36,15 @@ double ceil_clean(double x) {
     return std::fabs(x - r) < 1e-4 ? r : std::ceil(x);
 }
 
-double clamp_x(double x) {
-    const double right = plat::canvas().width > 0 ? plat::canvas().width - 1 : 1199;
-    return std::clamp(x, 0.0, right);
-}
-
-BoxGeometry box_geometry(size_t length, double shade_l, double shade_r, double outer_l,
-                         double outer_r, double inner_l, double inner_r, double fill_l,
-                         double fill_r, double column) {
-    const double h = double(length) / 2;
-    BoxGeometry g;
-    g.fill_x1 = clamp_x(fill_l - (h + 3) * 8);
-    g.fill_x2 = clamp_x(fill_r + (h + 1) * 8);
-    g.shade_x1 = clamp_x(shade_l - (h + 3) * 8);
-    g.shade_x2 = clamp_x(shade_r + (h + 1) * 8);
-    g.outer_x1 = clamp_x(outer_l - (h + 3) * 8);
-    g.outer_x2 = clamp_x(outer_r + (h + 1) * 8);
-    g.inner_x1 = clamp_x(inner_l - (h + 3) * 8);
-    g.inner_x2 = clamp_x(inner_r + (h + 1) * 8);
-    g.text_col = int(std::max<int64_t>(1, plat::round_even(column - h)));
-    const int columns = (plat::canvas().width > 0 ? plat::canvas().width : 1200) / 8;
-    g.text_chars = std::min(length, size_t(std::max(0, columns - g.text_col + 1)));
-    return g;
-}
-
-// "[" in white, the key in the highlight colour, the closing text in white.
-void hint(int row, int col, const std::string& key, const std::string& closing) {
-    const ShellState& s = g_shell;
-    plat::locate(row, col);
-    plat::color(s.colour_white);
-    plat::print("[");
-    plat::color(s.colour_highlight);
-    plat::print(key);
-    plat::color(s.colour_white);
-    plat::print(closing);
-}
-
 const std::string kGlyphLeft(1, char(17)), kGlyphRight(1, char(16)), kGlyphUp(1, char(30)),
     kGlyphDown(1, char(31)), kGlyphPlusMinus(1, char(241)), kSquare(1, char(254));
 
 void draw_page_header() {
     const MainState& m = g_main;
     plat::locate(4, 4);
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
     if (m.current_page == 4 && g_autotune.autotune_active != 0) {
-        plat::print("Log file: " + m.datalog_display_name.substr(0, 24));
+        plat::print("Log file: " + g_datalog.datalog_display_name.substr(0, 24));
         return;
     }
     plat::print("Settings Pg:");
@@ -88,7 +56,7 @@ void draw_page_header() {
 
 void draw_page_strip() {
     const MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int n = g_datafile.note_line_count > 0 ? 17 : 16;
     const double w = 285.0 / n;
     for (int i = 0; i < n; ++i) {
@@ -105,7 +73,7 @@ void draw_page_strip() {
 
 void draw_findings_strip() {
     const MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int total = std::min(m.finding_total, kFindingSlots);
     if (total <= 0) return;
     const double w = 875.0 / total;
@@ -125,7 +93,7 @@ void draw_findings_strip() {
 
 void draw_rating_bars() {
     MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::box(15, 74, 300, 90, s.colour_black, true);
     plat::box(15, 74, 300, 90, s.colour_highlight);
     plat::box(310, 74, 1185, 90, s.colour_black, true);
@@ -154,7 +122,7 @@ void draw_rating_bars() {
 
 void draw_mode_word() {
     const MainState& m = g_main;
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
     const int editor = g_views.map_editor_on;
     if (m.scan_running == -1) {
         plat::locate(2, 142);
@@ -208,7 +176,7 @@ void wait_for_event() {
         m.key_pressed = plat::inkey().upper();
         if (m.key_pressed.none() && plat::take_close_request()) m.key_pressed = plat::Key::ch(plat::chr::Esc);
         if (m.scan_running != 0 || !m.key_pressed.none() || m.redraw_requested == -1 ||
-            !g_shell.timer_key.empty())
+            !g_ui.timer_key.empty())
             break;
     }
     // Until the next wait, a message put into message_text stays for the box.
@@ -230,29 +198,35 @@ void main_loop_pass() {
     MainState& m = g_main;
     compute_derived_values();
     wait_for_event();
-    g_shell.timer_key.clear();
+    g_ui.timer_key.clear();
     if (m.redraw_requested != 0) m.redraw_requested = 0;
     step_scan();
     dispatch_key();
-    if (m.leave_loop != 0) return;
+    if (m.leave_loop != LeaveLoop::Stay) return;
     redraw_main_screen();
-    if (!g_shell.message_text.empty()) show_message_box();
+    if (!g_ui.message_text.empty()) show_message_box();
     if (m.key_pressed == plat::Key::ch('X')) play_alert_sound();
     if (m.report_requested != 0 && g_main_calls.show_analysis_report) g_main_calls.show_analysis_report();
     plat::clear_keys();
 }
 
-void run_main_loop() {
-    g_main.leave_loop = 0;
-    while (g_main.leave_loop == 0) main_loop_pass();
+LeaveLoop run_main_loop() {
+    g_main.leave_loop = LeaveLoop::Stay;
+    while (g_main.leave_loop == LeaveLoop::Stay) main_loop_pass();
     plat::timer_hold(false);
+    return g_main.leave_loop;
 }
 
 void redraw_main_screen() {
     MainState& m = g_main;
-    const ShellState& s = g_shell;
-    if (m.unsaved_tweaks != 0 || g_views.map_edits_pending != 0) g_shell.has_datalog = 0;
-    draw_title_bar();
+    const UiState& s = g_ui;
+    if (m.unsaved_tweaks != 0 || g_views.map_edits_pending != 0) g_datafile.has_datalog = 0;
+    TitleBar bar;
+    bar.data_file_name = g_datafile.data_file_name;
+    bar.car_config_text = g_datafile.car_config_text;
+    bar.unsaved_changes = m.unsaved_tweaks == -1 || g_views.map_edits_pending == -1;
+    bar.findings_stripe = m.finding_total > 0 && m.tweak_view != 0;
+    draw_title_bar(bar);
     draw_page_header();
     m.tweak_allowed = (m.scan_finished == -1 && m.tweak_view == -1) ? -1 : 0;
     run_page_routine(m.current_page);
@@ -274,7 +248,7 @@ void redraw_main_screen() {
         }
     }
     draw_mode_word();
-    if (g_autotune.autotune_active != 0) draw_clipboard_badge();
+    if (g_autotune.autotune_active != 0) draw_clipboard_badge(g_views.clipboard_label, m.tweak_view != 0);
     if (g_config.config_editing == -1) {
         m.scan_banner_shown = -1;
         draw_configuration_key_help();
@@ -287,24 +261,19 @@ void redraw_main_screen() {
 }
 
 void draw_tweak_key_help() {
-    hint(2, 41, kGlyphLeft + " " + kGlyphRight, "] Prev/Next");
-    hint(2, 58, "Tab", "] View/Tweak");
-    hint(2, 76, kGlyphUp, "] Report  ");
-    plat::color(g_shell.colour_white);
-    plat::print("[");
-    plat::color(g_shell.colour_highlight);
-    plat::print("M");
-    plat::color(g_shell.colour_white);
-    plat::print("] Mask");
-    hint(2, 98, "T", "] Tweak");
-    hint(2, 109, "U", "] Undo");
-    hint(2, 119, "X", "] Export");
-    hint(2, 131, "H", "] Help");
+    print_key_hint_at(2, 41, kGlyphLeft + " " + kGlyphRight, "] Prev/Next");
+    print_key_hint_at(2, 58, "Tab", "] View/Tweak");
+    print_key_hint_at(2, 76, kGlyphUp, "] Report  ");
+    print_key_hint("M", "] Mask");
+    print_key_hint_at(2, 98, "T", "] Tweak");
+    print_key_hint_at(2, 109, "U", "] Undo");
+    print_key_hint_at(2, 119, "X", "] Export");
+    print_key_hint_at(2, 131, "H", "] Help");
 }
 
 void draw_fault_line() {
     const MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int c = m.finding_cursor;
     if (c < 0 || c >= kFindingSlots) return;
     const size_t j = size_t(c);
@@ -332,105 +301,49 @@ void draw_fault_line() {
 }
 
 void draw_configuration_key_help() {
-    hint(2, 41, kGlyphUp + " " + kGlyphDown, "] Select parameter");
-    hint(2, 71, kGlyphLeft + " " + kGlyphRight, "] Change value");
-    hint(2, 101, "Enter", "] Accept Config & Proceed");
+    print_key_hint_at(2, 41, kGlyphUp + " " + kGlyphDown, "] Select parameter");
+    print_key_hint_at(2, 71, kGlyphLeft + " " + kGlyphRight, "] Change value");
+    print_key_hint_at(2, 101, "Enter", "] Accept Config & Proceed");
     if (g_config.config_tab == 0) {
-        hint(4, 41, "S", "] Save as My Config");
-        hint(4, 71, "R", "] Reload My Config");
-        hint(4, 101, "M", "] Reset to Mazda defaults");
+        print_key_hint_at(4, 41, "S", "] Save as My Config");
+        print_key_hint_at(4, 71, "R", "] Reload My Config");
+        print_key_hint_at(4, 101, "M", "] Reset to Mazda defaults");
     }
 }
 
 void draw_general_key_help() {
     const MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const bool editor = g_views.map_editor_on != 0;
     const bool edits = g_views.map_edits_pending != 0;
     const bool autotune = g_autotune.autotune_active != 0;
-    hint(2, 41, kGlyphLeft, editor ? "] Navigate Left" : "] Prev. Settings");
-    hint(2, 61, kGlyphRight, editor ? "] Navigate Right" : "] Next Settings");
-    hint(2, 81, "Q", "] Quit & Reload");
-    hint(2, 101, "Esc", "] Quit & Exit");
-    if (m.logfile_written != 0) hint(2, 121, "G", "] Open Logfile");
+    print_key_hint_at(2, 41, kGlyphLeft, editor ? "] Navigate Left" : "] Prev. Settings");
+    print_key_hint_at(2, 61, kGlyphRight, editor ? "] Navigate Right" : "] Next Settings");
+    print_key_hint_at(2, 81, "Q", "] Quit & Reload");
+    print_key_hint_at(2, 101, "Esc", "] Quit & Exit");
+    if (m.logfile_written != 0) print_key_hint_at(2, 121, "G", "] Open Logfile");
     if (editor) {
-        hint(4, 41, kGlyphUp, "] Navigate Up");
-        hint(4, 61, kGlyphDown, "] Navigate Down");
-        if (m.scan_finished == 0 && !(autotune && g_pages.map_autotuned == 0))
-            hint(4, 81, kGlyphPlusMinus, "] Change value");
+        print_key_hint_at(4, 41, kGlyphUp, "] Navigate Up");
+        print_key_hint_at(4, 61, kGlyphDown, "] Navigate Down");
+        if (m.scan_finished == 0 && !(autotune && g_autotune.map_autotuned == 0))
+            print_key_hint_at(4, 81, kGlyphPlusMinus, "] Change value");
     }
     const int tab_col = !editor ? 41 : (m.scan_finished == -1 ? 81 : 101);
     if (edits)
-        hint(4, tab_col, "X", "] Export changes");
+        print_key_hint_at(4, tab_col, "X", "] Export changes");
     else if (!autotune)
-        hint(4, tab_col, "Tab", "] View / Tweak");
+        print_key_hint_at(4, tab_col, "Tab", "] View / Tweak");
     if (m.scan_finished == 0 && !editor) {
-        hint(4, 61, "A", "] ");
-        const bool can = g_shell.has_datalog != 0 && g_config.car_config.two_step_launch == 0;
+        print_key_hint_at(4, 61, "A", "] ");
+        const bool can = g_datafile.has_datalog != 0 && g_config.car_config.two_step_launch == 0;
         plat::color(can ? s.colour_white : s.colour_grey_150);
         plat::print("Auto Tuning");
         plat::color(s.colour_white);
     }
     if (!editor && m.tweak_view == 0 && !edits && m.unsaved_tweaks == 0 && g_config.config_editing == 0)
-        hint(4, 81, ">", "] Copy File");
+        print_key_hint_at(4, 81, ">", "] Copy File");
     if (!editor && m.tweak_view == 0 && g_config.config_editing == 0)
-        hint(4, edits || m.unsaved_tweaks != 0 ? 81 : 101, "?", "] Target Map Gen");
-    if (m.scan_finished == -1 && !editor) hint(4, 61, kGlyphUp, "] View Report");
+        print_key_hint_at(4, edits || m.unsaved_tweaks != 0 ? 81 : 101, "?", "] Target Map Gen");
+    if (m.scan_finished == -1 && !editor) print_key_hint_at(4, 61, kGlyphUp, "] View Report");
 }
 
-BoxGeometry message_box_geometry(size_t length) {
-    return box_geometry(length, 606, 610, 606, 610, 608, 608, 601, 615, 76);
-}
-
-BoxGeometry confirmation_box_geometry(size_t length) {
-    return box_geometry(length, 602, 598, 600, 600, 602, 598, 602, 598, 75);
-}
-
-BoxGeometry congratulations_box_geometry(size_t length) {
-    return box_geometry(length, 592, 600, 592, 600, 594, 598, 592, 600, 75);
-}
-
-void show_message_box() {
-    ShellState& s = g_shell;
-    const BoxGeometry g = message_box_geometry(s.message_text.size());
-    plat::set_blend(false);
-    plat::box(g.fill_x1, 329, g.fill_x2, 384, plat::rgba(50, 50, 50, 180), true);
-    plat::set_blend(true);
-    for (int y = 334; y <= 379; ++y) plat::line(g.shade_x1, y, g.shade_x2, y, plat::rgb(y - 334, y - 334, y - 334));
-    plat::box(g.outer_x1, 334, g.outer_x2, 379, s.colour_highlight);
-    plat::box(g.inner_x1, 336, g.inner_x2, 377, s.colour_highlight);
-    print_box_message(g);
-}
-
-void print_box_message(const BoxGeometry& g) {
-    ShellState& s = g_shell;
-    plat::color(s.colour_text);
-    plat::locate(26, g.text_col);
-    plat::print(s.message_text.substr(0, g.text_chars));
-    plat::color(s.colour_white);
-    s.message_text.clear();
-    plat::timer_off();
-    plat::timer_on();
-}
-
-bool confirm(const std::string& question) {
-    ShellState& s = g_shell;
-    plat::timer_off();
-    s.message_text = question;
-    const BoxGeometry g = confirmation_box_geometry(s.message_text.size());
-    for (int y = 336; y <= 377; ++y) plat::line(g.shade_x1, y, g.shade_x2, y, plat::rgb(0, 0, 40 + 3 * (y - 336)));
-    plat::box(g.outer_x1, 334, g.outer_x2, 379, s.colour_highlight);
-    plat::box(g.inner_x1, 336, g.inner_x2, 377, s.colour_highlight);
-    plat::color(s.colour_white);
-    plat::locate(26, g.text_col);
-    plat::print(s.message_text.substr(0, g.text_chars));
-    s.message_text.clear();
-    plat::present();
-    play_alert_sound();
-    plat::Key k = plat::inkey();
-    if (k.none()) {
-        plat::wait_key();
-        k = plat::inkey();
-    }
-    return k.upper() == plat::Key::ch('Y');
-}

@@ -2,13 +2,14 @@
 // one pass: derived values, the wait, the scan step, the key dispatch, the
 // redraw, the message box and the analysis report.
 #pragma once
+#include "mainloop/main_state.h"
 #include "views/views_state.h"
 #include <cstddef>
 #include <string>
 
-// Runs passes until "Q" (returns; the caller goes back to the restart point)
-// or Esc (the shut-down; returns only when the end-of-process hook does).
-void run_main_loop();
+// Runs passes until "Q" (Reload: the caller goes back to the restart point) or
+// Esc (Exit: the caller runs the shut-down).
+LeaveLoop run_main_loop();
 
 // One pass: derived values, wait for an event, scan step, key dispatch,
 // redraw, message box, export alert, report, keyboard emptied.
@@ -46,30 +47,6 @@ void show_congratulations();
 int scan_page_count();
 // Last page of a scan: 16 with notes, else 15.
 int last_scan_page();
-
-// Geometry of the message and confirmation boxes for a text of `length`
-// characters, clamped to the canvas; the text column is at least 1 and the
-// text is cut where the canvas ends.
-struct BoxGeometry {
-    double fill_x1 = 0, fill_x2 = 0;     // message box: the translucent fill
-    double shade_x1 = 0, shade_x2 = 0;   // the shaded lines
-    double outer_x1 = 0, outer_x2 = 0;   // outer outline
-    double inner_x1 = 0, inner_x2 = 0;   // inner outline
-    int text_col = 1;
-    size_t text_chars = 0;               // characters that fit before the edge
-};
-BoxGeometry message_box_geometry(size_t length);
-BoxGeometry confirmation_box_geometry(size_t length);
-BoxGeometry congratulations_box_geometry(size_t length);
-
-// Shows message_text in the message box, empties it and restarts the timer.
-void show_message_box();
-// Prints message_text on row 26 of a drawn box, empties it and restarts the
-// 5-second timer.
-void print_box_message(const BoxGeometry& g);
-// Asks `question` in the blue box; true when the answer is "Y" (either case).
-// The caller drops its key on any other answer.
-bool confirm(const std::string& question);
 
 // Ratings and report.
 void compute_ratings();

@@ -10,6 +10,10 @@
 
 inline constexpr int kFindingSlots = 2001;  // findings 0..2000
 
+// How the loop goes on after a pass: it stays, goes back to the restart point
+// ("Q") or ends the program (Esc).
+enum class LeaveLoop { Stay, Reload, Exit };
+
 // Status of a finding (the table holds it as a number).
 inline constexpr float FindingOpen = 0, FindingTweaked = 1, FindingMasked = 2;
 
@@ -30,7 +34,7 @@ struct MainState {
     int current_page = 0;      // 0..16
     int tweak_allowed = 0;
     int scan_banner_shown = 0;
-    int leave_loop = 0;        // -1 once "Q" or Esc has ended the loop
+    LeaveLoop leave_loop = LeaveLoop::Stay;
 
     // Values derived at the start of every pass.
     float fuel_cut_pressure = 0;
@@ -54,14 +58,6 @@ struct MainState {
     int log_page_heading_pending = 0;
     int notepad_result = 0;
     std::string dialog_file_path;
-
-    // Held here until the subsystems that own them have state of their own: the
-    // fuel pages' duty view, the datalog's display name and the autotune's
-    // certification inputs.
-    int duty_injector_view = 0;
-    std::string datalog_display_name;
-    float afr_tune_score = 0;
-    int certification_cell_count = 0;
 };
 
 extern MainState g_main;

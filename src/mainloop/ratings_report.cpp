@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "config/config_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/page_table.h"
@@ -13,8 +14,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ plat::Color scale_colour(double t) {
 
 void draw_dials() {
     MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::color(s.colour_white, s.colour_panel);
     plat::font_select(40);
     compute_ratings();
@@ -152,7 +152,7 @@ std::string report_summary_text() {
 
 void draw_report_page() {
     MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::box(15, 94, 1185, 736, s.colour_panel, true);
     plat::box(15, 144, 1185, 706, s.colour_panel_light, true);
     plat::box(644, 410, 1185, 440, s.colour_panel, true);
@@ -261,7 +261,7 @@ void draw_report_page() {
 
 void show_analysis_report() {
     MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_report_page();
     draw_dials();
     plat::color(s.colour_green);
@@ -283,6 +283,6 @@ void show_analysis_report() {
         }
     }
     plat::clear_keys();
-    g_shell.timer_key = std::string(1, '\r');
+    g_ui.timer_key = std::string(1, '\r');
     plat::color(s.colour_white);
 }

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <string>
 
+#include "config/config_state.h"
 #include "datafile/datafile.h"
+#include "datafile/datafile_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/screen_helpers.h"
-#include "shell/shell_state.h"
+#include "ui/message_box.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
-#include "config/config_state.h"
 
 int scan_page_count() { return g_datafile.note_line_count > 0 ? 16 : 15; }
 
@@ -54,7 +55,7 @@ void step_scan() {
 
 void draw_scan_banner() {
     MainState& m = g_main;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     m.scan_banner_shown = -1;
     const int squares = scan_page_count();
     plat::box(828, 15, g_datafile.note_line_count > 0 ? 963 : 955, 27, s.colour_highlight);
@@ -75,7 +76,7 @@ void draw_scan_banner() {
 
 void show_congratulations() {
     MainState& m = g_main;
-    ShellState& s = g_shell;
+    UiState& s = g_ui;
     // The file's car record follows the changed configuration; a failed write
     // leaves the change pending for the next time.
     if (g_config.config_changed != 0 && write_data_file()) g_config.config_changed = 0;

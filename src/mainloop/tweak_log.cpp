@@ -5,16 +5,16 @@
 #include <cmath>
 #include <string>
 
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/page_table.h"
+#include "pages/pages_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
-#include "config/config_state.h"
 
 namespace {
 

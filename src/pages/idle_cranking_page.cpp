@@ -13,7 +13,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -223,17 +223,17 @@ void check_idle_and_recovery() {
 
 void check_cranking() {
     const DataFileState& d = g_datafile;
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int column = g_config.car_config.air_flow_mods > 0 ? 1 : 0;
     const bool stock = cranking_looks_stock();
     for (int k = 5; k >= 0; --k) {
         const double pw = d.cranking_pw_ms[size_t(k)];
-        const double reference = s.ref_table_i[size_t(k)][size_t(column)];
+        const double reference = g_pages.ref_table_i[size_t(k)][size_t(column)];
         const bool fault = stock ? std::abs(pw - reference) > 3 : (pw < 1 || pw > 150);
         if (!fault) continue;
         add(ItemCrankingRow0 + k, Weight::Performance, 3,
             stock ? "Cranking fuel not optimized" : "Cranking fuel off range",
-            "Optimized cranking fuel factor @Temp=" + plat::number_text(s.coolant_temp_points[size_t(k)]) +
+            "Optimized cranking fuel factor @Temp=" + plat::number_text(g_pages.coolant_temp_points[size_t(k)]) +
                 kGlyphDegree + "C",
             "Correct cranking fuel factor improves engine starting", reference);
     }
@@ -244,7 +244,7 @@ void check_cranking() {
 void print_status(bool enabled) { plat::print(enabled ? "Enabled" : "Disabled"); }
 
 void draw_limiters() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
     const CarConfig& c = g_config.car_config;
@@ -347,7 +347,7 @@ void draw_limiters() {
 }
 
 void draw_dashpot_graphs() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     DataFileState& dd = g_datafile;
     const double scale = g_pages.dashpot_graph_scale;
@@ -386,7 +386,7 @@ void draw_dashpot_graphs() {
 }
 
 void draw_cranking() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
     const std::string degree(1, kGlyphDegree);
@@ -397,7 +397,7 @@ void draw_cranking() {
     text_t(27, 30, "Pulse width (ms)");
     for (int x = 0; x <= 5; ++x) {
         const double r = 26 + (5 - x) * 2;
-        const double temp = s.coolant_temp_points[size_t(x)];
+        const double temp = g_pages.coolant_temp_points[size_t(x)];
         locate_r(r, 5);
         print_in(plat::format_picture("+###", temp), s.colour_white);
         locate_r(r, 14);
@@ -422,7 +422,7 @@ void draw_cranking() {
         plat::line(470, 654 - v * ys, 906, 654 - v * ys, s.colour_grey_80);
     }
     for (int t = 0; t <= 130; t += 10) plat::line(470 + t * xs, 489, 470 + t * xs, 654, s.colour_grey_80);
-    auto point_x = [&](int x) { return (double(s.coolant_temp_points[size_t(x)]) + 40) * xs + 470; };
+    auto point_x = [&](int x) { return (double(g_pages.coolant_temp_points[size_t(x)]) + 40) * xs + 470; };
     auto point_y = [&](int x) { return 654 - double(d.cranking_pw_ms[size_t(x)]) * ys; };
     plat::pset(470, point_y(5), s.colour_key_green);
     double from_x = 470, from_y = point_y(5);
@@ -445,7 +445,7 @@ void draw_cranking() {
 }
 
 void draw_external_limiter_warning() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const double cut = g_pages.boost_cut_kgcm2;
     draw_page_panel(946, 430, 1185, 680);
     plat::font_select(18);
@@ -581,7 +581,7 @@ void draw_idle_cranking_page() {
     draw_dashpot_graphs();
     draw_cranking();
     if (g_config.car_config.boost_limiter != 0) draw_external_limiter_warning();
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }
 
 void show_idle_cranking_page() {

@@ -11,7 +11,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
@@ -29,7 +29,7 @@ float least_igt(double v) { return float(std::max(v, double(kLeastIgt))); }
 // The starting-cell reference: rows and columns beyond the table count as 0.
 float starting_reference(int p, int n) {
     if (p < 0 || p > 10 || n < 0 || n > 10) return 0;
-    return g_shell.ref_table_j[size_t(p)][size_t(n)];
+    return g_pages.ref_table_j[size_t(p)][size_t(n)];
 }
 
 float starting_threshold(int p, int n) {
@@ -69,7 +69,7 @@ bool apply_tweak(int kind, int n, int p) {
         case IglRaiseStart: set_igl(starting_threshold(p, n)); return true;
         case IglRaiseDecel:
             if (n > 3 && n < 10) {
-                set_igl(g_shell.decel_min_igl[size_t(n)]);
+                set_igl(g_pages.decel_min_igl[size_t(n)]);
                 return true;
             }
             if (n >= 10) {
@@ -170,14 +170,14 @@ void check_igl_map() {
     for (int p = 0; p <= 2; ++p) {
         if (!(pim[size_t(p)] <= 3000)) continue;
         for (int n = 4; n <= 9; ++n)
-            if (g_shell.decel_min_igl[size_t(n)] > igl(n, p)) too_low(n, p);
+            if (g_pages.decel_min_igl[size_t(n)] > igl(n, p)) too_low(n, p);
         for (int n = 10; n <= 18; ++n)
             if (igl(n, p) < 38) too_low(n, p);
     }
 }
 
 void draw_igl_map_page() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const MapPass pass = current_map_pass();
     update_igl_range();

@@ -11,7 +11,8 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/key_hint.h"
+#include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
@@ -153,14 +154,8 @@ namespace {
 
 // "[S]plit display mode" and its lamp.
 void draw_split_switch(int col) {
-    const ShellState& s = g_shell;
-    plat::locate(s.grid_top_row, col);
-    plat::color(s.colour_white);
-    plat::print("[");
-    plat::color(s.colour_highlight);
-    plat::print("S");
-    plat::color(s.colour_white);
-    plat::print("]plit display mode ");
+    const UiState& s = g_ui;
+    print_key_hint_at(s.grid_top_row, col, "S", "]plit display mode ");
     plat::color(g_views.igt_split_view != 0 ? s.colour_green : s.colour_grey_80);
     plat::print(std::string(1, char(254)));
     plat::color(s.colour_white);
@@ -169,7 +164,7 @@ void draw_split_switch(int col) {
 }  // namespace
 
 void draw_igt_map_page() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const MapPass pass = current_map_pass();
     const bool show_split = v.igt_split_view != 0;

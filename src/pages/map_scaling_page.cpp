@@ -10,7 +10,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 #include "views/map_views.h"
 
 namespace {
@@ -23,7 +23,7 @@ double midpoint(const Axis& a, int j) { return a[size_t(j)] + (double(a[size_t(j
 void print_number_at(double x, double y, double v) { plat::print_at(x, y, plat::number_text(v)); }
 
 void draw_table(float fuel_cut_pressure) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int limiter = g_config.car_config.boost_limiter;
     draw_page_panel(15, 94, 530, 736);
@@ -84,7 +84,7 @@ struct AxisChart {
 };
 
 void draw_axis_chart(const AxisChart& c) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     constexpr uint16_t kDashed = 0xCCCC;
     draw_page_panel(550, c.panel_y, 1185, c.panel_y + 310);
     plat::color(s.colour_white);
@@ -145,7 +145,7 @@ void show_map_scaling_page() {
     draw_table(fuel_cut);
     g_pages.scaling_graph_rpm_max = scaling_graph_max(g_datafile.rpm_axis);
     g_pages.scaling_graph_pim_max = scaling_graph_max(g_datafile.pim_axis);
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
     draw_axis_chart({d.rpm_axis, g.scaling_graph_rpm_max, 94, 0, "N Cells Scaling vs RPM ", 121,
@@ -157,5 +157,5 @@ void show_map_scaling_page() {
     for (int k = 1; k < 20; ++k) load.over_boost[size_t(k)] = over_boost(d.pim_axis[size_t(k)], fuel_cut, limiter);
     load.over_boost_label = over_boost(d.pim_axis[19], fuel_cut, limiter);
     draw_axis_chart(load);
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }

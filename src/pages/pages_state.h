@@ -1,10 +1,13 @@
 // State of the settings pages that lives between passes or that other
-// subsystems read: requests and inputs the pages set and the data-file writer
-// carries out, and the ignition pages' tweak scratch values and split limits.
+// subsystems read: the reference tables, requests and inputs the pages set and
+// the data-file writer carries out, and the ignition pages' tweak scratch
+// values and split limits.
 #pragma once
 #include <string>
 
-struct PagesState {
+#include "pages/reference_tables.h"
+
+struct PagesState : PageReferenceTables {
     int recalc_on_export = 0;          // injector correction page
     int water_factor_merge_low = 0;    // fuel factor tables page
     int water_factor_merge_high = 0;
@@ -32,8 +35,6 @@ struct PagesState {
     // Special functions page.
     std::string boost_mode_label_1 = "Prim", boost_mode_label_2 = "Twin";
     float max_boost_for_injectors = 0;  // kg/cm2, computed while scanning
-    int maps_regenerated = 0;          // target AFR map screen
-    int map_autotuned = 0;             // autotune
     // IGL map page: scratch values of one tweak.
     float tweak_rise_lower_rpm = 0, tweak_rise_higher_rpm = 0, tweak_delta = 0;
     // IGT map page: recomputed by the checks of every scan, kept until the next.

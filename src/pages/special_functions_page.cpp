@@ -13,8 +13,8 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/screen_helpers.h"
-#include "shell/shell_state.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -274,14 +274,14 @@ void check_alarm() {
 // ---- Drawing ---------------------------------------------------------------
 
 void print_switch(int item, bool on) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     print_item(kPage, item, on ? "ON  " : "OFF ", s.colour_white);
     print_lamp(on ? s.colour_green : s.colour_grey_80);
     plat::color(s.colour_white);
 }
 
 void draw_functions_panel() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 94, 260, 244);
     plat::color(s.colour_white);
@@ -305,7 +305,7 @@ void draw_functions_panel() {
 }
 
 void draw_launch_panel() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_page_panel(15, 290, 320, 399);
     plat::box(15, 373, 320, 399, s.colour_panel, true);
     plat::box(15, 290, 320, 399, s.colour_highlight);
@@ -320,7 +320,7 @@ void draw_launch_panel() {
 }
 
 void draw_boost_panel() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     PagesState& g = g_pages;
     const std::string squared(1, kGlyphSquared);
@@ -383,13 +383,10 @@ void draw_boost_panel() {
 }
 
 void draw_transition_panel() {
-    const ShellState& s = g_shell;
-    ShellState& shell = g_shell;
+    const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(895, 94, 1185, 244);
-    shell.icon_x = 1135;
-    shell.icon_y = 99;
-    draw_swap_icon();
+    draw_swap_icon(1135, 99);
     plat::color(s.colour_white);
     text_t(0, 111, "Turbo Transition  ");
     if (d.special_function_on[SequentialTurbo] == 0) {
@@ -421,7 +418,7 @@ void draw_transition_panel() {
 
 // Ten lamps from the cursor: lit up to the threshold in tens.
 void print_threshold_lamps(double threshold, bool on) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int64_t lit = plat::round_even(threshold / 10);
     for (int k = 1; k <= 10; ++k)
         print_lamp(k > lit ? s.colour_grey_80 : (on ? s.colour_green : s.colour_text_dim));
@@ -442,7 +439,7 @@ struct LampPanel {
 };
 
 void draw_lamp_panel(const LampPanel& p) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     draw_page_panel(415, p.y, 660, p.y + 110);
     plat::color(s.colour_white);
     text_t(p.row - 3, 51, p.title);
@@ -457,7 +454,7 @@ void draw_lamp_panel(const LampPanel& p) {
 }
 
 void draw_o2_panel() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const double limit = g_datafile.o2_feedback_limit;
     draw_page_panel(415, 599, 660, 709);
     plat::color(s.colour_white);
@@ -548,5 +545,5 @@ void show_special_functions_page() {
     draw_lamp_panel({444, 25, "Knock warning lamp control", "Threshold", d.knock_warning_level, 0,
                      d.special_function_on[KnockWarning] != 0, d.a9_setting_byte});
     draw_o2_panel();
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
 }

@@ -13,11 +13,12 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/directory_listing.h"
-#include "shell/open_file_dialog.h"
-#include "shell/screen_helpers.h"
+#include "shell/screen_choice.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
-#include "shell/start_up.h"
+#include "ui/file_chooser.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
 #include "update/update.h"
 #include "update/update_status.h"
 
@@ -55,9 +56,8 @@ Key next_key() {
 
 // The panel's wipe-in: lines every 10 pixels, ten passes one pixel apart.
 void wipe_in_panel() {
-    const ShellState& s = g_shell;
     for (int k = 0; k <= 9; ++k) {
-        for (int y = 163 + k; y <= 613 + k; y += 10) plat::line(103, y, 1097, y, s.colour_panel_light);
+        for (int y = 163 + k; y <= 613 + k; y += 10) plat::line(103, y, 1097, y, g_ui.colour_panel_light);
         plat::delay(0.03);
         plat::present();
     }
@@ -138,7 +138,7 @@ bool import_data_file() {
     const bool copied = copy_into_data_folder(path, folder + s.dialog_file_name, log_from, log_to);
 
     plat::font_select(14);
-    s.message_text = copied ? kCopiedNotice : kCopyFailedNotice;
+    g_ui.message_text = copied ? kCopiedNotice : kCopyFailedNotice;
     draw_notice_box(copied);
     plat::present();
     play_alert_sound();
@@ -147,7 +147,7 @@ bool import_data_file() {
 }
 
 void show_failure_notice(const char* text) {
-    g_shell.message_text = text;
+    g_ui.message_text = text;
     draw_notice_box(false);
     plat::present();
     play_alert_sound();
@@ -157,7 +157,7 @@ void show_failure_notice(const char* text) {
 void delete_selected_file() {
     ShellState& s = g_shell;
     plat::font_select(14);
-    s.message_text = kDeleteQuestion;
+    g_ui.message_text = kDeleteQuestion;
     draw_notice_box(false);
     plat::present();
     play_alert_sound();
@@ -190,7 +190,7 @@ void delete_selected_file() {
 // exit ran (a newer program was installed).
 bool run_update_check() {
     const UpdateState& u = g_update;
-    g_shell.last_update_check = plat::date_text();
+    g_update_status.last_update_check = plat::date_text();
     save_session_options();
     draw_update_status();
     plat::present();
@@ -228,12 +228,12 @@ bool selector_full_entry() {
     wipe_in_panel();
 
     plat::clear_keys();
-    plat::box(100, 160, 1100, 630, s.colour_panel_light, true);
-    plat::box(102, 162, 1098, 202, s.colour_panel, true);
-    plat::box(100, 160, 1100, 630, s.colour_highlight);
-    plat::box(102, 162, 1098, 628, s.colour_highlight);
+    plat::box(100, 160, 1100, 630, g_ui.colour_panel_light, true);
+    plat::box(102, 162, 1098, 202, g_ui.colour_panel, true);
+    plat::box(100, 160, 1100, 630, g_ui.colour_highlight);
+    plat::box(102, 162, 1098, 628, g_ui.colour_highlight);
 
-    plat::color(s.colour_white);
+    plat::color(g_ui.colour_white);
     plat::font_select(22);
     if (s.listing_count == 0) {
         plat::locate(15, 25);
@@ -251,51 +251,50 @@ bool selector_full_entry() {
 }
 
 void draw_notice_box(bool blue) {
-    ShellState& s = g_shell;
-    const double h = double(s.message_text.size()) / 2;
+    const double h = double(g_ui.message_text.size()) / 2;
     for (int y = 336; y <= 377; ++y) {
         const double shade = (y - 336) * 3 + 40;
         plat::line(602 - (h + 3) * 8, y, 598 + (h + 1) * 8, y,
                    blue ? plat::rgb(0, 0, shade) : plat::rgb(shade, 0, 0));
     }
-    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 379, s.colour_highlight);
-    plat::box(602 - (h + 3) * 8, 336, 598 + (h + 1) * 8, 377, s.colour_highlight);
-    plat::color(s.colour_white);
+    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 379, g_ui.colour_highlight);
+    plat::box(602 - (h + 3) * 8, 336, 598 + (h + 1) * 8, 377, g_ui.colour_highlight);
+    plat::color(g_ui.colour_white);
     plat::locate(26, double(plat::round_even(75 - h)));
-    plat::print(s.message_text);
-    s.message_text.clear();
+    plat::print(g_ui.message_text);
+    g_ui.message_text.clear();
 }
 
 void draw_selector() {
     ShellState& s = g_shell;
     plat::print_fill(false);
-    plat::box(100, 160, 1100, 630, s.colour_panel_light, true);
-    plat::box(102, 162, 1098, 212, s.colour_panel, true);
-    plat::box(100, 538, 1100, 630, s.colour_panel, true);
-    plat::box(100, 578, 1100, 630, s.colour_background, true);
-    plat::box(100, 160, 1100, 630, s.colour_highlight);
-    plat::box(102, 162, 1098, 628, s.colour_highlight);
-    plat::box(103, 163, 422, 212, s.colour_key_box, true);
-    plat::box(778, 163, 1097, 212, s.colour_key_box, true);
+    plat::box(100, 160, 1100, 630, g_ui.colour_panel_light, true);
+    plat::box(102, 162, 1098, 212, g_ui.colour_panel, true);
+    plat::box(100, 538, 1100, 630, g_ui.colour_panel, true);
+    plat::box(100, 578, 1100, 630, g_ui.colour_background, true);
+    plat::box(100, 160, 1100, 630, g_ui.colour_highlight);
+    plat::box(102, 162, 1098, 628, g_ui.colour_highlight);
+    plat::box(103, 163, 422, 212, g_ui.colour_key_box, true);
+    plat::box(778, 163, 1097, 212, g_ui.colour_key_box, true);
 
     plat::font_select(22);
-    plat::color(s.colour_text);
+    plat::color(g_ui.colour_text);
     plat::locate(26, 36);
     plat::print("Selected PFC Dat file:");
-    plat::color(s.colour_key_green);
+    plat::color(g_ui.colour_key_green);
     const std::string selected = s.data_file_names[size_t(s.selector_index)].substr(0, 72);
     plat::locate(28, (92 - double(selected.size())) / 2 + 1);
     plat::print(selected);
 
     plat::font_select(18);
-    plat::color(s.colour_text);
+    plat::color(g_ui.colour_text);
     plat::locate(11, 46);
     plat::print("PFC Dat files (" + plat::number_text(s.data_file_count) + " )");
 
     plat::font_select(14);
     plat::print_at(120, 182, "[     ] Navigate   [     ] Load File");
     plat::print_at(792, 182, "[ ] Import  [   ] Delete  [   ] Exit");
-    plat::color(s.colour_highlight);
+    plat::color(g_ui.colour_highlight);
     plat::print_at(128, 182, std::string{char(17), ' ', ' ', ' ', char(16)});
     plat::print_at(144, 168, std::string(1, char(30)));
     plat::print_at(144, 196, std::string(1, char(31)));
@@ -304,18 +303,18 @@ void draw_selector() {
     plat::print_at(896, 182, "Del");
     plat::print_at(1008, 182, "Esc");
 
-    plat::box(103, 538, 422, 577, s.colour_key_box, true);
-    plat::box(778, 538, 1097, 577, s.colour_key_box, true);
-    plat::color(s.colour_text);
+    plat::box(103, 538, 422, 577, g_ui.colour_key_box, true);
+    plat::box(778, 538, 1097, 577, g_ui.colour_key_box, true);
+    plat::color(g_ui.colour_text);
     plat::print_at(120, 553, "   Imported             Tweaked");
     plat::print_at(792, 553, " Dat & Log            Autotuned");
     const std::string lamp(1, char(254));
     plat::print_at(216, 553, lamp);
-    plat::color(s.colour_yellow);
+    plat::color(g_ui.colour_yellow);
     plat::print_at(376, 553, lamp);
-    plat::color(s.colour_light_blue);
+    plat::color(g_ui.colour_light_blue);
     plat::print_at(880, 553, lamp);
-    plat::color(s.colour_orange);
+    plat::color(g_ui.colour_orange);
     plat::print_at(1048, 553, lamp);
 
     plat::font_select(16);
@@ -324,18 +323,18 @@ void draw_selector() {
     for (int i = s.selector_first - 1; i <= s.selector_first + 50; ++i) {
         if (i < 0 || i >= s.data_file_count) continue;
         const std::string& name = s.data_file_names[size_t(i)];
-        plat::Color c = s.colour_text;
-        if (!name.empty() && name[0] == '~') c = s.colour_yellow;
-        if (!name.empty() && name[0] == '+') c = s.colour_orange;
-        if (s.data_file_has_log[size_t(i)] != 0) c = s.colour_light_blue;
+        plat::Color c = g_ui.colour_text;
+        if (!name.empty() && name[0] == '~') c = g_ui.colour_yellow;
+        if (!name.empty() && name[0] == '+') c = g_ui.colour_orange;
+        if (s.data_file_has_log[size_t(i)] != 0) c = g_ui.colour_light_blue;
         const std::string up = upper(name);
-        if (up.size() >= 5 && up.compare(up.size() - 5, 5, "-DRAG") == 0) c = s.colour_pink;
+        if (up.size() >= 5 && up.compare(up.size() - 5, 5, "-DRAG") == 0) c = g_ui.colour_pink;
         plat::color(c);
         if (i == s.selector_index) {
             const double x1 = (s.selector_column - 1) * 10 - 3, y1 = (s.selector_row - 1) * 16 - 1;
             const double x2 = (s.selector_column + 27) * 10 + 1, y2 = s.selector_row * 16;
-            plat::box(x1, y1, x2, y2, s.colour_panel, true);
-            plat::box(x1, y1, x2, y2, s.colour_highlight, false, 0xAAAA);
+            plat::box(x1, y1, x2, y2, g_ui.colour_panel, true);
+            plat::box(x1, y1, x2, y2, g_ui.colour_highlight, false, 0xAAAA);
         }
         plat::locate(s.selector_row, s.selector_column);
         plat::print(name.substr(0, 28));
@@ -348,25 +347,25 @@ void draw_selector() {
     }
 
     if (s.data_file_count > 51) {
-        plat::color(s.colour_text_dim, s.colour_panel);
+        plat::color(g_ui.colour_text_dim, g_ui.colour_panel);
         plat::print_fill(true);
         for (int r = 16; r <= 32; ++r) {
             plat::locate(r, 13);
             plat::print("   ");
         }
-        for (int y = 244; y <= 504; y += 5) plat::line(130, y, 139, y, s.colour_text_dim);
+        for (int y = 244; y <= 504; y += 5) plat::line(130, y, 139, y, g_ui.colour_text_dim);
         if (s.selector_first > 1) plat::print_at(130, 240, std::string(1, char(30)));
         if (s.data_file_count > s.selector_first + 50) plat::print_at(130, 496, std::string(1, char(31)));
         plat::print_fill(false);
-        plat::color(s.colour_text_dim, s.colour_black);
+        plat::color(g_ui.colour_text_dim, g_ui.colour_black);
     }
-    plat::color(s.colour_text);
+    plat::color(g_ui.colour_text);
 
     const DataFileState& d = g_datafile;
     if (d.file_corrupt != 0 || d.missing_record_count > 1 || d.model_mismatch != 0 ||
         d.tables_locked != 0) {
         plat::font_select(14);
-        s.message_text = data_file_notice();
+        g_ui.message_text = data_file_notice();
         clear_data_file_verdict();
         draw_notice_box(false);
         plat::timer_off();
@@ -385,10 +384,10 @@ SelectorOutcome selector_pass() {
         key = plat::inkey().upper();
         // Closing the window leaves like Esc.
         if (plat::take_close_request()) key = Key::ch(plat::chr::Esc);
-        if (g_shell.update_check_overdue != 0) key = Key::ch('U');
-        if (key.none() && s.timer_key.empty()) return SelectorOutcome::Idle;
+        if (g_update_status.update_check_overdue != 0) key = Key::ch('U');
+        if (key.none() && g_ui.timer_key.empty()) return SelectorOutcome::Idle;
     }
-    s.timer_key.clear();
+    g_ui.timer_key.clear();
     return selector_handle_key(key);
 }
 
@@ -459,11 +458,11 @@ bool selector_load() {
         return false;
     }
     plat::font_select(22);
-    plat::color(s.colour_white);
+    plat::color(g_ui.colour_white);
     const std::string log = folder + s.data_file_names[i] + ".txt";
-    s.has_datalog = plat::file_exists(log) ? -1 : 0;
+    g_datafile.has_datalog = plat::file_exists(log) ? -1 : 0;
     d.data_file_name = file_name_of(plat::resolve_case(path));
-    s.datalog_file_name = s.data_file_has_log[i] != 0 ? file_name_of(plat::resolve_case(log)) : "";
+    g_datafile.datalog_file_name = s.data_file_has_log[i] != 0 ? file_name_of(plat::resolve_case(log)) : "";
     return read_data_file();
 }
 
@@ -483,7 +482,10 @@ SelectorOutcome run_data_file_selector() {
                 break;
             case SelectorOutcome::Loaded:
                 plat::font_select(14);  // the main loop's working font
-                g_run_main_loop();
+                if (g_run_main_loop() == LeaveLoop::Exit) {
+                    shut_down();
+                    return SelectorOutcome::Ended;
+                }
                 return outcome;
             default:
                 break;

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "mainloop/main_state.h"
 #include "platform/keys.h"
 
 // What a pass of the selector's key loop led to.
@@ -38,13 +39,14 @@ bool selector_load();
 // with message_text, which is then emptied.
 void draw_notice_box(bool blue);
 
-// From the full entry until a file was loaded and the main loop returned
-// (Loaded) or the program's exit ran (Ended).
+// From the full entry until a file was loaded and the main loop returned for a
+// restart (Loaded) or the program's exit ran (Ended), after Esc in the main
+// loop too.
 SelectorOutcome run_data_file_selector();
 
 // The main loop and the import's file chooser as the selector calls them;
 // tests replace them.
-using MainLoopHook = void (*)();
+using MainLoopHook = LeaveLoop (*)();
 using ChooseFileHook = std::string (*)(const std::string& kind);
 extern MainLoopHook g_run_main_loop;
 extern ChooseFileHook g_choose_file_to_open;

@@ -1,13 +1,24 @@
 #include "shell/shell_state.h"
 
+#include "autotune/autotune_state.h"
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+#include "datalog/datalog_state.h"
+#include "mainloop/main_state.h"
+#include "pages/pages_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
-#include "shell/pending_state.h"
+#include "ui/message_box.h"
+#include "ui/ui_state.h"
+#include "update/update_state.h"
+#include "update/update_status.h"
+#include "views/views_state.h"
 
 ShellState g_shell;
 
 void prog_clear_variables() {
     g_shell = {};
+    g_ui = {};
     g_datafile = {};
     g_main = {};
     g_config = {};
@@ -16,23 +27,34 @@ void prog_clear_variables() {
     g_datalog = {};
     g_autotune = {};
     g_update = {};
+    g_update_status = {};
 }
 
 namespace {
 
-// The datalog faults 1..28, leading blanks centring them in their lamps.
-constexpr const char* kDatalogFaultTexts[28] = {
-    "   Missing Wideband data",     "   Missing Advanced data",     "   Not a valid RX7 logfile",
-    "   Very low data quality",     "     UEGO range <18.0:1",      "     Logfile too short",
-    "  Excessive knock detected",   "     No valid WBO2 data",      " Differential mode disabled",
-    "   Noisy wideband ground",     "    Erratic CAS signal",       "  False knocks detected",
-    "Alternator voltage off spec",  " Wideband AFR out of range",   "    High EGTs detected",
-    "Sharp voltage dips detected",  "  Water temp out of range",    " Air intake temp off range",
-    "  TPS calibration fault",      "      No knock signal",        " Air pump on/ too lean map",
-    "     Wrong AAS setting",       " Redundant data in logfile",   "  Faulty fuel temp sensor",
-    "Excessive PFC supply voltage", "Faulty UEGO/ TK Box Aux Port", "    O2 feedback enabled!",
-    " Injectors duty exceeds 90%",
-};
+// The start values of the pages, the views and the car configuration form.
+void set_start_values() {
+    g_datafile.min_stable_pulse = 1.2f;
+    g_pages.soft_cut_rev_timing_limit = 5;
+    g_pages.soft_cut_map_timing_limit = 5;
+    g_pages.soft_cut_rev_requested = 0;
+    g_pages.soft_cut_map_requested = 0;
+    g_pages.soft_cut_rev_missing = 0;
+    g_pages.soft_cut_map_missing = 0;
+
+    ViewsState& v = g_views;
+    v.igl_min = v.igt_min = v.split_min = v.injector_correction_min = v.base_fuel_min =
+        v.effective_pulse_min = 100;
+    v.igl_max = v.igt_max = v.split_max = v.injector_correction_max = v.base_fuel_max =
+        v.effective_pulse_max = -100;
+
+    g_config.config_row = -1;
+    g_config.config_editing = 0;
+    g_pages.boost_calibration_mode = 0;
+
+    g_config.car_config = CarConfig{};
+    g_config.car_config.thermostat_type = 2;
+}
 
 }  // namespace
 
@@ -54,14 +76,6 @@ void set_defaults() {
     g_views.map_cursor_n = 0;
     g_views.map_cursor_p = 0;
     g_views.map_edits_pending = 0;
-
-    g_autotune.autotune_active = 0;
-    g_autotune.autotune_zone = 0;
-    g_autotune.autotune_limit = 5;
-    g_autotune.autotune_limit_effective = 5;
-    g_autotune.autotune_limit_auto = -1;
-    g_autotune.autotune_smoothing = -1;
-    g_autotune.lean_afr_threshold = 17.8f;
     g_views.saved_map_view_mode = 0;
 
     config_restart_defaults();
@@ -71,14 +85,8 @@ void set_defaults() {
     g_config.config_fields_expected = 0;
     g_config.config_incomplete = 0;
 
-    for (std::string& m : g_datalog.datalog_fault_messages) m.clear();
-    for (int i = 0; i < 28; ++i) g_datalog.datalog_fault_messages[size_t(i) + 1] = kDatalogFaultTexts[i];
-}
-
-void on_message_timer() {
-    g_shell.timer_key = std::string(1, char(255));
-    plat::timer_off();
-    g_shell.message_text.clear();
+    // The start values that follow the reference tables at every restart.
+    set_start_values();
 }
 
 void restart_point_reset() {
@@ -86,7 +94,7 @@ void restart_point_reset() {
     plat::clipboard_set("");
     plat::timer_create(5.0, on_message_timer);
     plat::timer_off();
-    g_shell.message_timer = 1;
+    g_ui.message_timer = 1;
     // The work tables are the fixed tables of the wiped state: sized and empty.
     set_defaults();
 }

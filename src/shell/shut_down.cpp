@@ -12,9 +12,10 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
+#include "shell/screen_choice.h"
 #include "shell/shell_state.h"
-#include "shell/start_up.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -24,28 +25,27 @@ namespace {
 double centred_column(size_t n) { return 75 - double(n) / 2; }
 
 void show_fatal_error(int code, int location) {
-    ShellState& s = g_shell;
     // An error before the palette was set would draw in transparent colours.
-    if (s.colour_white == 0) set_palette();
+    if (g_ui.colour_white == 0) set_palette();
     plat::font_select(plat::kFontBuiltin);
 
-    s.message_text = fatal_error_message(code);
+    g_ui.message_text = fatal_error_message(code);
 
-    const double h = double(s.message_text.size()) / 2;
-    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 409, s.colour_fault_red, true);
-    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 409, s.colour_highlight);
-    plat::box(602 - (h + 3) * 8, 336, 598 + (h + 1) * 8, 407, s.colour_highlight);
+    const double h = double(g_ui.message_text.size()) / 2;
+    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 409, g_ui.colour_fault_red, true);
+    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 409, g_ui.colour_highlight);
+    plat::box(602 - (h + 3) * 8, 336, 598 + (h + 1) * 8, 407, g_ui.colour_highlight);
 
-    plat::color(s.colour_white);
-    plat::locate(26, centred_column(s.message_text.size()));
-    plat::print(s.message_text);
-    s.message_text.clear();
+    plat::color(g_ui.colour_white);
+    plat::locate(26, centred_column(g_ui.message_text.size()));
+    plat::print(g_ui.message_text);
+    g_ui.message_text.clear();
 
-    s.message_text = "Error code:" + plat::number_text(code) + " -" + plat::number_text(location) +
+    g_ui.message_text = "Error code:" + plat::number_text(code) + " -" + plat::number_text(location) +
                      "  Press Enter key to exit";
-    plat::locate(28, centred_column(s.message_text.size()));
-    plat::print(s.message_text);
-    s.message_text.clear();
+    plat::locate(28, centred_column(g_ui.message_text.size()));
+    plat::print(g_ui.message_text);
+    g_ui.message_text.clear();
     plat::present();
 }
 
@@ -92,10 +92,7 @@ void handle_fatal_error(int code, int location) {
 }
 
 void shut_down() {
-    if (g_shell.background_image_open) {
-        g_shell.background_image = {};
-        g_shell.background_image_open = false;
-    }
+    release_background_picture();
     save_session_options();
     fade_out();
 }
@@ -111,7 +108,7 @@ void fade_out() {
             }
         } else {
             for (int k = 0; k <= 8; ++k) {
-                for (int y = k; y <= 760 + k; y += 8) plat::line(0, y, 1200, y, s.colour_black);
+                for (int y = k; y <= 760 + k; y += 8) plat::line(0, y, 1200, y, g_ui.colour_black);
                 plat::delay(0.1);
                 plat::present();
             }

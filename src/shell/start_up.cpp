@@ -12,30 +12,12 @@
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "shell/data_file_selector.h"
-#include "shell/palette.h"
-#include "shell/reference_tables.h"
+#include "shell/screen_choice.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
 #include "shell/title_screen.h"
-
-ScreenChoice g_screen;
-
-ScreenChoice choose_screen_mode(int desktop_width, int desktop_height) {
-    ScreenChoice c;
-    if (desktop_width > 1200 && desktop_height > 800) {
-        c.mode = plat::ScreenMode::Window;
-        c.width = 1200;
-        c.height = 768;
-        c.window_x = int(plat::round_even((desktop_width - c.width) / 2.0));
-        c.window_y = int(plat::round_even((desktop_height - c.height) / 2.0));
-        return c;
-    }
-    c.width = 1200;
-    c.height = desktop_height == 800 ? 800 : 768;
-    c.mode = desktop_width > 1199 ? plat::ScreenMode::FullScreenSquare
-                                  : plat::ScreenMode::FullScreenStretched;
-    return c;
-}
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 
 std::string start_sound_path_for(float build) {
     if (build >= 9000) return "C:\\Windows\\Media\\Windows Logon.wav";
@@ -43,10 +25,6 @@ std::string start_sound_path_for(float build) {
     return "C:\\Windows\\Media\\Windows Print complete.wav";
 }
 
-bool screen_is_full_screen() {
-    return g_screen.mode == plat::ScreenMode::FullScreenSquare ||
-           g_screen.mode == plat::ScreenMode::FullScreenStretched;
-}
 
 void start_up_first_half() {
     ShellState& s = g_shell;
@@ -98,22 +76,13 @@ void restart_point() {
     plat::set_error_location(kLocStateColours);
     set_state_colours();
     plat::set_error_location(kLocReferenceTables);
-    set_reference_tables();
     load_saved_car_config();
     load_session_options();
     // Next, once they exist: the title screen and the data-file selector.
 }
 
 void release_for_restart() {
-    ShellState& s = g_shell;
-    plat::font_select(plat::kFontBuiltin);
-    plat::fonts_free();
-    s.background_image = {};
-    s.background_image_open = false;
-    plat::image_cache_clear();
-    if (s.alert_sound != 0) plat::sound_close(s.alert_sound);
-    if (s.success_sound != 0) plat::sound_close(s.success_sound);
-    s.alert_sound = s.success_sound = 0;
+    release_program_resources();
     plat::timer_off();
 }
 

@@ -3,41 +3,8 @@
 #pragma once
 #include <string>
 
-#include "platform/screen.h"
-
-// The screen the start-up chose for the desktop; kept for the whole process
-// (the restart point does not wipe it).
-struct ScreenChoice {
-    plat::ScreenMode mode = plat::ScreenMode::Headless;
-    int width = 0, height = 0;          // canvas size
-    int window_x = 0, window_y = 0;     // window position (window mode only)
-};
-extern ScreenChoice g_screen;
-
-// Location numbers of the steps, reported with a fatal error.
-enum StepLocation {
-    kLocRestartPoint = 101,
-    kLocPalette = 102,
-    kLocBackgroundPicture = 103,
-    kLocSounds = 104,
-    kLocFonts = 105,
-    kLocSeriesColours = 106,
-    kLocRecordSizes = 107,
-    kLocStateColours = 108,
-    kLocReferenceTables = 109,
-    kLocStartScreen = 110,
-    kLocShutDown = 190,
-};
-
-// A window of 1200 x 768 centred on a desktop wider than 1200 and taller than
-// 800; otherwise full screen with a canvas of 1200 x 800 when the desktop is
-// exactly 800 high, else 1200 x 768, with square pixels on a desktop wider than
-// 1199, else stretched.
-ScreenChoice choose_screen_mode(int desktop_width, int desktop_height);
 // The start sound for a build number of the system (never present here).
 std::string start_sound_path_for(float build);
-
-bool screen_is_full_screen();
 
 // Once per process: desktop size, screen, blend and print modes, title, start sound.
 void start_up_first_half();

@@ -12,8 +12,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 UpdateState g_update;
 double g_update_wait_scale = 1.0;
@@ -101,7 +100,7 @@ void install_program_update() {
     if (u.update_failed == -1) return;
 
     // Download.
-    plat::color(g_shell.colour_yellow);
+    plat::color(g_ui.colour_yellow);
     print_at_cell(26, 45, "Downloading files ...");
     draw_update_progress_frame();
     sweep_update_progress(0, 0.5f, kImageStepWait);
@@ -176,7 +175,7 @@ void close_update_run() {
     } else {
         print_at_cell(28, 33, "Version " + version_text(u.offered_version) + " has been successfully installed!");
     }
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
     if (u.update_failed != 0)
         print_at_cell(32, 43, "Press any key to continue");
     else
@@ -201,11 +200,11 @@ void check_for_updates(float program_version) {
     draw_update_panel();
 
     plat::set_autodisplay(true);
-    plat::color(g_shell.colour_green, g_shell.colour_charcoal);
+    plat::color(g_ui.colour_green, g_ui.colour_charcoal);
     print_at_cell(9, 36, "Remote Software Update");
     plat::font_select(18);
     plat::print_fill(true);
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
     print_at_cell(14, 20, "Connecting to server ...");
 
     check_version_descriptor();

@@ -3,7 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 #include "update/update.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr float kBarStep = 0.00128f;
 }  // namespace
 
 void draw_update_panel() {
-    const plat::Color charcoal = g_shell.colour_charcoal;
+    const plat::Color charcoal = g_ui.colour_charcoal;
     for (int pass = 0; pass < 10; ++pass) {
         for (int k = 0; k < 46; ++k) {
             const int y = 163 + pass + 10 * k;
@@ -31,16 +31,16 @@ void draw_update_panel() {
     }
     plat::delay(0.05 * g_update_wait_scale);
     plat::box(100, 160, 1100, 630, charcoal, true);
-    plat::box(102, 162, 1098, 205, g_shell.colour_panel, true);
-    plat::box(100, 160, 1100, 630, g_shell.colour_highlight);
-    plat::box(102, 162, 1098, 628, g_shell.colour_highlight);
+    plat::box(102, 162, 1098, 205, g_ui.colour_panel, true);
+    plat::box(100, 160, 1100, 630, g_ui.colour_highlight);
+    plat::box(102, 162, 1098, 628, g_ui.colour_highlight);
 }
 
 void draw_update_lamp(int lamp_number, bool lamp_passed) {
     if (lamp_number < 1 || lamp_number > 2) return;
     const Lamp& lamp = kLamps[lamp_number - 1];
-    plat::circle(lamp.cx, lamp.cy, 15, lamp_passed ? g_shell.colour_key_green : g_shell.colour_red);
-    const plat::Color white = g_shell.colour_white;
+    plat::circle(lamp.cx, lamp.cy, 15, lamp_passed ? g_ui.colour_key_green : g_ui.colour_red);
+    const plat::Color white = g_ui.colour_white;
     if (lamp_passed) {
         plat::pset(lamp.tick_x, lamp.tick_y, white);
         plat::draw("f4e10", white);
@@ -51,8 +51,8 @@ void draw_update_lamp(int lamp_number, bool lamp_passed) {
 }
 
 void draw_update_progress_frame() {
-    plat::box(kBarLeft - 2, kBarTop - 2, kBarRight + 2, kBarTop + kBarRows + 1, g_shell.colour_highlight);
-    plat::box(kBarLeft, kBarTop, kBarRight, kBarTop + kBarRows - 1, g_shell.colour_panel, true);
+    plat::box(kBarLeft - 2, kBarTop - 2, kBarRight + 2, kBarTop + kBarRows + 1, g_ui.colour_highlight);
+    plat::box(kBarLeft, kBarTop, kBarRight, kBarTop + kBarRows - 1, g_ui.colour_panel, true);
 }
 
 void sweep_update_progress(float first_fraction, float last_fraction, double step_wait) {

@@ -6,8 +6,10 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 #include "update/update_state.h"
+
+UpdateStatusState g_update_status;
 
 const std::array<const char*, 36> kRevisionHistory = {
     "v32.5  Added dynamic minimum pulse width calculation for injection stability check of primary injector pulse width.",
@@ -74,7 +76,8 @@ UpdateCheckAge update_check_age(const std::string& last_check, const std::string
 void draw_update_status() { draw_update_status_on(plat::date_text()); }
 
 void draw_update_status_on(const std::string& today) {
-    ShellState& s = g_shell;
+    const UiState& s = g_ui;
+    UpdateStatusState& st = g_update_status;
     const UpdateState& u = g_update;
     plat::font_select(12);
     plat::print_fill(true);
@@ -86,14 +89,14 @@ void draw_update_status_on(const std::string& today) {
     plat::color(s.colour_text_dim, s.colour_panel);
     if (u.update_failure_count < 3) {
         plat::print("] Check for updates ");
-        s.current_month = month_of(today);
-        s.current_year = year_of(today);
-        s.update_check_month = month_of(s.last_update_check);
-        s.update_check_year = year_of(s.last_update_check);
-        const UpdateCheckAge age = update_check_age(s.last_update_check, today);
+        st.current_month = month_of(today);
+        st.current_year = year_of(today);
+        st.update_check_month = month_of(st.last_update_check);
+        st.update_check_year = year_of(st.last_update_check);
+        const UpdateCheckAge age = update_check_age(st.last_update_check, today);
         if (age.highlighted) plat::color(s.colour_white, s.colour_red);
-        s.update_check_overdue = age.overdue ? -1 : 0;
-        plat::print("(Last checked:" + s.last_update_check + ")");
+        st.update_check_overdue = age.overdue ? -1 : 0;
+        plat::print("(Last checked:" + st.last_update_check + ")");
     } else {
         plat::print("] Server down... please try later            ");
     }
@@ -102,7 +105,7 @@ void draw_update_status_on(const std::string& today) {
 }
 
 void show_revision_history() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     for (int k = 0; k <= 9; ++k) {
         for (int y = 163 + k; y <= 613 + k; y += 10) plat::line(103, y, 1097, y, s.colour_panel_light);
         plat::delay(0.05);

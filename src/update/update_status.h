@@ -3,6 +3,17 @@
 #include <array>
 #include <string>
 
+// The status line's values: the date of the last update check ("mm-dd-yyyy" or
+// "Never", saved with the session options), the months and years it compares,
+// and the flag that makes the selector start a check by itself.
+struct UpdateStatusState {
+    std::string last_update_check;
+    float update_check_month = 0, update_check_day = 0, update_check_year = 0;
+    float current_month = 0, current_year = 0;
+    int update_check_overdue = 0;
+};
+extern UpdateStatusState g_update_status;
+
 // Where the user manual can be found, printed under the revision history.
 inline constexpr const char* kUserManualLocation = "the address given in README.md";
 
@@ -22,7 +33,7 @@ UpdateCheckAge update_check_age(const std::string& last_check, const std::string
 
 // Draws the "[U] Check for updates (Last checked:...)" line at row 58, column
 // 107 of the 12-pixel font (or the server-down text after three failed runs)
-// for today's date and sets g_shell.update_check_overdue (kept as it was
+// for today's date and sets g_update_status.update_check_overdue (kept as it was
 // after three failures). Leaves the keep-background print mode.
 void draw_update_status();
 void draw_update_status_on(const std::string& today);

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "datafile/datafile_state.h"
+#include "mainloop/main_state.h"
 #include "platform/clipboard.h"
 #include "platform/numbers.h"
 #include "platform/sound.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 #include "views/map_ranges.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ void copy_map_to_clipboard(int current_page) {
     const MapCopy copy = map_clipboard_copy(current_page);
     g_views.clipboard_label = copy.label;
     plat::clipboard_set(copy.text);
-    g_shell.message_text = kMapCopiedMessage;
+    g_ui.message_text = kMapCopiedMessage;
     plat::beep();
 }
 
@@ -103,11 +105,11 @@ std::string finding_help_text(const std::string& detail) { return "Help: " + det
 void show_finding_help() {
     const int c = g_main.finding_cursor;
     if (c < 0 || c >= kFindingSlots) return;
-    g_shell.message_text = finding_help_text(g_main.finding_detail_text[size_t(c)]);
+    g_ui.message_text = finding_help_text(g_main.finding_detail_text[size_t(c)]);
 }
 
 void draw_datalog_status() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::font_select(10);
     plat::color(s.colour_text);
     plat::print_at(1095, 708, "Datalog status");

@@ -2,14 +2,19 @@
 
 #include <cmath>
 
+#include "autotune/autotune_state.h"
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
+#include "ui/key_hint.h"
+#include "ui/ui_state.h"
 #include "views/map_clipboard.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -181,10 +186,10 @@ void map_editor_keys(plat::Key& key, const MapPass& pass) {
     if (e == EditKey::None) return;
     const bool step_key = e != EditKey::Del && e != EditKey::Ins;
     if (pass.scan_finished == -1) {
-        if (step_key) g_shell.message_text = kMapEditRefused;
+        if (step_key) g_ui.message_text = kMapEditRefused;
         return;
     }
-    if (g_autotune.autotune_active == -1 && g_pages.map_autotuned == 0) return;
+    if (g_autotune.autotune_active == -1 && g_autotune.map_autotuned == 0) return;
     const int n = v.map_cursor_n, p = v.map_cursor_p;
     if (step_key) {
         apply_map_edit(page, e, n, p);
@@ -288,11 +293,11 @@ int zone_boxes(int zone, ZoneBox out[3]) {
 }
 
 void draw_mini_map(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const int page = pass.current_page;
     const bool page4 = page == 4;
-    const bool autotuned = page4 && g_pages.map_autotuned == -1;
+    const bool autotuned = page4 && g_autotune.map_autotuned == -1;
     plat::box(880, 527, 1178, 657, s.colour_charcoal, true);
 
     ZoneBox boxes[3];
@@ -364,7 +369,7 @@ void draw_mini_map(const MapPass& pass) {
 }
 
 void draw_cell_panel(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const int page = pass.current_page;
     plat::box(876, 663, 1182, 704, s.colour_slate_dark, true);
@@ -396,7 +401,7 @@ void draw_cell_panel(const MapPass& pass) {
 }
 
 void draw_autotune_gauge() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     for (int j = 0; j <= 40; ++j) plat::line(1164, 532 + 3 * j, 1174, 532 + 3 * j, s.colour_key_box);
     const int n = v.map_cursor_n, p = v.map_cursor_p;
@@ -428,21 +433,21 @@ void draw_autotune_gauge() {
 }
 
 void draw_explorer_keys(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const int row = s.grid_row_origin + 40;
     const bool page4_tuning = pass.current_page == 4 && g_autotune.autotune_active == -1;
     if (g_autotune.autotune_active == 0) {
         plat::locate(row, s.grid_column_origin + 121);
-        print_hint("Alt-E", "] Back");
+        print_key_hint("Alt-E", "] Back");
     }
     if (!page4_tuning || pass.scan_finished != 0) return;
-    if (g_pages.map_autotuned == 0) {
+    if (g_autotune.map_autotuned == 0) {
         plat::locate(row, s.grid_column_origin + 107);
-        print_hint("Home", "] AI ");
+        print_key_hint("Home", "] AI ");
         plat::color(g_autotune.autotune_smoothing != 0 ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
         plat::locate(row, s.grid_column_origin + 121);
-        print_hint("A", "]uto-tune");
+        print_key_hint("A", "]uto-tune");
         plat::font_select(10);
         plat::color(s.colour_grey_150);
         std::string limit = "[   /   ] Autotune limit: ";
@@ -461,9 +466,9 @@ void draw_explorer_keys(const MapPass& pass) {
         draw_datalog_status();
     } else {
         plat::locate(row, s.grid_column_origin + 108);
-        print_hint("X", "] Export");
+        print_key_hint("X", "] Export");
         plat::locate(row, s.grid_column_origin + 135);
-        print_hint(std::string(1, char(241)), "] Edit");
+        print_key_hint(std::string(1, char(241)), "] Edit");
         plat::locate(row, s.grid_column_origin + 121);
         plat::color(s.colour_lime);
         plat::print("Tune Ready!");
@@ -485,7 +490,7 @@ void draw_explorer_keys(const MapPass& pass) {
 }  // namespace
 
 void draw_map_explorer(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const int page = pass.current_page;
     if (page < 1 || page > 4) return;
@@ -507,7 +512,7 @@ void draw_map_explorer(const MapPass& pass) {
         plat::color(s.colour_text);
         for (auto [x, y] : {std::pair{1143, 480}, {1144, 481}, {1144, 479}, {1145, 480}}) plat::print_at(x, y, "+");
         for (auto [x, y] : {std::pair{1143, 496}, {1144, 495}, {1144, 497}, {1145, 496}}) plat::print_at(x, y, "-");
-        const bool live = g_autotune.autotune_active == 0 && g_pages.map_autotuned == 0;
+        const bool live = g_autotune.autotune_active == 0 && g_autotune.map_autotuned == 0;
         plat::color(s.colour_panel);
         plat::print_at(1144, 480, "+");
         plat::print_at(1144, 496, "-");
@@ -526,28 +531,28 @@ void draw_map_explorer(const MapPass& pass) {
 
     draw_mini_map(pass);
     draw_cell_panel(pass);
-    if (page == 4 && g_pages.map_autotuned == -1) draw_autotune_gauge();
+    if (page == 4 && g_autotune.map_autotuned == -1) draw_autotune_gauge();
     draw_explorer_keys(pass);
     plat::color(s.colour_white);
 }
 
 void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const int page = pass.current_page;
     const bool tuning = g_autotune.autotune_active != 0;
-    const bool autotuned = g_pages.map_autotuned == -1;
+    const bool autotuned = g_autotune.map_autotuned == -1;
     plat::box(15, 94, 858, 736, s.colour_panel, true);
     plat::box(15, 144, 858, 736, s.colour_charcoal, true);
     plat::box(15, 94, 858, 736, s.colour_highlight);
 
     if (v.map_editor_on == -1 && v.map_edits_pending != 0 && page != 2 && !(tuning && !autotuned)) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 35);
-        print_hint("Del", "] Reset cell");
+        print_key_hint("Del", "] Reset cell");
     }
     if (page == 4 && v.map_editor_on == -1 && v.map_edits_pending != 0 && autotuned) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 15);
-        print_hint("Ins", "] Retune cell");
+        print_key_hint("Ins", "] Retune cell");
         int count = 0;
         for (int n = 0; n < 20; ++n)
             for (int p = 0; p < 20; ++p) count += g_autotune.autotune_cell_marks[size_t(n)][size_t(p)] > 0;
@@ -569,7 +574,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     }
     if (!tuning) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 54);
-        print_hint("Alt-E", v.map_editor_on == -1 && pass.scan_finished == 0 ? "] Map Editor " : "] Map Explorer ");
+        print_key_hint("Alt-E", v.map_editor_on == -1 && pass.scan_finished == 0 ? "] Map Editor " : "] Map Explorer ");
         plat::color(v.map_editor_on == -1 ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
@@ -621,10 +626,10 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     if (!tuning) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 78);
         if (v.map_editor_on == -1) {
-            print_hint("Space", "] Graph ");
+            print_key_hint("Space", "] Graph ");
             plat::print("/ 3D Graph");
         } else {
-            print_hint("Space", "] Table/ Graph");
+            print_key_hint("Space", "] Table/ Graph");
             plat::print("/ 3D");
         }
     }

@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
+#include "ui/key_hint.h"
+#include "ui/ui_state.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -15,7 +19,7 @@ const std::string kLamp(1, char(254));
 
 
 void panel(double x1, double y1, double x2, double y2) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::box(x1, y1, x2, y2, s.colour_panel, true);
     plat::box(x1, y1 + 50, x2, y2, s.colour_panel_light, true);
     plat::box(x1, y1, x2, y2, s.colour_highlight);
@@ -24,8 +28,8 @@ void panel(double x1, double y1, double x2, double y2) {
 void filled_circle(double x, double y, plat::Color fill) {
     x = safe_coord(x);
     y = safe_coord(y);
-    plat::circle(x, y, 5, g_shell.colour_white);
-    plat::paint(x, y, fill, g_shell.colour_white);
+    plat::circle(x, y, 5, g_ui.colour_white);
+    plat::paint(x, y, fill, g_ui.colour_white);
 }
 
 }  // namespace
@@ -33,14 +37,6 @@ void filled_circle(double x, double y, plat::Color fill) {
 // "0#" below 10, "##" from 10: a two-digit cell number.
 std::string two_digits(int i) { return plat::format_picture(i < 10 ? "0#" : "##", i); }
 
-void print_hint(const std::string& key, const std::string& rest) {
-    plat::color(g_shell.colour_white);
-    plat::print("[");
-    plat::color(g_shell.colour_highlight);
-    plat::print(key);
-    plat::color(g_shell.colour_white);
-    plat::print(rest);
-}
 
 bool finding_marked_on_page(const MapPass& pass) {
     const int c = g_main.finding_cursor;
@@ -61,30 +57,30 @@ int finding_cell_p() {
 
 plat::Color finding_colour() {
     const int c = g_main.finding_cursor;
-    if (c < 0 || c >= kFindingSlots) return g_shell.finding_status_colours[0];
+    if (c < 0 || c >= kFindingSlots) return g_ui.finding_status_colours[0];
     const int st = int(plat::round_even(g_main.finding_status[size_t(c)]));
-    return g_shell.finding_status_colours[size_t(st >= 0 && st <= 2 ? st : 0)];
+    return g_ui.finding_status_colours[size_t(st >= 0 && st <= 2 ? st : 0)];
 }
 
 void draw_table_column_heads(int first_col, int col_step) {
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
     for (int i = 1; i <= 20; ++i) {
-        plat::locate(g_shell.grid_row_origin, first_col + col_step * i);
+        plat::locate(g_ui.grid_row_origin, first_col + col_step * i);
         plat::print("N" + two_digits(i));
     }
 }
 
 void draw_table_row_heads(int col) {
-    plat::color(g_shell.colour_white);
+    plat::color(g_ui.colour_white);
     for (int i = 1; i <= 20; ++i) {
-        plat::locate(g_shell.grid_row_origin + 2 * i, col);
+        plat::locate(g_ui.grid_row_origin + 2 * i, col);
         plat::print("P" + two_digits(i));
     }
 }
 
 void draw_view_hint(int col) {
-    plat::locate(g_shell.grid_top_row, col);
-    print_hint("Space", "] Table/ Graph");
+    plat::locate(g_ui.grid_top_row, col);
+    print_key_hint("Space", "] Table/ Graph");
     plat::print("/ 3D");
 }
 
@@ -92,11 +88,11 @@ void print_table_cell(int n, int p, double row, double col, const std::string& t
                       plat::Color colour, const MapPass& pass) {
     plat::locate(row, col);
     if (finding_marked_on_page(pass) && finding_cell_n() == n && finding_cell_p() == p) {
-        plat::color(g_shell.colour_white, finding_colour());
+        plat::color(g_ui.colour_white, finding_colour());
         plat::print_fill(true);
         plat::print(text);
         plat::print_fill(false);
-        plat::color(g_shell.colour_white);
+        plat::color(g_ui.colour_white);
         return;
     }
     plat::color(colour);
@@ -104,7 +100,7 @@ void print_table_cell(int n, int p, double row, double col, const std::string& t
 }
 
 void draw_map_table(const MapTableLayout& layout, const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     panel(251, 94, 942, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin + 30);
@@ -136,7 +132,7 @@ uint16_t overboost_style(int p, float fuel_cut_pressure) {
 }
 
 void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const GraphRange& r = layout.range;
     const plat::Color grid = layout.grid_colour ? layout.grid_colour : s.colour_key_box;
@@ -193,7 +189,7 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
 }
 
 void draw_graph_legend() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     const ViewsState& v = g_views;
     panel(873, 94, 1185, 736);
     plat::color(s.colour_white);
@@ -201,10 +197,10 @@ void draw_graph_legend() {
     plat::print("Graph Legend");
     if (v.map_view_mode == ViewGraph3D) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 128);
-        print_hint("C", "] Color code");
+        print_key_hint("C", "] Color code");
     } else {
         plat::locate(s.grid_top_row, s.grid_column_origin + 129);
-        print_hint("O", "] Markers ");
+        print_key_hint("O", "] Markers ");
         plat::color(v.graph_markers != 0 ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
@@ -244,7 +240,7 @@ float height_at(int i, int j) {
 }
 
 void draw_graph3d(bool load_lines, const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     ViewsState& v = g_views;
     const bool series = v.graph3d_colour_code != 0;
 
@@ -385,13 +381,13 @@ plat::Color colour_code_sample(int i) {
 }
 
 void draw_colour_code_legend(const MapPass& pass) {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     panel(873, 94, 1185, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin + 108);
     plat::print("Graph Legend");
     plat::locate(s.grid_top_row, s.grid_column_origin + 128);
-    print_hint("C", "] Color code");
+    print_key_hint("C", "] Color code");
     plat::locate(s.grid_row_origin, s.grid_column_origin + 108);
     plat::print(colour_code_heading(pass));
     const int k = g_views.map_editor_on == -1 ? 1 : 2;

@@ -75,8 +75,6 @@ void draw_colour_code_legend(const MapPass& pass);
 
 // "0#" below 10, "##" from 10: a two-digit cell number.
 std::string two_digits(int i);
-// A key hint: "[" white, the key in the highlight colour, then the rest in white.
-void print_hint(const std::string& key, const std::string& rest);
 
 // The legend beside a 3D graph: the load-row series legend when the colour
 // code is off, else the colour-code legend.

@@ -16,6 +16,7 @@ struct MapViewState {
     int igt_split_view = 0;       // page 2 shows the split when -1
     int injector_map_unit = 0;    // page 3: 0 correction, 1 lambda, 2 air-fuel ratio
     int fuel_table_mode = 0;      // page 4: 0 base, 1 effective, 2 duty, 3 real pulse, 4 power
+    int duty_injector_view = 0;   // page 4 duty table: 0 all injectors, 1 primaries, 2 secondaries
     int graph_markers = 0;        // -1: markers on the 2D curves
     int graph3d_colour_code = 0;  // not 0: 3D lines in the series colours
     int map_editor_on = 0, map_cursor_n = 0, map_cursor_p = 0, map_edits_pending = 0;

@@ -8,17 +8,18 @@
 #include "config/config_state.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
+#include "datafile/datafile_state.h"
 #include "mainloop/main_state.h"
-#include "views/views_state.h"
+#include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
+#include "views/views_state.h"
 
 namespace fs = std::filesystem;
 
@@ -91,24 +92,24 @@ TEST_F(CarConfigPage, ClosedFormShowsTheFileSetup) {
     EXPECT_EQ(g_config.flow_setup_text, "Intake,DP,MP,CB,SSP");
     // The certification badge and the row backgrounds.
     EXPECT_TRUE(plat::screen_contains("Certified Fuel Map"));
-    EXPECT_EQ(plat::get_pixel(795, 353), g_shell.colour_blue_dark);
-    EXPECT_EQ(plat::get_pixel(340, 392), g_shell.colour_key_box);
-    EXPECT_EQ(plat::get_pixel(340, row_y(2) + 2), g_shell.colour_panel_light);
+    EXPECT_EQ(plat::get_pixel(795, 353), g_ui.colour_blue_dark);
+    EXPECT_EQ(plat::get_pixel(340, 392), g_ui.colour_key_box);
+    EXPECT_EQ(plat::get_pixel(340, row_y(2) + 2), g_ui.colour_panel_light);
     // Rows Myconfig.bin did not supply are darker.
     g_config.config_fields_read = 2;
     press(kNone);
-    EXPECT_EQ(plat::get_pixel(340, row_y(1) + 2), g_shell.colour_panel_light);
-    EXPECT_EQ(plat::get_pixel(340, row_y(2) + 2), g_shell.colour_background);
+    EXPECT_EQ(plat::get_pixel(340, row_y(1) + 2), g_ui.colour_panel_light);
+    EXPECT_EQ(plat::get_pixel(340, row_y(2) + 2), g_ui.colour_background);
 }
 
 TEST_F(CarConfigPage, ArrowsOnTheSetupTab) {
     open_form();
     EXPECT_TRUE(plat::screen_contains("Car configuration:"));
     EXPECT_FALSE(plat::screen_contains("Edit car configuration"));
-    EXPECT_EQ(plat::get_pixel(340, 392), g_shell.colour_blue_alt);  // the tab bar selected
+    EXPECT_EQ(plat::get_pixel(340, 392), g_ui.colour_blue_alt);  // the tab bar selected
     press(kDown);
     EXPECT_EQ(g_config.config_row, 0);
-    EXPECT_EQ(plat::get_pixel(340, row_y(0) + 2), g_shell.colour_blue_alt);
+    EXPECT_EQ(plat::get_pixel(340, row_y(0) + 2), g_ui.colour_blue_alt);
     ASSERT_EQ(g_config.car_config.fuel_map_certified, -1);
     press(kRight);
     EXPECT_EQ(g_config.car_config.air_flow_mods, 6);
@@ -175,8 +176,8 @@ TEST_F(CarConfigPage, SessionOptionsTabAndTheTwoStepTab) {
     EXPECT_EQ(text_at(672, row_y(1)), "No");   // calibration done: "No"
     EXPECT_EQ(text_at(672, row_y(7)), "No");   // user data stored in the file
     EXPECT_EQ(text_at(672, row_y(8)), "Yes");  // the fixture's FC3S flag
-    EXPECT_EQ(colour_at(704, row_y(8)), g_shell.colour_green);
-    EXPECT_EQ(colour_at(704, row_y(0)), g_shell.colour_grey_80);
+    EXPECT_EQ(colour_at(704, row_y(8)), g_ui.colour_green);
+    EXPECT_EQ(colour_at(704, row_y(0)), g_ui.colour_grey_80);
 
     for (int k = 0; k < 10; ++k) press(kDown);
     ASSERT_EQ(g_config.config_row, 9);
@@ -218,7 +219,7 @@ TEST_F(CarConfigPage, SessionOptionsTabAndTheTwoStepTab) {
     EXPECT_EQ(g_config.session_toggles.two_step_requested, 0);
     EXPECT_EQ(text_at(720, row_y(9)), "Already set!");
     EXPECT_TRUE(plat::screen_contains("Drag Racing Map"));
-    EXPECT_EQ(plat::get_pixel(795, 353), g_shell.colour_purple);
+    EXPECT_EQ(plat::get_pixel(795, 353), g_ui.colour_purple);
     g_config.session_toggles.two_step_requested = -1;
     for (int k = 0; k < 10; ++k) press(kUp);
     press(kRight);
@@ -312,19 +313,19 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
 TEST_F(CarConfigPage, FirstRunPromptOpensTheFormButNeverClosesIt) {
     g_config.config_incomplete = -1;
     press(kNone);
-    EXPECT_EQ(g_shell.message_text,
+    EXPECT_EQ(g_ui.message_text,
               " Please confirm the new setup options and [S]ave your updated car config.");
     EXPECT_EQ(g_config.config_editing, -1);
     EXPECT_EQ(g_config.config_incomplete, 0);
-    g_shell.message_text.clear();
+    g_ui.message_text.clear();
 
     press(ch('R'));  // no Myconfig.bin
     EXPECT_EQ(g_config.config_incomplete, -1);
     EXPECT_EQ(g_config.config_fields_read, 0);
     press(kNone);
     EXPECT_EQ(g_config.config_editing, -1);
-    EXPECT_FALSE(g_shell.message_text.empty());
-    EXPECT_EQ(plat::get_pixel(340, row_y(0) + 2), g_shell.colour_background);
+    EXPECT_FALSE(g_ui.message_text.empty());
+    EXPECT_EQ(plat::get_pixel(340, row_y(0) + 2), g_ui.colour_background);
 }
 
 // Enter in and out: the session options are saved and the file decoded again on
@@ -420,7 +421,7 @@ TEST_F(CarConfigPage, CarPictures) {
     const int px = 200, py = 130;  // on the car's body in every picture
 
     press(kNone);  // no pictures in the folder: the inner frame only
-    EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), g_shell.colour_panel);
+    EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), g_ui.colour_panel);
 
     fs::copy_file(res / "carongrey93b.jpg", "Resources/carongrey93b.jpg");
     fs::copy_file(res / "carongreyrx7fc3s.jpg", "Resources/carongreyrx7fc3s.jpg");
@@ -439,7 +440,7 @@ TEST_F(CarConfigPage, CarPictures) {
     fs::copy_file(res / "backscreen.jpg", "mycar.jpg");
     press(kNone);
     EXPECT_EQ(text_at(400, 264), "Personalized picture resolution must be 547 x 226");
-    EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), g_shell.colour_panel);
+    EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), g_ui.colour_panel);
     // The right size is drawn (a changed file is decoded again).
     fs::remove("mycar.jpg");
     fs::copy_file(res / "carongrey93b.jpg", "mycar.jpg");

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "config/config_state.h"
 #include "config/settings_files.h"
 #include "datafile/datafile_state.h"
 #include "platform/files.h"
 #include "shell/shell_state.h"
+#include "update/update_status.h"
 #include "views/views_state.h"
-#include "../shell/temp_folder.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -62,7 +63,7 @@ TEST_F(SettingsFiles, OptionsBytesAfterSaveWithTheLoneCarriageReturn) {
     o.allow_negative_split = -1;
     o.boost_tune_level = 2;
     g_views.fuel_table_mode = 3;
-    g_shell.last_update_check = "02-30-2024";
+    g_update_status.last_update_check = "02-30-2024";
     g_config.launch_igl = -25;
     g_config.launch_hard_cut_rpm = 10200;
     save_session_options();
@@ -87,7 +88,7 @@ TEST_F(SettingsFiles, WhatIsSavedReadsBack) {
     g_views.map_view_mode = 2;
     g_views.graph_markers = 0;
     o.idle_tune_emissions = -1;
-    g_shell.last_update_check = "11-05-2025";
+    g_update_status.last_update_check = "11-05-2025";
     g_config.launch_rpm_column = 9;
     g_config.launch_pim_row_low = 5;
     g_config.launch_hard_cut_rpm = 8100;
@@ -114,10 +115,10 @@ TEST_F(SettingsFiles, WhatIsSavedReadsBack) {
     EXPECT_EQ(g_views.graph_markers, 0);
     EXPECT_EQ(ro.idle_tune_emissions, -1);
     EXPECT_EQ(ro.cruise_tune_performance, -1);
-    EXPECT_EQ(g_shell.last_update_check, "11-05-2025");
-    EXPECT_EQ(g_shell.update_check_month, 11);
-    EXPECT_EQ(g_shell.update_check_day, 5);
-    EXPECT_EQ(g_shell.update_check_year, 2025);
+    EXPECT_EQ(g_update_status.last_update_check, "11-05-2025");
+    EXPECT_EQ(g_update_status.update_check_month, 11);
+    EXPECT_EQ(g_update_status.update_check_day, 5);
+    EXPECT_EQ(g_update_status.update_check_year, 2025);
     EXPECT_EQ(g_config.launch_rpm_column, before.launch_rpm_column);
     EXPECT_EQ(g_config.launch_pim_row_low, 5);
     EXPECT_EQ(g_config.launch_hard_cut_rpm, 8100);
@@ -177,7 +178,7 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkOptions) {
     const SessionOptions& o = g_config.session_options;
 
     load_session_options();  // missing
-    EXPECT_EQ(g_shell.last_update_check, "Never");
+    EXPECT_EQ(g_update_status.last_update_check, "Never");
     EXPECT_EQ(g_views.fuel_table_mode, 1);
     EXPECT_EQ(g_views.graph_markers, -1);
     EXPECT_EQ(g_config.session_toggles.map_calibration_done, -1);
@@ -186,7 +187,7 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkOptions) {
 
     put("Options.bin", "");
     load_session_options();
-    EXPECT_EQ(g_shell.last_update_check, "Never");
+    EXPECT_EQ(g_update_status.last_update_check, "Never");
     EXPECT_EQ(o.cruise_tune_performance, -1);
     defaults_of_the_launch();
 
@@ -201,12 +202,12 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkOptions) {
     EXPECT_EQ(g_views.fuel_table_mode, 0);
     EXPECT_EQ(g_views.graph3d_colour_code, -1);
     EXPECT_EQ(g_views.graph_markers, 0);
-    EXPECT_EQ(g_shell.last_update_check, "Never");
+    EXPECT_EQ(g_update_status.last_update_check, "Never");
     defaults_of_the_launch();
 
     put("Options.bin", "\xff\xfe junk\x00 more,, 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7"s);
     load_session_options();
-    EXPECT_EQ(g_shell.last_update_check, "Never");
+    EXPECT_EQ(g_update_status.last_update_check, "Never");
     EXPECT_TRUE(o.boost_tune_level >= 0 && o.boost_tune_level <= 2);
     EXPECT_TRUE(g_views.fuel_table_mode >= 0 && g_views.fuel_table_mode <= 3);
     EXPECT_TRUE(g_config.launch_hard_cut_rpm >= 8100);
@@ -301,7 +302,7 @@ TEST_F(SettingsFiles, UpdateCheckDateRule) {
         put("Options.bin", std::string("0 0 0 0 0 0 0 0 0 0 ") + c.text + "\r" +
                                std::string(14, ' ') + "0 16 0 15 8 14 10 8300 \r\n");
         load_session_options();
-        EXPECT_EQ(g_shell.last_update_check, c.want);
+        EXPECT_EQ(g_update_status.last_update_check, c.want);
         EXPECT_EQ(g_config.launch_rpm_column, 16);  // the fields after the date still line up
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config_state.h"
 #include "datafile_fixture.h"
 
 using dftest::FileBuilder;

@@ -13,7 +13,6 @@
 
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
-#include "shell/reference_tables.h"
 #include "shell/shell_state.h"
 
 namespace dftest {
@@ -26,7 +25,6 @@ inline void fresh_state() {
     g_datafile = {};
     prog_clear_variables();
     set_defaults();
-    set_reference_tables();
 }
 
 // Loads a built file as the selector would: fresh state, then the reader.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "autotune/autotune_state.h"
+#include "config/config_state.h"
 #include "datafile_fixture.h"
+#include "pages/pages_state.h"
 
 using dftest::FileBuilder;
 
@@ -145,8 +148,8 @@ TEST(DataFileEncoding, OutputNames) {
     for (const NameCase& c : cases) {
         dftest::fresh_state();
         g_datafile.data_file_name = c.loaded;
-        g_pages.map_autotuned = c.autotuned;
-        g_pages.maps_regenerated = c.regenerated;
+        g_autotune.map_autotuned = c.autotuned;
+        g_autotune.maps_regenerated = c.regenerated;
         g_config.car_config.two_step_launch = c.two_step;
         EXPECT_EQ(output_file_name(), c.written) << c.loaded;
     }
@@ -276,7 +279,7 @@ TEST_F(DataFileExport, WritesReportsAndDecodesAgain) {
     f.set_byte("AD", 4, 48);  // not certified
     ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
     DataFileState& d = g_datafile;
-    g_pages.map_autotuned = -1;
+    g_autotune.map_autotuned = -1;
     d.igl_map(0, 0) = 12;
     d.f5_line_index = 7;
     std::string message;
@@ -285,7 +288,7 @@ TEST_F(DataFileExport, WritesReportsAndDecodesAgain) {
     EXPECT_EQ(d.data_file_name, "+mymap-Auto.dat");
     EXPECT_EQ(d.igl_map_loaded(0, 0), 12);
     EXPECT_EQ(d.f5_line_index, 59);
-    EXPECT_EQ(g_pages.map_autotuned, 0);
+    EXPECT_EQ(g_autotune.map_autotuned, 0);
     EXPECT_EQ(g_config.car_config.fuel_map_certified, -1);
     ASSERT_TRUE(dftest::load(slurp(dir / "DATFILES" / "+mymap-Auto.dat")));
     EXPECT_EQ(g_config.car_config.fuel_map_certified, -1);

@@ -16,6 +16,8 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
+#include "mainloop/main_state.h"
+#include "ui/palette.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "datafile/clone_menu.h"
+#include "datafile/datafile_state.h"
 #include "datafile/save_as.h"
 #include "datafile_fixture.h"
 #include "platform/chooser.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 
 using dftest::FileBuilder;
 
@@ -79,11 +80,11 @@ TEST_F(CloneMenu, PanelAndLines) {
     EXPECT_EQ(plat::screen_row(28).substr(52), "(0) Export same as import: v5.07  13B-REW");
     EXPECT_EQ(plat::screen_row(31).substr(52), "(3) Export clone as v6.07 13B-REW file");
     EXPECT_EQ(plat::screen_row(32).substr(52), "(4) Export clone as v7.07 13B-REW file");
-    EXPECT_EQ(plat::get_pixel(352, 400), g_shell.colour_black);
-    EXPECT_EQ(plat::get_pixel(351, 400), g_shell.colour_highlight);
-    EXPECT_EQ(plat::get_pixel(353, 400), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(352, 400), g_ui.colour_black);
+    EXPECT_EQ(plat::get_pixel(351, 400), g_ui.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(353, 400), g_ui.colour_highlight);
     EXPECT_EQ(plat::get_pixel(360, 335), plat::rgb(0, 0, 44));  // gradient row y = 335
-    EXPECT_EQ(plat::get_pixel(360, 470), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(360, 470), g_ui.colour_highlight);
     EXPECT_EQ(plat::get_pixel(360, 469), plat::rgb(0, 0, 178));
 }
 

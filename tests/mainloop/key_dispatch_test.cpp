@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include "main_loop_fixture.h"
-#include "views/views_state.h"
+#include "autotune/autotune_state.h"
 #include "config/config_state.h"
-#include "shell/shell_state.h"
+#include "main_loop_fixture.h"
+#include "mainloop/main_state.h"
+#include "views/views_state.h"
 
 namespace mltest {
 namespace {
@@ -41,12 +42,12 @@ TEST_F(KeyDispatch, Table) {
          [] { EXPECT_FALSE(shown("Map data")); }},
         {"A without a datalog", [] {}, Key::ch('a'),
          [] { EXPECT_TRUE(shown("Cannot proceed with autotune. No log file exists for this map.")); }},
-        {"A on a drag racing map", [] { g_shell.has_datalog = -1; g_config.car_config.two_step_launch = -1; },
+        {"A on a drag racing map", [] { g_datafile.has_datalog = -1; g_config.car_config.two_step_launch = -1; },
          Key::ch('A'), [] { EXPECT_TRUE(shown("Cannot autotune drag racing map.")); }},
-        {"A with corrupt scaling", [] { g_shell.has_datalog = -1; g_datafile.rpm_scaling_corrupt = -1; },
+        {"A with corrupt scaling", [] { g_datafile.has_datalog = -1; g_datafile.rpm_scaling_corrupt = -1; },
          Key::ch('A'), [] { EXPECT_TRUE(shown("Cannot perform Auto-tune on this map due to corrupt map scaling")); }},
         {"A after unsaved map edits: the redraw dropped the datalog",
-         [] { g_shell.has_datalog = -1; g_views.map_edits_pending = -1; redraw_pass(); }, Key::ch('A'),
+         [] { g_datafile.has_datalog = -1; g_views.map_edits_pending = -1; redraw_pass(); }, Key::ch('A'),
          [] { EXPECT_TRUE(shown("No log file exists for this map.")); }},
         {"A after a scan does nothing", [] { scanned(); g_main.tweak_view = 0; }, Key::ch('A'),
          [] { EXPECT_FALSE(shown("Cannot proceed")); }},
@@ -80,10 +81,10 @@ TEST_F(KeyDispatch, Table) {
         {"C on a 3D graph toggles the colour code", [] { g_main.current_page = 1; g_views.map_view_mode = 2; },
          Key::ch('C'), [] { EXPECT_EQ(g_views.graph3d_colour_code, -1); }},
         {"F on the duty table cycles the injectors",
-         [] { g_main.current_page = 4; g_views.fuel_table_mode = 2; g_main.duty_injector_view = 2; }, Key::ch('F'),
-         [] { EXPECT_EQ(g_main.duty_injector_view, 0); EXPECT_EQ(g_views.fuel_table_mode, 2); }},
+         [] { g_main.current_page = 4; g_views.fuel_table_mode = 2; g_views.duty_injector_view = 2; }, Key::ch('F'),
+         [] { EXPECT_EQ(g_views.duty_injector_view, 0); EXPECT_EQ(g_views.fuel_table_mode, 2); }},
         {"F in another table selects the duty table", [] { g_main.current_page = 4; g_views.fuel_table_mode = 1; },
-         Key::ch('F'), [] { EXPECT_EQ(g_views.fuel_table_mode, 2); EXPECT_EQ(g_main.duty_injector_view, 0); }},
+         Key::ch('F'), [] { EXPECT_EQ(g_views.fuel_table_mode, 2); EXPECT_EQ(g_views.duty_injector_view, 0); }},
         {"P on page 4", [] { g_main.current_page = 4; }, Key::ch('P'),
          [] { EXPECT_EQ(g_views.fuel_table_mode, 4); }},
         {"R on page 4", [] { g_main.current_page = 4; }, Key::ch('R'), [] { EXPECT_EQ(g_views.fuel_table_mode, 3); }},
@@ -176,15 +177,17 @@ TEST_F(KeyDispatch, QuitAndExitConfirmations) {
         plat::key_push(Key::ch(uint8_t(c.key)));
         plat::key_push(c.answer);
         main_loop_pass();
-        EXPECT_EQ(g_main.leave_loop, c.leaves ? -1 : 0);
-        EXPECT_EQ(g_end_code != -1, c.leaves && c.key == 27);  // Esc ends through the shut-down
+        EXPECT_EQ(g_main.leave_loop != LeaveLoop::Stay, c.leaves);
+        // Esc ends the program: the loop's caller runs the shut-down.
+        EXPECT_EQ(g_main.leave_loop == LeaveLoop::Exit, c.leaves && c.key == 27);
+        EXPECT_EQ(g_end_code, -1);
     }
 }
 
 TEST_F(KeyDispatch, QuitReturnsFromTheLoop) {
     plat::keys_script({{0.1, Key::ch('Q')}});
-    run_main_loop();  // returns: the caller goes back to the restart point
-    EXPECT_EQ(g_main.leave_loop, -1);
+    // Returns: the caller goes back to the restart point.
+    EXPECT_EQ(run_main_loop(), LeaveLoop::Reload);
     EXPECT_EQ(g_end_code, -1);
 }
 

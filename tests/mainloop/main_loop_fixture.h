@@ -12,10 +12,9 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
 #include "shell/shut_down.h"
+#include "ui/message_box.h"
+#include "ui/palette.h"
 
 namespace mltest {
 

@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <regex>
 
-#include "main_loop_fixture.h"
-#include "platform/canvas.h"
 #include "config/config_state.h"
-#include "shell/shell_state.h"
+#include "main_loop_fixture.h"
+#include "mainloop/main_state.h"
+#include "pages/pages_state.h"
+#include "platform/canvas.h"
+#include "ui/message_box.h"
+#include "ui/ui_state.h"
 
 namespace mltest {
 namespace {
@@ -115,7 +118,7 @@ TEST_F(Ratings, ReportWaitsForAKeyAndAsksForARedraw) {
     plat::keys_script({{3.0, plat::Key::ch(' ')}});
     show_analysis_report();
     EXPECT_EQ(g_main.report_requested, 0);
-    EXPECT_EQ(g_shell.timer_key, "\r");
+    EXPECT_EQ(g_ui.timer_key, "\r");
     EXPECT_EQ(row(31).substr(126), "Good");       // safety 70
     EXPECT_EQ(row(52).substr(126), "Excellent");  // performance 95
     EXPECT_EQ(row(48).substr(4, 6), "* This");
@@ -123,50 +126,22 @@ TEST_F(Ratings, ReportWaitsForAKeyAndAsksForARedraw) {
     EXPECT_EQ(row(43).substr(45, 1), "*");
     // Safety dial swept to 70 %: emerald on the scale ring at t just below 2 pi.
     EXPECT_EQ(plat::get_pixel(915 + int(82 * std::sin(2 * 3.14159265 - 0.3)), 277 + int(82 * std::cos(2 * 3.14159265 - 0.3))),
-              g_shell.colour_emerald);
+              g_ui.colour_emerald);
 }
 
 class Boxes : public MainLoop {};
-
-TEST_F(Boxes, GeometryOfShortAndOverLongTexts) {
-    const BoxGeometry m2 = message_box_geometry(2);
-    EXPECT_EQ(m2.fill_x1, 569);
-    EXPECT_EQ(m2.fill_x2, 631);
-    EXPECT_EQ(m2.shade_x1, 574);
-    EXPECT_EQ(m2.shade_x2, 626);
-    EXPECT_EQ(m2.inner_x1, 576);
-    EXPECT_EQ(m2.inner_x2, 624);
-    EXPECT_EQ(m2.text_col, 75);
-    EXPECT_EQ(m2.text_chars, 2u);
-
-    const BoxGeometry q = confirmation_box_geometry(59);  // h = 29.5
-    EXPECT_EQ(q.shade_x1, 342);
-    EXPECT_EQ(q.shade_x2, 842);
-    EXPECT_EQ(q.outer_x1, 340);
-    EXPECT_EQ(q.outer_x2, 844);
-    EXPECT_EQ(q.text_col, 46);  // 45.5 rounds to even
-
-    for (const BoxGeometry& g : {message_box_geometry(300), confirmation_box_geometry(300)}) {
-        EXPECT_EQ(g.shade_x1, 0);
-        EXPECT_EQ(g.shade_x2, 1199);
-        EXPECT_EQ(g.outer_x1, 0);
-        EXPECT_EQ(g.outer_x2, 1199);
-        EXPECT_EQ(g.text_col, 1);
-        EXPECT_EQ(g.text_chars, 150u);
-    }
-}
 
 // A message is shown in the pass that set it, cut at the canvas edge, and the
 // 5-second count starts again.
 TEST_F(Boxes, MessageShownInItsPassAndTimerRestarted) {
     const std::string path(300, 'p');
-    g_shell.message_text = "File saved as: " + path;
+    g_ui.message_text = "File saved as: " + path;
     redraw_pass();
-    EXPECT_TRUE(g_shell.message_text.empty());
+    EXPECT_TRUE(g_ui.message_text.empty());
     EXPECT_TRUE(plat::timer_is_on());
     EXPECT_EQ(row(26), ("File saved as: " + path).substr(0, 150));
-    EXPECT_EQ(plat::get_pixel(0, 334), g_shell.colour_highlight);
-    EXPECT_EQ(plat::get_pixel(1199, 334), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(0, 334), g_ui.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(1199, 334), g_ui.colour_highlight);
 }
 
 TEST_F(Boxes, DerivedValues) {

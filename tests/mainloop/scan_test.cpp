@@ -2,12 +2,13 @@
 
 #include <cmath>
 
-#include "main_loop_fixture.h"
 #include "config/config_state.h"
+#include "main_loop_fixture.h"
+#include "mainloop/main_state.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/map_scaling_page.h"
 #include "pages/special_functions_page.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace mltest {
 namespace {
@@ -60,8 +61,8 @@ TEST_F(Scan, BannerSquaresFollowTheScan) {
     int green = -1, grey = -1;
     for (const plat::TextRun& r : plat::text_runs()) {
         if (r.text.empty() || r.text[0] != char(254) || r.row != 2) continue;
-        if (r.fg == g_shell.colour_green) green = int(r.text.size());
-        if (r.fg == g_shell.colour_grey_80) grey = int(r.text.size());
+        if (r.fg == g_ui.colour_green) green = int(r.text.size());
+        if (r.fg == g_ui.colour_grey_80) grey = int(r.text.size());
     }
     EXPECT_EQ(green, 3);
     EXPECT_EQ(grey, 12);
@@ -216,9 +217,9 @@ TEST_F(Scan, HeaderAndStrips) {
     EXPECT_EQ(row(4).substr(0, 38), "   Settings Pg 10  Boost Sensor/ Adj  ");
     const double w = 285.0 / 16;
     // Box of page 10 filled with the highlight colour; page 15 is the last box.
-    EXPECT_EQ(plat::get_pixel(int(std::ceil(16 + 10 * w)) + 1, 65), g_shell.colour_highlight);
-    EXPECT_EQ(plat::get_pixel(int(std::ceil(16 + 15 * w)) + 1, 65), g_shell.page_marker_colour);
-    EXPECT_NE(plat::get_pixel(int(std::ceil(16 + 16 * w)) + 1, 65), g_shell.page_marker_colour);
+    EXPECT_EQ(plat::get_pixel(int(std::ceil(16 + 10 * w)) + 1, 65), g_ui.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(int(std::ceil(16 + 15 * w)) + 1, 65), g_ui.page_marker_colour);
+    EXPECT_NE(plat::get_pixel(int(std::ceil(16 + 16 * w)) + 1, 65), g_ui.page_marker_colour);
 
     MainState& m = g_main;
     m.scan_running = -1;
@@ -231,12 +232,12 @@ TEST_F(Scan, HeaderAndStrips) {
     m.finding_status[11] = FindingTweaked;
     redraw_pass();
     const double fw = 875.0 / 200;  // 4.375 pixels
-    EXPECT_EQ(plat::get_pixel(int(std::ceil(310 + 11 * fw)) + 2, 65), g_shell.page_state_colours[1]);
-    EXPECT_EQ(plat::get_pixel(int(std::ceil(310 + 12 * fw)) + 2, 65), g_shell.page_state_colours[0]);
+    EXPECT_EQ(plat::get_pixel(int(std::ceil(310 + 11 * fw)) + 2, 65), g_ui.page_state_colours[1]);
+    EXPECT_EQ(plat::get_pixel(int(std::ceil(310 + 12 * fw)) + 2, 65), g_ui.page_state_colours[0]);
     // 200 findings: only the outer cursor outline.
     const int x = int(std::ceil(311 + 10 * fw));
-    EXPECT_EQ(plat::get_pixel(x, 65), g_shell.colour_highlight);
-    EXPECT_NE(plat::get_pixel(x + 1, 65), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(x, 65), g_ui.colour_highlight);
+    EXPECT_NE(plat::get_pixel(x + 1, 65), g_ui.colour_highlight);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "../mainloop/main_loop_fixture.h"
 #include "../platform/golden.h"
 #include "idle_special_fixture.h"
+#include "ui/ui_state.h"
 
 namespace idletest {
 namespace {
@@ -25,9 +26,9 @@ protected:
     }
     // The colour the load of cell p is printed in, in the table.
     static plat::Color pim_colour(int p) {
-        const int row = g_shell.grid_row_origin + 2 + 2 * p;
+        const int row = g_ui.grid_row_origin + 2 + 2 * p;
         for (const plat::TextRun& r : plat::text_runs())
-            if (r.row == row && r.col == g_shell.grid_column_origin + 20) return r.fg;
+            if (r.row == row && r.col == g_ui.grid_column_origin + 20) return r.fg;
         return 0;
     }
 };
@@ -50,10 +51,10 @@ TEST_F(ScalingPage, AxisValuesUnitsAndScales) {
 
     show_map_scaling_page();
     // P20: 20000 kg/m2 is 0.97 kg/cm2, 13.75 psi, 94.8 kPa and 711 mmHg above sea level.
-    const std::string row = plat::screen_row(g_shell.grid_row_origin + 2 + 2 * 19);
+    const std::string row = plat::screen_row(g_ui.grid_row_origin + 2 + 2 * 19);
     EXPECT_EQ(row.substr(3, 70),
               "N20   8000     P20   20000    +0.97   +13.75    +94.8    +711");
-    EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin + 2).substr(3, 10), "N01   400 ");
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 2).substr(3, 10), "N01   400 ");
     EXPECT_TRUE(plat::screen_contains("Max mappable RPM: 8200 "));
     EXPECT_TRUE(plat::screen_contains("Max mappable PIM: 20500 "));
 }
@@ -61,15 +62,15 @@ TEST_F(ScalingPage, AxisValuesUnitsAndScales) {
 TEST_F(ScalingPage, OverBoostLoadsWithTheUnitsOwnLimiterOnly) {
     // Twins on stage 0: the fuel cut follows target 1 (0.70): 19832.3 kg/m2.
     show_map_scaling_page();
-    EXPECT_EQ(pim_colour(18), g_shell.colour_blue);
-    EXPECT_EQ(pim_colour(19), g_shell.colour_yellow);
+    EXPECT_EQ(pim_colour(18), g_ui.colour_blue);
+    EXPECT_EQ(pim_colour(19), g_ui.colour_yellow);
     EXPECT_TRUE(plat::screen_contains("Overboost region"));
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "scaling_load_chart_overboost", 550, 426, 636, 311));
 
     g_config.car_config.boost_limiter = -1;
     plat::cls(0);
     show_map_scaling_page();
-    EXPECT_EQ(pim_colour(19), g_shell.colour_blue);
+    EXPECT_EQ(pim_colour(19), g_ui.colour_blue);
     EXPECT_FALSE(plat::screen_contains("Overboost region"));
 
     // An all-zero axis draws on a scale of 1000.
@@ -190,12 +191,12 @@ TEST_F(IdleSpecialLoop, PagesDrawnWithAMarkedFinding) {
     ASSERT_EQ(g_main.finding_total, 1);
     EXPECT_EQ(g_main.current_page, 6);
     redraw_pass();
-    EXPECT_EQ(row(g_shell.grid_row_origin + 26).substr(g_shell.grid_column_origin + 31, 5), "110.0");
+    EXPECT_EQ(row(g_ui.grid_row_origin + 26).substr(g_ui.grid_column_origin + 31, 5), "110.0");
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "cranking_graph_finding", 430, 430, 497, 251));
 
     g_main.current_page = 7;
     redraw_pass();
-    EXPECT_EQ(row(g_shell.grid_row_origin + 2).substr(g_shell.grid_column_origin - 1, 28),
+    EXPECT_EQ(row(g_ui.grid_row_origin + 2).substr(g_ui.grid_column_origin - 1, 28),
               std::string("Knock", 5) + std::string(1, '\0') + "warning   " + "       ON  " + char(254));
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "special_functions_panel", 15, 94, 246, 151));
 }

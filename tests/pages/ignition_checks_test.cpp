@@ -9,6 +9,7 @@
 
 #include "config/config_state.h"
 #include "ignition_fixture.h"
+#include "mainloop/main_state.h"
 #include "pages/pages_state.h"
 
 namespace igntest {

@@ -16,8 +16,7 @@
 #include "pages/page_table.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/shell_state.h"
+#include "ui/palette.h"
 
 namespace igntest {
 

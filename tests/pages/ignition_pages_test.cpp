@@ -10,7 +10,10 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "ignition_fixture.h"
+#include "mainloop/main_state.h"
 #include "pages/pages_state.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
 
 namespace igntest {
@@ -78,22 +81,22 @@ TEST_F(IgnitionPages, EveryViewDrawsItsTitles) {
                           View{2, ViewGraph3D, 0, "3D IGT Timing Graph", "IGT Advance"},
                           View{2, ViewGraph3D, -1, "3D IGT Timing Graph", "IGT Split"}}) {
         SCOPED_TRACE(v.title + std::string(" ") + v.word);
-        plat::cls(g_shell.colour_black);
+        plat::cls(g_ui.colour_black);
         g_views.map_view_mode = v.mode;
         g_views.igt_split_view = v.split;
         g_main.current_page = v.page;
         run_page_routine(v.page);
-        const std::string top = plat::screen_row(g_shell.grid_top_row);
+        const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_NE(top.find(v.title), std::string::npos) << top;
         if (*v.word) {
-            EXPECT_EQ(plat::screen_row(g_shell.grid_row_origin).substr(3, strlen(v.word)), v.word);
+            EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin).substr(3, strlen(v.word)), v.word);
         }
         if (v.page == 2) {
             EXPECT_NE(top.find("[S]plit display mode"), std::string::npos);
             bool lamp_green = false;
             for (const plat::TextRun& r : plat::text_runs())
-                if (r.row == g_shell.grid_top_row && r.text == std::string(1, char(254)) &&
-                    r.fg == g_shell.colour_green)
+                if (r.row == g_ui.grid_top_row && r.text == std::string(1, char(254)) &&
+                    r.fg == g_ui.colour_green)
                     lamp_green = true;
             EXPECT_EQ(lamp_green, v.split != 0);
         }
@@ -181,8 +184,8 @@ TEST_F(IgnitionScan, ScanThroughTheMainLoopWithTheViewsDrawn) {
     EXPECT_EQ(g_views.igt_split_view, -1);
     g_views.map_view_mode = ViewGraph2D;
     redraw_pass();
-    EXPECT_NE(row(g_shell.grid_top_row).find("IGT Timing Graphs"), std::string::npos);
-    EXPECT_NE(row(g_shell.grid_top_row).find("[S]plit display mode"), std::string::npos);
+    EXPECT_NE(row(g_ui.grid_top_row).find("IGT Timing Graphs"), std::string::npos);
+    EXPECT_NE(row(g_ui.grid_top_row).find("[S]plit display mode"), std::string::npos);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "igt_split_graph_finding", 15, 94, 1171, 643));
 
     // T from the tweak view reaches the page: the negative split becomes 0.

@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "../datafile/datafile_fixture.h"
+#include "datafile/datafile_state.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/data_file_selector.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
+#include "ui/message_box.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 
 namespace fs = std::filesystem;
 using plat::Key;
@@ -27,7 +29,11 @@ int g_end_calls = 0;
 std::string g_chosen_path;
 std::vector<std::string> g_chooser_kinds;
 
-void record_main_loop() { ++g_main_loop_calls; }
+LeaveLoop g_loop_end = LeaveLoop::Reload;  // how the stand-in main loop ends
+LeaveLoop record_main_loop() {
+    ++g_main_loop_calls;
+    return g_loop_end;
+}
 void record_end(int) { ++g_end_calls; }
 std::string chooser_answer(const std::string& kind) {
     g_chooser_kinds.push_back(kind);
@@ -43,11 +49,12 @@ protected:
         plat::screen_open(plat::ScreenMode::Headless);
         dftest::fresh_state();
         set_palette();
-        plat::cls(g_shell.colour_background);
+        plat::cls(g_ui.colour_background);
         plat::clear_keys();
         plat::timer_create(5.0, on_message_timer);
         plat::timer_off();
         g_main_loop_calls = g_end_calls = 0;
+        g_loop_end = LeaveLoop::Reload;
         g_chosen_path.clear();
         g_chooser_kinds.clear();
         g_run_main_loop = record_main_loop;
@@ -105,7 +112,7 @@ TEST_F(Selector, ListingColoursPositionsAndCaption) {
     g_shell.selector_index = 1;  // the long name, in ascending order without regard to case
     draw_selector();
 
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     struct Expect { std::string name; plat::Color colour; int row, col; };
     const Expect expected[] = {
         {"+auto", s.colour_orange, 16, 18},
@@ -123,7 +130,7 @@ TEST_F(Selector, ListingColoursPositionsAndCaption) {
         EXPECT_EQ(r->row, e.row) << e.name;
         EXPECT_EQ(r->col, e.col) << e.name;
     }
-    EXPECT_EQ(s.data_file_listed_names[2], "FOO.DAT");
+    EXPECT_EQ(g_shell.data_file_listed_names[2], "FOO.DAT");
     EXPECT_EQ(plat::screen_row(11, 18), std::string(45, ' ') + "PFC Dat files ( 7 )");
     // The selected name whole and centred: (92 - 55) / 2 + 1 = 19.5, to even 20.
     EXPECT_EQ(plat::screen_row(28, 22), std::string(19, ' ') + long_name);
@@ -146,8 +153,8 @@ TEST_F(Selector, PagingAndScrollBar) {
     };
 
     draw_selector();
-    EXPECT_EQ(plat::get_pixel(122, 246), s.colour_panel);     // the strip
-    EXPECT_EQ(plat::get_pixel(135, 244), s.colour_text_dim);  // a tick
+    EXPECT_EQ(plat::get_pixel(122, 246), g_ui.colour_panel);     // the strip
+    EXPECT_EQ(plat::get_pixel(135, 244), g_ui.colour_text_dim);  // a tick
     EXPECT_FALSE(arrow_at(130, 240, 30));
     EXPECT_TRUE(arrow_at(130, 496, 31));
 
@@ -187,7 +194,7 @@ TEST_F(Selector, FiftyOneFilesNoScrollBarFiftyTwoScrollsByOneRow) {
     fs::rename("DATFILES/f151.dat", "f151.dat");
     ASSERT_TRUE(selector_full_entry());
     draw_selector();
-    EXPECT_EQ(plat::get_pixel(122, 246), g_shell.colour_panel_light);
+    EXPECT_EQ(plat::get_pixel(122, 246), g_ui.colour_panel_light);
 
     fs::rename("f151.dat", "DATFILES/f151.dat");
     ASSERT_TRUE(selector_full_entry());
@@ -206,8 +213,8 @@ TEST_F(Selector, EnterLoadsGoodFileIntoMainLoop) {
     ASSERT_TRUE(selector_full_entry());
     EXPECT_EQ(press(kEnter), SelectorOutcome::Loaded);
     EXPECT_EQ(g_datafile.data_file_name, "Good.DAT");
-    EXPECT_EQ(g_shell.datalog_file_name, "Good.Txt");
-    EXPECT_EQ(g_shell.has_datalog, -1);
+    EXPECT_EQ(g_datafile.datalog_file_name, "Good.Txt");
+    EXPECT_EQ(g_datafile.has_datalog, -1);
     EXPECT_EQ(g_datafile.rpm_axis[19], 8000);
     EXPECT_EQ(g_datafile.file_corrupt, 0);
 
@@ -218,8 +225,18 @@ TEST_F(Selector, EnterLoadsGoodFileIntoMainLoop) {
     EXPECT_EQ(run_data_file_selector(), SelectorOutcome::Loaded);
     EXPECT_EQ(g_main_loop_calls, 1);
     EXPECT_EQ(g_datafile.data_file_name, "Other.dat");
-    EXPECT_EQ(g_shell.datalog_file_name, "");
-    EXPECT_EQ(g_shell.has_datalog, 0);
+    EXPECT_EQ(g_datafile.datalog_file_name, "");
+    EXPECT_EQ(g_datafile.has_datalog, 0);
+    EXPECT_EQ(g_end_calls, 0);
+
+    // Esc in the main loop: the selector ends the program through the shut-down.
+    dftest::fresh_state();
+    set_palette();
+    g_loop_end = LeaveLoop::Exit;
+    plat::keys_script({{1.0, kEnter}});
+    EXPECT_EQ(run_data_file_selector(), SelectorOutcome::Ended);
+    EXPECT_EQ(g_main_loop_calls, 2);
+    EXPECT_EQ(g_end_calls, 1);
 }
 
 // A rejected or vanished file comes back to the selector with its notice, once.

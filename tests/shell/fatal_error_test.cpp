@@ -4,16 +4,17 @@
 #include <regex>
 #include <string>
 
+#include "../support/temp_folder.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
-#include "temp_folder.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(FatalError, MessageErrorLogAndEnterForEachKindOfError) {
         const std::string second = "Error code:" + plat::number_text(c.code) + " -" +
                                    plat::number_text(c.location) + "  Press Enter key to exit";
         EXPECT_EQ(plat::screen_row(28, plat::kFontBuiltin), centred(second));
-        EXPECT_EQ(g_shell.message_text, "");
+        EXPECT_EQ(g_ui.message_text, "");
         EXPECT_EQ(plat::clipboard_get(), "");
 
         const std::string log = plat::read_file(kErrorLogName);

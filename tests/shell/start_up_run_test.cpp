@@ -3,16 +3,22 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/temp_folder.h"
+#include "autotune/autotune_state.h"
+#include "datafile/datafile_state.h"
+#include "datalog/datalog_state.h"
+#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
+#include "shell/screen_choice.h"
 #include "shell/shell_state.h"
 #include "shell/start_up.h"
 #include "shell/title_screen.h"
-#include "temp_folder.h"
+#include "ui/ui_state.h"
+#include "views/views_state.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +63,7 @@ TEST(ShellRestart, QuitAndReloadRestoresDefaultsAndResources) {
     g_views.clipboard_label = "IGL";
     g_datafile.data_file_name = "~Old.dat";
     g_shell.restart_requested = -1;
-    g_shell.colour_white = 1;
+    g_ui.colour_white = 1;
     plat::timer_on();
 
     restart_program_state();
@@ -70,10 +76,10 @@ TEST(ShellRestart, QuitAndReloadRestoresDefaultsAndResources) {
     EXPECT_EQ(g_views.clipboard_label, "");
     EXPECT_EQ(g_datafile.data_file_name, "");
     EXPECT_EQ(g_shell.restart_requested, 0);
-    EXPECT_EQ(g_shell.colour_white, 0xFFFFFFFFu);
-    EXPECT_EQ(g_shell.grid_column_origin, 4);
-    EXPECT_EQ(g_shell.default_rpm_axis[19], 8000);
-    EXPECT_TRUE(g_shell.background_image_open);
+    EXPECT_EQ(g_ui.colour_white, 0xFFFFFFFFu);
+    EXPECT_EQ(g_ui.grid_column_origin, 4);
+    EXPECT_EQ(g_autotune.default_rpm_axis[19], 8000);
+    EXPECT_TRUE(g_ui.background_image_open);
     EXPECT_TRUE(plat::fonts_loaded());
     EXPECT_EQ(g_datalog.datalog_fault_messages[1], "   Missing Wideband data");
     fs::current_path(old);
@@ -88,11 +94,11 @@ TEST(ShellRestart, MissingPictureGivesPlainBackgroundMissingFontRaises258) {
     plat::fonts_free();
     restart_point();
 
-    EXPECT_FALSE(g_shell.background_image_open);
+    EXPECT_FALSE(g_ui.background_image_open);
     EXPECT_EQ(plat::get_pixel(600, 400), 0xFF1E1E1Eu);
     EXPECT_EQ(plat::get_pixel(5, 760), 0xFF1E1E1Eu);
-    EXPECT_EQ(g_shell.alert_sound, 0);
-    EXPECT_EQ(g_shell.success_sound, 0);
+    EXPECT_EQ(g_ui.alert_sound, 0);
+    EXPECT_EQ(g_ui.success_sound, 0);
     try {
         show_title_screen();
         ADD_FAILURE() << "the title screen ran without its font";
@@ -107,20 +113,20 @@ TEST(ShellRestart, MessageTimerCountsFromTheLastMessage) {
     double now = 100;
     plat::clock_use_fake(&now);
     restart_point_reset();
-    g_shell.message_text = "First";
+    g_ui.message_text = "First";
     plat::timer_off();
     plat::timer_on();
     now = 103;
-    g_shell.message_text = "Second";
+    g_ui.message_text = "Second";
     plat::timer_off();
     plat::timer_on();
     now = 107;
     EXPECT_FALSE(plat::timer_poll());
-    EXPECT_EQ(g_shell.message_text, "Second");
+    EXPECT_EQ(g_ui.message_text, "Second");
     now = 108;
     EXPECT_TRUE(plat::timer_poll());
-    EXPECT_EQ(g_shell.message_text, "");
-    EXPECT_EQ(g_shell.timer_key, std::string(1, char(255)));
+    EXPECT_EQ(g_ui.message_text, "");
+    EXPECT_EQ(g_ui.timer_key, std::string(1, char(255)));
     now = 120;
     EXPECT_FALSE(plat::timer_poll());  // once per arming
     plat::clock_use_fake(nullptr);

@@ -7,8 +7,9 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "shell/palette.h"
 #include "shell/shell_state.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 #include "update/update.h"
 
 namespace {
@@ -49,8 +50,8 @@ TEST_F(UpdateDrawTest, PanelAfterTenAnimationFrames) {
     EXPECT_EQ(plat::present_upload_count() - uploads, 10u);
     EXPECT_FALSE(plat::autodisplay());
 
-    const plat::Color charcoal = g_shell.colour_charcoal, band = g_shell.colour_panel,
-                      edge = g_shell.colour_highlight;
+    const plat::Color charcoal = g_ui.colour_charcoal, band = g_ui.colour_panel,
+                      edge = g_ui.colour_highlight;
     struct Probe {
         int x, y;
         plat::Color c;
@@ -76,7 +77,7 @@ TEST_F(UpdateDrawTest, LampsRingTickAndCross) {
     };
     const Case cases[] = {{1, true, 506, 245}, {1, false, 506, 245}, {2, true, 506, 280}, {2, false, 506, 280}};
     for (const Case& c : cases) {
-        plat::cls(g_shell.colour_charcoal);
+        plat::cls(g_ui.colour_charcoal);
         draw_update_lamp(c.lamp, c.passed);
 
         Pixels mark;
@@ -88,9 +89,9 @@ TEST_F(UpdateDrawTest, LampsRingTickAndCross) {
             for (int dx : {-1, 1})
                 for (int dy : {-1, 1}) stroke(mark, c.cx, c.cy, dx, dy, 6);
         }
-        EXPECT_EQ(pixels_of(g_shell.colour_white, 0, 0, 1199, 767), mark) << c.lamp << c.passed;
+        EXPECT_EQ(pixels_of(g_ui.colour_white, 0, 0, 1199, 767), mark) << c.lamp << c.passed;
 
-        const plat::Color ring_colour = c.passed ? g_shell.colour_key_green : g_shell.colour_red;
+        const plat::Color ring_colour = c.passed ? g_ui.colour_key_green : g_ui.colour_red;
         const Pixels ring = pixels_of(ring_colour, 0, 0, 1199, 767);
         for (auto [x, y] : ring) EXPECT_LT(std::abs(std::hypot(x - c.cx, y - c.cy) - 15), 1.0) << x << "," << y;
         for (auto end : {std::pair{c.cx + 15, c.cy}, std::pair{c.cx - 15, c.cy}, std::pair{c.cx, c.cy + 15},
@@ -99,25 +100,25 @@ TEST_F(UpdateDrawTest, LampsRingTickAndCross) {
         EXPECT_GE(ring.size(), 80u);
     }
     // The lowest pixel of the tick: 6 rows below the centre in lamp 1, 7 in lamp 2.
-    plat::cls(g_shell.colour_charcoal);
+    plat::cls(g_ui.colour_charcoal);
     draw_update_lamp(1, true);
     draw_update_lamp(2, true);
-    EXPECT_EQ(plat::get_pixel(503, 251), g_shell.colour_white);
-    EXPECT_EQ(plat::get_pixel(503, 287), g_shell.colour_white);
+    EXPECT_EQ(plat::get_pixel(503, 251), g_ui.colour_white);
+    EXPECT_EQ(plat::get_pixel(503, 287), g_ui.colour_white);
 }
 
 TEST_F(UpdateDrawTest, ProgressBarFrameSweepsAndFailureFill) {
-    const plat::Color empty = g_shell.colour_panel;
+    const plat::Color empty = g_ui.colour_panel;
     auto green = [](int r) { return plat::rgb(0, 240 - 5 * r, 0); };
     auto fill_end = [](int row) {
         int x = 210;
-        while (x <= 990 && plat::get_pixel(x, 410 + row) != g_shell.colour_panel) ++x;
+        while (x <= 990 && plat::get_pixel(x, 410 + row) != g_ui.colour_panel) ++x;
         return x - 1;
     };
 
     draw_update_progress_frame();
-    EXPECT_EQ(plat::get_pixel(208, 408), g_shell.colour_highlight);
-    EXPECT_EQ(plat::get_pixel(992, 442), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(208, 408), g_ui.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(992, 442), g_ui.colour_highlight);
     EXPECT_EQ(plat::get_pixel(209, 420), kTitle);  // the ring between outline and interior
     EXPECT_EQ(plat::get_pixel(600, 441), kTitle);
     EXPECT_EQ(plat::get_pixel(210, 410), empty);
@@ -155,7 +156,7 @@ TEST_F(UpdateDrawTest, ProgressBarFrameSweepsAndFailureFill) {
     for (int r = 0; r <= 30; ++r)
         for (int x : {210, 600, 990}) EXPECT_EQ(plat::get_pixel(x, 410 + r), plat::rgb(240 - 5 * r, 0, 0)) << r;
     EXPECT_EQ(plat::get_pixel(991, 420), kTitle);
-    EXPECT_EQ(plat::get_pixel(992, 420), g_shell.colour_highlight);
+    EXPECT_EQ(plat::get_pixel(992, 420), g_ui.colour_highlight);
 }
 
 TEST_F(UpdateDrawTest, SweepWaitsEachStep) {

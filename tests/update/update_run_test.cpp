@@ -13,10 +13,11 @@
 #include "platform/net.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
 #include "shell/shell_state.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 #include "update/update.h"
+#include "update/update_state.h"
 #include "update_support.h"
 
 namespace fs = std::filesystem;
@@ -251,7 +252,7 @@ struct UpdateRunTest : ::testing::Test {
         plat::screen_open(plat::ScreenMode::Headless);
         prog_clear_variables();
         set_palette();
-        plat::cls(g_shell.colour_background);
+        plat::cls(g_ui.colour_background);
         plat::font_select(22);
         plat::print_fill(false);
         plat::present();
@@ -306,7 +307,7 @@ TEST_P(UpdateRunScenario, Outcome) {
     for (const plat::TextRun& run : plat::text_runs()) {
         if (run.text != "Download aborted") continue;
         ASSERT_NE(s.aborted, nullptr);
-        EXPECT_EQ(run.fg, std::string(s.aborted) == "yellow" ? g_shell.colour_yellow : g_shell.colour_white);
+        EXPECT_EQ(run.fg, std::string(s.aborted) == "yellow" ? g_ui.colour_yellow : g_ui.colour_white);
     }
     if (s.aborted) {
         EXPECT_TRUE(plat::screen_contains("Download aborted"));
@@ -316,20 +317,20 @@ TEST_P(UpdateRunScenario, Outcome) {
     auto check_lamp = [](Lamp lamp, int cy, int tick_low_y, int cross_y) {
         const plat::Color ring = plat::get_pixel(506 + 15, cy);
         if (lamp == Lamp::None) {
-            EXPECT_EQ(ring, g_shell.colour_charcoal) << cy;
+            EXPECT_EQ(ring, g_ui.colour_charcoal) << cy;
         } else if (lamp == Lamp::Green) {
-            EXPECT_EQ(ring, g_shell.colour_key_green) << cy;
-            EXPECT_EQ(plat::get_pixel(503, tick_low_y), g_shell.colour_white) << cy;
+            EXPECT_EQ(ring, g_ui.colour_key_green) << cy;
+            EXPECT_EQ(plat::get_pixel(503, tick_low_y), g_ui.colour_white) << cy;
         } else {
-            EXPECT_EQ(ring, g_shell.colour_red) << cy;
-            EXPECT_EQ(plat::get_pixel(512, cross_y), g_shell.colour_white) << cy;
+            EXPECT_EQ(ring, g_ui.colour_red) << cy;
+            EXPECT_EQ(plat::get_pixel(512, cross_y), g_ui.colour_white) << cy;
         }
     };
     check_lamp(s.lamp1, 245, 251, 251);
     check_lamp(s.lamp2, 280, 287, 286);
     // The bar: full and green after a resource phase, never drawn otherwise.
-    EXPECT_EQ(plat::get_pixel(989, 410), s.resources_refreshed ? plat::rgb(0, 240, 0) : g_shell.colour_charcoal);
-    EXPECT_EQ(plat::get_pixel(990, 410), s.resources_refreshed ? g_shell.colour_panel : g_shell.colour_charcoal);
+    EXPECT_EQ(plat::get_pixel(989, 410), s.resources_refreshed ? plat::rgb(0, 240, 0) : g_ui.colour_charcoal);
+    EXPECT_EQ(plat::get_pixel(990, 410), s.resources_refreshed ? g_ui.colour_panel : g_ui.colour_charcoal);
 
     // Files left in the working folder.
     std::map<std::string, std::string> files, expected;
@@ -361,8 +362,8 @@ TEST_P(UpdateRunScenario, Outcome) {
     EXPECT_EQ(g_update.update_failed, s.update_failed);
     EXPECT_EQ(g_update.update_failure_count, s.failure_count);
     EXPECT_EQ(plat::font_current(), 18);
-    EXPECT_EQ(plat::color_fg(), g_shell.colour_white);
-    EXPECT_EQ(plat::color_bg(), g_shell.colour_charcoal);
+    EXPECT_EQ(plat::color_fg(), g_ui.colour_white);
+    EXPECT_EQ(plat::color_bg(), g_ui.colour_charcoal);
     EXPECT_FALSE(plat::autodisplay());
 }
 

@@ -11,11 +11,12 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/data_file_selector.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
 #include "shell/shell_state.h"
 #include "shell/title_screen.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 #include "update/update.h"
+#include "update/update_state.h"
 #include "update/update_status.h"
 #include "update_support.h"
 
@@ -57,7 +58,7 @@ protected:
         prog_clear_variables();
         set_defaults();
         set_palette();
-        plat::cls(g_shell.colour_background);
+        plat::cls(g_ui.colour_background);
         plat::print_fill(false);
         plat::present();
         g_update_wait_scale = 0;
@@ -95,34 +96,34 @@ protected:
 // The line at row 58, column 107 of the 12-pixel font: the date white on red
 // when the check is due; the server-down text after three failed runs.
 TEST_F(UpdateScreens, StatusLineTexts) {
-    g_shell.last_update_check = "Never";
+    g_update_status.last_update_check = "Never";
     draw_update_status_on("04-02-2025");
     EXPECT_EQ(plat::screen_row(58, 12), std::string(106, ' ') + "[U] Check for updates (Last checked:Never)");
     const plat::TextRun* date = run_with("(Last checked:");
     ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->fg, g_shell.colour_white);
-    EXPECT_EQ(date->bg, g_shell.colour_red);
+    EXPECT_EQ(date->fg, g_ui.colour_white);
+    EXPECT_EQ(date->bg, g_ui.colour_red);
     EXPECT_TRUE(date->fill);
-    EXPECT_EQ(g_shell.update_check_overdue, -1);
-    EXPECT_EQ(g_shell.update_check_year, 0);
-    EXPECT_EQ(g_shell.current_month, 4);
+    EXPECT_EQ(g_update_status.update_check_overdue, -1);
+    EXPECT_EQ(g_update_status.update_check_year, 0);
+    EXPECT_EQ(g_update_status.current_month, 4);
 
     plat::cls(0);
-    g_shell.last_update_check = "11-20-2024";
+    g_update_status.last_update_check = "11-20-2024";
     draw_update_status_on("01-10-2025");
     date = run_with("(Last checked:11-20-2024)");
     ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->fg, g_shell.colour_text_dim);
-    EXPECT_EQ(date->bg, g_shell.colour_panel);
-    EXPECT_EQ(g_shell.update_check_overdue, 0);
+    EXPECT_EQ(date->fg, g_ui.colour_text_dim);
+    EXPECT_EQ(date->bg, g_ui.colour_panel);
+    EXPECT_EQ(g_update_status.update_check_overdue, 0);
 
     plat::cls(0);
     g_update.update_failure_count = 3;
-    g_shell.update_check_overdue = -1;
+    g_update_status.update_check_overdue = -1;
     draw_update_status_on("01-10-2025");
     EXPECT_EQ(plat::screen_row(58, 12), std::string(106, ' ') + "[U] Server down... please try later");
     EXPECT_FALSE(plat::screen_contains("Last checked"));
-    EXPECT_EQ(g_shell.update_check_overdue, -1);  // kept
+    EXPECT_EQ(g_update_status.update_check_overdue, -1);  // kept
 }
 
 // The 36 version notes from row 23, column 25 of the 10-pixel font.
@@ -149,17 +150,17 @@ TEST_F(UpdateScreens, OverdueCheckRunsTheUpdateFromTheSelector) {
     fs::create_directory("Resources");
     write_file("DATFILES/a.dat", "x");
     serve_version("Version 32.5\r\n");
-    g_shell.last_update_check = "01-01-2020";
+    g_update_status.last_update_check = "01-01-2020";
     draw_update_status();
-    ASSERT_EQ(g_shell.update_check_overdue, -1);
+    ASSERT_EQ(g_update_status.update_check_overdue, -1);
     ASSERT_TRUE(selector_full_entry());
     draw_selector();
 
     EXPECT_EQ(selector_pass(), SelectorOutcome::Redraw);
     EXPECT_EQ(descriptor_requests(*server), 1);
     EXPECT_TRUE(plat::screen_contains("Your application is up to date!"));
-    EXPECT_EQ(g_shell.last_update_check, plat::date_text());
-    EXPECT_EQ(g_shell.update_check_overdue, 0);
+    EXPECT_EQ(g_update_status.last_update_check, plat::date_text());
+    EXPECT_EQ(g_update_status.update_check_overdue, 0);
     EXPECT_EQ(g_update.update_failed, -1);
     EXPECT_EQ(g_update.download_via_shell, 0);
     EXPECT_EQ(g_shell.restart_requested, 0);
@@ -178,10 +179,10 @@ TEST_F(UpdateScreens, OverdueCheckRunsTheUpdateFromTheSelector) {
 
     // From the third failure on, U only stamps the date.
     g_update.update_failure_count = 3;
-    g_shell.last_update_check = "Never";
+    g_update_status.last_update_check = "Never";
     selector_handle_key(plat::Key::ch('U'));
     EXPECT_EQ(descriptor_requests(*server), 3);
-    EXPECT_EQ(g_shell.last_update_check, plat::date_text());
+    EXPECT_EQ(g_update_status.last_update_check, plat::date_text());
     EXPECT_TRUE(plat::screen_contains("] Server down... please try later"));
 }
 
@@ -189,7 +190,7 @@ TEST_F(UpdateScreens, OverdueCheckRunsTheUpdateFromTheSelector) {
 // the update runs once more and the revision history follows.
 TEST_F(UpdateScreens, TitleScreenAndFinishingAnUpdate) {
     set_update_base("http://127.0.0.1:" + std::to_string(closed_port()) + "/");
-    g_shell.last_update_check = "Never";
+    g_update_status.last_update_check = "Never";
     write_file("Old-Quorvane", "old program");
     show_title_screen();
 

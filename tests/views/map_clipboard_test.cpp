@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "mainloop/main_state.h"
 #include "platform/clipboard.h"
 #include "platform/numbers.h"
+#include "ui/ui_state.h"
 #include "views/map_clipboard.h"
 #include "views/map_ranges.h"
+#include "views/views_state.h"
 #include "views_fixture.h"
 
 namespace {
@@ -97,14 +100,14 @@ TEST_F(MapClipboard, PowerViewScalesBackAboveFullDutyAndCaps) {
 }
 
 TEST_F(MapClipboard, CopySetsClipboardLabelAndMessage) {
-    g_shell.message_text.clear();
+    g_ui.message_text.clear();
     copy_map_to_clipboard(7);
-    EXPECT_EQ(g_shell.message_text, "");
+    EXPECT_EQ(g_ui.message_text, "");
     EXPECT_EQ(g_views.clipboard_label, "");
 
     copy_map_to_clipboard(2);
     EXPECT_EQ(g_views.clipboard_label, " IGT Map");
-    EXPECT_EQ(g_shell.message_text, "Map data has been copied to clipboard");
+    EXPECT_EQ(g_ui.message_text, "Map data has been copied to clipboard");
     EXPECT_EQ(plat::clipboard_get(), map_clipboard_copy(2).text);
 }
 
@@ -115,7 +118,7 @@ TEST_F(MapClipboard, HelpLineCutsTheDetailText) {
     g_main.finding_cursor = 5;
     g_main.finding_detail_text[5] = std::string(134, 'a') + "bcd";
     show_finding_help();
-    EXPECT_EQ(g_shell.message_text, "Help: " + std::string(134, 'a'));
+    EXPECT_EQ(g_ui.message_text, "Help: " + std::string(134, 'a'));
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "autotune/autotune_state.h"
+#include "config/config_state.h"
+#include "mainloop/main_state.h"
+#include "ui/ui_state.h"
 #include "views/map_editor.h"
+#include "views/views_state.h"
 #include "views_fixture.h"
 
 namespace {
@@ -167,19 +172,19 @@ TEST_F(MapEditor, AfterAScanOnlyTheMessage) {
     pass.scan_finished = -1;
     const float before = igl();
     for (Key k : {kPlus, kEq, kMinus, kUnder, kAltEq, kAltMinus}) {
-        g_shell.message_text.clear();
+        g_ui.message_text.clear();
         press(k);
-        EXPECT_EQ(g_shell.message_text,
+        EXPECT_EQ(g_ui.message_text,
                   "Map editing is not allowed during tweaking session - [X] export or [Q] reload to "
                   "enable Map editing");
     }
     EXPECT_EQ(igl(), before);
     EXPECT_EQ(g_views.map_edits_pending, 0);
     igl() = 1;
-    g_shell.message_text.clear();
+    g_ui.message_text.clear();
     press(kDel);
     EXPECT_EQ(igl(), 1);
-    EXPECT_EQ(g_shell.message_text, "");
+    EXPECT_EQ(g_ui.message_text, "");
     press(kRight);
     EXPECT_EQ(g_views.map_cursor_n, 4) << "the cursor still moves";
 }
@@ -199,7 +204,7 @@ TEST_F(MapEditor, GatesOfThePass) {
     g_autotune.autotune_active = -1;
     press(kPlus);
     EXPECT_EQ(igl(), before);
-    g_pages.map_autotuned = -1;
+    g_autotune.map_autotuned = -1;
     press(kPlus);
     EXPECT_EQ(igl(), before + 1);
 }
@@ -243,7 +248,7 @@ TEST_F(MapEditor, InsRetunesFromTheAutotunedMapAfterTheRun) {
     g_autotune.autotune_active = -1;
     press(kIns);
     EXPECT_NE(base(), 9.5f) << "not before the autotune has run";
-    g_pages.map_autotuned = -1;
+    g_autotune.map_autotuned = -1;
     press(kIns);
     EXPECT_EQ(base(), 9.5f);
     EXPECT_EQ(corr(), g_datafile.injector_correction_map_loaded(3, 4));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "views/map_ranges.h"
+#include "views/views_state.h"
 #include "views_fixture.h"
 
 namespace {

@@ -2,10 +2,12 @@
 
 #include "../platform/golden.h"
 #include "platform/text.h"
+#include "ui/ui_state.h"
 #include "views/map_clipboard.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
 #include "views/map_views.h"
+#include "views/views_state.h"
 #include "views_fixture.h"
 
 namespace {
@@ -38,7 +40,7 @@ protected:
 TEST_F(MapViewsGolden, IglTableWithFinding) {
     g_views.map_view_mode = ViewTable;
     draw_map_table({igl_value, g_views.igl_min, g_views.igl_max, "IGL Timing Map"}, pass);
-    EXPECT_NE(plat::screen_row(g_shell.grid_row_origin).find("N01 N02"), std::string::npos);
+    EXPECT_NE(plat::screen_row(g_ui.grid_row_origin).find("N01 N02"), std::string::npos);
     EXPECT_TRUE(golden::matches_in(kFolder, "igl_table", 251, 94, 692, 643));
 }
 

@@ -3,12 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "datafile/datafile_state.h"
+#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
 #include "shell/shell_state.h"
+#include "ui/palette.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
 
 class ViewsFixture : public ::testing::Test {
@@ -42,8 +44,8 @@ protected:
         set_series_colours();
         set_state_colours();
         plat::font_select(14);
-        plat::cls(g_shell.colour_black);
-        plat::color(g_shell.colour_white);
+        plat::cls(g_ui.colour_black);
+        plat::color(g_ui.colour_white);
     }
 
     // The finding under the cursor: page 1, cell (N, P), status 0 (open).

@@ -13,6 +13,11 @@ void load_background_picture();
 void open_program_sounds();
 // Loads the ten font sizes; a font that fails raises 258 at its first selection.
 void load_font_set();
+// What "Q" frees before the restart point: the built-in font selected and the
+// font set freed, the background picture and the picture cache, the two sounds.
+void release_program_resources();
+// Frees the background picture when it is open (the shut-down does so first).
+void release_background_picture();
 // The 20 graph series colours.
 void set_series_colours();
 // Page markers, finding status colours and names, and the text grid origins.

@@ -1,4 +1,4 @@
-#include "shell/screen_helpers.h"
+#include "ui/screen_helpers.h"
 
 #include <string>
 
@@ -6,8 +6,7 @@
 #include "platform/image.h"
 #include "platform/sound.h"
 #include "platform/text.h"
-#include "shell/pending_state.h"
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -23,8 +22,8 @@ void play_unless_busy(int sound) {
 
 }  // namespace
 
-void draw_title_bar() {
-    const ShellState& s = g_shell;
+void draw_title_bar(const TitleBar& bar) {
+    const UiState& s = g_ui;
     plat::color(plat::color_fg(), s.colour_background);
     plat::cls(s.colour_background);
     if (s.background_image_open) plat::image_put_stretched(s.background_image);
@@ -34,7 +33,7 @@ void draw_title_bar() {
     plat::box(15, 10, 300, 70, s.colour_highlight);
 
     plat::box(310, 10, 1185, 70, s.colour_panel, true);
-    if (g_main.finding_total > 0 && g_main.tweak_view != 0)
+    if (bar.findings_stripe)
         plat::box(310, 38, 1185, 60, s.colour_grey_80, true);
     plat::box(310, 10, 1185, 70, s.colour_highlight);
     plat::box(1112, 12, 1183, 30, s.colour_blue, true);
@@ -42,7 +41,7 @@ void draw_title_bar() {
     plat::color(s.colour_white);
     plat::locate(2, s.grid_column_origin);
     plat::print("Dat file");
-    const bool star = g_main.unsaved_tweaks == -1 || g_views.map_edits_pending == -1;
+    const bool star = bar.unsaved_changes;
     if (star) {
         plat::color(s.colour_green);
         plat::print("*");
@@ -50,8 +49,8 @@ void draw_title_bar() {
     }
     plat::print(": ");
 
-    const std::string& file = g_datafile.data_file_name;
-    const bool ours = (!file.empty() && file[0] == '~') || car_config_from_us(g_datafile.car_config_text);
+    const std::string& file = bar.data_file_name;
+    const bool ours = (!file.empty() && file[0] == '~') || car_config_from_us(bar.car_config_text);
     plat::color(ours ? s.colour_yellow : s.colour_white);
     std::string name = file.size() > 4 ? file.substr(0, file.size() - 4) : std::string();
     const size_t room = star ? 23 : 24;
@@ -60,9 +59,8 @@ void draw_title_bar() {
     plat::color(s.colour_white);
 }
 
-void draw_swap_icon() {
-    const ShellState& s = g_shell;
-    const double x = s.icon_x, y = s.icon_y;
+void draw_swap_icon(double x, double y) {
+    const UiState& s = g_ui;
     plat::box(x, y, x + 40, y + 40, s.colour_panel_light, true);
     plat::box(x, y, x + 40, y + 40, s.colour_grey_80);
 
@@ -77,25 +75,25 @@ void draw_swap_icon() {
     plat::line(x + 25, y + 15, x + 27, y + 25, s.colour_red);
 }
 
-void play_alert_sound() { play_unless_busy(g_shell.alert_sound); }
+void play_alert_sound() { play_unless_busy(g_ui.alert_sound); }
 
-void play_success_sound() { play_unless_busy(g_shell.success_sound); }
+void play_success_sound() { play_unless_busy(g_ui.success_sound); }
 
-void draw_clipboard_badge() {
-    if (g_views.clipboard_label.empty() || g_main.tweak_view != 0) return;
-    const ShellState& s = g_shell;
+void draw_clipboard_badge(const std::string& label, bool tweak_view) {
+    if (label.empty() || tweak_view) return;
+    const UiState& s = g_ui;
     plat::font_select(10);
     plat::color(s.colour_text);
     plat::box(1112, 32, 1183, 58, s.colour_key_box, true);
     plat::print_at(1120, 33, "Clipboard");
-    plat::print_at(1120, 46, g_views.clipboard_label);
+    plat::print_at(1120, 46, label);
     plat::box(1114, 44, 1181, 57, s.colour_key_green);
     plat::font_select(14);
     plat::color(s.colour_white);
 }
 
-void draw_wide_progress_bar() {
-    const ShellState& s = g_shell;
+void draw_wide_progress_bar(float fraction) {
+    const UiState& s = g_ui;
     plat::box(15, 74, 1185, 90, s.colour_black, true);
     plat::box(15, 74, 1185, 90, s.colour_highlight);
     plat::font_select(12);
@@ -104,6 +102,6 @@ void draw_wide_progress_bar() {
     plat::font_select(14);
     plat::color(s.colour_white);
     plat::box(92, 80, 1179, 84, s.colour_grey_80, true);
-    const double end = 95 + double(s.progress_bar_fraction) * 1084;
+    const double end = 95 + double(fraction) * 1084;
     for (int i = 0; i <= 4; ++i) plat::line(92, 80 + i, end, 80 + i, plat::rgb(0, 240 - 30 * i, 0));
 }

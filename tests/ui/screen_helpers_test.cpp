@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "datafile/datafile_state.h"
+#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/palette.h"
-#include "shell/pending_state.h"
-#include "shell/screen_helpers.h"
 #include "shell/shell_state.h"
+#include "ui/palette.h"
+#include "ui/screen_helpers.h"
+#include "ui/ui_state.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -50,11 +53,11 @@ TEST_F(ScreenHelpers, TitleBarMarkNameColourAndLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " / " + c.car_config);
-        g_datafile.data_file_name = c.file;
-        g_datafile.car_config_text = c.car_config;
-        g_main.unsaved_tweaks = c.unsaved;
-        g_views.map_edits_pending = c.edits;
-        draw_title_bar();
+        TitleBar bar;
+        bar.data_file_name = c.file;
+        bar.car_config_text = c.car_config;
+        bar.unsaved_changes = c.unsaved == -1 || c.edits == -1;
+        draw_title_bar(bar);
         EXPECT_EQ(plat::screen_row(2), c.row);
         EXPECT_EQ(colour_of(c.name), c.name_colour);
         if (c.unsaved == -1 || c.edits == -1) {
@@ -68,9 +71,9 @@ TEST_F(ScreenHelpers, TitleBarStripeOnlyForFindingsInTheTweakView) {
     struct Case { int findings, tweak_view; plat::Color want; } cases[] = {
         {3, -1, 0xFF505050}, {0, -1, 0xFF282828}, {3, 0, 0xFF282828}};
     for (const Case& c : cases) {
-        g_main.finding_total = c.findings;
-        g_main.tweak_view = c.tweak_view;
-        draw_title_bar();
+        TitleBar bar;
+        bar.findings_stripe = c.findings > 0 && c.tweak_view != 0;
+        draw_title_bar(bar);
         EXPECT_EQ(plat::get_pixel(700, 50), c.want) << c.findings << " " << c.tweak_view;
     }
     EXPECT_EQ(plat::get_pixel(200, 50), 0xFF505050u);   // the left stripe always
@@ -82,9 +85,8 @@ TEST_F(ScreenHelpers, WideProgressBarAtNoneHalfAndFull) {
     struct Case { float fraction; int last_x; } cases[] = {{0, 95}, {0.5f, 637}, {1, 1179}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fraction);
-        plat::cls(g_shell.colour_background);
-        g_shell.progress_bar_fraction = c.fraction;
-        draw_wide_progress_bar();
+        plat::cls(g_ui.colour_background);
+        draw_wide_progress_bar(c.fraction);
         for (int i = 0; i <= 4; ++i) {
             const plat::Color green = plat::rgb(0, 240 - 30 * i, 0);
             EXPECT_EQ(plat::get_pixel(92, 80 + i), green);
@@ -100,27 +102,21 @@ TEST_F(ScreenHelpers, WideProgressBarAtNoneHalfAndFull) {
 }
 
 TEST_F(ScreenHelpers, ClipboardBadgeOnlyOutsideTheTweakView) {
-    g_views.clipboard_label = "IGL";
-    g_main.tweak_view = -1;
-    plat::cls(g_shell.colour_background);
-    draw_clipboard_badge();
+    plat::cls(g_ui.colour_background);
+    draw_clipboard_badge("IGL", true);
     EXPECT_FALSE(plat::screen_contains("Clipboard"));
-    g_main.tweak_view = 0;
-    draw_clipboard_badge();
+    draw_clipboard_badge("IGL", false);
     EXPECT_TRUE(plat::screen_contains("Clipboard"));
     EXPECT_EQ(colour_of("IGL"), 0xFFDCDCDCu);
     EXPECT_EQ(plat::get_pixel(1114, 50), 0xFF00B700u);
     EXPECT_EQ(plat::font_current(), 14);
-    g_views.clipboard_label = "";
-    plat::cls(g_shell.colour_background);
-    draw_clipboard_badge();
+    plat::cls(g_ui.colour_background);
+    draw_clipboard_badge("", false);
     EXPECT_TRUE(plat::text_runs().empty());
 }
 
 TEST_F(ScreenHelpers, SwapIconArrowsAndSilentMissingSounds) {
-    g_shell.icon_x = 300;
-    g_shell.icon_y = 100;
-    draw_swap_icon();
+    draw_swap_icon(300, 100);
     EXPECT_EQ(plat::get_pixel(300, 100), 0xFF505050u);  // frame
     EXPECT_EQ(plat::get_pixel(310, 120), 0xFF2E2E2Eu);  // ground
     EXPECT_EQ(plat::get_pixel(315, 120), 0xFF3285FFu);  // blue arrow down the left

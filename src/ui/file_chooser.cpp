@@ -1,9 +1,9 @@
-#include "shell/open_file_dialog.h"
+#include "ui/file_chooser.h"
 
-#include "shell/shell_state.h"
+#include "ui/ui_state.h"
 
 plat::ChooserStyle program_chooser_style() {
-    const ShellState& s = g_shell;
+    const UiState& s = g_ui;
     plat::ChooserStyle st;
     st.border = s.colour_black;
     st.outline = s.colour_highlight;

@@ -1,4 +1,4 @@
-// The import's file chooser: the open form of the in-window chooser for the
+// The program's file choosers: the open form of the in-window chooser for the
 // program's file kinds, and the chooser colours of the program's look.
 #pragma once
 #include <string>

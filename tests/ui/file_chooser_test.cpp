@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/temp_folder.h"
 #include "platform/chooser.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
-#include "shell/open_file_dialog.h"
-#include "shell/palette.h"
 #include "shell/shell_state.h"
-#include "temp_folder.h"
+#include "ui/file_chooser.h"
+#include "ui/palette.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "autotune/autotune_state.h"
+
+AutotuneState g_autotune;
