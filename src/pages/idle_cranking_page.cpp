@@ -30,14 +30,17 @@ enum Item {
     ItemCrankingRow0 = 11,    // 11..16: cranking pulse rows 0..5
 };
 
-// The three loads: no load, electrical loads on, A/C on.
-float& idle_rpm(DataFileState& d, int load) {
+// The three loads: no load, electrical loads on, A/C on (State is
+// DataFileState, const or not).
+template <class State>
+auto& idle_rpm(State& d, int load) {
     return *std::array{&d.idle_rpm_no_load, &d.idle_rpm_el_load, &d.idle_rpm_ac_load}[size_t(load)];
 }
 float idle_rpm_loaded(const DataFileState& d, int load) {
     return std::array{d.idle_rpm_no_load_loaded, d.idle_rpm_el_load_loaded, d.idle_rpm_ac_load_loaded}[size_t(load)];
 }
-float& recovery_rpm(DataFileState& d, int load) {
+template <class State>
+auto& recovery_rpm(State& d, int load) {
     return *std::array{&d.fc_recovery_rpm_no_load, &d.fc_recovery_rpm_el_load,
                        &d.fc_recovery_rpm_ac_load}[size_t(load)];
 }
@@ -140,7 +143,7 @@ void check_limiters() {
 }
 
 void check_idle_and_recovery() {
-    DataFileState& d = g_datafile;
+    const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     static const char* const kIdleFault[3] = {"No Load idle speed too low", "EL ON idle speed too low",
                                               "A/C Load ON idle speed too low"};
@@ -223,7 +226,6 @@ void check_idle_and_recovery() {
 
 void check_cranking() {
     const DataFileState& d = g_datafile;
-    const UiState& s = g_ui;
     const int column = g_config.car_config.air_flow_mods > 0 ? 1 : 0;
     const bool stock = cranking_looks_stock();
     for (int k = 5; k >= 0; --k) {
@@ -308,19 +310,18 @@ void draw_limiters() {
     }
     lamp(3, on_off(map_soft));
 
-    DataFileState& dd = g_datafile;
     for (int load = 0; load < 3; ++load) {
         locate_r(5 + load, 33);
-        print_item(kPage, ItemIdleNoLoad + load, plat::number_text(idle_rpm(dd, load)) + " ", s.colour_key_green);
+        print_item(kPage, ItemIdleNoLoad + load, plat::number_text(idle_rpm(d, load)) + " ", s.colour_key_green);
         locate_r(9 + load, 33);
-        print_item(kPage, ItemRecoveryNoLoad + load, plat::number_text(recovery_rpm(dd, load)) + " ", s.colour_blue);
+        print_item(kPage, ItemRecoveryNoLoad + load, plat::number_text(recovery_rpm(d, load)) + " ", s.colour_blue);
     }
     plat::color(white);
 
     // The dashpot band of each load: from idle + low offset to idle + high offset.
     const bool isc = isc_enabled();
     for (int load = 0; load < 3; ++load) {
-        const double idle = idle_rpm(dd, load), rec = recovery_rpm(dd, load);
+        const double idle = idle_rpm(d, load), rec = recovery_rpm(d, load);
         const double low_end = idle + d.dashpot_rpm_offset_low, high_end = idle + d.dashpot_rpm_offset_high;
         plat::Color colour = s.colour_grey_80;
         if (isc) colour = rec < low_end ? s.colour_grey_80 : (rec > high_end ? s.colour_fault_red : s.colour_green);
@@ -349,7 +350,6 @@ void draw_limiters() {
 void draw_dashpot_graphs() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    DataFileState& dd = g_datafile;
     const double scale = g_pages.dashpot_graph_scale;
     struct Graph {
         double panel_x1, panel_x2, x1, x2;
@@ -366,7 +366,7 @@ void draw_dashpot_graphs() {
         draw_page_panel(gr.panel_x1, 94, gr.panel_x2, 404);
         locate_t(0, gr.title_col);
         print_in(gr.title, s.colour_white);
-        const double idle = idle_rpm(dd, load), rec = recovery_rpm(dd, load);
+        const double idle = idle_rpm(d, load), rec = recovery_rpm(d, load);
         const double low_end = (idle + d.dashpot_rpm_offset_low) * scale;
         const double high_end = (idle + d.dashpot_rpm_offset_high) * scale;
         for (int i = 0; i <= 240; i += 2) {
@@ -535,11 +535,10 @@ void derive_idle_cranking_values() {
             if (d.igl_map(n, p) > limit || (n >= 8 && d.igt_map(n, p) > limit - 15)) g.soft_cut_map_missing = -1;
     }
 
-    DataFileState& dd = g_datafile;
     double dashpot_top = 0;
     for (int load = 0; load < 3; ++load)
-        dashpot_top = std::max({dashpot_top, double(idle_rpm(dd, load)) + d.dashpot_rpm_offset_high,
-                                double(recovery_rpm(dd, load))});
+        dashpot_top = std::max({dashpot_top, double(idle_rpm(d, load)) + d.dashpot_rpm_offset_high,
+                                double(recovery_rpm(d, load))});
     if (dashpot_top <= 0) dashpot_top = 1000;
     g.dashpot_graph_max = float(dashpot_top);
     g.dashpot_graph_scale = float(220 / dashpot_top * 0.98);
