@@ -169,6 +169,26 @@ TEST_F(IdleSpecialValues, SequentialSwitchNormalisesTheSelection) {
     }
 }
 
+// The alarm threshold is shown as stored, then held to 100 in storage; a
+// switch byte of FF reads "OFF ", 00 "ON  ".
+TEST(SpecialFunctionsPage, AlarmShownThenHeldAndSwitchWords) {
+    igntest::open_screen();
+    DataFileBuilder f = clean_file();
+    f.set_word("A8", 1, 1200);
+    set_switch(f, 2, false);
+    ASSERT_TRUE(igntest::load_ignition_file(f.text()));
+    g_main.current_page = 7;
+    show_special_functions_page();
+    const int c = g_ui.grid_column_origin;
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 14).substr(size_t(c + 62), 5), " 120 ");
+    EXPECT_EQ(g_datafile.inj_duty_alarm_pct, 100);
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 1).substr(size_t(c + 22), 4), "ON  ");
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 2).substr(size_t(c + 22), 4), "OFF ");
+    plat::cls(0);
+    show_special_functions_page();
+    EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 14).substr(size_t(c + 62), 5), " 100 ");
+}
+
 class IdleSpecialLoop : public mltest::MainLoop {
 protected:
     void use(const DataFileBuilder& f) {
