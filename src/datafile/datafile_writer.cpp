@@ -216,7 +216,12 @@ void preprocess_maps() {
     }
 
     if (pg.water_factor_merge_low || pg.water_factor_merge_high) {
-        double fl = d.water_temp_factor_low_pim_loaded[0], fh = d.water_temp_factor_high_pim_loaded[0];
+        // Only a column whose operating-temperature factor was tweaked to 1 is
+        // folded in. The other column keeps its factor in record 8F, where the
+        // unit still applies it: folding it in as well would apply it twice,
+        // so here it counts as 1.
+        double fl = pg.water_factor_merge_low ? d.water_temp_factor_low_pim_loaded[0] : 1.0;
+        double fh = pg.water_factor_merge_high ? d.water_temp_factor_high_pim_loaded[0] : 1.0;
         double pl = d.water_temp_pim_low, ph = d.water_temp_pim_high;
         for (int n = 0; n < 20; ++n)
             for (int p = 0; p < 20; ++p) {

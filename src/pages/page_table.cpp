@@ -2,6 +2,8 @@
 
 #include "config/car_config_page.h"
 #include "mainloop/main_state.h"
+#include "pages/accel_enrichment_page.h"
+#include "pages/fuel_factor_page.h"
 #include "pages/igl_map_page.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/igt_map_page.h"
@@ -20,8 +22,8 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_map_scaling_page,        // 5 Maps Scaling
     show_idle_cranking_page,      // 6 Idling & Cranking
     show_special_functions_page,  // 7 Special Functions
-    show_unbuilt_page,  // 8 Fuel Factors
-    show_unbuilt_page,  // 9 AE Tuning
+    show_fuel_factor_page,        // 8 Fuel Factors
+    show_accel_enrichment_page,   // 9 AE Tuning
     show_unbuilt_page,  // 10 Boost Sensor/ Adj
     show_unbuilt_page,  // 11 Peripherals
     show_unbuilt_page,  // 12 Timing Factors

@@ -3,6 +3,7 @@
 // the data-file writer carries out, and the ignition pages' tweak scratch
 // values and split limits.
 #pragma once
+#include <array>
 #include <string>
 
 #include "pages/reference_tables.h"
@@ -40,6 +41,10 @@ struct PagesState : PageReferenceTables {
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
     int last_column_split_15 = 0;      // -1: every cell of RPM column 19 has a split of 15
+    // AE page: the pulse width last proposed for each generator row (elements
+    // 0..4; 0 none). Kept for the rest of the run: a later scan's decay check
+    // still uses it.
+    std::array<float, 11> ae_recommended_pw_ms{};
 };
 
 extern PagesState g_pages;

@@ -173,11 +173,13 @@ TEST(DataFilePreprocess, CorrectionMergeSkipsCellsBeyondTheLimit) {
     EXPECT_EQ(g_config.session_toggles.recalc_fuel_map, 0);
 }
 
-TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
+// A flat base map of 2 ms without correction, warm-up break points 5000 and
+// 15000 and the given loaded operating-temperature factors.
+void warm_up_merge_file(float low, float high) {
     ASSERT_TRUE(dftest::load(FileBuilder().text()));
     DataFileState& d = g_datafile;
-    d.water_temp_factor_low_pim_loaded[0] = 1.1f;
-    d.water_temp_factor_high_pim_loaded[0] = 1.0f;
+    d.water_temp_factor_low_pim_loaded[0] = low;
+    d.water_temp_factor_high_pim_loaded[0] = high;
     d.water_temp_pim_low = 5000;
     d.water_temp_pim_high = 15000;
     for (int p = 0; p < 20; ++p)
@@ -185,12 +187,48 @@ TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
             d.base_fuel_map(n, p) = 2;
             d.injector_correction_map(n, p) = 1;
         }
+}
+
+TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
+    warm_up_merge_file(1.1f, 1.0f);
+    DataFileState& d = g_datafile;
     g_pages.water_factor_merge_low = -1;
     preprocess_maps();
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 4), 2.2f);   // 5000: low factor only, once
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 9), 2.1f);   // 10000: halfway, 1.05
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 14), 2.0f);  // 15000: high factor
     EXPECT_EQ(g_pages.water_factor_merge_low, 0);
+}
+
+// Only the column whose merge request is set is folded into the base map; the
+// other keeps its factor in record 8F, so it counts as 1 (a high-load factor
+// folded in as well would be applied twice on boost). Break points 5000 and
+// 15000, loaded factors 1.1 (low) and 1.2 (high), a flat map of 2 ms.
+TEST(DataFilePreprocess, WarmUpMergeFoldsOnlyTheRequestedColumns) {
+    struct Case {
+        const char* name;
+        int low, high;              // merge requests
+        float p4, p9, p14, p19;     // base pulse at PIM 5000, 10000, 15000, 20000
+    };
+    const Case cases[] = {
+        {"low column only: boost rows unchanged", -1, 0, 2.2f, 2.1f, 2.0f, 2.0f},
+        {"high column only", 0, -1, 2.0f, 2.2f, 2.4f, 2.4f},
+        {"both columns", -1, -1, 2.2f, 2.3f, 2.4f, 2.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        warm_up_merge_file(1.1f, 1.2f);
+        DataFileState& d = g_datafile;
+        g_pages.water_factor_merge_low = c.low;
+        g_pages.water_factor_merge_high = c.high;
+        preprocess_maps();
+        EXPECT_FLOAT_EQ(d.base_fuel_map(7, 4), c.p4);
+        EXPECT_FLOAT_EQ(d.base_fuel_map(7, 9), c.p9);
+        EXPECT_FLOAT_EQ(d.base_fuel_map(7, 14), c.p14);
+        EXPECT_FLOAT_EQ(d.base_fuel_map(7, 19), c.p19);
+        EXPECT_EQ(g_pages.water_factor_merge_low, 0);
+        EXPECT_EQ(g_pages.water_factor_merge_high, 0);
+    }
 }
 
 TEST(DataFilePreprocess, InjectorRescaleIsAppliedOnce) {

@@ -314,9 +314,9 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        set_page_routine(1, nullptr);  // the real ignition pages
-        set_page_routine(2, nullptr);
-        for (int p : {5, 6, 7}) set_page_routine(p, nullptr);  // scaling, idling, special functions
+        // The real ignition, map scaling, idling, special functions, fuel
+        // factor and acceleration enrichment pages.
+        for (int page : {1, 2, 5, 6, 7, 8, 9}) set_page_routine(page, nullptr);
     }
 };
 

@@ -5,6 +5,8 @@
 #include "config/config_state.h"
 #include "main_loop_fixture.h"
 #include "mainloop/main_state.h"
+#include "pages/accel_enrichment_page.h"
+#include "pages/fuel_factor_page.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/map_scaling_page.h"
 #include "pages/special_functions_page.h"
@@ -192,11 +194,13 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
     for (int p = 3; p <= 16; ++p) {
-        if (p >= 5 && p <= 7) continue;
+        if (p >= 5 && p <= 9) continue;
         EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
     }
     EXPECT_EQ(page_routine(6), show_idle_cranking_page);
     EXPECT_EQ(page_routine(7), show_special_functions_page);
+    EXPECT_EQ(page_routine(8), show_fuel_factor_page);
+    EXPECT_EQ(page_routine(9), show_accel_enrichment_page);
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);

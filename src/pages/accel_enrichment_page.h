@@ -1,0 +1,37 @@
+// Settings page 9, "AE Tuning": the acceleration enrichment tables (the AE
+// ramp generator by RPM, the TPS-dot ramp factors and the power enrichment by
+// throttle position), their checks and tweaks, a flowchart of how the unit
+// adds them to the base injection, and one graph per table.
+#pragma once
+
+// A page-9 finding keeps its item in the second index:
+//   0-2 tps_dot_ae_factor_pct, 3-5 tps_dot_threshold, 6-10 ae_rpm,
+//   11-15 ae_max_pw_ms, 16-20 ae_decay_ms, 21-26 pe_tps_fraction,
+//   27-32 pe_factor_pct (element = item - first item of its range).
+inline constexpr int kAeFactorItem = 0, kAeThresholdItem = 3, kAeRpmItem = 6, kAePulseItem = 11,
+                     kAeDecayItem = 16, kPeTpsItem = 21, kPeFactorItem = 27, kAeLastItem = 32;
+
+// The page routine: each table's tweak and undo, drawing and checks in the
+// page's order, then the flowchart and the graphs.
+void show_accel_enrichment_page();
+
+// T or U on the finding under the cursor when its item lies in first..last;
+// true when one of them acted.
+bool accel_enrichment_tweak_keys(int first_item, int last_item);
+
+// The checks; each records its findings only while a scan is due for them.
+// The generator checks also keep the pulse widths they propose in
+// ae_recommended_pw_ms, which the decay check of this and later scans uses.
+void check_ae_generator();
+void check_tps_dot_table();
+void check_power_enrichment();
+
+// Working values of one generator row.
+struct AeRow {
+    double cycles = 0;       // crankshaft cycles over which the pulse decays
+    double duration_ms = 0;  // that decay in ms at the row's RPM
+    double total_pw_ms = 0;  // the sum of the decaying pulses (0 without decay)
+};
+AeRow ae_row(int i);
+// The power-enrichment factor in % that row x should have for the car's air flow.
+double power_enrichment_target(int x);

@@ -1,0 +1,33 @@
+// Settings page 8, "Fuel Factors": the injection factors the unit applies by
+// coolant temperature (warm-up, at two load break points), by fuel temperature
+// and by intake air temperature, their checks and tweaks, and the unit's two
+// protect tables, which are shown straight from the file and never changed.
+#pragma once
+
+// The table a page-8 finding names in its item field; the row is its second
+// index.
+enum FuelFactorItem {
+    FactorWarmUpLow = 1,   // water_temp_factor_low_pim, rows 0..5
+    FactorWarmUpHigh = 2,  // water_temp_factor_high_pim, rows 0..5
+    FactorFuelTemp = 3,    // fuel_temp_factor, rows 0..2
+    FactorAirTemp = 4,     // air_temp_factor, rows 0..5
+};
+
+// The page routine: each table's tweak and undo, drawing and checks in the
+// page's order.
+void show_fuel_factor_page();
+
+// T or U on the finding under the cursor when its item lies in first..last;
+// a T or U of row 0 of a warm-up column sets or clears that column's merge
+// request. True when one of them acted.
+bool fuel_factor_tweak_keys(int first_item, int last_item);
+
+// The checks; each records its findings only while a scan is due for them.
+// Warm-up rows 5 down to 1, then the operating-temperature row.
+void check_warm_up_factors();
+void check_fuel_temp_factors();
+void check_air_temp_factors();
+
+// The air temperature reference column for the car: 1 stock air flow, 2
+// modified, one more with the sensor before the intake elbow.
+int air_temp_reference_column();

@@ -1,0 +1,59 @@
+#include "pages/page_panels.h"
+
+#include "mainloop/main_state.h"
+#include "platform/text.h"
+#include "ui/ui_state.h"
+#include "views/map_ranges.h"
+#include "views/map_views.h"
+
+void draw_page_panel(double x1, double y1, double x2, double y2, double body_top, double body_bottom) {
+    const UiState& s = g_ui;
+    plat::box(x1, y1, x2, y2, s.colour_panel, true);
+    plat::box(x1, body_top, x2, body_bottom, s.colour_panel_light, true);
+    plat::box(x1, y1, x2, y2, s.colour_highlight);
+}
+
+int marked_finding(int page) {
+    const MainState& m = g_main;
+    if (m.tweak_allowed != -1 || m.finding_cursor < 0 || m.finding_cursor >= kFindingSlots) return -1;
+    return int(m.finding_page[size_t(m.finding_cursor)]) == page ? m.finding_cursor : -1;
+}
+
+plat::Color marked_colour() { return finding_colour(); }
+
+void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {
+    plat::locate(row, col);
+    if (marked) {
+        plat::color(g_ui.colour_white, marked_colour());
+        plat::print_fill(true);
+        plat::print(text);
+        plat::print_fill(false);
+        plat::color(g_ui.colour_white);
+        return;
+    }
+    plat::color(colour);
+    plat::print(text);
+}
+
+void draw_chart_point(double x, double y, double radius, plat::Color outline, plat::Color fill) {
+    x = safe_coord(x);
+    y = safe_coord(y);
+    plat::circle(x, y, radius, outline);
+    plat::paint(x, y, fill, outline);
+}
+
+void draw_finding_marker(double x, double y) { draw_chart_point(x, y, 4, g_ui.colour_white, marked_colour()); }
+
+void print_label_ending_at(double x, double y, const std::string& text) {
+    plat::print_at(x - 6.0 * double(text.size()), y, text);
+}
+
+void draw_chart_curve(double left, double right, const double* xs, const double* ys, int count,
+                      plat::Color colour, uint16_t style) {
+    if (count < 1) return;
+    auto x = [&](int i) { return safe_coord(xs[i]); };
+    auto y = [&](int i) { return safe_coord(ys[i]); };
+    plat::line(left, y(0), x(0), y(0), colour, style);
+    for (int i = 1; i < count; ++i) plat::line(x(i - 1), y(i - 1), x(i), y(i), colour, style);
+    plat::line(x(count - 1), y(count - 1), right, y(count - 1), colour, style);
+}
