@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "../datafile/datafile_fixture.h"
+#include "../support/page_scan.h"
 #include "datafile/sample_file.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_state.h"
@@ -123,22 +124,7 @@ using igntest::press_on_finding;
 
 // The pages visited by a scan, then the scan's end: findings in the table,
 // the tweak view on.
-inline void scan_page(std::initializer_list<int> pages) {
-    MainState& m = g_main;
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
-    m.key_pressed = {};
-    for (int page : pages) {
-        m.current_page = page;
-        run_page_routine(page);
-    }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
-}
+inline void scan_page(std::initializer_list<int> pages) { scan_pages_of(pages); }
 inline void scan_page(int page) { scan_page({page}); }
 
 }  // namespace factortest

@@ -8,6 +8,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
+#include "../support/page_scan.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_loop.h"
 #include "pages/idle_cranking_page.h"
@@ -76,21 +77,8 @@ inline DataFileBuilder clean_file() {
 // Pages 6 and 7 visited by a scan, then the scan's end: the findings in the
 // table, the tweak view on.
 inline void scan_idle_special() {
-    MainState& m = g_main;
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
-    m.key_pressed = {};
     compute_derived_values();
-    for (int page : {6, 7}) {
-        m.current_page = page;
-        run_page_routine(page);
-    }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
+    scan_pages_of({6, 7});
 }
 
 // The value the item of a page-6 or page-7 finding names (a flag or switch as

@@ -1,0 +1,25 @@
+// A scan of some settings pages without the main loop: each page routine run
+// once while a scan is due for findings, then the scan's end as the loop
+// leaves it (findings in the table, the tweak view on).
+#pragma once
+#include <initializer_list>
+
+#include "mainloop/main_state.h"
+#include "pages/page_table.h"
+
+inline void scan_pages_of(std::initializer_list<int> pages) {
+    MainState& m = g_main;
+    m.scan_running = -1;
+    m.scan_finished = 0;
+    m.finding_count = 0;
+    m.tweak_allowed = 0;
+    m.key_pressed = {};
+    for (int page : pages) {
+        m.current_page = page;
+        run_page_routine(page);
+    }
+    m.scan_running = 0;
+    m.scan_finished = -1;
+    m.finding_total = m.finding_count;
+    m.tweak_view = -1;
+}
