@@ -17,9 +17,9 @@ void frame(benchmark::State& state, int page) {
     }
     m.scan_running = 0;
     m.scan_finished = -1;
-    m.finding_total = m.finding_count;
+    g_findings.finding_total = g_findings.finding_count;
     m.tweak_view = -1;
-    m.finding_cursor = 0;
+    g_findings.finding_cursor = 0;
     benchframe::redraw_frames(state, page);
 }
 

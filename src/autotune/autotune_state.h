@@ -7,14 +7,18 @@
 
 #include "datafile/datafile_state.h"
 
+// The zone an autotune run tunes (the others are protected).
+enum class AutotuneZone { IdleProtect = 0, FullMap = 1, Boost = 2, Cruise = 3, Idle = 4 };
+
 struct AutotuneState {
-    int autotune_active = 0, autotune_zone = 0;
+    bool autotune_active = false;
+    AutotuneZone autotune_zone = AutotuneZone::IdleProtect;
     float autotune_limit = 5, autotune_limit_effective = 5;
-    int autotune_limit_auto = -1, autotune_smoothing = -1;
+    bool autotune_limit_auto = true, autotune_smoothing = true;
     float lean_afr_threshold = 17.8f;
     WorkGrid autotune_cell_marks{}, autotuned_base_map{};
-    int map_autotuned = 0;     // -1 once an autotune changed the base fuel map
-    int maps_regenerated = 0;  // -1 once the correction map was rebuilt from target ratios
+    bool map_autotuned = false;     // an autotune changed the base fuel map
+    bool maps_regenerated = false;  // the correction map was rebuilt from target ratios
 
     // What the export's fuel map certification reads of the last tune.
     float afr_tune_score = 0;

@@ -7,6 +7,7 @@
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
@@ -60,35 +61,34 @@ constexpr const char* kSetupFlagTexts[16][2] = {
     {"Lightweight", "Stock"}, {"Not present", "Installed"}, {"Upgraded", "Stock"},
     {"Front mount (FMIC)", "Stock mount (SMIC)"}};
 
-int* setup_field(int row) {
+// The flag of a setup row; nullptr on the rows of a value (0, 1 and 3).
+bool* setup_flag(int row) {
     CarConfig& c = g_config.car_config;
-    int* const fields[16] = {&c.air_flow_mods,       &c.thermostat_type,      &c.isc_valve_status,
-                             &c.ignition_type,       &c.fuel_octane,          &c.turbo_setup,
-                             &c.iat_sensor_location, &c.fuel_rail_temp_sensor, &c.water_injection,
-                             &c.oil_metering,        &c.boost_limiter,        &c.lower_intake_manifold,
-                             &c.flywheel_type,       &c.turbo_heat_shields,   &c.radiator_size,
+    bool* const flags[16] = {nullptr,                 nullptr,                  &c.isc_valve_status,
+                             nullptr,                 &c.fuel_octane,           &c.turbo_setup,
+                             &c.iat_sensor_location,  &c.fuel_rail_temp_sensor, &c.water_injection,
+                             &c.oil_metering,         &c.boost_limiter,         &c.lower_intake_manifold,
+                             &c.flywheel_type,        &c.turbo_heat_shields,    &c.radiator_size,
                              &c.intercooler_type};
-    return fields[row];
+    return flags[row];
 }
 
 // The flag of a session options row and the value that shows "Yes".
 struct OptionRow {
-    int* field;
-    int yes;
+    bool* field;
+    bool yes;
 };
 OptionRow option_row(int row) {
     SessionToggles& t = g_config.session_toggles;
     SessionOptions& o = g_config.session_options;
-    const OptionRow rows[10] = {{&o.allow_negative_split, -1},    {&t.map_calibration_done, 0},
-                                {&t.recalc_fuel_map, -1},         {&t.soft_rev_limiter, -1},
-                                {&t.soft_boost_limiter, -1},      {&t.rear_rotor_protection, -1},
-                                {&o.ignore_imported_target, 0},   {&t.store_config_in_file, 0},
-                                {&g_config.car_config.fc3s_model, -1},
-                                {&t.two_step_requested, -1}};
+    const OptionRow rows[10] = {{&o.allow_negative_split, true},    {&t.map_calibration_done, false},
+                                {&t.recalc_fuel_map, true},         {&t.soft_rev_limiter, true},
+                                {&t.soft_boost_limiter, true},      {&t.rear_rotor_protection, true},
+                                {&o.ignore_imported_target, false}, {&t.store_config_in_file, false},
+                                {&g_config.car_config.fc3s_model, true},
+                                {&t.two_step_requested, true}};
     return rows[row];
 }
-
-int toggled(int v) { return ~v; }  // -1 <-> 0
 
 // Right steps up, Left down, within low..high.
 void step_within(int& v, bool right, int low, int high, int step = 1) {
@@ -106,19 +106,19 @@ void change_setup_row(int row, bool right) {
         case 0: step_within(c.air_flow_mods, right, 0, 7); break;
         case 1: step_within(c.thermostat_type, right, 0, 3); break;
         case 3: step_within(c.ignition_type, right, 0, 3); break;
-        default: *setup_field(row) = toggled(*setup_field(row)); break;
+        default: *setup_flag(row) = !*setup_flag(row); break;
     }
     g_datafile.config_name = "Modified Config";
-    g_config.config_changed = -1;
-    c.fuel_map_certified = 0;
+    g_config.config_changed = true;
+    c.fuel_map_certified = false;
 }
 
 void change_option_row(int row) {
     if (row == 8 && g_datafile.ecu_model_text == "  13B1  ") return;
-    if (row == 9 && g_config.car_config.two_step_launch != 0) return;
-    int* f = option_row(row).field;
-    *f = toggled(*f);
-    g_config.config_changed = -1;
+    if (row == 9 && g_config.car_config.two_step_launch) return;
+    bool* f = option_row(row).field;
+    *f = !*f;
+    g_config.config_changed = true;
 }
 
 void change_launch_row(int row, bool right) {
@@ -144,74 +144,74 @@ void change_launch_row(int row, bool right) {
         }
         default: break;
     }
-    g.config_changed = -1;
+    g.config_changed = true;
 }
 
 void arrow_key(bool right) {
     ConfigState& g = g_config;
     if (g.config_row == -1) {
         if (right) {
-            if (g.config_tab == 0) {
-                g.config_tab = -1;
-            } else if (g.config_tab == -1 && g.session_toggles.two_step_requested == -1 &&
-                       g.car_config.two_step_launch == 0) {
-                g.config_tab = -2;
+            if (g.config_tab == ConfigTab::Setup) {
+                g.config_tab = ConfigTab::Options;
+            } else if (g.config_tab == ConfigTab::Options && g.session_toggles.two_step_requested &&
+                       !g.car_config.two_step_launch) {
+                g.config_tab = ConfigTab::Launch;
             }
-        } else if (g.config_tab < 0) {
-            g.config_tab += 1;
+        } else if (g.config_tab == ConfigTab::Options) {
+            g.config_tab = ConfigTab::Setup;
+        } else if (g.config_tab == ConfigTab::Launch) {
+            g.config_tab = ConfigTab::Options;
         }
         return;
     }
     if (g.config_row > config_tab_last_row(g.config_tab)) return;
-    if (g.config_tab == 0) change_setup_row(g.config_row, right);
-    else if (g.config_tab == -1) change_option_row(g.config_row);
+    if (g.config_tab == ConfigTab::Setup) change_setup_row(g.config_row, right);
+    else if (g.config_tab == ConfigTab::Options) change_option_row(g.config_row);
     else change_launch_row(g.config_row, right);
 }
 
 void set_stock_setup() {
     CarConfig& c = g_config.car_config;
-    for (int row = 0; row < 16; ++row) *setup_field(row) = 0;
+    c.air_flow_mods = 0;
+    c.ignition_type = 0;
+    for (int row = 0; row < 16; ++row)
+        if (bool* flag = setup_flag(row)) *flag = false;
     c.thermostat_type = 2;
 }
 
 // The findings of the last scan are gone and no scan counts as finished.
-void discard_findings() {
-    MainState& m = g_main;
-    m.finding_status.fill(0);
-    m.finding_page.fill(0);
-    m.finding_safety_weight.fill(0);
-    m.finding_performance_weight.fill(0);
-    m.finding_total = 0;
-    g_main.scan_finished = 0;
+void discard_scan() {
+    discard_findings();
+    g_main.scan_finished = false;
 }
 
 // Decoding the file again throws away applied tweaks and hand edits: nothing
 // unsaved is left afterwards.
 void decode_again() {
     decode_data_file();
-    g_main.unsaved_tweaks = 0;
-    g_views.map_edits_pending = 0;
+    g_main.unsaved_tweaks = false;
+    g_views.map_edits_pending = false;
 }
 
 void enter_key(Key& key) {
     ConfigState& g = g_config;
-    const bool unsaved = g_main.unsaved_tweaks != 0 || g_views.map_edits_pending != 0;
+    const bool unsaved = g_main.unsaved_tweaks || g_views.map_edits_pending;
     if (unsaved && !confirm("Are you sure you want to discard unsaved changes? (Y/N)")) {
         key = {};
         return;
     }
-    if (g.config_editing == -1) {
+    if (g.config_editing) {
         save_session_options();
         decode_again();
     } else if (unsaved) {
         decode_again();
     }
-    g.config_editing = ~g.config_editing;
+    g.config_editing = !g.config_editing;
     g.config_row = -1;
-    discard_findings();
-    g_pages.soft_cut_rev_requested = 0;
-    g_pages.soft_cut_map_requested = 0;
-    g.config_tab = 0;
+    discard_scan();
+    g_pages.soft_cut_rev_requested = false;
+    g_pages.soft_cut_map_requested = false;
+    g.config_tab = ConfigTab::Setup;
 }
 
 std::string right_chars(const std::string& s, size_t n) {
@@ -260,26 +260,30 @@ void draw_badge(plat::Color fill, double text_x, const char* text) {
 
 }  // namespace
 
-int config_tab_last_row(int tab) { return tab == 0 ? 15 : tab == -1 ? 9 : 6; }
-
-std::string config_row_label(int tab, int row) {
-    if (row < 0 || row > config_tab_last_row(tab)) return "";
-    return tab == 0 ? kSetupLabels[row] : tab == -1 ? kOptionLabels[row] : kLaunchLabels[row];
+int config_tab_last_row(ConfigTab tab) {
+    return tab == ConfigTab::Setup ? 15 : tab == ConfigTab::Options ? 9 : 6;
 }
 
-std::string config_row_value(int tab, int row) {
+std::string config_row_label(ConfigTab tab, int row) {
+    if (row < 0 || row > config_tab_last_row(tab)) return "";
+    return tab == ConfigTab::Setup ? kSetupLabels[row]
+           : tab == ConfigTab::Options ? kOptionLabels[row]
+                                       : kLaunchLabels[row];
+}
+
+std::string config_row_value(ConfigTab tab, int row) {
     const ConfigState& g = g_config;
     const CarConfig& c = g.car_config;
     if (row < 0 || row > config_tab_last_row(tab)) return "";
-    if (tab == 0) {
+    if (tab == ConfigTab::Setup) {
         switch (row) {
             case 0: return kAirFlowTexts[c.air_flow_mods & 7];
             case 1: return g.thermostat_text;
             case 3: return (c.ignition_type >= 0 && c.ignition_type <= 3) ? kIgnitionTexts[c.ignition_type] : "";
-            default: return kSetupFlagTexts[row][*setup_field(row) == -1 ? 0 : 1];
+            default: return kSetupFlagTexts[row][*setup_flag(row) ? 0 : 1];
         }
     }
-    if (tab == -1) {
+    if (tab == ConfigTab::Options) {
         const OptionRow r = option_row(row);
         return *r.field == r.yes ? "Yes" : "No";
     }
@@ -300,45 +304,45 @@ void car_config_keys() {
     CarConfig& c = g.car_config;
     Key& key = g_main.key_pressed;
 
-    if (g.config_incomplete != 0) {
+    if (g.config_incomplete) {
         g_ui.message_text = " Please confirm the new setup options and [S]ave your updated car config.";
         play_alert_sound();
-        g.config_incomplete = 0;
+        g.config_incomplete = false;
         // An open form is not closed under the user's hands.
-        if (g.config_editing == 0) key = kEnter;
+        if (!g.config_editing) key = kEnter;
     }
-    const bool setup_keys = g.config_editing != 0 && g.config_tab == 0;
+    const bool setup_keys = g.config_editing && g.config_tab == ConfigTab::Setup;
     if (setup_keys && key == Key::ch('M')) {
         play_alert_sound();
-        c.fuel_map_certified = 0;
+        c.fuel_map_certified = false;
         set_stock_setup();
         g_datafile.config_name = "Mazda stock config";
     }
     if (setup_keys && key == Key::ch('R')) {
         load_saved_car_config();
-        c.fuel_map_certified = 0;
+        c.fuel_map_certified = false;
         play_alert_sound();
     }
     if (setup_keys && key == Key::ch('S')) {
         save_car_config();
         decode_again();
-        g.config_editing = 0;
+        g.config_editing = false;
         g.config_row = -1;
-        discard_findings();
+        discard_scan();
         g_datafile.config_name = "My Config";
         play_alert_sound();
         g.config_fields_read = 100;
-        g.config_changed = -1;
+        g.config_changed = true;
     }
-    if (g.config_editing != 0 && (key == kRight || key == kLeft)) arrow_key(key == kRight);
+    if (g.config_editing && (key == kRight || key == kLeft)) arrow_key(key == kRight);
 
     update_thermostat();
 
     if (key == kEnter) enter_key(key);
 
     g.config_last_row = config_tab_last_row(g.config_tab);
-    if (g.config_editing != 0 && key == kUp && g.config_row > -1) g.config_row -= 1;
-    if (g.config_editing != 0 && key == kDown && g.config_row < g.config_last_row) g.config_row += 1;
+    if (g.config_editing && key == kUp && g.config_row > -1) g.config_row -= 1;
+    if (g.config_editing && key == kDown && g.config_row < g.config_last_row) g.config_row += 1;
 
     g.flow_setup_text = kAirFlowTexts[c.air_flow_mods & 7];
 }
@@ -347,7 +351,7 @@ void draw_car_config_page() {
     const UiState& s = g_ui;
     const ConfigState& g = g_config;
     const DataFileState& d = g_datafile;
-    const bool editing = g.config_editing != 0;
+    const bool editing = g.config_editing;
     plat::font_select(14);
     plat::print_fill(false);
 
@@ -385,12 +389,12 @@ void draw_car_config_page() {
         }
     } else {
         draw_picture(plat::native_path(".\\Resources\\carongrey93b.jpg"));
-        if (g.car_config.fc3s_model == -1) draw_picture(plat::native_path(".\\Resources\\carongreyrx7fc3s.jpg"));
-        if (g.car_config.two_step_launch == -1) draw_picture(plat::native_path(".\\Resources\\carongreydrag.jpg"));
+        if (g.car_config.fc3s_model) draw_picture(plat::native_path(".\\Resources\\carongreyrx7fc3s.jpg"));
+        if (g.car_config.two_step_launch) draw_picture(plat::native_path(".\\Resources\\carongreydrag.jpg"));
     }
 
-    if (g.car_config.fuel_map_certified != 0) draw_badge(s.colour_blue_dark, 742, "Certified Fuel Map");
-    if (g.car_config.two_step_launch != 0) draw_badge(s.colour_purple, 750, "Drag Racing Map");
+    if (g.car_config.fuel_map_certified) draw_badge(s.colour_blue_dark, 742, "Certified Fuel Map");
+    if (g.car_config.two_step_launch) draw_badge(s.colour_purple, 750, "Drag Racing Map");
 
     // The form: row backgrounds first.
     const int last = config_tab_last_row(g.config_tab);
@@ -398,14 +402,14 @@ void draw_car_config_page() {
     plat::print_fill(true);
     blanks_on(336, 390, 65, s.colour_key_box);
     for (int r = 0; r <= last; ++r) {
-        const bool unread = g.config_tab == 0 && r >= g.config_fields_read;
+        const bool unread = g.config_tab == ConfigTab::Setup && r >= g.config_fields_read;
         blanks_on(336, row_y(r), 65, unread ? s.colour_background : s.colour_panel_light);
     }
     if (editing) blanks_on(336, g.config_row == -1 ? 390 : row_y(g.config_row), 65, s.colour_blue_alt);
     plat::print_fill(false);
 
-    if (g.config_tab == 0) put(528, 390, "Car Setup Details", s.colour_text);
-    else if (g.config_tab == -1) put(528, 390, " Session Options ", s.colour_text);
+    if (g.config_tab == ConfigTab::Setup) put(528, 390, "Car Setup Details", s.colour_text);
+    else if (g.config_tab == ConfigTab::Options) put(528, 390, " Session Options ", s.colour_text);
     else put(496, 390, " Two Step launch control ", s.colour_text);
     if (editing && g.config_row == -1)
         put(488, 390, std::string(1, char(17)) + std::string(25, ' ') + char(16), s.colour_text);
@@ -419,12 +423,12 @@ void draw_car_config_page() {
         put(672, y, value, s.colour_text);
         if (edited)
             put(656, y, std::string(1, char(17)) + std::string(value.size() + 2, ' ') + char(16), s.colour_text);
-        if (g.config_tab == 0 && r == 3 && edited &&
+        if (g.config_tab == ConfigTab::Setup && r == 3 && edited &&
             (g.car_config.ignition_type == 1 || g.car_config.ignition_type == 3))
             put(456, y, "* Not for stock coils *", s.colour_text);
-        if (g.config_tab == -1 && !edited)
+        if (g.config_tab == ConfigTab::Options && !edited)
             put(704, y, std::string(1, char(254)), value == "Yes" ? s.colour_green : s.colour_grey_80);
-        if (g.config_tab == -1 && r == 9 && edited && g.car_config.two_step_launch == -1)
+        if (g.config_tab == ConfigTab::Options && r == 9 && edited && g.car_config.two_step_launch)
             put(720, y, "Already set!", s.colour_text);
     }
     plat::color(s.colour_white);

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "config/config_state.h"
+
 // The page routine of page 0: acts on the key of this pass, then draws the page.
 // It has no checks and no findings.
 void car_config_page();
@@ -13,9 +15,9 @@ void car_config_keys();
 // Draws the page from the state.
 void draw_car_config_page();
 
-// The value text of row `row` of the tab `tab` (0, -1, -2) as the form shows it.
-std::string config_row_value(int tab, int row);
+// The value text of row `row` of a tab as the form shows it.
+std::string config_row_value(ConfigTab tab, int row);
 // The label of a row of a tab.
-std::string config_row_label(int tab, int row);
+std::string config_row_label(ConfigTab tab, int row);
 // The last row of a tab (15, 9, 6).
-int config_tab_last_row(int tab);
+int config_tab_last_row(ConfigTab tab);

@@ -11,6 +11,6 @@ void config_restart_defaults() {
     c.launch_pim_row_high = 14;
     c.launch_fuel_enrichment = 10;
     c.launch_hard_cut_rpm = 8300;
-    c.session_toggles.store_config_in_file = -1;
-    c.session_toggles.map_calibration_done = -1;
+    c.session_toggles.store_config_in_file = true;
+    c.session_toggles.map_calibration_done = true;
 }

@@ -1,7 +1,10 @@
 #include "config/settings_files.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <type_traits>
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
@@ -57,6 +60,34 @@ int range_or(int64_t v, int low, int high, int fallback) {
 }
 std::string number_field(int v) { return plat::number_text(double(v)) + " "; }
 
+// A field as the files hold it: a flag as -1 (true) or 0, a mode or a value as
+// its number.
+int file_number(bool flag) { return flag ? -1 : 0; }
+int file_number(int value) { return value; }
+template <class E>
+    requires std::is_enum_v<E>
+int file_number(E mode) {
+    return int(mode);
+}
+template <class T>
+T from_file_number(int v) {
+    if constexpr (std::is_same_v<T, bool>) return v != 0;
+    else return T(v);
+}
+
+// One field of a settings file: its number as the file holds it, and where a
+// number read (after its range rule) goes. Flags are read with the rule -1..0.
+struct Field {
+    std::function<int()> get;
+    std::function<void(int)> set;
+    int low, high, fallback;
+};
+template <class T>
+Field field(T& value, int low, int high, int fallback) {
+    return {[&value] { return file_number(value); },
+            [&value](int v) { value = from_file_number<T>(v); }, low, high, fallback};
+}
+
 // Writes a settings file completely or not at all; a failure is fatal.
 void write_settings_file(const char* program_path, const std::string& text) {
     const std::string path = plat::resolve_case(plat::native_path(program_path));
@@ -89,63 +120,76 @@ std::string zoned_field(std::string_view text, int& column) {
     return out;
 }
 
+namespace {
+
+// The sixteen saved setup fields in their file order, with their range rules.
+std::array<Field, 16> car_config_fields(CarConfig& c) {
+    return {field(c.air_flow_mods, 0, 7, 0),          field(c.thermostat_type, 0, 3, 2),
+            field(c.isc_valve_status, -1, 0, 0),      field(c.ignition_type, 0, 3, 0),
+            field(c.fuel_octane, -1, 0, 0),           field(c.turbo_setup, -1, 0, 0),
+            field(c.iat_sensor_location, -1, 0, 0),   field(c.fuel_rail_temp_sensor, -1, 0, 0),
+            field(c.water_injection, -1, 0, 0),       field(c.oil_metering, -1, 0, 0),
+            field(c.boost_limiter, -1, 0, 0),         field(c.lower_intake_manifold, -1, 0, 0),
+            field(c.flywheel_type, -1, 0, 0),         field(c.turbo_heat_shields, -1, 0, 0),
+            field(c.radiator_size, -1, 0, 0),         field(c.intercooler_type, -1, 0, 0)};
+}
+
+// The session options before the date, with their range rules.
+std::array<Field, 10> options_before_date(ConfigState& g, MapViewState& v) {
+    SessionOptions& o = g.session_options;
+    return {field(o.allow_negative_split, -1, 0, 0),  field(o.cruise_tune_performance, -1, 0, -1),
+            field(o.boost_tune_level, 0, 2, 0),       field(o.ignore_imported_target, -1, 0, -1),
+            field(v.map_view_mode, 0, 2, 0),          field(v.igt_split_view, -1, 0, -1),
+            field(v.injector_map_unit, 0, 2, 0),      field(v.fuel_table_mode, 0, 3, 1),
+            field(v.graph3d_colour_code, -1, 0, 0),   field(v.graph_markers, -1, 0, -1)};
+}
+
+// The fields after the date. The hard-cut limit is checked against the largest
+// whole value a data file can hold, not against a map axis that is not loaded yet.
+std::array<Field, 8> options_after_date(ConfigState& g) {
+    return {field(g.session_options.idle_tune_emissions, -1, 0, 0),
+            field(g.launch_rpm_column, 8, 16, 16),
+            field(g.launch_igl, -25, 10, 0),
+            field(g.launch_igt_split, 6, 15, 15),
+            field(g.launch_pim_row_low, 5, 16, 8),
+            field(g.launch_pim_row_high, 10, 17, 14),
+            field(g.launch_fuel_enrichment, 0, 40, 10),
+            field(g.launch_hard_cut_rpm, 8100, 65535, 8300)};
+}
+
+}  // namespace
+
 std::string car_config_file_text() {
-    const CarConfig& c = g_config.car_config;
-    const int fields[16] = {c.air_flow_mods,        c.thermostat_type,      c.isc_valve_status,
-                            c.ignition_type,        c.fuel_octane,          c.turbo_setup,
-                            c.iat_sensor_location,  c.fuel_rail_temp_sensor, c.water_injection,
-                            c.oil_metering,         c.boost_limiter,        c.lower_intake_manifold,
-                            c.flywheel_type,        c.turbo_heat_shields,   c.radiator_size,
-                            c.intercooler_type};
+    const std::array<Field, 16> fields = car_config_fields(g_config.car_config);
     std::string out;
     int column = 1;
-    for (int k = 0; k < 15; ++k) out += zoned_field(number_field(fields[k]), column);
-    return out + number_field(fields[15]) + "\r\n";
+    for (int k = 0; k < 15; ++k) out += zoned_field(number_field(fields[size_t(k)].get()), column);
+    return out + number_field(fields[15].get()) + "\r\n";
 }
 
 std::string session_options_file_text() {
-    const ConfigState& g = g_config;
-    const SessionOptions& o = g.session_options;
-    const int first[10] = {o.allow_negative_split, o.cruise_tune_performance, o.boost_tune_level,
-                           o.ignore_imported_target, g_views.map_view_mode, g_views.igt_split_view,
-                           g_views.injector_map_unit, g_views.fuel_table_mode, g_views.graph3d_colour_code,
-                           g_views.graph_markers};
-    const int after[7] = {o.idle_tune_emissions, g.launch_rpm_column,   g.launch_igl,
-                          g.launch_igt_split,    g.launch_pim_row_low,  g.launch_pim_row_high,
-                          g.launch_fuel_enrichment};
+    const std::array<Field, 10> first = options_before_date(g_config, g_views);
+    const std::array<Field, 8> after = options_after_date(g_config);
     std::string out;
     int column = 1;
-    for (int v : first) out += zoned_field(number_field(v), column);
+    for (const Field& f : first) out += zoned_field(number_field(f.get()), column);
     out += zoned_field(g_update_status.last_update_check + "\r", column);
-    for (int v : after) out += zoned_field(number_field(v), column);
-    return out + number_field(g.launch_hard_cut_rpm) + "\r\n";
+    for (size_t k = 0; k < 7; ++k) out += zoned_field(number_field(after[k].get()), column);
+    return out + number_field(after[7].get()) + "\r\n";
 }
 
 void read_car_config_text(std::string_view bytes) {
-    CarConfig& c = g_config.car_config;
-    struct Rule {
-        int* field;
-        int low, high, fallback;  // a flag when low = -1 and high = 0
-    };
-    const Rule rules[16] = {
-        {&c.air_flow_mods, 0, 7, 0},          {&c.thermostat_type, 0, 3, 2},
-        {&c.isc_valve_status, -1, 0, 0},      {&c.ignition_type, 0, 3, 0},
-        {&c.fuel_octane, -1, 0, 0},           {&c.turbo_setup, -1, 0, 0},
-        {&c.iat_sensor_location, -1, 0, 0},   {&c.fuel_rail_temp_sensor, -1, 0, 0},
-        {&c.water_injection, -1, 0, 0},       {&c.oil_metering, -1, 0, 0},
-        {&c.boost_limiter, -1, 0, 0},         {&c.lower_intake_manifold, -1, 0, 0},
-        {&c.flywheel_type, -1, 0, 0},         {&c.turbo_heat_shields, -1, 0, 0},
-        {&c.radiator_size, -1, 0, 0},         {&c.intercooler_type, -1, 0, 0},
-    };
+    const std::array<Field, 16> fields = car_config_fields(g_config.car_config);
     FieldReader in{bytes};
     g_config.config_fields_read = 0;
-    for (const Rule& r : rules) {
+    for (size_t k = 0; k < fields.size(); ++k) {
         if (in.at_end()) break;
         int64_t v = in.number();
         ++g_config.config_fields_read;
         // The ignition type -1 of older files means the smart coils (type 1).
-        if (r.field == &c.ignition_type && v == -1) v = 1;
-        *r.field = range_or(v, r.low, r.high, r.fallback);
+        if (k == 3 && v == -1) v = 1;
+        const Field& f = fields[k];
+        f.set(range_or(v, f.low, f.high, f.fallback));
     }
 }
 
@@ -165,36 +209,15 @@ void check_update_date() {
 }
 
 void read_session_options_text(std::string_view bytes) {
-    ConfigState& g = g_config;
-    SessionOptions& o = g.session_options;
-    struct Rule {
-        int* field;
-        int low, high, fallback;
-    };
-    const Rule before_date[10] = {
-        {&o.allow_negative_split, -1, 0, 0},  {&o.cruise_tune_performance, -1, 0, -1},
-        {&o.boost_tune_level, 0, 2, 0},       {&o.ignore_imported_target, -1, 0, -1},
-        {&g_views.map_view_mode, 0, 2, 0},          {&g_views.igt_split_view, -1, 0, -1},
-        {&g_views.injector_map_unit, 0, 2, 0},      {&g_views.fuel_table_mode, 0, 3, 1},
-        {&g_views.graph3d_colour_code, -1, 0, 0},   {&g_views.graph_markers, -1, 0, -1},
-    };
-    // The hard-cut limit is checked against the largest whole value a data file
-    // can hold, not against a map axis that is not loaded yet.
-    const Rule after_date[8] = {
-        {&o.idle_tune_emissions, -1, 0, 0},   {&g.launch_rpm_column, 8, 16, 16},
-        {&g.launch_igl, -25, 10, 0},          {&g.launch_igt_split, 6, 15, 15},
-        {&g.launch_pim_row_low, 5, 16, 8},    {&g.launch_pim_row_high, 10, 17, 14},
-        {&g.launch_fuel_enrichment, 0, 40, 10}, {&g.launch_hard_cut_rpm, 8100, 65535, 8300},
-    };
     FieldReader in{bytes};
-    auto apply = [&](const Rule& r) {
-        const int64_t v = in.at_end() ? int64_t(*r.field) : in.number();
-        *r.field = range_or(v, r.low, r.high, r.fallback);
+    auto apply = [&](const Field& f) {
+        const int64_t v = in.at_end() ? int64_t(f.get()) : in.number();
+        f.set(range_or(v, f.low, f.high, f.fallback));
     };
-    for (const Rule& r : before_date) apply(r);
+    for (const Field& f : options_before_date(g_config, g_views)) apply(f);
     if (!in.at_end()) g_update_status.last_update_check = in.text();
     check_update_date();
-    for (const Rule& r : after_date) apply(r);
+    for (const Field& f : options_after_date(g_config)) apply(f);
 }
 
 void load_saved_car_config() {
@@ -203,7 +226,7 @@ void load_saved_car_config() {
     std::string bytes;
     if (read_settings_file(kCarConfigPath, bytes)) read_car_config_text(bytes);
     g_datafile.config_name = "My Config";
-    if (g_config.config_fields_read < g_config.config_fields_expected) g_config.config_incomplete = -1;
+    if (g_config.config_fields_read < g_config.config_fields_expected) g_config.config_incomplete = true;
 }
 
 void save_car_config() { write_settings_file(kCarConfigPath, car_config_file_text()); }
@@ -211,21 +234,21 @@ void save_car_config() { write_settings_file(kCarConfigPath, car_config_file_tex
 void load_session_options() {
     SessionOptions& o = g_config.session_options;
     o = SessionOptions{};
-    o.cruise_tune_performance = -1;
-    o.ignore_imported_target = -1;
-    g_views.igt_split_view = -1;
-    g_views.fuel_table_mode = 1;
-    g_views.graph_markers = -1;
+    o.cruise_tune_performance = true;
+    o.ignore_imported_target = true;
+    g_views.igt_split_view = true;
+    g_views.fuel_table_mode = FuelTableMode::EffectivePulse;
+    g_views.graph_markers = true;
     g_update_status.last_update_check = "Never";
 
     SessionToggles& t = g_config.session_toggles;
-    t.two_step_requested = 0;
-    t.rear_rotor_protection = 0;
-    t.map_calibration_done = -1;
-    t.recalc_fuel_map = 0;
-    t.store_config_in_file = -1;
-    t.soft_rev_limiter = 0;
-    t.soft_boost_limiter = 0;
+    t.two_step_requested = false;
+    t.rear_rotor_protection = false;
+    t.map_calibration_done = true;
+    t.recalc_fuel_map = false;
+    t.store_config_in_file = true;
+    t.soft_rev_limiter = false;
+    t.soft_boost_limiter = false;
 
     std::string bytes;
     if (read_settings_file(kSessionOptionsPath, bytes)) read_session_options_text(bytes);

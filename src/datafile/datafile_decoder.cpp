@@ -85,7 +85,7 @@ void decode_settings() {
     copy_loaded(d.cranking_pw_ms, d.cranking_pw_ms_loaded);
 
     const std::string& rd6 = rec("D6");
-    for (int i = 0; i < 5; ++i) d.special_function_on[i] = b(rd6, i) == 255 ? 0 : 1;
+    for (int i = 0; i < 5; ++i) d.special_function_on[i] = b(rd6, i) != 255;
     d.special_function_on_loaded = d.special_function_on;
 
     const std::string& rab = rec("AB");
@@ -243,26 +243,26 @@ void derive_map_values() {
     d.correction_sum = 0;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) d.correction_sum += d.injector_correction_map(n, p);
-    if (d.correction_sum == 400) d.map_recalced = -1;
+    if (d.correction_sum == 400) d.map_recalced = true;
 
     d.correction_sum = 0;
     float limit = float(double(d.o2_feedback_limit) + 0.002);
     for (int p = 10; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             float c = d.injector_correction_map(n, p);
-            if (c >= 1 && c <= limit) d.o2_feedback_in_boost = -1;
+            if (c >= 1 && c <= limit) d.o2_feedback_in_boost = true;
         }
 
-    d.pim_scaling_suspect = 0;
+    d.pim_scaling_suspect = false;
     d.min_pim_step = 2000;
     for (int p = 0; p < 19; ++p) {
         float step = d.pim_axis[p + 1] - d.pim_axis[p];
         if (step < d.min_pim_step) d.min_pim_step = step;
     }
-    if (d.min_pim_step < 10) d.pim_scaling_suspect = -1;
+    if (d.min_pim_step < 10) d.pim_scaling_suspect = true;
     for (int n = 0; n < 20; ++n)
         for (int p = 0; p < 20; ++p)
-            if (d.injector_correction_map(n, p) <= 0) d.pim_scaling_suspect = -1;
+            if (d.injector_correction_map(n, p) <= 0) d.pim_scaling_suspect = true;
 
     d.boost_row = 0;
     for (int k = 0; k < 20; ++k)
@@ -274,11 +274,11 @@ void derive_map_values() {
         if (d.pim_axis[k] >= 16000) { d.high_boost_row = k; break; }
     if (d.high_boost_row < d.boost_row) d.high_boost_row = 15;
 
-    d.pim_scaling_corrupt = 0;
-    d.rpm_scaling_corrupt = 0;
+    d.pim_scaling_corrupt = false;
+    d.rpm_scaling_corrupt = false;
     for (int k = 0; k < 19; ++k) {
-        if (d.pim_axis[k] >= d.pim_axis[k + 1]) d.pim_scaling_corrupt = -1;
-        if (d.rpm_axis[k] >= d.rpm_axis[k + 1]) d.rpm_scaling_corrupt = -1;
+        if (d.pim_axis[k] >= d.pim_axis[k + 1]) d.pim_scaling_corrupt = true;
+        if (d.rpm_axis[k] >= d.rpm_axis[k + 1]) d.rpm_scaling_corrupt = true;
     }
     if (d.pim_scaling_corrupt) {
         d.boost_row = 9;

@@ -7,7 +7,7 @@
 bool export_data_file(double afr_tune_score, int certification_cell_count, std::string& message_text) {
     DataFileState& d = g_datafile;
     const CarConfig car_before = g_config.car_config;
-    if (afr_tune_score >= 85 && certification_cell_count > 6) g_config.car_config.fuel_map_certified = -1;
+    if (afr_tune_score >= 85 && certification_cell_count > 6) g_config.car_config.fuel_map_certified = true;
     if (!write_data_file()) {
         g_config.car_config = car_before;
         message_text = "Export failed - " + output_file_name() + " could not be written";
@@ -17,7 +17,7 @@ bool export_data_file(double afr_tune_score, int certification_cell_count, std::
     decode_data_file();
     d.f5_line_index = 59;
     d.missing_record_count = 0;
-    g_autotune.map_autotuned = 0;
+    g_autotune.map_autotuned = false;
     return true;
 }
 

@@ -60,7 +60,7 @@ void take_car_config() {
         d.config_bits_1 = cell(t[0]);
         d.config_bits_4 = cell(t[3]);
         d.config_bits_5 = cell(t[4]);
-        auto flag = [](int bits, int bit) { return (bits >> bit) & 1 ? -1 : 0; };
+        auto flag = [](int bits, int bit) { return ((bits >> bit) & 1) != 0; };
         c.lower_intake_manifold = flag(d.config_bits_2, 0);
         c.flywheel_type = flag(d.config_bits_2, 1);
         c.turbo_heat_shields = flag(d.config_bits_2, 2);
@@ -82,7 +82,7 @@ void take_car_config() {
         c.two_step_launch = flag(d.config_bits_1, 1);
         d.config_name = "User data";
     }
-    if (d.ecu_model_text == "  13B1  ") c.fc3s_model = -1;
+    if (d.ecu_model_text == "  13B1  ") c.fc3s_model = true;
 }
 
 }  // namespace
@@ -129,12 +129,12 @@ void read_data_lines(std::string_view bytes) {
 
 bool check_data_file() {
     DataFileState& d = g_datafile;
-    d.file_corrupt = 0;
-    d.model_mismatch = 0;
-    d.tables_locked = 0;
+    d.file_corrupt = false;
+    d.model_mismatch = false;
+    d.tables_locked = false;
 
     d.missing_record_count = count_missing_records();
-    if (lengths_wrong()) d.file_corrupt = -1;
+    if (lengths_wrong()) d.file_corrupt = true;
     if (d.record_length_excess == 120) {
         // Every record two characters too long: cut each to its length, then
         // judge the result by the same checks again.
@@ -143,16 +143,16 @@ bool check_data_file() {
             if (int(r.size()) > record_size_table[i]) r.resize(size_t(record_size_table[i]));
         }
         d.missing_record_count = count_missing_records();
-        d.file_corrupt = lengths_wrong() ? -1 : 0;
+        d.file_corrupt = lengths_wrong();
     }
-    if (payload_not_hex()) d.file_corrupt = -1;
+    if (payload_not_hex()) d.file_corrupt = true;
 
     d.ecu_model_text = record_chars(d.data_file_records[record_slot_of("F3")], 0, 8);
-    if (d.ecu_model_text.find("13B") == std::string::npos) d.model_mismatch = -1;
+    if (d.ecu_model_text.find("13B") == std::string::npos) d.model_mismatch = true;
 
     const std::string& locks = d.data_file_records[record_slot_of("AC")];
     for (int n = 0; n < 10; ++n)
-        if (record_byte(locks, n) == 255) d.tables_locked = -1;
+        if (record_byte(locks, n) == 255) d.tables_locked = true;
 
     return !(d.file_corrupt || d.model_mismatch || d.missing_record_count > 1 || d.tables_locked);
 }
@@ -162,7 +162,7 @@ bool read_data_file_bytes(std::string_view bytes) {
     if (bytes.empty()) {
         read_data_lines(bytes);
         clear_data_file_verdict();
-        d.file_corrupt = -1;
+        d.file_corrupt = true;
         return false;
     }
     read_data_lines(bytes);
@@ -170,7 +170,7 @@ bool read_data_file_bytes(std::string_view bytes) {
     take_car_config();
     // The main loop starts on page 0 with one pass that does not wait for a key.
     g_main.current_page = 0;
-    g_main.redraw_requested = -1;
+    g_main.redraw_requested = true;
     decode_data_file();
     return true;
 }
@@ -190,8 +190,8 @@ std::string data_file_notice() {
 }
 
 void clear_data_file_verdict() {
-    g_datafile.file_corrupt = 0;
+    g_datafile.file_corrupt = false;
     g_datafile.missing_record_count = 0;
-    g_datafile.model_mismatch = 0;
-    g_datafile.tables_locked = 0;
+    g_datafile.model_mismatch = false;
+    g_datafile.tables_locked = false;
 }

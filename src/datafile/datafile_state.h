@@ -39,17 +39,17 @@ struct DataFileState {
     std::array<std::string, kImageSlots> raw_file_lines{};
     int note_line_count = 0;
     std::string data_file_name;        // base name + ".dat", no folder
-    // The loaded file's datalog (base name + ".txt"): has_datalog -1 when there is one.
-    int has_datalog = 0;
+    // The loaded file's datalog (base name + ".txt"), when there is one.
+    bool has_datalog = false;
     std::string datalog_file_name;
 
     // Reader verdict.
     int f5_line_index = 0;
     int record_length_excess = 0;
-    int file_corrupt = 0;
+    bool file_corrupt = false;
     int missing_record_count = 0;
-    int model_mismatch = 0;
-    int tables_locked = 0;
+    bool model_mismatch = false;
+    bool tables_locked = false;
     int config_bits_1 = 0, config_bits_2 = 0, config_bits_4 = 0, config_bits_5 = 0;
     std::string config_name;
 
@@ -61,12 +61,12 @@ struct DataFileState {
     std::array<float, 20> pim_axis{}, rpm_axis{};
     int cell_n = 0, cell_p = 0;
     double correction_sum = 0;
-    int map_recalced = 0;
-    int o2_feedback_in_boost = 0;
+    bool map_recalced = false;
+    bool o2_feedback_in_boost = false;
     float min_pim_step = 0;
-    int pim_scaling_suspect = 0;
+    bool pim_scaling_suspect = false;
     int boost_row = 0, high_boost_row = 0;
-    int pim_scaling_corrupt = 0, rpm_scaling_corrupt = 0;
+    bool pim_scaling_corrupt = false, rpm_scaling_corrupt = false;
 
     // Page settings.
     float dashpot_rpm_offset_high = 0, dashpot_rpm_offset_low = 0, dashpot_rpm_offset_mid = 0;
@@ -77,7 +77,7 @@ struct DataFileState {
     float fc_recovery_rpm_no_load_loaded = 0, fc_recovery_rpm_el_load_loaded = 0,
           fc_recovery_rpm_ac_load_loaded = 0;
     std::array<float, 6> cranking_pw_ms{}, cranking_pw_ms_loaded{};
-    std::array<int, 5> special_function_on{}, special_function_on_loaded{};
+    std::array<bool, 5> special_function_on{}, special_function_on_loaded{};
     float boost_selection = 0, boost_selection_loaded = 0;
     std::array<float, 4> boost_target_kgcm2{}, boost_target_kgcm2_loaded{};
     std::array<float, 4> actuator_duty_pct{}, actuator_duty_pct_loaded{};

@@ -66,7 +66,7 @@ void append_chars(std::string& s, const std::string& text, size_t count) {
     for (size_t i = 0; i < count; ++i) put_hex2(s, i < text.size() ? (unsigned char)text[i] : 0x20);
 }
 
-int bit(int flag) { return flag != 0 ? 1 : 0; }
+int bit(bool flag) { return flag ? 1 : 0; }
 
 // One pass of the boost-offset regeneration: shift a map by k kg/m2 along the
 // load axis.
@@ -120,7 +120,7 @@ void regenerate_for_boost_offset() {
         float v = float(double(d.boost_target_kgcm2[i]) + gain);
         d.boost_target_kgcm2[i] = v <= d.boost_sensor_offset ? v : d.boost_sensor_offset;
     }
-    pg.boost_calibration_mode = 0;
+    pg.boost_calibration_mode = false;
 }
 
 void program_soft_cuts() {
@@ -131,8 +131,8 @@ void program_soft_cuts() {
             d.igl_map(19, p) = pg.soft_cut_rev_timing_limit;
             d.igt_map(19, p) = pg.soft_cut_rev_timing_limit - 15;
         }
-        pg.soft_cut_rev_requested = 0;
-        g_config.session_toggles.soft_rev_limiter = 0;
+        pg.soft_cut_rev_requested = false;
+        g_config.session_toggles.soft_rev_limiter = false;
     }
     if (pg.soft_cut_map_requested) {
         int first = pg.soft_cut_map_first_row < 0 ? 0 : pg.soft_cut_map_first_row;
@@ -148,8 +148,8 @@ void program_soft_cuts() {
                 }
                 if (d.igl_map(n, p) - 15 < d.igt_map(n, p)) d.igt_map(n, p) = d.igl_map(n, p) - 15;
             }
-        pg.soft_cut_map_requested = 0;
-        g_config.session_toggles.soft_boost_limiter = 0;
+        pg.soft_cut_map_requested = false;
+        g_config.session_toggles.soft_boost_limiter = false;
     }
 }
 
@@ -179,7 +179,7 @@ void program_two_step_launch() {
             d.base_fuel_map(n, p) = float(double(d.base_fuel_map(n, p)) * (rich / 200 + 1));
         }
     }
-    g_config.session_toggles.two_step_requested = 0;
+    g_config.session_toggles.two_step_requested = false;
 }
 
 }  // namespace
@@ -211,8 +211,8 @@ void preprocess_maps() {
                     corr(n, p) = 1;
                 }
             }
-        g_config.session_toggles.recalc_fuel_map = 0;
-        pg.recalc_on_export = 0;
+        g_config.session_toggles.recalc_fuel_map = false;
+        pg.recalc_on_export = false;
     }
 
     if (pg.water_factor_merge_low || pg.water_factor_merge_high) {
@@ -233,8 +233,8 @@ void preprocess_maps() {
                 base(n, p) = float(factor * base(n, p));
                 if (double(base(n, p)) * corr(n, p) > 262.14) base(n, p) = float(262.14 / corr(n, p));
             }
-        pg.water_factor_merge_low = 0;
-        pg.water_factor_merge_high = 0;
+        pg.water_factor_merge_low = false;
+        pg.water_factor_merge_high = false;
     }
 
     const auto& inj = d.injector_data;
@@ -244,17 +244,17 @@ void preprocess_maps() {
         for (int n = 0; n < 20; ++n)
             for (int p = 0; p < 20; ++p) base(n, p) = float(ratio_num * base(n, p) / ratio_den);
         // Applied once: a later write must not rescale the map again.
-        pg.injector_rescale_pending = 0;
+        pg.injector_rescale_pending = false;
     }
 
-    if (d.pim_scaling_suspect == 0 && pg.boost_offset_changed && pg.boost_calibration_mode)
+    if (!d.pim_scaling_suspect && pg.boost_offset_changed && pg.boost_calibration_mode)
         regenerate_for_boost_offset();
 
     if ((g_config.session_toggles.soft_rev_limiter || g_config.session_toggles.soft_boost_limiter) &&
         (pg.soft_cut_rev_requested || pg.soft_cut_map_requested))
         program_soft_cuts();
 
-    if (g_config.session_toggles.two_step_requested == -1 && g_config.car_config.two_step_launch == -1) program_two_step_launch();
+    if (g_config.session_toggles.two_step_requested && g_config.car_config.two_step_launch) program_two_step_launch();
 }
 
 void encode_records() {
@@ -378,7 +378,7 @@ void encode_records() {
     for (int i = 1; i <= 3; ++i) patch(r7f, size_t(1 + 2 * i), byte_text(double(d.fan_temp[i]) + 80));
 
     s = "D6";
-    for (int i = 0; i < 5; ++i) append_byte(s, (1 - d.special_function_on[i]) * 255.0);
+    for (int i = 0; i < 5; ++i) append_byte(s, d.special_function_on[i] ? 0 : 255);
     s += from_pos(rec("D6"), 12);
     rec("D6") = s;
 
@@ -386,7 +386,7 @@ void encode_records() {
     const size_t switch_tails[4] = {20, 6, 6, 4};
     for (int i = 0; i < 4; ++i) {
         std::string& r = rec(switch_ids[i]);
-        r = std::string(switch_ids[i]) + (d.special_function_on[i] != 0 ? "00" : "FF") +
+        r = std::string(switch_ids[i]) + (d.special_function_on[i] ? "00" : "FF") +
             tail(r, switch_tails[i]);
     }
 
@@ -434,7 +434,7 @@ void encode_records() {
                       16 * bit(c.iat_sensor_location) + 32 * bit(c.fuel_rail_temp_sensor) +
                       64 * bit(c.water_injection);
     s = "AD";
-    if (g_config.session_toggles.store_config_in_file != 0) {
+    if (g_config.session_toggles.store_config_in_file) {
         append_chars(s, d.fcbox_v2_options, 1);
         append_chars(s, d.fcbox_antilag_option_a, 1);
         append_chars(s, d.fcbox_antilag_option_b, 1);
@@ -472,7 +472,7 @@ std::string output_file_name() {
         name += ending;
     };
     if (g_autotune.map_autotuned) replace_ending("-Auto.dat");
-    if (g_config.car_config.two_step_launch == -1 && name.find("-Drag") == std::string::npos)
+    if (g_config.car_config.two_step_launch && name.find("-Drag") == std::string::npos)
         replace_ending("-Drag.dat");
     return name;
 }
@@ -519,6 +519,6 @@ bool write_data_file(int* errno_out) {
         return false;
     }
     g_datafile.data_file_name = name;
-    g_autotune.maps_regenerated = 0;
+    g_autotune.maps_regenerated = false;
     return true;
 }

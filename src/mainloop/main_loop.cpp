@@ -12,6 +12,7 @@
 #include "datafile/save_as.h"
 #include "datalog/datalog_state.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_table.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -43,7 +44,7 @@ void draw_page_header() {
     const MainState& m = g_main;
     plat::locate(4, 4);
     plat::color(g_ui.colour_white);
-    if (m.current_page == 4 && g_autotune.autotune_active != 0) {
+    if (m.current_page == 4 && g_autotune.autotune_active) {
         plat::print("Log file: " + g_datalog.datalog_display_name.substr(0, 24));
         return;
     }
@@ -65,7 +66,7 @@ void draw_page_strip() {
     }
     if (m.current_page >= 0 && m.current_page < n) {
         const int i = m.current_page;
-        const plat::Color c = m.tweak_view == -1 && m.finding_total > 0 ? s.current_page_marker_colour
+        const plat::Color c = m.tweak_view && g_findings.finding_total > 0 ? s.current_page_marker_colour
                                                                          : s.colour_highlight;
         plat::box(std::ceil(16 + i * w), 61, std::ceil(14 + (i + 1) * w), 69, c, true);
     }
@@ -73,21 +74,22 @@ void draw_page_strip() {
 
 void draw_findings_strip() {
     const MainState& m = g_main;
+    const FindingsState& f = g_findings;
     const UiState& s = g_ui;
-    const int total = std::min(m.finding_total, kFindingSlots);
+    const int total = std::min(f.finding_total, kFindingSlots);
     if (total <= 0) return;
     const double w = 875.0 / total;
     for (int i = 0; i < total; ++i) {
-        const int st = std::clamp(int(m.finding_status[size_t(i)]), 0, 2);
+        const int st = int(f.findings[size_t(i)].status);
         plat::box(std::ceil(310 + i * w), 60, std::ceil(310 + (i + 1) * w), 70,
                   s.page_state_colours[size_t(st)], true);
         plat::box(std::ceil(310 + i * w), 60, std::ceil(310 + (i + 1) * w), 70, s.colour_highlight);
     }
-    const int i = m.finding_cursor;
+    const int i = f.finding_cursor;
     if (i < 0 || i >= total) return;
-    const plat::Color c = m.tweak_view != 0 ? s.colour_highlight : s.current_page_marker_colour;
+    const plat::Color c = m.tweak_view ? s.colour_highlight : s.current_page_marker_colour;
     plat::box(std::ceil(311 + i * w), 61, std::ceil(309 + (i + 1) * w), 69, c);
-    if (m.finding_count < 100)
+    if (f.finding_count < 100)
         plat::box(std::ceil(312 + i * w), 62, std::ceil(308 + (i + 1) * w), 68, c);
 }
 
@@ -115,7 +117,8 @@ void draw_rating_bars() {
     }
     count_resolved_findings();
     plat::box(92, 80, 294, 84, s.colour_grey_80, true);
-    m.progress_fraction = m.finding_total > 0 ? float(m.resolved_finding_count) / float(m.finding_total) : 1.0f;
+    const int total = g_findings.finding_total;
+    m.progress_fraction = total > 0 ? float(m.resolved_finding_count) / float(total) : 1.0f;
     for (int i = 0; i <= 4; ++i)
         plat::line(92, 80 + i, 92 + 202 * double(m.progress_fraction), 80 + i, plat::rgb(0, 240 - 30 * i, 0));
 }
@@ -123,23 +126,23 @@ void draw_rating_bars() {
 void draw_mode_word() {
     const MainState& m = g_main;
     plat::color(g_ui.colour_white);
-    const int editor = g_views.map_editor_on;
-    if (m.scan_running == -1) {
+    const bool editor = g_views.map_editor_on;
+    if (m.scan_running) {
         plat::locate(2, 142);
         plat::print("Scan");
-    } else if (m.tweak_view == 0 && g_config.config_editing == 0 && editor == 0) {
+    } else if (!m.tweak_view && !g_config.config_editing && !editor) {
         plat::locate(2, 142);
         plat::print("View");
-    } else if (m.tweak_view == 0 && g_config.config_editing != 0) {
+    } else if (!m.tweak_view && g_config.config_editing) {
         plat::locate(2, 142);
         plat::print("Config");
     }
-    if (editor != 0 && m.scan_running == 0) {
-        if (m.current_page == 4 && g_autotune.autotune_active != 0 && m.scan_finished == 0) {
+    if (editor && !m.scan_running) {
+        if (m.current_page == 4 && g_autotune.autotune_active && !m.scan_finished) {
             plat::print_at(1116, 14, "Autotune");
         } else {
             plat::locate(2, 141);
-            plat::print(m.scan_finished == -1 ? "Explore" : "MapEdit");
+            plat::print(m.scan_finished ? "Explore" : "MapEdit");
         }
     }
 }
@@ -150,7 +153,7 @@ MainLoopCalls g_main_calls = {choose_save_path, run_clone_menu, show_analysis_re
 
 int fuel_cut_target_index() {
     const float sel = g_datafile.boost_selection;
-    if (g_config.car_config.turbo_setup == 0) return sel < 2 ? 1 : 3;
+    if (!g_config.car_config.turbo_setup) return sel < 2 ? 1 : 3;
     return int(std::clamp<int64_t>(plat::round_even(sel), 0, 3));
 }
 
@@ -175,7 +178,7 @@ void wait_for_event() {
         plat::present();
         m.key_pressed = plat::inkey().upper();
         if (m.key_pressed.none() && plat::take_close_request()) m.key_pressed = plat::Key::ch(plat::chr::Esc);
-        if (m.scan_running != 0 || !m.key_pressed.none() || m.redraw_requested == -1 ||
+        if (m.scan_running || !m.key_pressed.none() || m.redraw_requested ||
             !g_ui.timer_key.empty())
             break;
     }
@@ -191,6 +194,13 @@ MapPass current_map_pass() {
     p.scan_finished = m.scan_finished;
     p.tweak_allowed = m.tweak_allowed;
     p.fuel_cut_pressure = m.fuel_cut_pressure;
+    if (const Finding* f = finding_under_cursor()) {
+        p.finding_under_cursor = true;
+        p.finding_page = f->page;
+        p.finding_n = int(plat::round_even(f->item));
+        p.finding_p = int(plat::round_even(f->second_index));
+        p.finding_status = int(f->status);
+    }
     return p;
 }
 
@@ -199,14 +209,14 @@ void main_loop_pass() {
     compute_derived_values();
     wait_for_event();
     g_ui.timer_key.clear();
-    if (m.redraw_requested != 0) m.redraw_requested = 0;
+    if (m.redraw_requested) m.redraw_requested = false;
     step_scan();
     dispatch_key();
     if (m.leave_loop != LeaveLoop::Stay) return;
     redraw_main_screen();
     if (!g_ui.message_text.empty()) show_message_box();
     if (m.key_pressed == plat::Key::ch('X')) play_alert_sound();
-    if (m.report_requested != 0 && g_main_calls.show_analysis_report) g_main_calls.show_analysis_report();
+    if (m.report_requested && g_main_calls.show_analysis_report) g_main_calls.show_analysis_report();
     plat::clear_keys();
 }
 
@@ -220,43 +230,44 @@ LeaveLoop run_main_loop() {
 void redraw_main_screen() {
     MainState& m = g_main;
     const UiState& s = g_ui;
-    if (m.unsaved_tweaks != 0 || g_views.map_edits_pending != 0) g_datafile.has_datalog = 0;
+    if (m.unsaved_tweaks || g_views.map_edits_pending) g_datafile.has_datalog = false;
     TitleBar bar;
     bar.data_file_name = g_datafile.data_file_name;
     bar.car_config_text = g_datafile.car_config_text;
-    bar.unsaved_changes = m.unsaved_tweaks == -1 || g_views.map_edits_pending == -1;
-    bar.findings_stripe = m.finding_total > 0 && m.tweak_view != 0;
+    bar.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
+    const int total = g_findings.finding_total;
+    bar.findings_stripe = total > 0 && m.tweak_view;
     draw_title_bar(bar);
     draw_page_header();
-    m.tweak_allowed = (m.scan_finished == -1 && m.tweak_view == -1) ? -1 : 0;
+    m.tweak_allowed = m.scan_finished && m.tweak_view;
     run_page_routine(m.current_page);
     plat::font_select(14);
     plat::color(s.colour_white);
     draw_page_strip();
     draw_findings_strip();
-    if (m.tweak_view == -1 && m.scan_finished == -1) draw_rating_bars();
-    if (m.scan_running == -1) draw_scan_banner();
-    if (m.tweak_view == -1 && m.scan_finished == -1 && m.finding_total == 0) show_congratulations();
-    if (m.tweak_view == -1) {
+    if (m.tweak_view && m.scan_finished) draw_rating_bars();
+    if (m.scan_running) draw_scan_banner();
+    if (m.tweak_view && m.scan_finished && total == 0) show_congratulations();
+    if (m.tweak_view) {
         plat::color(s.colour_white);
         plat::locate(2, 142);
         plat::print("Tweak");
-        if (m.scan_banner_shown == 0 && m.scan_finished == -1 && m.finding_total > 0) {
-            m.scan_banner_shown = -1;
+        if (!m.scan_banner_shown && m.scan_finished && total > 0) {
+            m.scan_banner_shown = true;
             draw_tweak_key_help();
             draw_fault_line();
         }
     }
     draw_mode_word();
-    if (g_autotune.autotune_active != 0) draw_clipboard_badge(g_views.clipboard_label, m.tweak_view != 0);
-    if (g_config.config_editing == -1) {
-        m.scan_banner_shown = -1;
+    if (g_autotune.autotune_active) draw_clipboard_badge(g_views.clipboard_label, m.tweak_view);
+    if (g_config.config_editing) {
+        m.scan_banner_shown = true;
         draw_configuration_key_help();
     }
-    if (m.scan_banner_shown == 0)
+    if (!m.scan_banner_shown)
         draw_general_key_help();
     else
-        m.scan_banner_shown = 0;
+        m.scan_banner_shown = false;
     plat::color(s.colour_white);
 }
 
@@ -272,20 +283,19 @@ void draw_tweak_key_help() {
 }
 
 void draw_fault_line() {
-    const MainState& m = g_main;
     const UiState& s = g_ui;
-    const int c = m.finding_cursor;
-    if (c < 0 || c >= kFindingSlots) return;
-    const size_t j = size_t(c);
+    const Finding* f = finding_under_cursor();
+    if (!f) return;
+    const int c = g_findings.finding_cursor;
     plat::color(s.colour_white);
     plat::locate(4, 41);
-    plat::print("Fault:" + plat::number_text(c + 1) + " /" + plat::number_text(m.finding_total) + " ");
-    const bool safety = m.finding_safety_weight[j] != 0;
+    plat::print("Fault:" + plat::number_text(c + 1) + " /" + plat::number_text(g_findings.finding_total) + " ");
+    const bool safety = safety_weight(*f) != 0;
     plat::locate(4, 60);
     plat::print(std::string("Type: ") + (safety ? "S" : "P"));
     plat::locate(4, 70);
     plat::print("Severity: ");
-    const double weight = safety ? m.finding_safety_weight[j] : m.finding_performance_weight[j];
+    const double weight = safety ? safety_weight(*f) : performance_weight(*f);
     const int n = int(std::clamp(std::floor(weight), 1.0, 5.0));
     plat::locate(4, 80);
     plat::color(s.colour_text);
@@ -294,17 +304,16 @@ void draw_fault_line() {
     plat::print(std::string(size_t(5 - n), char(254)));
     plat::color(s.colour_white);
     plat::locate(4, 88);
-    plat::print("Detail: " + m.finding_fault_text[j].substr(0, 50));
+    plat::print("Detail: " + f->fault_text.substr(0, 50));
     plat::locate(4, 134);
-    const int st = std::clamp(int(m.finding_status[j]), 0, 2);
-    plat::print("Status: " + s.finding_status_names[size_t(st)]);
+    plat::print("Status: " + s.finding_status_names[size_t(f->status)]);
 }
 
 void draw_configuration_key_help() {
     print_key_hint_at(2, 41, kGlyphUp + " " + kGlyphDown, "] Select parameter");
     print_key_hint_at(2, 71, kGlyphLeft + " " + kGlyphRight, "] Change value");
     print_key_hint_at(2, 101, "Enter", "] Accept Config & Proceed");
-    if (g_config.config_tab == 0) {
+    if (g_config.config_tab == ConfigTab::Setup) {
         print_key_hint_at(4, 41, "S", "] Save as My Config");
         print_key_hint_at(4, 71, "R", "] Reload My Config");
         print_key_hint_at(4, 101, "M", "] Reset to Mazda defaults");
@@ -314,36 +323,36 @@ void draw_configuration_key_help() {
 void draw_general_key_help() {
     const MainState& m = g_main;
     const UiState& s = g_ui;
-    const bool editor = g_views.map_editor_on != 0;
-    const bool edits = g_views.map_edits_pending != 0;
-    const bool autotune = g_autotune.autotune_active != 0;
+    const bool editor = g_views.map_editor_on;
+    const bool edits = g_views.map_edits_pending;
+    const bool autotune = g_autotune.autotune_active;
     print_key_hint_at(2, 41, kGlyphLeft, editor ? "] Navigate Left" : "] Prev. Settings");
     print_key_hint_at(2, 61, kGlyphRight, editor ? "] Navigate Right" : "] Next Settings");
     print_key_hint_at(2, 81, "Q", "] Quit & Reload");
     print_key_hint_at(2, 101, "Esc", "] Quit & Exit");
-    if (m.logfile_written != 0) print_key_hint_at(2, 121, "G", "] Open Logfile");
+    if (m.logfile_written) print_key_hint_at(2, 121, "G", "] Open Logfile");
     if (editor) {
         print_key_hint_at(4, 41, kGlyphUp, "] Navigate Up");
         print_key_hint_at(4, 61, kGlyphDown, "] Navigate Down");
-        if (m.scan_finished == 0 && !(autotune && g_autotune.map_autotuned == 0))
+        if (!m.scan_finished && !(autotune && !g_autotune.map_autotuned))
             print_key_hint_at(4, 81, kGlyphPlusMinus, "] Change value");
     }
-    const int tab_col = !editor ? 41 : (m.scan_finished == -1 ? 81 : 101);
+    const int tab_col = !editor ? 41 : (m.scan_finished ? 81 : 101);
     if (edits)
         print_key_hint_at(4, tab_col, "X", "] Export changes");
     else if (!autotune)
         print_key_hint_at(4, tab_col, "Tab", "] View / Tweak");
-    if (m.scan_finished == 0 && !editor) {
+    if (!m.scan_finished && !editor) {
         print_key_hint_at(4, 61, "A", "] ");
-        const bool can = g_datafile.has_datalog != 0 && g_config.car_config.two_step_launch == 0;
+        const bool can = g_datafile.has_datalog && !g_config.car_config.two_step_launch;
         plat::color(can ? s.colour_white : s.colour_grey_150);
         plat::print("Auto Tuning");
         plat::color(s.colour_white);
     }
-    if (!editor && m.tweak_view == 0 && !edits && m.unsaved_tweaks == 0 && g_config.config_editing == 0)
+    if (!editor && !m.tweak_view && !edits && !m.unsaved_tweaks && !g_config.config_editing)
         print_key_hint_at(4, 81, ">", "] Copy File");
-    if (!editor && m.tweak_view == 0 && g_config.config_editing == 0)
-        print_key_hint_at(4, edits || m.unsaved_tweaks != 0 ? 81 : 101, "?", "] Target Map Gen");
-    if (m.scan_finished == -1 && !editor) print_key_hint_at(4, 61, kGlyphUp, "] View Report");
+    if (!editor && !m.tweak_view && !g_config.config_editing)
+        print_key_hint_at(4, edits || m.unsaved_tweaks ? 81 : 101, "?", "] Target Map Gen");
+    if (m.scan_finished && !editor) print_key_hint_at(4, 61, kGlyphUp, "] View Report");
 }
 

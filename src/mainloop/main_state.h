@@ -1,39 +1,28 @@
-// State of the main loop, the scan and the findings: the key of the pass, the
-// finding table with its counters, the scan's flags, the ratings, the report's
-// and the tweak log's working values, and the values derived each pass from the
-// car configuration and the injector data.
+// State of the main loop and the scan: the key of the pass, the page and the
+// views of the findings, the scan's flags, the ratings, the report's and the
+// tweak log's working values, and the values derived each pass from the car
+// configuration and the injector data. The finding table itself is the pages'
+// (pages/findings.h).
 #pragma once
-#include <array>
 #include <string>
 
 #include "platform/keys.h"
-
-inline constexpr int kFindingSlots = 2001;  // findings 0..2000
 
 // How the loop goes on after a pass: it stays, goes back to the restart point
 // ("Q") or ends the program (Esc).
 enum class LeaveLoop { Stay, Reload, Exit };
 
-// Status of a finding (the table holds it as a number).
-inline constexpr float FindingOpen = 0, FindingTweaked = 1, FindingMasked = 2;
-
 struct MainState {
-    // The finding table: ten parallel tables, entries 0..2000.
-    std::array<float, kFindingSlots> finding_page{}, finding_item{}, finding_second_index{},
-        finding_status{}, finding_safety_weight{}, finding_performance_weight{},
-        finding_proposed_value{};
-    std::array<std::string, kFindingSlots> finding_fault_text{}, finding_tweak_text{},
-        finding_detail_text{};
-    int finding_count = 0, finding_total = 0, finding_cursor = 0;
-    int tweak_view = 0, unsaved_tweaks = 0;
-    int boost_calibration_note = 0, hardware_issue_note = 0;  // flags read by the report
+    bool tweak_view = false;        // the findings view is on (Tab)
+    bool unsaved_tweaks = false;    // "T" applied a tweak since the last export
+    bool boost_calibration_note = false, hardware_issue_note = false;  // read by the report
 
     // The loop.
-    plat::Key key_pressed;     // the key of the pass (upper-cased), or none
-    int redraw_requested = 0;
-    int current_page = 0;      // 0..16
-    int tweak_allowed = 0;
-    int scan_banner_shown = 0;
+    plat::Key key_pressed;          // the key of the pass (upper-cased), or none
+    bool redraw_requested = false;
+    int current_page = 0;           // 0..16
+    bool tweak_allowed = false;     // a finished scan and the findings view: T and U act
+    bool scan_banner_shown = false;
     LeaveLoop leave_loop = LeaveLoop::Stay;
 
     // Values derived at the start of every pass.
@@ -42,8 +31,9 @@ struct MainState {
     float transition_stability = 0;
 
     // The scan.
-    int scan_running = 0, scan_finished = 0, scan_number = 0, scan_progress_squares = 0;
-    int report_requested = 0;
+    bool scan_running = false, scan_finished = false;
+    int scan_number = 0, scan_progress_squares = 0;
+    bool report_requested = false;
 
     // Ratings and report.
     float safety_rating = 0, performance_rating = 0;
@@ -52,10 +42,10 @@ struct MainState {
     int report_page_fault_count = 0, log_page_tweak_count = 0;
 
     // Tweak log and the keys around it.
-    int logfile_written = 0;
-    int tweak_log_started = 0;  // -1 once the log of the loaded file has its header
+    bool logfile_written = false;
+    bool tweak_log_started = false;  // the log of the loaded file has its header
     std::string log_heading_text, log_page_name, log_total_line;
-    int log_page_heading_pending = 0;
+    bool log_page_heading_pending = false;
     int notepad_result = 0;
     std::string dialog_file_path;
 };

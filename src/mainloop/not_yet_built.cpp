@@ -4,6 +4,6 @@
 #include "autotune/autotune_state.h"
 
 // The target air-fuel ratio map screen: without it the autotune cannot start.
-void show_target_afr_map() { g_autotune.autotune_active = 0; }
+void show_target_afr_map() { g_autotune.autotune_active = false; }
 void process_datalog() {}
 void autotune_fuel_map() {}

@@ -7,6 +7,7 @@
 #include "config/config_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_table.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-int findings_in_table() { return std::clamp(g_main.finding_total, 0, kFindingSlots); }
+int findings_in_table() { return std::clamp(g_findings.finding_total, 0, kFindingSlots); }
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -102,26 +103,12 @@ void draw_dials() {
 }  // namespace
 
 void compute_ratings() {
-    MainState& m = g_main;
-    double safety = 0, performance = 0;
-    for (int j = 0; j < findings_in_table(); ++j) {
-        if (m.finding_status[size_t(j)] != FindingOpen) continue;
-        safety += double(m.finding_safety_weight[size_t(j)]) / 3;
-        performance += double(m.finding_performance_weight[size_t(j)]) / 2;
-    }
-    m.safety_rating = float(std::max(0.0, 100 - safety));
-    m.performance_rating = float(std::max(0.0, 100 - performance));
+    const FindingRatings r = rate_findings();
+    g_main.safety_rating = r.safety;
+    g_main.performance_rating = r.performance;
 }
 
-void count_resolved_findings() {
-    MainState& m = g_main;
-    int count = 0;
-    for (int j = 0; j < findings_in_table(); ++j) {
-        const int page = int(m.finding_page[size_t(j)]);
-        if (page >= 1 && page <= 15 && m.finding_status[size_t(j)] != FindingOpen) ++count;
-    }
-    m.resolved_finding_count = count;
-}
+void count_resolved_findings() { g_main.resolved_finding_count = resolved_findings(); }
 
 const char* safety_rating_word(float r) {
     if (r > 85) return "Excellent";
@@ -142,11 +129,11 @@ const char* performance_rating_word(float r) {
 }
 
 std::string report_summary_text() {
-    const MainState& m = g_main;
-    if (m.finding_total <= 0) return "Quorvane has found no faults in your Datafile!";
+    const int total = g_findings.finding_total;
+    if (total <= 0) return "Quorvane has found no faults in your Datafile!";
     // Whole percent, floored, without the rounding error of a float division.
-    const long percent = long(m.resolved_finding_count) * 100 / m.finding_total;
-    return "Quorvane has" + plat::number_text(m.finding_total) + " recommended tweaks for your file," +
+    const long percent = long(g_main.resolved_finding_count) * 100 / total;
+    return "Quorvane has" + plat::number_text(total) + " recommended tweaks for your file," +
            plat::number_text(double(percent)) + " % have been applied";
 }
 
@@ -178,7 +165,7 @@ void draw_report_page() {
     plat::print("Page description");
     plat::locate(15, 60);
     plat::print("Faults");
-    if (m.finding_total > 0) {
+    if (g_findings.finding_total > 0) {
         plat::locate(15, 69);
         plat::print("Ready");
     }
@@ -188,9 +175,10 @@ void draw_report_page() {
         m.report_page_fault_count = 0;
         m.log_page_tweak_count = 0;
         for (int j = 0; j < findings_in_table(); ++j) {
-            if (int(m.finding_page[size_t(j)]) != k) continue;
+            const Finding& f = g_findings.findings[size_t(j)];
+            if (f.page != k) continue;
             m.report_page_fault_count += 1;
-            if (m.finding_status[size_t(j)] != FindingOpen) m.log_page_tweak_count += 1;
+            if (f.status != FindingOpen) m.log_page_tweak_count += 1;
         }
         m.resolved_finding_count += m.log_page_tweak_count;
         const int row = 15 + 2 * k;
@@ -211,14 +199,14 @@ void draw_report_page() {
         }
     }
 
-    const int certified = g_config.car_config.fuel_map_certified;
-    const bool boost_note = m.boost_calibration_note != 0, hardware_note = m.hardware_issue_note != 0;
-    if (certified == 0 || boost_note || hardware_note)
+    const bool certified = g_config.car_config.fuel_map_certified;
+    const bool boost_note = m.boost_calibration_note, hardware_note = m.hardware_issue_note;
+    if (!certified || boost_note || hardware_note)
         for (int y = 0; y <= 58; ++y) {
             const double g = double(plat::round_even(y / 4.0 + 30));
             plat::line(17, 648 + y, 642, 648 + y, plat::rgb(g, g, g));
         }
-    if (certified == 0) {
+    if (!certified) {
         plat::color(s.colour_magenta);
         plat::locate(23, 39);
         plat::print("*");
@@ -238,7 +226,7 @@ void draw_report_page() {
     }
     if (boost_note || hardware_note) {
         plat::color(s.colour_yellow);
-        plat::locate(certified == -1 ? 49 : 50, 5);
+        plat::locate(certified ? 49 : 50, 5);
         plat::print("* Some hardware related problems still require your manual intervention.");
         plat::color(s.colour_text);
     }
@@ -271,7 +259,7 @@ void show_analysis_report() {
     plat::print(performance_rating_word(m.performance_rating));
     plat::color(s.colour_white);
 
-    if (m.report_requested != 0) m.report_requested = 0;
+    if (m.report_requested) m.report_requested = false;
     plat::clear_keys();
     for (;;) {
         plat::limit(50);

@@ -8,6 +8,7 @@
 #include "datafile/datafile_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
@@ -24,30 +25,28 @@ int last_scan_page() { return g_datafile.note_line_count > 0 ? 16 : 15; }
 void start_scan() {
     MainState& m = g_main;
     m.key_pressed = {};
-    m.scan_running = -1;
+    m.scan_running = true;
     m.current_page = 1;
-    m.finding_count = 0;
-    m.finding_total = 0;
-    m.tweak_view = 0;
-    m.finding_cursor = 0;
-    g_views.map_editor_on = 0;
+    restart_findings();
+    m.tweak_view = false;
+    g_views.map_editor_on = false;
 }
 
 void step_scan() {
     MainState& m = g_main;
-    if (m.scan_running != -1) return;
+    if (!m.scan_running) return;
     plat::delay(0.2);
     m.key_pressed = plat::Key::ext(plat::scan::Right);
     if (m.current_page < last_scan_page()) return;
-    m.scan_running = 0;
+    m.scan_running = false;
     m.scan_progress_squares = 0;
     m.current_page = 1;
     m.key_pressed = {};
-    m.scan_finished = -1;
+    m.scan_finished = true;
     m.scan_number += 1;
-    m.finding_total = std::min(m.finding_count, kFindingSlots);
-    if (m.finding_total > 0) {
-        m.report_requested = -1;
+    close_findings();
+    if (g_findings.finding_total > 0) {
+        m.report_requested = true;
         play_alert_sound();
     }
     m.key_pressed = plat::Key::ch(plat::chr::Tab);
@@ -56,7 +55,7 @@ void step_scan() {
 void draw_scan_banner() {
     MainState& m = g_main;
     const UiState& s = g_ui;
-    m.scan_banner_shown = -1;
+    m.scan_banner_shown = true;
     const int squares = scan_page_count();
     plat::box(828, 15, g_datafile.note_line_count > 0 ? 963 : 955, 27, s.colour_highlight);
     plat::locate(2, 41);
@@ -79,9 +78,9 @@ void show_congratulations() {
     UiState& s = g_ui;
     // The file's car record follows the changed configuration; a failed write
     // leaves the change pending for the next time.
-    if (g_config.config_changed != 0 && write_data_file()) g_config.config_changed = 0;
+    if (g_config.config_changed && write_data_file()) g_config.config_changed = false;
     const std::string left(1, char(17)), right(1, char(16));
-    if (g_config.car_config.fuel_map_certified != 0 || g_config.car_config.two_step_launch == -1)
+    if (g_config.car_config.fuel_map_certified || g_config.car_config.two_step_launch)
         s.message_text = left + " Congratulations! No faults found & no further tweaks are required. " + right;
     else
         s.message_text = left +
@@ -97,5 +96,5 @@ void show_congratulations() {
     plat::box(g.inner_x1, 332, g.inner_x2, 381, s.colour_highlight);
     print_box_message(g);
     play_success_sound();
-    m.tweak_view = 0;
+    m.tweak_view = false;
 }

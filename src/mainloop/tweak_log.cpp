@@ -9,6 +9,7 @@
 #include "datafile/datafile_state.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/clock.h"
@@ -74,7 +75,7 @@ void write_header(LogWriter& w, const std::string& date, const std::string& time
     w.line(bar + "\r");
     w.line("Car configuration details");
     w.line("\r");
-    w.line(std::string("RX7 model:               F") + char(68 + c.fc3s_model) + "3S");
+    w.line(std::string("RX7 model:               F") + (c.fc3s_model ? 'C' : 'D') + "3S");
     w.line(std::string("Flow mods & porting:     ") +
            pick(c.air_flow_mods, {"Stock", "Intake,DP,CB", "Intake,DP,RC,CB", "Intake,DP,MP,CB",
                                   "Intake,DP,RC,CB,SSP", "Intake,DP,MP,CB,SSP", "Intake,DP,RC,CB,LSP",
@@ -85,33 +86,31 @@ void write_header(LogWriter& w, const std::string& date, const std::string& time
            (g_datafile.boost_sensor_index != 0 ? "Uprated unit" : "Stock unit"));
     w.line(g_config.thermostat_temperature != 0 ? "Thermostat type: " + g_config.thermostat_text
                                          : std::string("Thermostat:              Deleted"));
-    w.line(std::string("ISC (IAC) valve status:  ") + (c.isc_valve_status != 0 ? "Disabled " : "Enabled "));
+    w.line(std::string("ISC (IAC) valve status:  ") + (c.isc_valve_status ? "Disabled " : "Enabled "));
     w.line(std::string("Ignition type:           ") +
            pick(c.ignition_type, {"Stock ignition system ", "IGN-1A 4ms Smart Coils ",
                                   "FD-SPK-61RW Ignitor with FD3S stock coils",
                                   "FD-SPK-61RW Ignitor with FC3S leading coil"}));
-    w.line(std::string("Fuel Octane Rating:      ") + (c.fuel_octane != 0 ? "98 RON / 93 AKI" : "95 RON / 91 AKI "));
+    w.line(std::string("Fuel Octane Rating:      ") + (c.fuel_octane ? "98 RON / 93 AKI" : "95 RON / 91 AKI "));
     w.line(std::string("Turbo setup:             ") +
-           (c.turbo_setup != 0 ? "Single/Non sequential " : "Stock Sequential Twin "));
+           (c.turbo_setup ? "Single/Non sequential " : "Stock Sequential Twin "));
     w.line(std::string("IAT sensor location:     ") +
-           (c.iat_sensor_location != 0 ? "Pre intake elbow " : "Stock location "));
-    w.line(std::string("Fuel Rail Temp sensor:   ") + (c.fuel_rail_temp_sensor != 0 ? "Deleted " : "Enabled "));
-    w.line(std::string("Water Injection System:  ") + (c.water_injection != 0 ? "Yes " : "No "));
-    w.line(std::string("Oil metering method:     ") + (c.oil_metering != 0 ? "Premix" : "Stock OMP"));
-    w.line(std::string("Boost Limiter:           ") + (c.boost_limiter != 0 ? "External" : "Power FC"));
-    w.line(std::string("Lower intake manifold:   ") + (c.lower_intake_manifold != 0 ? "Symmetric" : "Stock"));
-    w.line(std::string("Flywheel type:           ") + (c.flywheel_type != 0 ? "Lightweight" : "Stock"));
-    w.line(std::string("Turbo heat shields:      ") + (c.turbo_heat_shields != 0 ? "Not present" : "Installed"));
-    w.line(std::string("Radiator size:           ") + (c.radiator_size != 0 ? "Upgraded" : "Stock"));
-    w.line(std::string("Intercooler type:        ") + (c.intercooler_type != 0 ? "FMIC" : "SMIC"));
+           (c.iat_sensor_location ? "Pre intake elbow " : "Stock location "));
+    w.line(std::string("Fuel Rail Temp sensor:   ") + (c.fuel_rail_temp_sensor ? "Deleted " : "Enabled "));
+    w.line(std::string("Water Injection System:  ") + (c.water_injection ? "Yes " : "No "));
+    w.line(std::string("Oil metering method:     ") + (c.oil_metering ? "Premix" : "Stock OMP"));
+    w.line(std::string("Boost Limiter:           ") + (c.boost_limiter ? "External" : "Power FC"));
+    w.line(std::string("Lower intake manifold:   ") + (c.lower_intake_manifold ? "Symmetric" : "Stock"));
+    w.line(std::string("Flywheel type:           ") + (c.flywheel_type ? "Lightweight" : "Stock"));
+    w.line(std::string("Turbo heat shields:      ") + (c.turbo_heat_shields ? "Not present" : "Installed"));
+    w.line(std::string("Radiator size:           ") + (c.radiator_size ? "Upgraded" : "Stock"));
+    w.line(std::string("Intercooler type:        ") + (c.intercooler_type ? "FMIC" : "SMIC"));
     w.line("");
-    w.line(std::string("Two step launch control: ") + (c.two_step_launch != 0 ? "Enabled" : "Disabled"));
+    w.line(std::string("Two step launch control: ") + (c.two_step_launch ? "Enabled" : "Disabled"));
     w.line(std::string("Fuel Map Certification:  ") +
-           (c.fuel_map_certified != 0 ? "Certified by Autotune" : "Not certified - may not be safe to run on boost!"));
+           (c.fuel_map_certified ? "Certified by Autotune" : "Not certified - may not be safe to run on boost!"));
     w.line("\r");
 }
-
-int rounded(double v) { return int(plat::round_even(v)); }
 
 void write_preprocessing_notes(LogWriter& w) {
     const DataFileState& d = g_datafile;
@@ -120,19 +119,19 @@ void write_preprocessing_notes(LogWriter& w) {
         w.line(s);
         w.line("");
     };
-    if (d.map_recalced == 0 && g_config.session_toggles.recalc_fuel_map != 0 && d.special_function_on[3] == 0)
+    if (!d.map_recalced && g_config.session_toggles.recalc_fuel_map && !d.special_function_on[3])
         note("** Base fuel map precise recalculation by Quorvane **");
-    if (p.injector_rescale_pending != 0 && d.injector_data[0] > 0 && d.injector_data[1] > 0 &&
+    if (p.injector_rescale_pending && d.injector_data[0] > 0 && d.injector_data[1] > 0 &&
         d.injector_data_loaded[0] > 0 && d.injector_data_loaded[1] > 0)
         note("** Base fuel map recalculated for new Primary injector scaling **");
-    if ((rounded(p.boost_offset_changed) & rounded(p.boost_calibration_mode)) != 0) {
+    if (p.boost_offset_changed && p.boost_calibration_mode) {
         note("** Base fuel map regenerated for new Boost offset calibration **");
         note("** IGL Map regenerated for new Boost offset calibration **");
         note("** IGT Map regenerated for new Boost offset calibration **");
         note("** Boost Targets revised for new Boost offset calibration **");
     }
-    if (p.soft_cut_rev_requested != 0) note("** Soft Rev limiter IGL & IGT column N20 reprogrammed **");
-    if (p.soft_cut_map_requested != 0)
+    if (p.soft_cut_rev_requested) note("** Soft Rev limiter IGL & IGT column N20 reprogrammed **");
+    if (p.soft_cut_map_requested)
         note("** Soft boost limiter IGL & IGT rows >P" + plat::format_picture("##", p.soft_cut_map_first_row) +
              " reprogrammed **");
 }
@@ -147,23 +146,24 @@ std::string tweak_log_text(bool with_header, const std::string& date, const std:
     m.log_heading_text = "Tweaks applied on scan number:" + plat::number_text(m.scan_number);
     w.framed(m.log_heading_text, true);
     write_preprocessing_notes(w);
-    const int total = std::clamp(m.finding_total, 0, kFindingSlots);
+    const int total = std::clamp(g_findings.finding_total, 0, kFindingSlots);
     for (int k = 1; k <= 15; ++k) {
-        m.log_page_heading_pending = -1;
+        m.log_page_heading_pending = true;
         m.log_page_name = report_page_name(k);
         m.log_page_tweak_count = 0;
         m.report_page_fault_count = 0;
         for (int j = 0; j < total; ++j) {
-            if (int(m.finding_page[size_t(j)]) != k || m.finding_status[size_t(j)] == FindingOpen) continue;
-            if (m.log_page_heading_pending != 0) {
+            const Finding& f = g_findings.findings[size_t(j)];
+            if (f.page != k || f.status == FindingOpen) continue;
+            if (m.log_page_heading_pending) {
                 w.framed(m.log_page_name, true);
-                m.log_page_heading_pending = 0;
+                m.log_page_heading_pending = false;
             }
             m.log_page_tweak_count += 1;
             m.resolved_finding_count += 1;
-            w.line("(" + bare(m.log_page_tweak_count) + ") " + m.finding_tweak_text[size_t(j)]);
+            w.line("(" + bare(m.log_page_tweak_count) + ") " + f.tweak_text);
         }
-        if (m.log_page_heading_pending == 0) w.line("\r");
+        if (!m.log_page_heading_pending) w.line("\r");
     }
     m.log_total_line = "Total number of applied tweaks on this scan: " + bare(m.resolved_finding_count);
     w.framed(m.log_total_line, false);
@@ -174,11 +174,11 @@ std::string tweak_log_text(bool with_header, const std::string& date, const std:
 void write_tweak_log() {
     MainState& m = g_main;
     if (m.scan_number < 1) return;
-    const bool fresh = m.tweak_log_started == 0;
+    const bool fresh = !m.tweak_log_started;
     std::string bytes;
     if (!fresh && plat::file_exists(kTweakLogName)) bytes = plat::read_file(kTweakLogName);
     bytes += tweak_log_text(fresh, plat::date_text(), plat::time_text());
     int e = 0;
     if (!plat::write_file_atomic(kTweakLogName, bytes, &e)) plat::raise_error(plat::error_code_from_errno(e));
-    m.tweak_log_started = -1;
+    m.tweak_log_started = true;
 }

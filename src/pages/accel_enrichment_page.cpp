@@ -56,7 +56,7 @@ int air_flow_mods() { return std::clamp(g_config.car_config.air_flow_mods, 0, 7)
 // otherwise.
 int marked_item() {
     const int j = marked_finding(kPage);
-    return j < 0 ? -1 : int(plat::round_even(g_main.finding_second_index[size_t(j)]));
+    return j < 0 ? -1 : int(plat::round_even(g_findings.findings[size_t(j)].second_index));
 }
 
 double row_at(double r) { return g_ui.grid_row_origin + r; }
@@ -418,12 +418,14 @@ bool accel_enrichment_tweak_keys(int first_item, int last_item) {
     MainState& m = g_main;
     const bool tweaking = tweak_rule_holds(kPage);
     if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int item = int(plat::round_even(m.finding_second_index[j]));
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.second_index));
     if (item < first_item || item > last_item) return false;
     if (float* value = ae_element(item, false)) {
-        *value = tweaking ? m.finding_proposed_value[j] : *ae_element(item, true);
-        m.finding_status[j] = tweaking ? FindingTweaked : FindingOpen;
+        *value = tweaking ? f.proposed_value : *ae_element(item, true);
+        if (tweaking) mark_finding_tweaked(j);
+        else mark_finding_open(j);
     }
     m.key_pressed = {};
     return true;

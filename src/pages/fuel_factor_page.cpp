@@ -41,7 +41,7 @@ float* factor_element(int item, int row, bool loaded) {
     }
 }
 
-void set_merge_request(int item, int row, int flag) {
+void set_merge_request(int item, int row, bool flag) {
     if (row != 0) return;
     if (item == FactorWarmUpLow) g_pages.water_factor_merge_low = flag;
     if (item == FactorWarmUpHigh) g_pages.water_factor_merge_high = flag;
@@ -61,7 +61,8 @@ void add(int item, int row, Weight kind, float weight, const std::string& fault,
 int item_marked(int item, int row) {
     const int j = marked_finding(kPage);
     if (j < 0) return 0;
-    return int(g_main.finding_item[size_t(j)]) == item && int(g_main.finding_second_index[size_t(j)]) == row;
+    const Finding& f = g_findings.findings[size_t(j)];
+    return int(f.item) == item && int(f.second_index) == row;
 }
 
 double row_at(double r) { return g_ui.grid_row_origin + r; }
@@ -191,7 +192,7 @@ void draw_air_temp_table() {
     }
     print_at_cell(row_at(10), 99,
                   std::string("Your IAT is configured at ") +
-                      (g_config.car_config.iat_sensor_location == 0 ? "its stock location" : "pre intake location"),
+                      (!g_config.car_config.iat_sensor_location ? "its stock location" : "pre intake location"),
                   s.colour_grey_150);
     plat::color(s.colour_white);
 }
@@ -224,7 +225,7 @@ void draw_fuel_temp_table() {
         print_page_value(row, col_at(78), factor_text(d.fuel_temp_factor[size_t(r)]), s.colour_white,
                          item_marked(FactorFuelTemp, r));
     }
-    const bool disabled = c.fuel_rail_temp_sensor == -1 || c.fc3s_model == -1;
+    const bool disabled = c.fuel_rail_temp_sensor || c.fc3s_model;
     print_at_cell(row_at(10), 53, std::string("Your fuel rail temp sensor is ") + (disabled ? "disabled" : "enabled"),
                   s.colour_grey_150);
     plat::color(s.colour_white);
@@ -311,8 +312,8 @@ Curve6 temperature_curve(double origin, const std::array<float, 6>& factors, con
 template <size_t N>
 void mark_row(int item, const std::array<double, N>& xs, const std::array<double, N>& ys) {
     const int j = marked_finding(kPage);
-    if (j < 0 || int(g_main.finding_item[size_t(j)]) != item) return;
-    const int row = int(g_main.finding_second_index[size_t(j)]);
+    if (j < 0 || int(g_findings.findings[size_t(j)].item) != item) return;
+    const int row = int(g_findings.findings[size_t(j)].second_index);
     if (row < 0 || row >= int(N)) return;
     const size_t k = N - 1 - size_t(row);
     draw_finding_marker(xs[k], ys[k]);
@@ -427,19 +428,20 @@ bool fuel_factor_tweak_keys(int first_item, int last_item) {
     MainState& m = g_main;
     const bool tweaking = tweak_rule_holds(kPage);
     if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int item = int(plat::round_even(m.finding_item[j]));
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.item));
     if (item < first_item || item > last_item) return false;
-    const int row = int(plat::round_even(m.finding_second_index[j]));
+    const int row = int(plat::round_even(f.second_index));
     if (float* value = factor_element(item, row, false)) {
         if (tweaking) {
-            *value = m.finding_proposed_value[j];
-            set_merge_request(item, row, -1);
-            m.finding_status[j] = FindingTweaked;
+            *value = f.proposed_value;
+            set_merge_request(item, row, true);
+            mark_finding_tweaked(j);
         } else {
             *value = *factor_element(item, row, true);
-            set_merge_request(item, row, 0);
-            m.finding_status[j] = FindingOpen;
+            set_merge_request(item, row, false);
+            mark_finding_open(j);
         }
     }
     m.key_pressed = {};
@@ -494,7 +496,7 @@ void check_fuel_temp_factors() {
     const CarConfig& c = g_config.car_config;
     const auto& point = d.fuel_temp_points;
     const auto& factor = d.fuel_temp_factor;
-    if (c.fuel_rail_temp_sensor == 0 && c.fc3s_model == 0) {
+    if (!c.fuel_rail_temp_sensor && !c.fc3s_model) {
         const std::string fault = "Wrong fuel temperature compensation";
         auto wrong = [&](int row, const char* detail, double proposed) {
             add(FactorFuelTemp, row, Weight::Safety, 1, fault, "Corrected " + fault, detail, proposed);
@@ -516,7 +518,7 @@ void check_fuel_temp_factors() {
 
 int air_temp_reference_column() {
     const CarConfig& c = g_config.car_config;
-    return (c.air_flow_mods == 0 ? 1 : 2) + (c.iat_sensor_location == -1 ? 1 : 0);
+    return (c.air_flow_mods == 0 ? 1 : 2) + (c.iat_sensor_location ? 1 : 0);
 }
 
 void check_air_temp_factors() {

@@ -8,6 +8,7 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_drawing.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
@@ -53,7 +54,7 @@ float min_idle_rpm(int load) {
     return std::array{g.min_idle_rpm_no_load, g.min_idle_rpm_el_load, g.min_idle_rpm_ac_load}[size_t(load)];
 }
 
-bool isc_enabled() { return g_config.car_config.isc_valve_status == 0; }
+bool isc_enabled() { return !g_config.car_config.isc_valve_status; }
 
 // The soft-cut timing limit of a load: none above 36000 kg/m2, at most 8.
 double soft_cut_limit(double pim) { return pim > 36000 ? 0 : std::min(8.0, std::floor((36000 - pim) / 2000)); }
@@ -73,8 +74,8 @@ void apply_tweak(int item, float proposed) {
     else if (item >= ItemIdleNoLoad && item < ItemRecoveryNoLoad) idle_rpm(d, item - ItemIdleNoLoad) = proposed;
     else if (item >= ItemRecoveryNoLoad && item < ItemSoftCutRev)
         recovery_rpm(d, item - ItemRecoveryNoLoad) = proposed;
-    else if (item == ItemSoftCutRev) g_pages.soft_cut_rev_requested = -1;
-    else if (item == ItemSoftCutMap) g_pages.soft_cut_map_requested = -1;
+    else if (item == ItemSoftCutRev) g_pages.soft_cut_rev_requested = true;
+    else if (item == ItemSoftCutMap) g_pages.soft_cut_map_requested = true;
     else if (item == ItemBoostCut) lower_targets_to_cut();
     else if (item >= ItemCrankingRow0 && item <= ItemCrankingRow0 + 5)
         d.cranking_pw_ms[size_t(item - ItemCrankingRow0)] = proposed;
@@ -87,8 +88,8 @@ void undo_tweak(int item) {
         idle_rpm(d, item - ItemIdleNoLoad) = idle_rpm_loaded(d, item - ItemIdleNoLoad);
     else if (item >= ItemRecoveryNoLoad && item < ItemSoftCutRev)
         recovery_rpm(d, item - ItemRecoveryNoLoad) = recovery_rpm_loaded(d, item - ItemRecoveryNoLoad);
-    else if (item == ItemSoftCutRev) g_pages.soft_cut_rev_requested = 0;
-    else if (item == ItemSoftCutMap) g_pages.soft_cut_map_requested = 0;
+    else if (item == ItemSoftCutRev) g_pages.soft_cut_rev_requested = false;
+    else if (item == ItemSoftCutMap) g_pages.soft_cut_map_requested = false;
     else if (item == ItemBoostCut) d.boost_target_kgcm2 = d.boost_target_kgcm2_loaded;
     else if (item >= ItemCrankingRow0 && item <= ItemCrankingRow0 + 5) {
         const size_t row = size_t(item - ItemCrankingRow0);
@@ -103,7 +104,7 @@ void compute_min_idle_rpm() {
     const CarConfig& c = g_config.car_config;
     const bool ported = c.air_flow_mods > 1;
     const bool large_injectors = g_datafile.injector_data[6] > 800;
-    const double flywheel = -50.0 * c.flywheel_type;
+    const double flywheel = c.flywheel_type ? 50 : 0;
     g.min_idle_rpm_no_load = float((ported ? 850 : 800) + flywheel + (large_injectors ? 100 : 0));
     g.min_idle_rpm_el_load = float((ported ? 900 : 850) + flywheel + (large_injectors ? 100 : 0));
     g.min_idle_rpm_ac_load = float((ported ? 950 : 900) + flywheel + (large_injectors ? 50 : 0));
@@ -119,7 +120,7 @@ void check_limiters() {
     const PagesState& g = g_pages;
     const ConfigState& cfg = g_config;
     const double top = highest_mappable_rpm();
-    if (cfg.car_config.two_step_launch == 0 && d.rev_limit_rpm > top) {
+    if (!cfg.car_config.two_step_launch && d.rev_limit_rpm > top) {
         const std::string fault = "Rev limiter speed out of map range";
         add(ItemRevLimit, Weight::Safety, 12, fault, "Corrected " + fault,
             "An out of map RPM limiter leaves your engine unprotected against self destruction", top);
@@ -130,14 +131,14 @@ void check_limiters() {
             "Your engine is cutting off power at a low RPM setting", top);
     }
     const size_t sensor = size_t(std::clamp(d.boost_sensor_index, 0, 4));
-    if ((cfg.session_toggles.map_calibration_done != 0 || d.boost_sensor_offset_word[sensor] == 0) &&
+    if ((cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0) &&
         g.boost_cut_missing)
         add(ItemBoostCut, Weight::Safety, 12, "Activate Boost cut protection", "Activated boost cut protection",
             "Current map settings have no or partly missing overboost protection");
-    if (g.soft_cut_rev_missing != 0 && cfg.session_toggles.soft_rev_limiter != 0)
+    if (g.soft_cut_rev_missing && cfg.session_toggles.soft_rev_limiter)
         add(ItemSoftCutRev, Weight::Safety, 3, "Activate soft cut rev limiter", "Activated soft cut rev limiter",
             "Soft cut RPM limiter offers a smoother acting protection against redlining");
-    if (g.soft_cut_map_missing != 0 && cfg.session_toggles.soft_boost_limiter != 0)
+    if (g.soft_cut_map_missing && cfg.session_toggles.soft_boost_limiter)
         add(ItemSoftCutMap, Weight::Safety, 3, "Activate soft cut boost limiter", "Activated soft cut boost limiter",
             "Soft cut boost limiter offers a smoother acting protection against overboosting");
 }
@@ -207,7 +208,7 @@ void check_idle_and_recovery() {
         const double idle = idle_rpm(d, load), least = min_idle_rpm(load), rec = recovery_rpm(d, load);
         double proposed = 0;
         bool low = false;
-        if (c.flywheel_type == 0) {
+        if (!c.flywheel_type) {
             low = rec < idle + 0.8666667 * mid || rec < least + 0.8666667 * mid;
             proposed = idle > least ? idle + mid : least + mid;
         } else {
@@ -281,7 +282,7 @@ void draw_limiters() {
     print_item(kPage, ItemRevLimit, plat::number_text(d.rev_limit_rpm) + " ", white);
     lamp(0, on_off(rev_enabled));
 
-    if (c.boost_limiter != 0) {
+    if (c.boost_limiter) {
         text_r(1, 22, "Enabled");
         lamp(1, s.colour_pink);
         text_r(1, 34, "External");
@@ -292,7 +293,7 @@ void draw_limiters() {
         lamp(1, on_off(!g.boost_cut_missing));
     }
 
-    const bool rev_soft = g.soft_cut_rev_missing == 0 || g.soft_cut_rev_requested != 0;
+    const bool rev_soft = !g.soft_cut_rev_missing || g.soft_cut_rev_requested;
     locate_r(2, 22);
     print_item(kPage, ItemSoftCutRev, rev_soft ? "Enabled" : "Disabled", white);
     if (rev_soft) {
@@ -300,7 +301,7 @@ void draw_limiters() {
     }
     lamp(2, on_off(rev_soft));
 
-    const bool map_soft = g.soft_cut_map_missing == 0 || g.soft_cut_map_requested != 0;
+    const bool map_soft = !g.soft_cut_map_missing || g.soft_cut_map_requested;
     locate_r(3, 22);
     print_item(kPage, ItemSoftCutMap, map_soft ? "Enabled" : "Disabled", white);
     if (map_soft) {
@@ -417,30 +418,21 @@ void draw_cranking() {
         plat::print(plat::format_picture(i == 5 ? "+#" : "+##", (i - 5) * 10));
     }
     for (int v = 0; v <= g.cranking_graph_max; v += 10) {
-        const std::string label = plat::number_text(v);
-        plat::print_at(456 - double(label.size()) * 6, 650 - v * ys, label);
+        print_label_ending_at(456, 650 - v * ys, plat::number_text(v));
         plat::line(470, 654 - v * ys, 906, 654 - v * ys, s.colour_grey_80);
     }
     for (int t = 0; t <= 130; t += 10) plat::line(470 + t * xs, 489, 470 + t * xs, 654, s.colour_grey_80);
-    auto point_x = [&](int x) { return (double(g_pages.coolant_temp_points[size_t(x)]) + 40) * xs + 470; };
-    auto point_y = [&](int x) { return 654 - double(d.cranking_pw_ms[size_t(x)]) * ys; };
-    plat::pset(470, point_y(5), s.colour_key_green);
-    double from_x = 470, from_y = point_y(5);
-    for (int x = 5; x >= 0; --x) {
-        plat::line(from_x, from_y, point_x(x), point_y(x), s.colour_key_green);
-        from_x = point_x(x);
-        from_y = point_y(x);
+    // The six points from -30 C (row 5) to 80 C (row 0).
+    double px[6], py[6];
+    for (int i = 0; i < 6; ++i) {
+        const size_t row = size_t(5 - i);
+        px[i] = (double(g_pages.coolant_temp_points[row]) + 40) * xs + 470;
+        py[i] = 654 - double(d.cranking_pw_ms[row]) * ys;
     }
-    plat::line(from_x, from_y, 906, point_y(0), s.colour_key_green);
-    for (int x = 5; x >= 0; --x) {
-        plat::circle(point_x(x), point_y(x), 2, s.colour_lime);
-        plat::paint(point_x(x), point_y(x), s.colour_black, s.colour_lime);
-    }
-    for (int x = 0; x <= 5; ++x)
-        if (item_marked(kPage, ItemCrankingRow0 + x)) {
-            plat::circle(point_x(x), point_y(x), 4, s.colour_white);
-            plat::paint(point_x(x), point_y(x), marked_status_colour(), s.colour_white);
-        }
+    draw_chart_curve(470, 906, px, py, 6, s.colour_key_green);
+    for (int i = 0; i < 6; ++i) draw_chart_point(px[i], py[i], 2, s.colour_lime, s.colour_black);
+    for (int i = 0; i < 6; ++i)
+        if (item_marked(kPage, ItemCrankingRow0 + 5 - i)) draw_finding_marker(px[i], py[i]);
     plat::font_select(14);
 }
 
@@ -477,7 +469,7 @@ float map_limiter_kgcm2() {
     // The larger of two targets, the second when they are equal.
     auto larger = [&](size_t a, size_t b) { return t[a] > t[b] ? t[a] : t[b]; };
     double target;
-    if (d.special_function_on[0] == 0) target = t[size_t(boost_stage_index(d.boost_selection))];
+    if (!d.special_function_on[0]) target = t[size_t(boost_stage_index(d.boost_selection))];
     else if (d.boost_selection < 2) target = larger(0, 1);
     else target = larger(2, 3);
     return float(target + 0.25);
@@ -512,27 +504,27 @@ void derive_idle_cranking_values() {
     g.map_limiter_kgcm2 = map_limiter_kgcm2();
 
     g.boost_cut_missing = false;
-    if (c.boost_limiter == 0)
+    if (!c.boost_limiter)
         for (float t : d.boost_target_kgcm2)
             if (double(t) + 0.25 > double(g.boost_cut_kgcm2) + 0.01) g.boost_cut_missing = true;
 
     const double rev_limit = soft_cut_limit(d.pim_axis[19]);
     g.soft_cut_rev_timing_limit = float(rev_limit);
-    g.soft_cut_rev_missing = 0;
+    g.soft_cut_rev_missing = false;
     for (int p = 0; p < 20; ++p)
-        if (d.igl_map(19, p) > rev_limit || d.igt_map(19, p) > rev_limit - 15) g.soft_cut_rev_missing = -1;
+        if (d.igl_map(19, p) > rev_limit || d.igt_map(19, p) > rev_limit - 15) g.soft_cut_rev_missing = true;
 
     const double target_pim = (double(g.map_limiter_kgcm2) - 0.25) * 10000 + 10332.3;
     g.soft_cut_zone_row = 19;
     for (int p = 18; p >= 0; --p)
         if (d.pim_axis[size_t(p)] > target_pim) g.soft_cut_zone_row = p + 1;
-    g.soft_cut_map_first_row = c.boost_limiter == 0 ? g.soft_cut_zone_row : 19;
-    g.soft_cut_map_missing = 0;
+    g.soft_cut_map_first_row = c.boost_limiter ? 19 : g.soft_cut_zone_row;
+    g.soft_cut_map_missing = false;
     for (int p = g.soft_cut_map_first_row; p < 20; ++p) {
         const double limit = soft_cut_limit(d.pim_axis[size_t(p)]);
         g.soft_cut_map_timing_limit = float(limit);
         for (int n = 0; n < 20; ++n)
-            if (d.igl_map(n, p) > limit || (n >= 8 && d.igt_map(n, p) > limit - 15)) g.soft_cut_map_missing = -1;
+            if (d.igl_map(n, p) > limit || (n >= 8 && d.igt_map(n, p) > limit - 15)) g.soft_cut_map_missing = true;
     }
 
     double dashpot_top = 0;
@@ -552,19 +544,19 @@ void derive_idle_cranking_values() {
 }
 
 bool idle_cranking_tweak_keys() {
-    MainState& m = g_main;
     const bool tweaking = tweak_rule_holds(kPage);
     if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int item = int(plat::round_even(m.finding_item[j]));
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.item));
     if (tweaking) {
-        apply_tweak(item, m.finding_proposed_value[j]);
-        m.finding_status[j] = FindingTweaked;
+        apply_tweak(item, f.proposed_value);
+        mark_finding_tweaked(j);
     } else {
         undo_tweak(item);
-        m.finding_status[j] = FindingOpen;
+        mark_finding_open(j);
     }
-    m.key_pressed = {};
+    g_main.key_pressed = {};
     return true;
 }
 
@@ -579,7 +571,7 @@ void draw_idle_cranking_page() {
     draw_limiters();
     draw_dashpot_graphs();
     draw_cranking();
-    if (g_config.car_config.boost_limiter != 0) draw_external_limiter_warning();
+    if (g_config.car_config.boost_limiter) draw_external_limiter_warning();
     plat::color(g_ui.colour_white);
 }
 

@@ -33,7 +33,8 @@ float starting_reference(int p, int n) {
 }
 
 float starting_threshold(int p, int n) {
-    return float(double(starting_reference(p, n)) - 3.0 * g_config.car_config.turbo_heat_shields);
+    // Without heat shields the starting cells want 3 degrees more.
+    return float(double(starting_reference(p, n)) + (g_config.car_config.turbo_heat_shields ? 3.0 : 0.0));
 }
 
 // Applies the tweak of kind `kind` to cell (N, P); false when the kind does not
@@ -97,7 +98,7 @@ void check_igl_map() {
     const DataFileState& d = g_datafile;
     const MapGrid& igl = d.igl_map_loaded;
     const auto& pim = d.pim_axis;
-    const int two_step = g_config.car_config.two_step_launch;
+    const bool two_step = g_config.car_config.two_step_launch;
     auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
                   const std::string& tweak, const char* detail, int tweak_kind) {
         append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
@@ -132,7 +133,7 @@ void check_igl_map() {
     // 4: more advance at the higher load row.
     for (int p = 3; p <= 18; ++p)
         for (int n = 4; n <= 19; ++n)
-            if (igl(n, p + 1) > igl(n, p) && igl(n, p + 1) < 39 && two_step == 0) {
+            if (igl(n, p + 1) > igl(n, p) && igl(n, p + 1) < 39 && !two_step) {
                 const std::string fault = "Timing curve crossing at " + map_cell_text(p + 1, n);
                 add(n, p + 1, Weight::Safety, 0.03, fault, "Corrected " + fault,
                     "IGL timing anomalies result in loss of power", IglMatchLowerLoad);
@@ -210,11 +211,11 @@ void draw_igl_map_page() {
             for (int p = 0; p < 20; ++p)
                 v.graph3d_heights[size_t(n)][size_t(p)] = (igl_value(n, p) - v.igl_graph_min) / span;
         draw_graph3d_load_lines(pass);
-        if (finding_marked_on_page(pass)) draw_graph3d_mark(finding_cell_n(), finding_cell_p(), finding_colour());
-        if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
+        if (finding_marked_on_page(pass)) draw_graph3d_mark(pass.finding_n, pass.finding_p, finding_colour(pass));
+        if (v.map_editor_on) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
         draw_graph3d_legend(pass);
     }
-    if (v.map_editor_on == -1) draw_map_explorer(pass);
+    if (v.map_editor_on) draw_map_explorer(pass);
     plat::color(s.colour_white);
 }
 

@@ -49,7 +49,9 @@ bool apply_tweak(int kind, int n, int p) {
 
 float min_split_for_config() {
     const CarConfig& c = g_config.car_config;
-    const int sum = 15 + c.iat_sensor_location + 2 * c.fuel_octane + 2 * c.water_injection;
+    // Each of these allows a smaller split: the intake air sensor before the
+    // elbow by one degree, 98 RON fuel and water injection by two each.
+    const int sum = 15 - (c.iat_sensor_location ? 1 : 0) - (c.fuel_octane ? 2 : 0) - (c.water_injection ? 2 : 0);
     return float(std::clamp(sum, 10, 15));
 }
 
@@ -80,7 +82,7 @@ void check_igt_map() {
     const char* kBoostNegative = "Negative split on boost may damage engine and increase emissions";
 
     // 1-3: negative split.
-    if (g_config.session_options.allow_negative_split != -1)
+    if (!g_config.session_options.allow_negative_split)
         for (int p = 0; p <= boost_row - 1; ++p)
             for (int n = 0; n <= 19; ++n)
                 if (split(n, p) < 0)
@@ -102,17 +104,17 @@ void check_igt_map() {
                     "Increased split at " + map_cell_text(p, n) + " for better engine safety",
                     "Too low split increases the chance of knock resulting in engine damage", SplitToMinimum);
 
-    g.last_column_split_15 = -1;
+    g.last_column_split_15 = true;
     for (int p = 0; p <= 19; ++p)
         if (split(19, p) != 15) {
-            g.last_column_split_15 = 0;
+            g.last_column_split_15 = false;
             break;
         }
 
     // 5: high split off boost; the last column is left alone when it holds a
     // soft-cut rev limiter (split 15 all the way up) or the option asks for one.
-    const int last_n = (g_config.session_toggles.soft_rev_limiter != 0 || g.last_column_split_15 != 0) ? 18 : 19;
-    if (c.two_step_launch == 0)
+    const int last_n = (g_config.session_toggles.soft_rev_limiter || g.last_column_split_15) ? 18 : 19;
+    if (!c.two_step_launch)
         for (int p = 0; p <= boost_row; ++p)
             for (int n = 0; n <= last_n; ++n)
                 if (split(n, p) > 4) {
@@ -144,7 +146,7 @@ void check_igt_map() {
     for (int p = 0; p <= boost_row; ++p)
         for (int n = 5; n <= 19; ++n)
             if (sharp_drop(n, p, 5)) drop(n, p);
-    if (c.two_step_launch == 0)
+    if (!c.two_step_launch)
         for (int p = boost_row + 1; p <= high_boost_row - 1; ++p)
             for (int n = 5; n <= 19; ++n)
                 if (sharp_drop(n, p, 16)) drop(n, p);
@@ -156,7 +158,7 @@ namespace {
 void draw_split_switch(int col) {
     const UiState& s = g_ui;
     print_key_hint_at(s.grid_top_row, col, "S", "]plit display mode ");
-    plat::color(g_views.igt_split_view != 0 ? s.colour_green : s.colour_grey_80);
+    plat::color(g_views.igt_split_view ? s.colour_green : s.colour_grey_80);
     plat::print(std::string(1, char(254)));
     plat::color(s.colour_white);
 }
@@ -167,7 +169,7 @@ void draw_igt_map_page() {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
     const MapPass pass = current_map_pass();
-    const bool show_split = v.igt_split_view != 0;
+    const bool show_split = v.igt_split_view;
     update_igt_ranges();
 
     if (v.map_view_mode == ViewTable) {
@@ -211,8 +213,8 @@ void draw_igt_map_page() {
                 for (int p = 0; p < 20; ++p)
                     v.graph3d_heights[size_t(n)][size_t(p)] = (igt_value(n, p) - v.igt_graph_min) / span;
             draw_graph3d_load_lines(pass);
-            if (marked) draw_graph3d_mark(finding_cell_n(), finding_cell_p(), finding_colour());
-            if (v.map_editor_on == -1) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
+            if (marked) draw_graph3d_mark(pass.finding_n, pass.finding_p, finding_colour(pass));
+            if (v.map_editor_on) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
         } else {
             plat::print("IGT Split");
             draw_graph3d_captions(false);
@@ -221,13 +223,13 @@ void draw_igt_map_page() {
                 for (int j = 0; j < 20; ++j)
                     v.graph3d_heights[size_t(i)][size_t(j)] = (split_value(19 - j, i) - v.split_graph_min) / span;
             draw_graph3d_rpm_lines(pass);
-            if (marked) draw_graph3d_mark(finding_cell_p(), 19 - finding_cell_n(), finding_colour());
-            if (v.map_editor_on == -1)
+            if (marked) draw_graph3d_mark(pass.finding_p, 19 - pass.finding_n, finding_colour(pass));
+            if (v.map_editor_on)
                 draw_graph3d_mark(v.map_cursor_p, 19 - v.map_cursor_n, s.colour_violet_alt);
         }
         draw_graph3d_legend(pass);
     }
-    if (v.map_editor_on == -1) draw_map_explorer(pass);
+    if (v.map_editor_on) draw_map_explorer(pass);
     plat::color(s.colour_white);
 }
 

@@ -1,13 +1,13 @@
-// Drawing pieces the settings pages that draw inline share (pages 5 to 7):
-// the panel, text placed on the page grid, lamps, and the marking of the
-// value that belongs to the finding under the cursor.
+// What pages 5 to 7 add to the shared panel pieces (pages/page_panels.h): text
+// placed on the page grid, lamps, the glyphs they print, and the marking of a
+// value by its item number.
 #pragma once
 #include <string>
 
+#include "pages/page_panels.h"
 #include "platform/canvas.h"
 
 // Code page 437 glyphs the pages print.
-inline constexpr char kGlyphLeftArrow = char(17);
 inline constexpr char kGlyphArrow = char(26);
 inline constexpr char kGlyphGreaterEqual = char(242);
 inline constexpr char kGlyphLessEqual = char(243);
@@ -15,8 +15,7 @@ inline constexpr char kGlyphDegree = char(248);
 inline constexpr char kGlyphSquared = char(253);
 inline constexpr char kGlyphLamp = char(254);
 
-// A box filled with colour_panel, its body from 50 pixels below the top filled
-// with colour_panel_light, and a colour_highlight outline.
+// A panel with its body from 50 pixels below the top.
 void draw_page_panel(double x1, double y1, double x2, double y2);
 
 // The text cursor at row grid_row_origin + r (or grid_top_row + r) and column
@@ -29,8 +28,6 @@ void text_t(double r, double c, const std::string& text);
 
 // The findings view is on and the finding under the cursor is `item` of `page`.
 bool item_marked(int page, int item);
-// The status colour of the finding under the cursor.
-plat::Color marked_status_colour();
 // Prints at the cursor: white on the finding's status colour with filled cells
 // when item_marked(page, item), else in `colour`; afterwards the foreground is
 // `colour` and printing keeps the background again.

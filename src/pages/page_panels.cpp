@@ -1,6 +1,7 @@
 #include "pages/page_panels.h"
 
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
 #include "views/map_ranges.h"
@@ -14,12 +15,15 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
 }
 
 int marked_finding(int page) {
-    const MainState& m = g_main;
-    if (m.tweak_allowed != -1 || m.finding_cursor < 0 || m.finding_cursor >= kFindingSlots) return -1;
-    return int(m.finding_page[size_t(m.finding_cursor)]) == page ? m.finding_cursor : -1;
+    const Finding* f = finding_under_cursor();
+    if (!g_main.tweak_allowed || f == nullptr || f->page != page) return -1;
+    return g_findings.finding_cursor;
 }
 
-plat::Color marked_colour() { return finding_colour(); }
+plat::Color marked_colour() {
+    const Finding* f = finding_under_cursor();
+    return g_ui.finding_status_colours[size_t(f != nullptr ? int(f->status) : 0)];
+}
 
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {
     plat::locate(row, col);

@@ -64,11 +64,13 @@ const std::array<std::string, 16> kReportPageNames = {
 
 const std::string kNoName;
 
-bool rule_holds(int page, char key) {
+// The finding under the cursor when `key` was pressed, tweaking is allowed and
+// the finding belongs to `page`; else nullptr.
+const Finding* rule_finding(int page, char key) {
     const MainState& m = g_main;
-    if (m.key_pressed != plat::Key::ch(uint8_t(key)) || m.tweak_allowed != -1) return false;
-    if (m.finding_cursor < 0 || m.finding_cursor >= kFindingSlots) return false;
-    return int(m.finding_page[size_t(m.finding_cursor)]) == page;
+    if (m.key_pressed != plat::Key::ch(uint8_t(key)) || !m.tweak_allowed) return nullptr;
+    const Finding* f = finding_under_cursor();
+    return f && f->page == page ? f : nullptr;
 }
 
 }  // namespace
@@ -101,43 +103,43 @@ const std::string& report_page_name(int page) {
 }
 
 bool tweak_rule_holds(int page) {
-    return rule_holds(page, 'T') &&
-           g_main.finding_status[size_t(g_main.finding_cursor)] != FindingTweaked;
+    const Finding* f = rule_finding(page, 'T');
+    return f && f->status != FindingTweaked;
 }
 
 bool undo_rule_holds(int page) {
-    return rule_holds(page, 'U') &&
-           g_main.finding_status[size_t(g_main.finding_cursor)] == FindingTweaked;
+    const Finding* f = rule_finding(page, 'U');
+    return f && f->status == FindingTweaked;
 }
 
-bool page_checks_due() { return g_main.scan_running == -1 && g_main.scan_finished == 0; }
+bool page_checks_due() { return g_main.scan_running && !g_main.scan_finished; }
 
 bool append_finding(int page, float item, float second_index, Weight kind, float weight,
                     const std::string& fault_text, const std::string& tweak_text,
                     const std::string& detail_text, float proposed_value) {
-    MainState& m = g_main;
+    FindingsState& t = g_findings;
     if (!page_checks_due() || page < 1 || page > 15 || !(weight > 0)) return false;
-    if (m.finding_count < 0 || m.finding_count >= kFindingSlots) return false;
-    const size_t i = size_t(m.finding_count);
-    m.finding_page[i] = float(page);
-    m.finding_item[i] = item;
-    m.finding_second_index[i] = second_index;
-    m.finding_fault_text[i] = fault_text;
-    m.finding_tweak_text[i] = tweak_text;
-    m.finding_detail_text[i] = detail_text;
-    m.finding_status[i] = FindingOpen;
-    m.finding_safety_weight[i] = kind == Weight::Safety ? weight : 0;
-    m.finding_performance_weight[i] = kind == Weight::Performance ? weight : 0;
-    m.finding_proposed_value[i] = proposed_value;
-    m.finding_count = int(i) + 1;
+    if (t.finding_count < 0 || t.finding_count >= kFindingSlots) return false;
+    Finding& f = t.findings[size_t(t.finding_count)];
+    f.page = page;
+    f.item = item;
+    f.second_index = second_index;
+    f.status = FindingOpen;
+    f.weight_kind = kind;
+    f.weight = weight;
+    f.proposed_value = proposed_value;
+    f.fault_text = fault_text;
+    f.tweak_text = tweak_text;
+    f.detail_text = detail_text;
+    t.finding_count += 1;
     return true;
 }
 
 bool finding_cursor_cell(int& n, int& p) {
-    const size_t j = size_t(g_main.finding_cursor);
-    if (j >= size_t(kFindingSlots)) return false;
-    n = int(plat::round_even(g_main.finding_item[j]));
-    p = int(plat::round_even(g_main.finding_second_index[j]));
+    const Finding* f = finding_under_cursor();
+    if (!f) return false;
+    n = int(plat::round_even(f->item));
+    p = int(plat::round_even(f->second_index));
     return n >= 0 && n <= 19 && p >= 0 && p <= 19;
 }
 
@@ -149,14 +151,14 @@ bool map_finding_keys(int page, bool (*tweak)(int kind, int n, int p), void (*un
     MainState& m = g_main;
     const bool tweaking = tweak_rule_holds(page);
     if (!tweaking && !undo_rule_holds(page)) return false;
-    const size_t j = size_t(m.finding_cursor);
+    const int j = g_findings.finding_cursor;
     int n = 0, p = 0;
     if (finding_cursor_cell(n, p)) {
         if (!tweaking) {
             undo(n, p);
-            m.finding_status[j] = FindingOpen;
-        } else if (tweak(int(plat::round_even(m.finding_proposed_value[j])), n, p)) {
-            m.finding_status[j] = FindingTweaked;
+            mark_finding_open(j);
+        } else if (tweak(int(plat::round_even(finding_under_cursor()->proposed_value)), n, p)) {
+            mark_finding_tweaked(j);
         }
     }
     m.key_pressed = {};

@@ -18,6 +18,8 @@
 #include <array>
 #include <string>
 
+#include "pages/findings.h"
+
 using PageRoutine = void (*)();
 
 inline constexpr int kPageCount = 17;  // pages 0..16
@@ -62,11 +64,9 @@ bool map_finding_keys(int page, bool (*tweak)(int kind, int n, int p), void (*un
 // A scan runs and has not finished: the page records its failed checks.
 bool page_checks_due();
 
-enum class Weight { Safety, Performance };
-
 // Records one finding at finding_count with all its fields at once: status
-// open, the given weight (which must be above 0) as its only non-zero weight,
-// the other 0. Returns false and records nothing when no scan is due for
+// open, the given weight (which must be above 0) of the given kind. The only
+// way a finding is written. Returns false and records nothing when no scan is due for
 // findings, when the page is not 1..15, when the weight is not above 0, or
 // when the table's 2001 entries are full.
 bool append_finding(int page, float item, float second_index, Weight kind, float weight,

@@ -9,16 +9,16 @@
 #include "pages/reference_tables.h"
 
 struct PagesState : PageReferenceTables {
-    int recalc_on_export = 0;          // injector correction page
-    int water_factor_merge_low = 0;    // fuel factor tables page
-    int water_factor_merge_high = 0;
-    int injector_rescale_pending = 0;  // fuel injectors page
-    int boost_offset_changed = 0;      // boost sensor page
-    int boost_calibration_mode = 0;    // 0 offset only, -1 with map recalibration
-    double boost_reading_mmhg = 0;     // hand-controller reading, engine off
-    int soft_cut_rev_requested = 0;    // idling page
-    int soft_cut_map_requested = 0;
-    int soft_cut_rev_missing = 0, soft_cut_map_missing = 0;
+    bool recalc_on_export = false;          // injector correction page
+    bool water_factor_merge_low = false;    // fuel factor tables page
+    bool water_factor_merge_high = false;
+    bool injector_rescale_pending = false;  // fuel injectors page
+    bool boost_offset_changed = false;      // boost sensor page
+    bool boost_calibration_mode = false;    // false: offset only; true: with map recalibration
+    double boost_reading_mmhg = 0;          // hand-controller reading, engine off
+    bool soft_cut_rev_requested = false;    // idling page
+    bool soft_cut_map_requested = false;
+    bool soft_cut_rev_missing = false, soft_cut_map_missing = false;
     float soft_cut_rev_timing_limit = 0;   // restart default 5
     float soft_cut_map_timing_limit = 0;   // restart default 5
     int soft_cut_map_first_row = 0;
@@ -40,7 +40,7 @@ struct PagesState : PageReferenceTables {
     float tweak_rise_lower_rpm = 0, tweak_rise_higher_rpm = 0, tweak_delta = 0;
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
-    int last_column_split_15 = 0;      // -1: every cell of RPM column 19 has a split of 15
+    bool last_column_split_15 = false;  // every cell of RPM column 19 has a split of 15
     // AE page: the pulse width last proposed for each generator row (elements
     // 0..4; 0 none). Kept for the rest of the run: a later scan's decay check
     // still uses it.

@@ -7,6 +7,7 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/page_drawing.h"
 #include "pages/page_table.h"
@@ -47,7 +48,7 @@ void apply_tweak(int item, float proposed) {
     } else if (in(item, ItemTwinOn, 3)) {
         d.twin_on_rpm[size_t(item - ItemTwinOn)] = proposed;
     } else if (in(item, ItemSwitch, 5)) {
-        d.special_function_on[size_t(item - ItemSwitch)] = int(plat::round_even(proposed));
+        d.special_function_on[size_t(item - ItemSwitch)] = proposed == 1;
         // Sequential control switched on works on a pair of stages.
         if (item == ItemSwitch && proposed == 1) d.boost_selection = d.boost_selection > 1 ? 2.0f : 0.0f;
     } else if (in(item, ItemTarget, 4)) {
@@ -59,7 +60,7 @@ void apply_tweak(int item, float proposed) {
     } else if (item == ItemAlarm) {
         d.inj_duty_alarm_pct = 90;
     } else if (item == ItemLaunch) {
-        g_config.car_config.two_step_launch = -1;
+        g_config.car_config.two_step_launch = true;
     }
 }
 
@@ -84,27 +85,27 @@ void undo_tweak(int item, float proposed) {
     } else if (item == ItemAlarm) {
         d.inj_duty_alarm_pct = d.inj_duty_alarm_pct_loaded;
     } else if (item == ItemLaunch) {
-        g_config.car_config.two_step_launch = 0;
+        g_config.car_config.two_step_launch = false;
     }
 }
 
 // The T and U rules for the items of one panel: {first, count} ranges.
 bool tweak_keys(std::initializer_list<std::pair<int, int>> items) {
-    MainState& m = g_main;
     const bool tweaking = tweak_rule_holds(kPage);
     if (!tweaking && !undo_rule_holds(kPage)) return false;
-    const size_t j = size_t(m.finding_cursor);
-    const int item = int(plat::round_even(m.finding_item[j]));
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.item));
     if (std::none_of(items.begin(), items.end(), [&](const auto& r) { return in(item, r.first, r.second); }))
         return false;
     if (tweaking) {
-        apply_tweak(item, m.finding_proposed_value[j]);
-        m.finding_status[j] = FindingTweaked;
+        apply_tweak(item, f.proposed_value);
+        mark_finding_tweaked(j);
     } else {
-        undo_tweak(item, m.finding_proposed_value[j]);
-        m.finding_status[j] = FindingOpen;
+        undo_tweak(item, f.proposed_value);
+        mark_finding_open(j);
     }
-    m.key_pressed = {};
+    g_main.key_pressed = {};
     return true;
 }
 
@@ -113,8 +114,8 @@ void add(int item, Weight kind, double weight, const std::string& fault, const s
     append_finding(kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
 }
 
-bool single_turbo() { return g_config.car_config.turbo_setup != 0; }
-bool own_limiter() { return g_config.car_config.boost_limiter == 0; }
+bool single_turbo() { return g_config.car_config.turbo_setup; }
+bool own_limiter() { return !g_config.car_config.boost_limiter; }
 
 // ---- Checks ----------------------------------------------------------------
 
@@ -122,38 +123,38 @@ void check_switches() {
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     const auto& on = d.special_function_on;
-    if (on[SequentialTurbo] == 1 && c.turbo_setup == -1)
+    if (on[SequentialTurbo] && c.turbo_setup)
         add(ItemSwitch + int(SequentialTurbo), Weight::Safety, 2, "Your car has a Single Turbo unit",
             "Disabled sequential turbo control since this car is configured for non-sequential or single turbo "
             "operation",
             "This car is not configured for sequential twin turbos, therefore sequential turbo control must be "
             "disabled",
             0);
-    if (on[SequentialTurbo] == 0 && c.turbo_setup == 0)
+    if (!on[SequentialTurbo] && !c.turbo_setup)
         add(ItemSwitch + int(SequentialTurbo), Weight::Safety, 4, "Your car has a Twin Turbo unit",
             "Enabled sequential turbo control since this car is configured for sequential turbo operation",
             "This car is configured for sequential twin turbos, therefore sequential turbo control must be turned on",
             1);
-    if (on[DutyWarning] == 0)
+    if (!on[DutyWarning])
         add(ItemSwitch + int(DutyWarning), Weight::Safety, 3, "No injector duty warning enabled",
             "Enabled injector duty warning for engine & PFC driver chip safety",
             "Early warning of excessive injector duty can save your engine & PFC injector driver chip from "
             "irreversible damage",
             1);
-    if (on[IdleIgnition] == 0 && c.isc_valve_status == 0)
+    if (!on[IdleIgnition] && !c.isc_valve_status)
         add(ItemSwitch + int(IdleIgnition), Weight::Performance, 2, "Required for smooth idle control",
             "Enabled automatic ignition timing control at idle for smoother idling",
             "This car has a functional ISC to regulate idle RPM, so turning on IG-ctrl is highly recommended for a "
             "smooth idle",
             1);
-    if (on[IdleIgnition] == 1 && c.isc_valve_status == -1)
+    if (on[IdleIgnition] && c.isc_valve_status)
         add(ItemSwitch + int(IdleIgnition), Weight::Performance, 1, "Not required for disabled ISC setups",
             "Disabled automatic ignition timing control at idle since there is no ISC",
             "This car has no functional ISC to regulate idle RPM, so IG-ctrl may be safely turned off", 0);
 }
 
 void check_launch() {
-    if (g_config.car_config.two_step_launch == 0 && g_config.session_toggles.two_step_requested == -1) {
+    if (!g_config.car_config.two_step_launch && g_config.session_toggles.two_step_requested) {
         const std::string fault = "Enable two step launch control";
         add(ItemLaunch, Weight::Performance, 3, fault, "Activated " + fault,
             "Two step launch control holds the engine at a set launch RPM while waiting for the start, for "
@@ -170,23 +171,23 @@ void check_boost() {
     const double cut = g.boost_cut_kgcm2;
 
     // 7
-    if (d.boost_selection != 0 && d.boost_selection != 2 && c.turbo_setup == 0)
+    if (d.boost_selection != 0 && d.boost_selection != 2 && !c.turbo_setup)
         add(ItemSelection, Weight::Safety, 2, "Invalid Boost Selection", "Corrected invalid boost selection",
             "An invalid boost selection may result in wrong boost targets and possibly overboosting",
             d.boost_selection > 2 ? 2 : 0);
 
     // 8
     const size_t sensor = size_t(std::clamp(d.boost_sensor_index, 0, 4));
-    if (cfg.session_toggles.map_calibration_done != 0 || d.boost_sensor_offset_word[sensor] == 0)
+    if (cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0)
         for (int i = 0; i < 4; ++i)
-            if (c.boost_limiter == -1 && double(t[size_t(i)]) + 0.25 < cut - 0.01)
+            if (c.boost_limiter && double(t[size_t(i)]) + 0.25 < cut - 0.01)
                 add(ItemTarget + i, Weight::Performance, 2, "PFC interferes with boost limiter!",
                     "Increased PFC boost limiting to avoid interference with external boost limiter",
                     "The PFC boost cut has to be increased so as not to interfere with the external boost limiter",
                     cut - 0.25);
 
     // 9 to 12: the sequential twins need 8 psi on the stages they use.
-    if (c.turbo_setup == 0 && own_limiter()) {
+    if (!c.turbo_setup && own_limiter()) {
         const char* const low_fault = "Boost target below limits!";
         const char* const low_tweak = "Increased boost target above minimum requirement of 8 PSI";
         const char* const low_detail = "The sequential turbo control requires a minimum of 8psi boost to work properly";
@@ -218,7 +219,7 @@ void check_boost() {
             "Lowered boost target due to excessive inj duty",
             "Boost setting will be lowered to avoid excessive injector duty", most);
     // 14, 15
-    if (c.turbo_setup != 0) return;
+    if (c.turbo_setup) return;
     for (size_t i = 0; i < 4; ++i) {
         if (!(t[i] >= 0.7)) continue;
         const double duty = d.actuator_duty_pct[i];
@@ -289,7 +290,7 @@ void draw_functions_panel() {
     for (int i = 0; i < 5; ++i) {
         text_r(i, 0, special_function_name(i));
         locate_r(i, 23);
-        print_switch(ItemSwitch + i, d.special_function_on[size_t(i)] != 0);
+        print_switch(ItemSwitch + i, d.special_function_on[size_t(i)]);
     }
     struct Connector {
         double x, y;
@@ -298,7 +299,7 @@ void draw_functions_panel() {
     static const Connector kConnectors[4] = {
         {261, 161, "R670"}, {261, 175, "R120D170R120"}, {261, 189, "R100D310R120"}, {261, 203, "R80D451R120"}};
     for (int i = 0; i < 4; ++i) {
-        const plat::Color colour = d.special_function_on[size_t(i)] != 0 ? s.colour_green : s.colour_text_dim;
+        const plat::Color colour = d.special_function_on[size_t(i)] ? s.colour_green : s.colour_text_dim;
         plat::pset(kConnectors[i].x, kConnectors[i].y, colour);
         plat::draw(kConnectors[i].path, colour);
     }
@@ -313,7 +314,7 @@ void draw_launch_panel() {
     text_t(14, 4, "Two step PFC launch control");
     text_r(14, 6, "Launch control");
     locate_r(14, 23);
-    print_switch(ItemLaunch, g_config.car_config.two_step_launch != 0);
+    print_switch(ItemLaunch, g_config.car_config.two_step_launch);
     locate_r(16, 2);
     print_in("Use only for drag racing setups!", s.colour_yellow);
     plat::color(s.colour_white);
@@ -324,7 +325,7 @@ void draw_boost_panel() {
     const DataFileState& d = g_datafile;
     PagesState& g = g_pages;
     const std::string squared(1, kGlyphSquared);
-    const bool sequential = d.special_function_on[SequentialTurbo] == 1;
+    const bool sequential = d.special_function_on[SequentialTurbo];
     const float selection = d.boost_selection;
     draw_page_panel(415, 94, 880, 244);
     plat::color(s.colour_white);
@@ -377,7 +378,7 @@ void draw_boost_panel() {
         }
     }
     const double y = double(selection) * 14;
-    const plat::Color frame = item_marked(kPage, ItemSelection) ? marked_status_colour() : s.colour_highlight;
+    const plat::Color frame = item_marked(kPage, ItemSelection) ? marked_colour() : s.colour_highlight;
     plat::box(420, y + 180, 875, y + (sequential ? 208 : 194), frame);
     plat::color(s.colour_white);
 }
@@ -389,7 +390,7 @@ void draw_transition_panel() {
     draw_swap_icon(1135, 99);
     plat::color(s.colour_white);
     text_t(0, 111, "Turbo Transition  ");
-    if (d.special_function_on[SequentialTurbo] == 0) {
+    if (!d.special_function_on[SequentialTurbo]) {
         print_lamp(s.colour_grey_80);
         print_in(" Off", s.colour_white);
     } else if (twin_transition_normal()) {
@@ -535,15 +536,15 @@ void show_special_functions_page() {
 
     tweak_keys({{ItemTwinOff, 3}, {ItemTwinOn, 3}, {ItemTps, 3}});
     draw_transition_panel();
-    if (checks && g_config.car_config.turbo_setup == 0) check_transition();
+    if (checks && !g_config.car_config.turbo_setup) check_transition();
 
     tweak_keys({{ItemAlarm, 1}});
     if (checks) check_alarm();
     DataFileState& d = g_datafile;
     draw_lamp_panel({289, 14, "Injector duty lamp control", "Threshold %", d.inj_duty_alarm_pct, ItemAlarm,
-                     d.special_function_on[DutyWarning] != 0, d.a8_setting_byte});
+                     d.special_function_on[DutyWarning], d.a8_setting_byte});
     draw_lamp_panel({444, 25, "Knock warning lamp control", "Threshold", d.knock_warning_level, 0,
-                     d.special_function_on[KnockWarning] != 0, d.a9_setting_byte});
+                     d.special_function_on[KnockWarning], d.a9_setting_byte});
     draw_o2_panel();
     plat::color(g_ui.colour_white);
 }

@@ -71,7 +71,7 @@ void store_entry(int index, const std::string& listed) {
     s.data_file_listed_names[size_t(index)] = listed;
     s.data_file_names[size_t(index)] = base;
     s.data_file_has_log[size_t(index)] =
-        !listed.empty() && plat::file_exists(data_file_folder() + base + ".txt") ? -1 : 0;
+        !listed.empty() && plat::file_exists(data_file_folder() + base + ".txt");
 }
 
 // A document opened in its own application, then the window minimised; a
@@ -119,7 +119,7 @@ bool import_data_file() {
     ShellState& s = g_shell;
     plat::set_autodisplay(true);
     // The chooser is drawn inside the program's own window, full screen or not.
-    s.saved_fullscreen_mode = screen_is_full_screen() ? -1 : 0;
+    s.saved_fullscreen_mode = screen_is_full_screen();
     s.dialog_file_path = g_choose_file_to_open("DAT");
     plat::present();
     if (s.dialog_file_path.empty()) return false;
@@ -199,7 +199,7 @@ bool run_update_check() {
         check_for_updates(g_shell.program_version);
         plat::font_select(14);
         if (u.update_failed == 0) {
-            g_shell.restart_requested = -1;
+            g_shell.restart_requested = true;
             shut_down();
             return false;
         }
@@ -362,8 +362,8 @@ void draw_selector() {
     plat::color(g_ui.colour_text);
 
     const DataFileState& d = g_datafile;
-    if (d.file_corrupt != 0 || d.missing_record_count > 1 || d.model_mismatch != 0 ||
-        d.tables_locked != 0) {
+    if (d.file_corrupt || d.missing_record_count > 1 || d.model_mismatch ||
+        d.tables_locked) {
         plat::font_select(14);
         g_ui.message_text = data_file_notice();
         clear_data_file_verdict();
@@ -384,7 +384,7 @@ SelectorOutcome selector_pass() {
         key = plat::inkey().upper();
         // Closing the window leaves like Esc.
         if (plat::take_close_request()) key = Key::ch(plat::chr::Esc);
-        if (g_update_status.update_check_overdue != 0) key = Key::ch('U');
+        if (g_update_status.update_check_overdue) key = Key::ch('U');
         if (key.none() && g_ui.timer_key.empty()) return SelectorOutcome::Idle;
     }
     g_ui.timer_key.clear();
@@ -453,14 +453,14 @@ bool selector_load() {
     const std::string folder = data_file_folder();
     const std::string path = folder + s.data_file_listed_names[i];
     if (s.data_file_listed_names[i].empty() || !plat::file_exists(path)) {
-        d.file_corrupt = -1;
+        d.file_corrupt = true;
         plat::clear_keys();
         return false;
     }
     plat::font_select(22);
     plat::color(g_ui.colour_white);
     const std::string log = folder + s.data_file_names[i] + ".txt";
-    g_datafile.has_datalog = plat::file_exists(log) ? -1 : 0;
+    g_datafile.has_datalog = plat::file_exists(log);
     d.data_file_name = file_name_of(plat::resolve_case(path));
     g_datafile.datalog_file_name = s.data_file_has_log[i] != 0 ? file_name_of(plat::resolve_case(log)) : "";
     return read_data_file();

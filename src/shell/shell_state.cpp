@@ -5,6 +5,7 @@
 #include "datafile/datafile_state.h"
 #include "datalog/datalog_state.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -21,6 +22,7 @@ void prog_clear_variables() {
     g_ui = {};
     g_datafile = {};
     g_main = {};
+    g_findings = {};
     g_config = {};
     g_views = {};
     g_pages = {};
@@ -37,10 +39,10 @@ void set_start_values() {
     g_datafile.min_stable_pulse = 1.2f;
     g_pages.soft_cut_rev_timing_limit = 5;
     g_pages.soft_cut_map_timing_limit = 5;
-    g_pages.soft_cut_rev_requested = 0;
-    g_pages.soft_cut_map_requested = 0;
-    g_pages.soft_cut_rev_missing = 0;
-    g_pages.soft_cut_map_missing = 0;
+    g_pages.soft_cut_rev_requested = false;
+    g_pages.soft_cut_map_requested = false;
+    g_pages.soft_cut_rev_missing = false;
+    g_pages.soft_cut_map_missing = false;
 
     ViewsState& v = g_views;
     v.igl_min = v.igt_min = v.split_min = v.injector_correction_min = v.base_fuel_min =
@@ -49,8 +51,8 @@ void set_start_values() {
         v.effective_pulse_max = -100;
 
     g_config.config_row = -1;
-    g_config.config_editing = 0;
-    g_pages.boost_calibration_mode = 0;
+    g_config.config_editing = false;
+    g_pages.boost_calibration_mode = false;
 
     g_config.car_config = CarConfig{};
     g_config.car_config.thermostat_type = 2;
@@ -61,8 +63,8 @@ void set_start_values() {
 void set_defaults() {
     g_shell.program_version_text = "32.5";
     g_shell.program_version = 32.5f;
-    g_main.boost_calibration_note = 0;
-    g_main.hardware_issue_note = 0;
+    g_main.boost_calibration_note = false;
+    g_main.hardware_issue_note = false;
 
     const std::string dot(1, char(249));
     g_views.graph3d_base_y = 680;
@@ -72,18 +74,18 @@ void set_defaults() {
     g_views.graph3d_depth_step = 0.7f;
     g_views.graph3d_rpm_caption = "RPM " + dot + "Nx" + dot;
     g_views.graph3d_pim_caption = "PIM " + dot + "Px" + dot;
-    g_views.map_editor_on = 0;
+    g_views.map_editor_on = false;
     g_views.map_cursor_n = 0;
     g_views.map_cursor_p = 0;
-    g_views.map_edits_pending = 0;
-    g_views.saved_map_view_mode = 0;
+    g_views.map_edits_pending = false;
+    g_views.saved_map_view_mode = ViewTable;
 
     config_restart_defaults();
 
     g_update.download_via_shell = 0;
     g_config.config_fields_read = 0;
     g_config.config_fields_expected = 0;
-    g_config.config_incomplete = 0;
+    g_config.config_incomplete = false;
 
     // The start values that follow the reference tables at every restart.
     set_start_values();

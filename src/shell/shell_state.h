@@ -33,8 +33,8 @@ struct ShellState {
     float program_version = 0;
 
     // Shut-down and fatal errors.
-    int restart_requested = 0;      // -1: start the program again on exit (after an update)
-    int saved_fullscreen_mode = 0;  // -1 when the screen was full screen when last remembered
+    bool restart_requested = false;      // start the program again on exit (after an update)
+    bool saved_fullscreen_mode = false;  // the screen was full screen when last remembered
     int error_pending = 0;          // number of the fatal error being handled, 0 when none
     int error_location = 0;         // location of that error
     unsigned long window_handle = 0;
@@ -45,7 +45,7 @@ struct ShellState {
     // without its last four characters), data_file_listed_names the names as they
     // exist in the folder (so "FOO.DAT" opens by its real spelling).
     std::array<std::string, 2001> data_file_names{}, data_file_listed_names{};
-    std::array<int, 2001> data_file_has_log{};  // -1 when a datalog of the same base name exists
+    std::array<bool, 2001> data_file_has_log{};  // a datalog of the same base name exists
     int data_file_count = 0;
     int selector_rows = 0, selector_index = 0, selector_first = 0;
     int selector_row = 0, selector_column = 0;

@@ -120,8 +120,8 @@ void fade_out() {
     // Back from the program's screen: the window goes, nothing shows the canvas any more.
     plat::screen_close();
 
-    if (s.restart_requested != 0) {
-        s.saved_fullscreen_mode = screen_is_full_screen() ? -1 : 0;
+    if (s.restart_requested) {
+        s.saved_fullscreen_mode = screen_is_full_screen();
         std::error_code ec;
         std::filesystem::path self = std::filesystem::current_path(ec) / "Quorvane";
         if (!ec) plat::exec_program(self.string());  // returns only when it failed

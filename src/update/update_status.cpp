@@ -95,7 +95,7 @@ void draw_update_status_on(const std::string& today) {
         st.update_check_year = year_of(st.last_update_check);
         const UpdateCheckAge age = update_check_age(st.last_update_check, today);
         if (age.highlighted) plat::color(s.colour_white, s.colour_red);
-        st.update_check_overdue = age.overdue ? -1 : 0;
+        st.update_check_overdue = age.overdue;
         plat::print("(Last checked:" + st.last_update_check + ")");
     } else {
         plat::print("] Server down... please try later            ");

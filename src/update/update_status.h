@@ -10,7 +10,7 @@ struct UpdateStatusState {
     std::string last_update_check;
     float update_check_month = 0, update_check_day = 0, update_check_year = 0;
     float current_month = 0, current_year = 0;
-    int update_check_overdue = 0;
+    bool update_check_overdue = false;
 };
 extern UpdateStatusState g_update_status;
 

@@ -20,14 +20,14 @@ std::string label_of(int page) {
     const ViewsState& v = g_views;
     switch (page) {
         case 1: return " IGL Map";
-        case 2: return v.igt_split_view == -1 ? "  Split" : " IGT Map";
+        case 2: return v.igt_split_view ? "  Split" : " IGT Map";
         case 3:
-            if (v.injector_map_unit == 0 && v.map_view_mode == ViewTable) return " Inj Map";
-            if (v.injector_map_unit == 1 && v.map_view_mode == ViewTable) return " Lambda";
+            if (v.injector_map_unit == InjectorMapUnit::Correction && v.map_view_mode == ViewTable) return " Inj Map";
+            if (v.injector_map_unit == InjectorMapUnit::Lambda && v.map_view_mode == ViewTable) return " Lambda";
             return " AFR Map";
         case 4:
-            if (v.fuel_table_mode == 0 && v.map_view_mode == ViewTable) return " Basemap";
-            if (v.fuel_table_mode != 4) return " Base*Inj";
+            if (v.fuel_table_mode == FuelTableMode::BasePulse && v.map_view_mode == ViewTable) return " Basemap";
+            if (v.fuel_table_mode != FuelTableMode::WheelPower) return " Base*Inj";
             return "  Power";
         default: return "";
     }
@@ -55,18 +55,18 @@ std::string map_clipboard_cell(int page, int n, int p) {
     switch (page) {
         case 1: return plat::number_text(std::floor(double(d.igl_map(n, p))));
         case 2:
-            return plat::number_text(std::floor(v.igt_split_view == -1
+            return plat::number_text(std::floor(v.igt_split_view
                                                     ? double(d.igl_map(n, p)) - d.igt_map(n, p)
                                                     : double(d.igt_map(n, p))));
         case 3:
-            if (v.injector_map_unit == 0 && v.map_view_mode == ViewTable) return first(plat::number_text(c), 6);
-            if (v.injector_map_unit == 1 && v.map_view_mode == ViewTable)
+            if (v.injector_map_unit == InjectorMapUnit::Correction && v.map_view_mode == ViewTable) return first(plat::number_text(c), 6);
+            if (v.injector_map_unit == InjectorMapUnit::Lambda && v.map_view_mode == ViewTable)
                 return first(plat::number_text(float(ratio(1, c))), 6);
             return first(plat::number_text(float(ratio(14.7, c))), 6);
         case 4:
-            if (v.fuel_table_mode == 0 && v.map_view_mode == ViewTable)
+            if (v.fuel_table_mode == FuelTableMode::BasePulse && v.map_view_mode == ViewTable)
                 return first(plat::number_text(d.base_fuel_map(n, p)), 7);
-            if (v.fuel_table_mode != 4)
+            if (v.fuel_table_mode != FuelTableMode::WheelPower)
                 return first(plat::number_text(d.base_fuel_map(n, p) * d.injector_correction_map(n, p)), 7);
             return first(plat::number_text(copied_cell_power(n, p)), 6);
         default: return "";
@@ -102,11 +102,7 @@ void copy_map_to_clipboard(int current_page) {
 
 std::string finding_help_text(const std::string& detail) { return "Help: " + detail.substr(0, 134); }
 
-void show_finding_help() {
-    const int c = g_main.finding_cursor;
-    if (c < 0 || c >= kFindingSlots) return;
-    g_ui.message_text = finding_help_text(g_main.finding_detail_text[size_t(c)]);
-}
+void show_finding_help(const std::string& detail) { g_ui.message_text = finding_help_text(detail); }
 
 void draw_datalog_status() {
     const UiState& s = g_ui;

@@ -25,8 +25,8 @@ void copy_map_to_clipboard(int current_page);
 
 // "Help: " and the first 134 characters of the detail text.
 std::string finding_help_text(const std::string& detail);
-// The help line of the finding under the cursor into the message box.
-void show_finding_help();
+// The help line of a finding's detail text into the message box.
+void show_finding_help(const std::string& detail);
 
 // The "Datalog status" box of the autotune panel.
 void draw_datalog_status();

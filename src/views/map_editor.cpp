@@ -64,7 +64,7 @@ bool apply_map_edit(int page, EditKey key, int n, int p) {
         return true;
     }
     if (key == EditKey::Ins) {
-        if (page != 4 || g_autotune.autotune_active != -1) return false;
+        if (page != 4 || !g_autotune.autotune_active) return false;
         b = g_autotune.autotuned_base_map[size_t(n)][size_t(p)];
         c = d.injector_correction_map_loaded(n, p);
         return true;
@@ -90,7 +90,7 @@ bool apply_map_edit(int page, EditKey key, int n, int p) {
         }
         case 2: {
             double step = 0;
-            if (g_views.igt_split_view == -1) {  // keys act on the split: IGT the other way
+            if (g_views.igt_split_view) {  // keys act on the split: IGT the other way
                 if (plus && igt > -20) step = -1;
                 else if (minus && igt < 60) step = 1;
                 else if (alt_eq && igt > -15) step = -5;
@@ -143,7 +143,7 @@ bool apply_map_edit(int page, EditKey key, int n, int p) {
         }
         default: break;
     }
-    if (changed) g_views.map_edits_pending = -1;
+    if (changed) g_views.map_edits_pending = true;
     return changed;
 }
 
@@ -151,12 +151,12 @@ void map_editor_keys(plat::Key& key, const MapPass& pass) {
     using plat::Key;
     namespace scan = plat::scan;
     ViewsState& v = g_views;
-    if (v.map_editor_on != -1 || g_config.config_editing != 0 || pass.scan_running != 0 ||
-        g_main.tweak_view != 0)
+    if (!v.map_editor_on || g_config.config_editing || pass.scan_running ||
+        g_main.tweak_view)
         return;
     const int page = pass.current_page;
     if (page < 1 || page > 4) return;
-    const bool autotune_off = g_autotune.autotune_active == 0;
+    const bool autotune_off = !g_autotune.autotune_active;
     // Page 4 draws load row 0 at the bottom: the arrows that step the load row swap there.
     const Key next_row = Key::ext(page == 4 ? scan::Up : scan::Down);
     const Key previous_row = Key::ext(page == 4 ? scan::Down : scan::Up);
@@ -175,7 +175,7 @@ void map_editor_keys(plat::Key& key, const MapPass& pass) {
         if (v.map_cursor_p > 0) --v.map_cursor_p;
     } else if (key == Key::ext(scan::AltE) && autotune_off) {
         key = {};
-        v.map_editor_on = 0;
+        v.map_editor_on = false;
     } else if (key == Key::ch(' ') && autotune_off) {
         key = {};
         if (v.map_view_mode == ViewGraph2D) v.map_view_mode = ViewGraph3D;
@@ -185,16 +185,16 @@ void map_editor_keys(plat::Key& key, const MapPass& pass) {
     const EditKey e = edit_key_of(key);
     if (e == EditKey::None) return;
     const bool step_key = e != EditKey::Del && e != EditKey::Ins;
-    if (pass.scan_finished == -1) {
+    if (pass.scan_finished) {
         if (step_key) g_ui.message_text = kMapEditRefused;
         return;
     }
-    if (g_autotune.autotune_active == -1 && g_autotune.map_autotuned == 0) return;
+    if (g_autotune.autotune_active && !g_autotune.map_autotuned) return;
     const int n = v.map_cursor_n, p = v.map_cursor_p;
     if (step_key) {
         apply_map_edit(page, e, n, p);
     } else {
-        const int pending = v.map_edits_pending;
+        const bool pending = v.map_edits_pending;
         apply_map_edit(page, e, n, p);
         v.map_edits_pending = pending;
     }
@@ -211,7 +211,7 @@ float explorer_value(int page, int n, int p, bool loaded) {
         case 4: {
             const float b = loaded ? d.base_fuel_map_loaded(n, p) : d.base_fuel_map(n, p);
             const float c = loaded ? d.injector_correction_map_loaded(n, p) : d.injector_correction_map(n, p);
-            if (g_views.fuel_table_mode != 4) return b * c;
+            if (g_views.fuel_table_mode != FuelTableMode::WheelPower) return b * c;
             const float w = cell_wheel_power(n, b, c);
             return w > 999 ? 999.0f : w;
         }
@@ -224,7 +224,7 @@ std::string explorer_heading(int page) {
         case 1: return "IGL Advance";
         case 2: return " IGT Split";
         case 3: return "    AFR";
-        case 4: return g_views.fuel_table_mode == 4 ? "  Wheel HP" : " Base x Inj";
+        case 4: return g_views.fuel_table_mode == FuelTableMode::WheelPower ? "  Wheel HP" : " Base x Inj";
         default: return "";
     }
 }
@@ -238,7 +238,7 @@ std::string panel_value_text(int page, float value) {
             return std::string(v < 0 ? " -" : " +") + plat::format_picture(a < 10 ? "0#" : "##", a);
         }
         case 3: return plat::format_picture("##.##", v);
-        case 4: return plat::format_picture(g_views.fuel_table_mode == 4 ? "###.##" : "##.###", v);
+        case 4: return plat::format_picture(g_views.fuel_table_mode == FuelTableMode::WheelPower ? "###.##" : "##.###", v);
         default: return "";
     }
 }
@@ -252,7 +252,7 @@ std::string panel_change_text(int page, float value, float loaded) {
         case 2: return sign + plat::format_picture(a < 10 ? "0#" : "##", a);
         case 3: return sign + plat::format_picture(a < 10 ? "#.##" : "##.##", a);
         case 4:
-            if (g_views.fuel_table_mode == 4)
+            if (g_views.fuel_table_mode == FuelTableMode::WheelPower)
                 return sign + plat::format_picture(a < 100 ? "##.##" : a < 1000 ? "###.##" : "####.#", a);
             else {
                 if (loaded == 0) return "> +100%";
@@ -280,12 +280,12 @@ double cell_y(int r) { return 532 + 6 * r; }
 // Protected rectangles of an autotune zone as (left N, top P, right N, bottom P).
 struct ZoneBox { int left, top, right, bottom; };
 
-int zone_boxes(int zone, ZoneBox out[3]) {
+int zone_boxes(AutotuneZone zone, ZoneBox out[3]) {
     int k = 0;
-    if (zone == 0 || zone == 3) out[k++] = {0, 5, 5, 0};
-    if (zone == 2) out[k++] = {0, 8, 19, 0};
-    if (zone == 3) out[k++] = {0, 19, 19, 9};
-    if (zone == 4) {
+    if (zone == AutotuneZone::IdleProtect || zone == AutotuneZone::Cruise) out[k++] = {0, 5, 5, 0};
+    if (zone == AutotuneZone::Boost) out[k++] = {0, 8, 19, 0};
+    if (zone == AutotuneZone::Cruise) out[k++] = {0, 19, 19, 9};
+    if (zone == AutotuneZone::Idle) {
         out[k++] = {0, 19, 19, 6};
         out[k++] = {6, 5, 19, 0};
     }
@@ -297,7 +297,7 @@ void draw_mini_map(const MapPass& pass) {
     ViewsState& v = g_views;
     const int page = pass.current_page;
     const bool page4 = page == 4;
-    const bool autotuned = page4 && g_autotune.map_autotuned == -1;
+    const bool autotuned = page4 && g_autotune.map_autotuned;
     plat::box(880, 527, 1178, 657, s.colour_charcoal, true);
 
     ZoneBox boxes[3];
@@ -322,7 +322,7 @@ void draw_mini_map(const MapPass& pass) {
     turtle_from(1146, 655, "R16U9L1D8L15", s.colour_blue);
 
     const DataFileState& d = g_datafile;
-    const bool autotune_mode = page4 && g_autotune.autotune_active == -1;
+    const bool autotune_mode = page4 && g_autotune.autotune_active;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const int r = page4 ? 19 - p : p;
@@ -375,7 +375,7 @@ void draw_cell_panel(const MapPass& pass) {
     plat::box(876, 663, 1182, 704, s.colour_slate_dark, true);
     plat::box(984, 663, 1182, 704, s.colour_slate, true);
     plat::box(1089, 663, 1182, 704, s.colour_slate_dark, true);
-    if (page == 4 && pass.scan_finished == 0 && g_autotune.autotune_active == 0)
+    if (page == 4 && !pass.scan_finished && !g_autotune.autotune_active)
         plat::box(984, 704, 1088, 735, s.colour_panel_light, true);
     plat::box(876, 663, 1182, 704, s.colour_sky);
     plat::line(876, 680, 1182, 680, s.colour_sky);
@@ -435,23 +435,23 @@ void draw_autotune_gauge() {
 void draw_explorer_keys(const MapPass& pass) {
     const UiState& s = g_ui;
     const int row = s.grid_row_origin + 40;
-    const bool page4_tuning = pass.current_page == 4 && g_autotune.autotune_active == -1;
-    if (g_autotune.autotune_active == 0) {
+    const bool page4_tuning = pass.current_page == 4 && g_autotune.autotune_active;
+    if (!g_autotune.autotune_active) {
         plat::locate(row, s.grid_column_origin + 121);
         print_key_hint("Alt-E", "] Back");
     }
-    if (!page4_tuning || pass.scan_finished != 0) return;
-    if (g_autotune.map_autotuned == 0) {
+    if (!page4_tuning || pass.scan_finished) return;
+    if (!g_autotune.map_autotuned) {
         plat::locate(row, s.grid_column_origin + 107);
         print_key_hint("Home", "] AI ");
-        plat::color(g_autotune.autotune_smoothing != 0 ? s.colour_green : s.colour_grey_80);
+        plat::color(g_autotune.autotune_smoothing ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
         plat::locate(row, s.grid_column_origin + 121);
         print_key_hint("A", "]uto-tune");
         plat::font_select(10);
         plat::color(s.colour_grey_150);
         std::string limit = "[   /   ] Autotune limit: ";
-        if (g_autotune.autotune_limit_auto != 0) {
+        if (g_autotune.autotune_limit_auto) {
             limit += "Auto";
         } else {
             std::string t = plat::number_text(std::floor(g_autotune.autotune_limit));
@@ -475,12 +475,11 @@ void draw_explorer_keys(const MapPass& pass) {
         plat::font_select(10);
         plat::color(s.colour_text);
         switch (g_autotune.autotune_zone) {
-            case 1: plat::print_at(960, 511, "Autotune mode: Full map"); break;
-            case 0: plat::print_at(950, 511, "Autotune mode: Idle protect"); break;
-            case 2: plat::print_at(955, 511, "Autotune mode: Boost zone"); break;
-            case 3: plat::print_at(955, 511, "Autotune mode: Cruise zone"); break;
-            case 4: plat::print_at(955, 511, "Autotune mode: Idle zone"); break;
-            default: break;
+            case AutotuneZone::FullMap: plat::print_at(960, 511, "Autotune mode: Full map"); break;
+            case AutotuneZone::IdleProtect: plat::print_at(950, 511, "Autotune mode: Idle protect"); break;
+            case AutotuneZone::Boost: plat::print_at(955, 511, "Autotune mode: Boost zone"); break;
+            case AutotuneZone::Cruise: plat::print_at(955, 511, "Autotune mode: Cruise zone"); break;
+            case AutotuneZone::Idle: plat::print_at(955, 511, "Autotune mode: Idle zone"); break;
         }
         plat::font_select(14);
     }
@@ -499,20 +498,20 @@ void draw_map_explorer(const MapPass& pass) {
     plat::line(873, 471, 1185, 471, s.colour_highlight);
     plat::color(s.colour_text);
     plat::font_select(22);
-    const std::string digit = std::to_string(v.map_view_mode + 1);
-    if (pass.scan_finished == -1)
+    const std::string digit = std::to_string(int(v.map_view_mode) + 1);
+    if (pass.scan_finished)
         plat::print_at(945, 487, digit + "D Map Explorer");
-    else if (page == 4 && g_autotune.autotune_active == -1)
+    else if (page == 4 && g_autotune.autotune_active)
         plat::print_at(945, 485, "  Auto-tune");
     else
         plat::print_at(945, 487, digit + "D Map Editor");
-    if (pass.scan_finished == 0) {
+    if (!pass.scan_finished) {
         plat::circle(1150, 496, 18, s.colour_text);
         plat::paint(1150, 496, s.colour_panel_light, s.colour_text);
         plat::color(s.colour_text);
         for (auto [x, y] : {std::pair{1143, 480}, {1144, 481}, {1144, 479}, {1145, 480}}) plat::print_at(x, y, "+");
         for (auto [x, y] : {std::pair{1143, 496}, {1144, 495}, {1144, 497}, {1145, 496}}) plat::print_at(x, y, "-");
-        const bool live = g_autotune.autotune_active == 0 && g_autotune.map_autotuned == 0;
+        const bool live = !g_autotune.autotune_active && !g_autotune.map_autotuned;
         plat::color(s.colour_panel);
         plat::print_at(1144, 480, "+");
         plat::print_at(1144, 496, "-");
@@ -531,7 +530,7 @@ void draw_map_explorer(const MapPass& pass) {
 
     draw_mini_map(pass);
     draw_cell_panel(pass);
-    if (page == 4 && g_autotune.map_autotuned == -1) draw_autotune_gauge();
+    if (page == 4 && g_autotune.map_autotuned) draw_autotune_gauge();
     draw_explorer_keys(pass);
     plat::color(s.colour_white);
 }
@@ -540,17 +539,17 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const int page = pass.current_page;
-    const bool tuning = g_autotune.autotune_active != 0;
-    const bool autotuned = g_autotune.map_autotuned == -1;
+    const bool tuning = g_autotune.autotune_active;
+    const bool autotuned = g_autotune.map_autotuned;
     plat::box(15, 94, 858, 736, s.colour_panel, true);
     plat::box(15, 144, 858, 736, s.colour_charcoal, true);
     plat::box(15, 94, 858, 736, s.colour_highlight);
 
-    if (v.map_editor_on == -1 && v.map_edits_pending != 0 && page != 2 && !(tuning && !autotuned)) {
+    if (v.map_editor_on && v.map_edits_pending && page != 2 && !(tuning && !autotuned)) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 35);
         print_key_hint("Del", "] Reset cell");
     }
-    if (page == 4 && v.map_editor_on == -1 && v.map_edits_pending != 0 && autotuned) {
+    if (page == 4 && v.map_editor_on && v.map_edits_pending && autotuned) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 15);
         print_key_hint("Ins", "] Retune cell");
         int count = 0;
@@ -569,16 +568,16 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
         plat::color(s.colour_white);
         plat::locate(9, 100);
         plat::print("AI ");
-        plat::color(g_autotune.autotune_smoothing != 0 ? s.colour_green : s.colour_grey_80);
+        plat::color(g_autotune.autotune_smoothing ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
     if (!tuning) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 54);
-        print_key_hint("Alt-E", v.map_editor_on == -1 && pass.scan_finished == 0 ? "] Map Editor " : "] Map Explorer ");
-        plat::color(v.map_editor_on == -1 ? s.colour_green : s.colour_grey_80);
+        print_key_hint("Alt-E", v.map_editor_on && !pass.scan_finished ? "] Map Editor " : "] Map Explorer ");
+        plat::color(v.map_editor_on ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
-    if (v.map_editor_on == -1 && g_main.tweak_view == 0 && pass.scan_finished == 0) {
+    if (v.map_editor_on && !g_main.tweak_view && !pass.scan_finished) {
         const char* word = page == 1 ? "  Protected Split"
                          : page == 2 ? "   Protected IGL"
                          : page == 3 ? "Protected BasexInj"
@@ -602,21 +601,22 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
                                         std::string(14, ' ') + "Alt-B" + std::string(15, ' ') + "Alt-C" +
                                         std::string(16, ' ') + "Alt-D");
         } else if (levels.target_map_override == 0) {
-            const int zone = g_autotune.autotune_zone;
+            const AutotuneZone zone = g_autotune.autotune_zone;
+            using enum AutotuneZone;
             plat::color(s.colour_text);
             plat::print_at(71, 715, "Idling zone tuned for:");
             plat::print_at(332, 715, "Cruise zone tuned for:");
             plat::print_at(593, 715, "Boost zone tuned for:");
             plat::color(s.colour_highlight);
-            plat::print_at(232, 715, (zone == 1 || zone == 4)
-                                         ? (levels.idle_tune_emissions == -1 ? "Emissions" : "Performance")
+            plat::print_at(232, 715, (zone == FullMap || zone == Idle)
+                                         ? (levels.idle_tune_emissions ? "Emissions" : "Performance")
                                          : "N/A");
-            plat::print_at(493, 715, (zone == 2 || zone == 4)
+            plat::print_at(493, 715, (zone == Boost || zone == Idle)
                                          ? "N/A"
-                                         : (levels.cruise_tune_performance == -1 ? "Performance" : "Economy"));
+                                         : (levels.cruise_tune_performance ? "Performance" : "Economy"));
             const char* boost[3] = {"Conservative", "Moderate", "Aggressive"};
             const int bl = levels.boost_tune_level >= 0 && levels.boost_tune_level <= 2 ? levels.boost_tune_level : 0;
-            plat::print_at(747, 715, (zone == 3 || zone == 4) ? "N/A" : boost[bl]);
+            plat::print_at(747, 715, (zone == Cruise || zone == Idle) ? "N/A" : boost[bl]);
         } else {
             plat::color(s.colour_text);
             plat::print_at(310, 715, "Map tuned to an imported user defined AFR target map.");
@@ -625,7 +625,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     }
     if (!tuning) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 78);
-        if (v.map_editor_on == -1) {
+        if (v.map_editor_on) {
             print_key_hint("Space", "] Graph ");
             plat::print("/ 3D Graph");
         } else {

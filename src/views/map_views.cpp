@@ -39,26 +39,11 @@ std::string two_digits(int i) { return plat::format_picture(i < 10 ? "0#" : "##"
 
 
 bool finding_marked_on_page(const MapPass& pass) {
-    const int c = g_main.finding_cursor;
-    if (pass.tweak_allowed != -1 || c < 0 || c >= kFindingSlots) return false;
-    return int(g_main.finding_page[size_t(c)]) == pass.current_page;
+    return pass.tweak_allowed && pass.finding_under_cursor && pass.finding_page == pass.current_page;
 }
 
-int finding_cell_n() {
-    const int c = g_main.finding_cursor;
-    return (c < 0 || c >= kFindingSlots) ? -1 : int(plat::round_even(g_main.finding_item[size_t(c)]));
-}
-
-int finding_cell_p() {
-    const int c = g_main.finding_cursor;
-    return (c < 0 || c >= kFindingSlots) ? -1
-                                         : int(plat::round_even(g_main.finding_second_index[size_t(c)]));
-}
-
-plat::Color finding_colour() {
-    const int c = g_main.finding_cursor;
-    if (c < 0 || c >= kFindingSlots) return g_ui.finding_status_colours[0];
-    const int st = int(plat::round_even(g_main.finding_status[size_t(c)]));
+plat::Color finding_colour(const MapPass& pass) {
+    const int st = pass.finding_status;
     return g_ui.finding_status_colours[size_t(st >= 0 && st <= 2 ? st : 0)];
 }
 
@@ -87,8 +72,8 @@ void draw_view_hint(int col) {
 void print_table_cell(int n, int p, double row, double col, const std::string& text,
                       plat::Color colour, const MapPass& pass) {
     plat::locate(row, col);
-    if (finding_marked_on_page(pass) && finding_cell_n() == n && finding_cell_p() == p) {
-        plat::color(g_ui.colour_white, finding_colour());
+    if (finding_marked_on_page(pass) && pass.finding_n == n && pass.finding_p == p) {
+        plat::color(g_ui.colour_white, finding_colour(pass));
         plat::print_fill(true);
         plat::print(text);
         plat::print_fill(false);
@@ -126,7 +111,7 @@ double graph2d_y(float value, const GraphRange& r) {
 uint16_t overboost_style(int p, float fuel_cut_pressure) {
     if (p < 0 || p > 19) return kSolidLine;
     return (g_datafile.pim_axis[size_t(p)] > fuel_cut_pressure &&
-            g_config.car_config.boost_limiter == 0)
+            !g_config.car_config.boost_limiter)
                ? kDashedLine
                : kSolidLine;
 }
@@ -168,7 +153,7 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
                        graph2d_y(layout.value(n - 1, p), r), s.series_colours[size_t(p)],
                        v.overboost_line_style);
     }
-    if (v.graph_markers != 0)
+    if (v.graph_markers)
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
                 const double x = graph2d_x(n, r), y = graph2d_y(layout.value(n, p), r);
@@ -177,11 +162,11 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
                 plat::circle(x, y, 2, s.series_colours[size_t(p)]);
             }
     if (finding_marked_on_page(pass)) {
-        const int n = finding_cell_n(), p = finding_cell_p();
+        const int n = pass.finding_n, p = pass.finding_p;
         if (n >= 0 && n < 20 && p >= 0 && p < 20)
-            filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), finding_colour());
+            filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), finding_colour(pass));
     }
-    if (v.map_editor_on == -1) {
+    if (v.map_editor_on) {
         const int n = v.map_cursor_n, p = v.map_cursor_p;
         filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), s.colour_violet_alt);
     }
@@ -201,13 +186,13 @@ void draw_graph_legend() {
     } else {
         plat::locate(s.grid_top_row, s.grid_column_origin + 129);
         print_key_hint("O", "] Markers ");
-        plat::color(v.graph_markers != 0 ? s.colour_green : s.colour_grey_80);
+        plat::color(v.graph_markers ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
     plat::color(s.colour_white);
     plat::locate(s.grid_row_origin, s.grid_column_origin + 108);
     plat::print("P(x)   PIM    Boost     Color code");
-    const int k = v.map_editor_on == -1 ? 1 : 2;
+    const int k = v.map_editor_on ? 1 : 2;
     for (int p = 0; p < 20; ++p) {
         const double row = s.grid_row_origin + 2 + k * p;
         const float pim = g_datafile.pim_axis[size_t(p)];
@@ -219,7 +204,7 @@ void draw_graph_legend() {
         plat::print(plat::format_picture("+##.##", (double(pim) - 10332.3) / 10000));
         const double y = 187 + 14 * k * p;
         plat::line(1080, y, 1164, y, s.series_colours[size_t(p)]);
-        if (v.map_view_mode != ViewGraph3D && v.graph_markers != 0) {
+        if (v.map_view_mode != ViewGraph3D && v.graph_markers) {
             plat::pset(1122, y, s.colour_panel_light);
             plat::circle(1122, y, 1, s.colour_panel_light);
             plat::circle(1122, y, 2, s.series_colours[size_t(p)]);
@@ -242,7 +227,7 @@ float height_at(int i, int j) {
 void draw_graph3d(bool load_lines, const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
-    const bool series = v.graph3d_colour_code != 0;
+    const bool series = v.graph3d_colour_code;
 
     plat::line(59, 681, 59, 180, s.colour_key_box);
     plat::draw("BU5F5H5G5R10l5bu2", s.colour_key_box);
@@ -343,10 +328,10 @@ ColourCodeRange colour_code_range(const MapPass& pass) {
     const ViewsState& v = g_views;
     switch (pass.current_page) {
         case 1: return {v.igl_graph_min, v.igl_graph_max};
-        case 2: return v.igt_split_view == -1 ? ColourCodeRange{v.split_graph_min, v.split_graph_max}
+        case 2: return v.igt_split_view ? ColourCodeRange{v.split_graph_min, v.split_graph_max}
                                               : ColourCodeRange{v.igt_graph_min, v.igt_graph_max};
         case 3: return {v.afr_graph_min, v.afr_graph_max};
-        case 4: return v.fuel_table_mode == 4 ? ColourCodeRange{0, v.power_graph_max}
+        case 4: return v.fuel_table_mode == FuelTableMode::WheelPower ? ColourCodeRange{0, v.power_graph_max}
                                               : ColourCodeRange{v.fuel_graph_min, v.fuel_graph_max};
         default: return {};
     }
@@ -355,10 +340,10 @@ ColourCodeRange colour_code_range(const MapPass& pass) {
 std::string colour_code_heading(const MapPass& pass) {
     switch (pass.current_page) {
         case 1: return "IGL Advance Angle       Color code";
-        case 2: return g_views.igt_split_view == -1 ? "IGT Split Angle         Color code"
+        case 2: return g_views.igt_split_view ? "IGT Split Angle         Color code"
                                                     : "IGT Advance Angle       Color code";
         case 3: return "   AFR Target           Color code";
-        case 4: return g_views.fuel_table_mode == 4 ? "Wheel Horsepower (HP)   Color code"
+        case 4: return g_views.fuel_table_mode == FuelTableMode::WheelPower ? "Wheel Horsepower (HP)   Color code"
                                                     : "Fuel Injection (ms)     Color code";
         default: return "";
     }
@@ -371,7 +356,7 @@ std::string colour_code_value_text(const MapPass& pass, int i) {
         case 1:
         case 2: return plat::format_picture("###", val) + kDegree;
         case 3: return plat::format_picture("##.#", val);
-        case 4: return plat::format_picture(g_views.fuel_table_mode == 4 ? "###" : "##.##", val);
+        case 4: return plat::format_picture(g_views.fuel_table_mode == FuelTableMode::WheelPower ? "###" : "##.##", val);
         default: return "";
     }
 }
@@ -390,7 +375,7 @@ void draw_colour_code_legend(const MapPass& pass) {
     print_key_hint("C", "] Color code");
     plat::locate(s.grid_row_origin, s.grid_column_origin + 108);
     plat::print(colour_code_heading(pass));
-    const int k = g_views.map_editor_on == -1 ? 1 : 2;
+    const int k = g_views.map_editor_on ? 1 : 2;
     for (int i = 0; i < 20; ++i) {
         plat::locate(s.grid_row_origin + 2 + k * (19 - i), s.grid_column_origin + 114);
         plat::print(colour_code_value_text(pass, i));
@@ -400,7 +385,7 @@ void draw_colour_code_legend(const MapPass& pass) {
 }
 
 void draw_graph3d_legend(const MapPass& pass) {
-    if (g_views.graph3d_colour_code != 0)
+    if (g_views.graph3d_colour_code)
         draw_graph_legend();
     else
         draw_colour_code_legend(pass);

@@ -29,10 +29,8 @@ void print_table_cell(int n, int p, double row, double col, const std::string& t
 
 // True when the finding under the cursor belongs to the page and is to be shown.
 bool finding_marked_on_page(const MapPass& pass);
-// The cell (N, P) and status colour of that finding.
-int finding_cell_n();
-int finding_cell_p();
-plat::Color finding_colour();
+// The status colour of the finding under the cursor (its cell: pass.finding_n, pass.finding_p).
+plat::Color finding_colour(const MapPass& pass);
 
 // The 2D graph of a page's quantity (after draw_map_key_panel).
 struct Graph2DLayout {

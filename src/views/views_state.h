@@ -8,18 +8,29 @@
 
 #include "platform/canvas.h"
 
-enum MapViewMode { ViewTable = 0, ViewGraph2D = 1, ViewGraph3D = 2 };
+// The view of a map page: table, 2D graph or 3D graph (saved as 0, 1, 2).
+enum class MapViewMode { ViewTable = 0, ViewGraph2D = 1, ViewGraph3D = 2 };
+using enum MapViewMode;
+// What page 3 shows of the correction map (saved as 0, 1, 2).
+enum class InjectorMapUnit { Correction = 0, Lambda = 1, AirFuelRatio = 2 };
+// The quantity page 4 shows (saved as 0..4).
+enum class FuelTableMode { BasePulse = 0, EffectivePulse = 1, InjectorDuty = 2, RealPulse = 3, WheelPower = 4 };
+// The injectors of page 4's duty table.
+enum class DutyInjectors { All = 0, Primaries = 1, Secondaries = 2 };
 
-// The view state shared by the four map pages (flags -1 / 0).
+// The view state shared by the four map pages. The options file saves the
+// flags among them as -1 for true and 0 for false.
 struct MapViewState {
-    int map_view_mode = 0;        // MapViewMode
-    int igt_split_view = 0;       // page 2 shows the split when -1
-    int injector_map_unit = 0;    // page 3: 0 correction, 1 lambda, 2 air-fuel ratio
-    int fuel_table_mode = 0;      // page 4: 0 base, 1 effective, 2 duty, 3 real pulse, 4 power
-    int duty_injector_view = 0;   // page 4 duty table: 0 all injectors, 1 primaries, 2 secondaries
-    int graph_markers = 0;        // -1: markers on the 2D curves
-    int graph3d_colour_code = 0;  // not 0: 3D lines in the series colours
-    int map_editor_on = 0, map_cursor_n = 0, map_cursor_p = 0, map_edits_pending = 0;
+    MapViewMode map_view_mode = ViewTable;
+    bool igt_split_view = false;  // page 2 shows the split
+    InjectorMapUnit injector_map_unit = InjectorMapUnit::Correction;
+    FuelTableMode fuel_table_mode = FuelTableMode::BasePulse;
+    DutyInjectors duty_injector_view = DutyInjectors::All;
+    bool graph_markers = false;        // markers on the 2D curves
+    bool graph3d_colour_code = false;  // 3D lines in the series colours
+    bool map_editor_on = false;
+    int map_cursor_n = 0, map_cursor_p = 0;
+    bool map_edits_pending = false;
 };
 
 // Line patterns of the curves.
@@ -36,7 +47,7 @@ struct ViewsState : MapViewState {
           graph3d_depth_step = 0;
     std::string graph3d_rpm_caption, graph3d_pim_caption;
     std::string clipboard_label;  // name of the map last copied to the clipboard, "" when none
-    int saved_map_view_mode = 0;
+    MapViewMode saved_map_view_mode = ViewTable;
 
     // Graph ranges: lowest and highest cell, then the rounded graph range.
     float igl_min = 0, igt_min = 0, split_min = 0, injector_correction_min = 0, base_fuel_min = 0,
@@ -73,8 +84,12 @@ extern ViewsState g_views;
 // What the main loop knows of the pass that the map views read.
 struct MapPass {
     int current_page = 0;       // 1..4 on the map pages
-    int scan_running = 0;       // -1 while a scan runs
-    int scan_finished = 0;      // -1 once a scan has finished (tweaking session)
-    int tweak_allowed = 0;      // -1 while the findings view is on
+    bool scan_running = false;   // a scan runs
+    bool scan_finished = false;  // a scan has finished (tweaking session)
+    bool tweak_allowed = false;  // the findings view of a finished scan is on
     float fuel_cut_pressure = 0;  // absolute kg/m2
+    // The finding under the cursor (when the cursor is on the table): its page,
+    // its cell (N, P; -1 outside) and its status (0 open, 1 tweaked, 2 masked).
+    bool finding_under_cursor = false;
+    int finding_page = 0, finding_n = -1, finding_p = -1, finding_status = 0;
 };

@@ -10,6 +10,7 @@
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
@@ -48,7 +49,7 @@ protected:
         plat::font_select(14);
         plat::image_cache_clear();
         plat::clear_keys();
-        g_main.scan_finished = 0;
+        g_main.scan_finished = false;
         g_config.config_fields_read = 16;
         plat::cls(0xFF000000);
     }
@@ -60,7 +61,7 @@ protected:
     }
     static void open_form() {
         press(kEnter);
-        ASSERT_EQ(g_config.config_editing, -1);
+        ASSERT_TRUE(g_config.config_editing);
     }
     // The text printed with its first cell at (x, y), "" when none was.
     static std::string text_at(int x, int y) {
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(CarConfigPage, ClosedFormShowsTheFileSetup) {
     press(kNone);
-    EXPECT_EQ(g_config.config_editing, 0);
+    EXPECT_FALSE(g_config.config_editing);
     EXPECT_EQ(plat::screen_row(9).substr(33), "Car configuration: User data " + std::string(23, ' ') +
                                                   "[Enter] Edit car configuration");
     EXPECT_EQ(text_at(528, 390), "Car Setup Details");
@@ -110,12 +111,12 @@ TEST_F(CarConfigPage, ArrowsOnTheSetupTab) {
     press(kDown);
     EXPECT_EQ(g_config.config_row, 0);
     EXPECT_EQ(plat::get_pixel(340, row_y(0) + 2), g_ui.colour_blue_alt);
-    ASSERT_EQ(g_config.car_config.fuel_map_certified, -1);
+    ASSERT_TRUE(g_config.car_config.fuel_map_certified);
     press(kRight);
     EXPECT_EQ(g_config.car_config.air_flow_mods, 6);
     EXPECT_EQ(g_datafile.config_name, "Modified Config");
-    EXPECT_EQ(g_config.config_changed, -1);
-    EXPECT_EQ(g_config.car_config.fuel_map_certified, 0);
+    EXPECT_TRUE(g_config.config_changed);
+    EXPECT_FALSE(g_config.car_config.fuel_map_certified);
     EXPECT_FALSE(plat::screen_contains("Certified Fuel Map"));
     EXPECT_EQ(text_at(672, row_y(0)), "Intake,DP,RC,CB,LSP");
     // The arrows frame the value: left glyph, its length plus two blanks, right glyph.
@@ -124,11 +125,11 @@ TEST_F(CarConfigPage, ArrowsOnTheSetupTab) {
     // At the top of the range nothing changes, yet the setup counts as changed.
     press(kRight);
     g_datafile.config_name = "My Config";
-    g_config.car_config.fuel_map_certified = -1;
+    g_config.car_config.fuel_map_certified = true;
     press(kRight);
     EXPECT_EQ(g_config.car_config.air_flow_mods, 7);
     EXPECT_EQ(g_datafile.config_name, "Modified Config");
-    EXPECT_EQ(g_config.car_config.fuel_map_certified, 0);
+    EXPECT_FALSE(g_config.car_config.fuel_map_certified);
 
     // Thermostat: Left from 1 to 0, the low-temperature text; Right up to 3, "Deleted".
     press(kDown);
@@ -147,7 +148,7 @@ TEST_F(CarConfigPage, ArrowsOnTheSetupTab) {
     press(kDown);
     EXPECT_EQ(text_at(672, row_y(2)), "Disabled");
     press(kLeft);
-    EXPECT_EQ(g_config.car_config.isc_valve_status, 0);
+    EXPECT_FALSE(g_config.car_config.isc_valve_status);
     EXPECT_EQ(text_at(672, row_y(2)), "Enabled");
     press(kDown);
     EXPECT_FALSE(plat::screen_contains("Not for stock coils"));
@@ -167,12 +168,12 @@ TEST_F(CarConfigPage, ArrowsOnTheSetupTab) {
 TEST_F(CarConfigPage, SessionOptionsTabAndTheTwoStepTab) {
     open_form();
     press(kRight);
-    EXPECT_EQ(g_config.config_tab, -1);
+    EXPECT_EQ(g_config.config_tab, ConfigTab::Options);
     EXPECT_EQ(text_at(528, 390), " Session Options ");
     EXPECT_EQ(text_at(488, 390), char(17) + std::string(25, ' ') + char(16));
     // Without the two-step request the tab bar stops here.
     press(kRight);
-    EXPECT_EQ(g_config.config_tab, -1);
+    EXPECT_EQ(g_config.config_tab, ConfigTab::Options);
     EXPECT_EQ(text_at(672, row_y(1)), "No");   // calibration done: "No"
     EXPECT_EQ(text_at(672, row_y(7)), "No");   // user data stored in the file
     EXPECT_EQ(text_at(672, row_y(8)), "Yes");  // the fixture's FC3S flag
@@ -182,24 +183,24 @@ TEST_F(CarConfigPage, SessionOptionsTabAndTheTwoStepTab) {
     for (int k = 0; k < 10; ++k) press(kDown);
     ASSERT_EQ(g_config.config_row, 9);
     EXPECT_EQ(text_at(704, row_y(9)), "");  // no square on the edited row
-    g_config.config_changed = 0;
+    g_config.config_changed = false;
     press(kRight);
-    EXPECT_EQ(g_config.session_toggles.two_step_requested, -1);
-    EXPECT_EQ(g_config.config_changed, -1);
+    EXPECT_TRUE(g_config.session_toggles.two_step_requested);
+    EXPECT_TRUE(g_config.config_changed);
     EXPECT_EQ(text_at(672, row_y(9)), "Yes");
 
     // The FC3S row is fixed for a 13B1 unit.
     press(kUp);
     g_datafile.ecu_model_text = "  13B1  ";
     press(kLeft);
-    EXPECT_EQ(g_config.car_config.fc3s_model, -1);
+    EXPECT_TRUE(g_config.car_config.fc3s_model);
     g_datafile.ecu_model_text = "13B-REW ";
     press(kLeft);
-    EXPECT_EQ(g_config.car_config.fc3s_model, 0);
+    EXPECT_FALSE(g_config.car_config.fc3s_model);
 
     for (int k = 0; k < 10; ++k) press(kUp);
     press(kRight);
-    EXPECT_EQ(g_config.config_tab, -2);
+    EXPECT_EQ(g_config.config_tab, ConfigTab::Launch);
     EXPECT_EQ(text_at(496, 390), " Two Step launch control ");
     EXPECT_EQ(text_at(672, row_y(0)), " 6800 RPM");  // rpm_axis(16)
     EXPECT_EQ(text_at(672, row_y(1)), " + 0" + std::string(1, char(248)));
@@ -208,22 +209,22 @@ TEST_F(CarConfigPage, SessionOptionsTabAndTheTwoStepTab) {
     EXPECT_EQ(text_at(672, row_y(6)), " 8300 RPM");
     press(kLeft);
     press(kLeft);
-    EXPECT_EQ(g_config.config_tab, 0);
+    EXPECT_EQ(g_config.config_tab, ConfigTab::Setup);
 
     // A file that already carries a launch map: row 9 is fixed and the third tab stays shut.
-    g_config.session_toggles.two_step_requested = 0;
-    g_config.car_config.two_step_launch = -1;
+    g_config.session_toggles.two_step_requested = false;
+    g_config.car_config.two_step_launch = true;
     press(kRight);
     for (int k = 0; k < 10; ++k) press(kDown);
     press(kRight);
-    EXPECT_EQ(g_config.session_toggles.two_step_requested, 0);
+    EXPECT_FALSE(g_config.session_toggles.two_step_requested);
     EXPECT_EQ(text_at(720, row_y(9)), "Already set!");
     EXPECT_TRUE(plat::screen_contains("Drag Racing Map"));
     EXPECT_EQ(plat::get_pixel(795, 353), g_ui.colour_purple);
-    g_config.session_toggles.two_step_requested = -1;
+    g_config.session_toggles.two_step_requested = true;
     for (int k = 0; k < 10; ++k) press(kUp);
     press(kRight);
-    EXPECT_EQ(g_config.config_tab, -1);
+    EXPECT_EQ(g_config.config_tab, ConfigTab::Options);
 }
 
 TEST_F(CarConfigPage, LaunchRowsKeepTheirLimits) {
@@ -246,8 +247,8 @@ TEST_F(CarConfigPage, LaunchRowsKeepTheirLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("row " + std::to_string(c.row) + " from " + std::to_string(c.start));
-        g_config.config_editing = -1;
-        g_config.config_tab = -2;
+        g_config.config_editing = true;
+        g_config.config_tab = ConfigTab::Launch;
         g_config.config_row = c.row;
         g_config.launch_pim_row_low = 12;
         g_config.launch_pim_row_high = 14;
@@ -270,60 +271,60 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
     EXPECT_EQ(g_datafile.config_name, "Mazda stock config");
     EXPECT_EQ(g_config.car_config.air_flow_mods, 0);
     EXPECT_EQ(g_config.car_config.thermostat_type, 2);
-    EXPECT_EQ(g_config.car_config.boost_limiter, 0);
-    EXPECT_EQ(g_config.car_config.fuel_map_certified, 0);
-    EXPECT_EQ(g_config.car_config.fc3s_model, -1);  // not part of the setup
+    EXPECT_FALSE(g_config.car_config.boost_limiter);
+    EXPECT_FALSE(g_config.car_config.fuel_map_certified);
+    EXPECT_TRUE(g_config.car_config.fc3s_model);  // not part of the setup
 
     // S saves the setup, closes the form and throws the findings away.
     press(kDown);
     press(kRight);
-    g_main.finding_total = 3;
-    g_main.finding_status[2] = 1;
-    g_main.scan_finished = -1;
+    g_findings.finding_total = 3;
+    g_findings.findings[2].status = FindingTweaked;
+    g_main.scan_finished = true;
     press(ch('S'));
     EXPECT_EQ(plat::read_file("Resources/Myconfig.bin"), car_config_file_text());
-    EXPECT_EQ(g_config.config_editing, 0);
+    EXPECT_FALSE(g_config.config_editing);
     EXPECT_EQ(g_config.config_row, -1);
     EXPECT_EQ(g_datafile.config_name, "My Config");
     EXPECT_EQ(g_config.config_fields_read, 100);
-    EXPECT_EQ(g_config.config_changed, -1);
-    EXPECT_EQ(g_main.finding_total, 0);
-    EXPECT_EQ(g_main.finding_status[2], 0);
-    EXPECT_EQ(g_main.scan_finished, 0);
+    EXPECT_TRUE(g_config.config_changed);
+    EXPECT_EQ(g_findings.finding_total, 0);
+    EXPECT_EQ(g_findings.findings[2].status, FindingOpen);
+    EXPECT_FALSE(g_main.scan_finished);
 
     // R reloads it (and the fuel map is no longer certified).
     open_form();
     press(ch('M'));
-    g_config.car_config.fuel_map_certified = -1;
+    g_config.car_config.fuel_map_certified = true;
     press(ch('R'));
     EXPECT_EQ(g_config.car_config.air_flow_mods, 1);
     EXPECT_EQ(g_datafile.config_name, "My Config");
-    EXPECT_EQ(g_config.car_config.fuel_map_certified, 0);
+    EXPECT_FALSE(g_config.car_config.fuel_map_certified);
 
     // M, R and S act only on the first tab while editing.
     press(kRight);
-    ASSERT_EQ(g_config.config_tab, -1);
+    ASSERT_EQ(g_config.config_tab, ConfigTab::Options);
     press(ch('M'));
     EXPECT_EQ(g_config.car_config.air_flow_mods, 1);
     press(ch('S'));
-    EXPECT_EQ(g_config.config_editing, -1);
+    EXPECT_TRUE(g_config.config_editing);
 }
 
 // "R" without a saved setup: the prompt shows and the open form stays open.
 TEST_F(CarConfigPage, FirstRunPromptOpensTheFormButNeverClosesIt) {
-    g_config.config_incomplete = -1;
+    g_config.config_incomplete = true;
     press(kNone);
     EXPECT_EQ(g_ui.message_text,
               " Please confirm the new setup options and [S]ave your updated car config.");
-    EXPECT_EQ(g_config.config_editing, -1);
-    EXPECT_EQ(g_config.config_incomplete, 0);
+    EXPECT_TRUE(g_config.config_editing);
+    EXPECT_FALSE(g_config.config_incomplete);
     g_ui.message_text.clear();
 
     press(ch('R'));  // no Myconfig.bin
-    EXPECT_EQ(g_config.config_incomplete, -1);
+    EXPECT_TRUE(g_config.config_incomplete);
     EXPECT_EQ(g_config.config_fields_read, 0);
     press(kNone);
-    EXPECT_EQ(g_config.config_editing, -1);
+    EXPECT_TRUE(g_config.config_editing);
     EXPECT_FALSE(g_ui.message_text.empty());
     EXPECT_EQ(plat::get_pixel(340, row_y(0) + 2), g_ui.colour_background);
 }
@@ -331,39 +332,39 @@ TEST_F(CarConfigPage, FirstRunPromptOpensTheFormButNeverClosesIt) {
 // Enter in and out: the session options are saved and the file decoded again on
 // the way out; unsaved tweaks or map edits are given up only after "Y".
 TEST_F(CarConfigPage, EnterAsksBeforeUnsavedChangesAreLost) {
-    g_main.finding_total = 4;
-    g_main.finding_page[1] = 3;
-    g_pages.soft_cut_rev_requested = -1;
+    g_findings.finding_total = 4;
+    g_findings.findings[1].page = 3;
+    g_pages.soft_cut_rev_requested = true;
     open_form();
-    EXPECT_EQ(g_main.finding_total, 0);
-    EXPECT_EQ(g_main.finding_page[1], 0);
-    EXPECT_EQ(g_pages.soft_cut_rev_requested, 0);
+    EXPECT_EQ(g_findings.finding_total, 0);
+    EXPECT_EQ(g_findings.findings[1].page, 0);
+    EXPECT_FALSE(g_pages.soft_cut_rev_requested);
     EXPECT_FALSE(fs::exists("Resources/Options.bin"));
 
     g_datafile.igl_map(0, 0) += 5;  // as a hand edit would
-    g_views.map_view_mode = 2;
+    g_views.map_view_mode = ViewGraph3D;
     press(kEnter);
-    EXPECT_EQ(g_config.config_editing, 0);
+    EXPECT_FALSE(g_config.config_editing);
     EXPECT_EQ(plat::read_file("Resources/Options.bin"), session_options_file_text());
     EXPECT_EQ(g_datafile.igl_map, g_datafile.igl_map_loaded);
 
     // With unsaved tweaks: "N" keeps everything as it was.
-    g_main.unsaved_tweaks = -1;
+    g_main.unsaved_tweaks = true;
     g_datafile.igl_map(0, 0) += 5;
     plat::keys_script({{0.01, plat::Key::ch('n')}});
     press(kEnter);
     EXPECT_EQ(g_main.key_pressed, kNone);
-    EXPECT_EQ(g_config.config_editing, 0);
-    EXPECT_EQ(g_main.unsaved_tweaks, -1);
+    EXPECT_FALSE(g_config.config_editing);
+    EXPECT_TRUE(g_main.unsaved_tweaks);
     EXPECT_NE(g_datafile.igl_map, g_datafile.igl_map_loaded);
 
     // "Y" goes on; the decode clears both flags.
-    g_views.map_edits_pending = -1;
+    g_views.map_edits_pending = true;
     plat::keys_script({{0.01, plat::Key::ch('y')}});
     press(kEnter);
-    EXPECT_EQ(g_config.config_editing, -1);
-    EXPECT_EQ(g_main.unsaved_tweaks, 0);
-    EXPECT_EQ(g_views.map_edits_pending, 0);
+    EXPECT_TRUE(g_config.config_editing);
+    EXPECT_FALSE(g_main.unsaved_tweaks);
+    EXPECT_FALSE(g_views.map_edits_pending);
     EXPECT_EQ(g_datafile.igl_map, g_datafile.igl_map_loaded);
 }
 
@@ -393,9 +394,9 @@ TEST_F(CarConfigPage, SavedSetupTravelsInRecordAD) {
     const CarConfig& back = g_config.car_config;
     EXPECT_EQ(back.air_flow_mods, saved.air_flow_mods);
     EXPECT_EQ(back.thermostat_type, 1);
-    EXPECT_EQ(back.boost_limiter, -1);
-    EXPECT_EQ(back.isc_valve_status, 0);
-    EXPECT_EQ(back.fc3s_model, -1);
+    EXPECT_TRUE(back.boost_limiter);
+    EXPECT_FALSE(back.isc_valve_status);
+    EXPECT_TRUE(back.fc3s_model);
     set_palette();
     press(kNone);
     EXPECT_TRUE(plat::screen_contains(" User data "));
@@ -426,13 +427,13 @@ TEST_F(CarConfigPage, CarPictures) {
     fs::copy_file(res / "carongrey93b.jpg", "Resources/carongrey93b.jpg");
     fs::copy_file(res / "carongreyrx7fc3s.jpg", "Resources/carongreyrx7fc3s.jpg");
     fs::copy_file(res / "carongreydrag.jpg", "Resources/carongreydrag.jpg");
-    g_config.car_config.fc3s_model = 0;
+    g_config.car_config.fc3s_model = false;
     press(kNone);
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongrey93b.jpg", px, py));
-    g_config.car_config.fc3s_model = -1;
+    g_config.car_config.fc3s_model = true;
     press(kNone);
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongreyrx7fc3s.jpg", px, py));
-    g_config.car_config.two_step_launch = -1;
+    g_config.car_config.two_step_launch = true;
     press(kNone);
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongreydrag.jpg", px, py));
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "../support/temp_folder.h"
@@ -18,6 +19,14 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
+
+// A field as the files hold it: a flag as -1 (true) or 0, a mode as its number.
+int num(bool flag) { return flag ? -1 : 0; }
+template <class E>
+    requires std::is_enum_v<E>
+int num(E mode) {
+    return int(mode);
+}
 
 // A fresh program state in a scratch folder with Resources/.
 class SettingsFiles : public ::testing::Test {
@@ -46,10 +55,10 @@ TEST_F(SettingsFiles, MyconfigBytesAfterSave) {
     c = CarConfig{};
     c.air_flow_mods = 7;
     c.thermostat_type = 1;
-    c.isc_valve_status = -1;
+    c.isc_valve_status = true;
     c.ignition_type = 3;
-    c.intercooler_type = -1;
-    c.fc3s_model = -1;  // travels only in the data file
+    c.intercooler_type = true;
+    c.fc3s_model = true;  // travels only in the data file
     save_car_config();
     std::string want = zone(" 7") + zone(" 1") + zone("-1") + zone(" 3");
     for (int k = 4; k < 15; ++k) want += zone(" 0");
@@ -60,9 +69,9 @@ TEST_F(SettingsFiles, MyconfigBytesAfterSave) {
 
 TEST_F(SettingsFiles, OptionsBytesAfterSaveWithTheLoneCarriageReturn) {
     SessionOptions& o = g_config.session_options;
-    o.allow_negative_split = -1;
+    o.allow_negative_split = true;
     o.boost_tune_level = 2;
-    g_views.fuel_table_mode = 3;
+    g_views.fuel_table_mode = FuelTableMode::RealPulse;
     g_update_status.last_update_check = "02-30-2024";
     g_config.launch_igl = -25;
     g_config.launch_hard_cut_rpm = 10200;
@@ -81,13 +90,13 @@ TEST_F(SettingsFiles, WhatIsSavedReadsBack) {
     c.air_flow_mods = 4;
     c.thermostat_type = 0;
     c.ignition_type = 1;
-    c.turbo_setup = c.water_injection = c.radiator_size = -1;
+    c.turbo_setup = c.water_injection = c.radiator_size = true;
     const CarConfig saved = c;
     save_car_config();
     SessionOptions& o = g_config.session_options;
-    g_views.map_view_mode = 2;
-    g_views.graph_markers = 0;
-    o.idle_tune_emissions = -1;
+    g_views.map_view_mode = ViewGraph3D;
+    g_views.graph_markers = false;
+    o.idle_tune_emissions = true;
     g_update_status.last_update_check = "11-05-2025";
     g_config.launch_rpm_column = 9;
     g_config.launch_pim_row_low = 5;
@@ -100,21 +109,21 @@ TEST_F(SettingsFiles, WhatIsSavedReadsBack) {
     load_saved_car_config();
     load_session_options();
     EXPECT_EQ(g_config.config_fields_read, 16);
-    EXPECT_EQ(g_config.config_incomplete, 0);
+    EXPECT_FALSE(g_config.config_incomplete);
     EXPECT_EQ(g_datafile.config_name, "My Config");
     const CarConfig& r = g_config.car_config;
     EXPECT_EQ(r.air_flow_mods, saved.air_flow_mods);
     EXPECT_EQ(r.thermostat_type, saved.thermostat_type);
     EXPECT_EQ(r.ignition_type, saved.ignition_type);
-    EXPECT_EQ(r.turbo_setup, -1);
-    EXPECT_EQ(r.water_injection, -1);
-    EXPECT_EQ(r.radiator_size, -1);
-    EXPECT_EQ(r.fuel_octane, 0);
+    EXPECT_TRUE(r.turbo_setup);
+    EXPECT_TRUE(r.water_injection);
+    EXPECT_TRUE(r.radiator_size);
+    EXPECT_FALSE(r.fuel_octane);
     const SessionOptions& ro = g_config.session_options;
-    EXPECT_EQ(g_views.map_view_mode, 2);
-    EXPECT_EQ(g_views.graph_markers, 0);
-    EXPECT_EQ(ro.idle_tune_emissions, -1);
-    EXPECT_EQ(ro.cruise_tune_performance, -1);
+    EXPECT_EQ(g_views.map_view_mode, ViewGraph3D);
+    EXPECT_FALSE(g_views.graph_markers);
+    EXPECT_TRUE(ro.idle_tune_emissions);
+    EXPECT_TRUE(ro.cruise_tune_performance);
     EXPECT_EQ(g_update_status.last_update_check, "11-05-2025");
     EXPECT_EQ(g_update_status.update_check_month, 11);
     EXPECT_EQ(g_update_status.update_check_day, 5);
@@ -145,22 +154,22 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkMyconfig) {
         if (c.present) put("Myconfig.bin", c.bytes);
         g_config.car_config = CarConfig{};
         g_config.car_config.thermostat_type = 2;
-        g_config.car_config.radiator_size = -1;
-        g_config.config_incomplete = 0;
+        g_config.car_config.radiator_size = true;
+        g_config.config_incomplete = false;
         load_saved_car_config();
         EXPECT_EQ(g_config.config_fields_read, c.fields_read);
-        EXPECT_EQ(g_config.config_incomplete, -1);
+        EXPECT_TRUE(g_config.config_incomplete);
         EXPECT_EQ(g_datafile.config_name, "My Config");
         const CarConfig& r = g_config.car_config;
-        EXPECT_EQ(r.radiator_size, -1);  // never reached: kept
+        EXPECT_TRUE(r.radiator_size);  // never reached: kept
         EXPECT_TRUE(r.air_flow_mods >= 0 && r.air_flow_mods <= 7);
         EXPECT_TRUE(r.thermostat_type >= 0 && r.thermostat_type <= 3);
         EXPECT_TRUE(r.ignition_type >= 0 && r.ignition_type <= 3);
-        EXPECT_TRUE(r.isc_valve_status == 0 || r.isc_valve_status == -1);
+        EXPECT_TRUE(!r.isc_valve_status || r.isc_valve_status);
         if (std::string(c.name) == "truncated") {
             EXPECT_EQ(r.air_flow_mods, 6);
             EXPECT_EQ(r.thermostat_type, 3);
-            EXPECT_EQ(r.isc_valve_status, -1);
+            EXPECT_TRUE(r.isc_valve_status);
         }
     }
 }
@@ -179,29 +188,29 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkOptions) {
 
     load_session_options();  // missing
     EXPECT_EQ(g_update_status.last_update_check, "Never");
-    EXPECT_EQ(g_views.fuel_table_mode, 1);
-    EXPECT_EQ(g_views.graph_markers, -1);
-    EXPECT_EQ(g_config.session_toggles.map_calibration_done, -1);
-    EXPECT_EQ(g_config.session_toggles.store_config_in_file, -1);
+    EXPECT_EQ(g_views.fuel_table_mode, FuelTableMode::EffectivePulse);
+    EXPECT_TRUE(g_views.graph_markers);
+    EXPECT_TRUE(g_config.session_toggles.map_calibration_done);
+    EXPECT_TRUE(g_config.session_toggles.store_config_in_file);
     defaults_of_the_launch();
 
     put("Options.bin", "");
     load_session_options();
     EXPECT_EQ(g_update_status.last_update_check, "Never");
-    EXPECT_EQ(o.cruise_tune_performance, -1);
+    EXPECT_TRUE(o.cruise_tune_performance);
     defaults_of_the_launch();
 
     // Ends after field 10: fields 11 to 19 keep their start-up values.
     put("Options.bin", "-1 0 2 0 1 0 2 0 -1 0\r\n");
     load_session_options();
-    EXPECT_EQ(o.allow_negative_split, -1);
-    EXPECT_EQ(o.cruise_tune_performance, 0);
+    EXPECT_TRUE(o.allow_negative_split);
+    EXPECT_FALSE(o.cruise_tune_performance);
     EXPECT_EQ(o.boost_tune_level, 2);
-    EXPECT_EQ(g_views.map_view_mode, 1);
-    EXPECT_EQ(g_views.injector_map_unit, 2);
-    EXPECT_EQ(g_views.fuel_table_mode, 0);
-    EXPECT_EQ(g_views.graph3d_colour_code, -1);
-    EXPECT_EQ(g_views.graph_markers, 0);
+    EXPECT_EQ(g_views.map_view_mode, ViewGraph2D);
+    EXPECT_EQ(g_views.injector_map_unit, InjectorMapUnit::AirFuelRatio);
+    EXPECT_EQ(g_views.fuel_table_mode, FuelTableMode::BasePulse);
+    EXPECT_TRUE(g_views.graph3d_colour_code);
+    EXPECT_FALSE(g_views.graph_markers);
     EXPECT_EQ(g_update_status.last_update_check, "Never");
     defaults_of_the_launch();
 
@@ -209,7 +218,7 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkOptions) {
     load_session_options();
     EXPECT_EQ(g_update_status.last_update_check, "Never");
     EXPECT_TRUE(o.boost_tune_level >= 0 && o.boost_tune_level <= 2);
-    EXPECT_TRUE(g_views.fuel_table_mode >= 0 && g_views.fuel_table_mode <= 3);
+    EXPECT_TRUE(int(g_views.fuel_table_mode) >= 0 && int(g_views.fuel_table_mode) <= 3);
     EXPECT_TRUE(g_config.launch_hard_cut_rpm >= 8100);
     EXPECT_TRUE(g_config.launch_pim_row_low >= 5 && g_config.launch_pim_row_low <= 16);
 }
@@ -263,10 +272,10 @@ TEST_F(SettingsFiles, RangeRules) {
             load_session_options();
             const SessionOptions& o = g_config.session_options;
             const ConfigState& g = g_config;
-            const int got[20] = {0, o.allow_negative_split, o.cruise_tune_performance,
-                                 o.boost_tune_level, o.ignore_imported_target, g_views.map_view_mode,
-                                 g_views.igt_split_view, g_views.injector_map_unit, g_views.fuel_table_mode,
-                                 g_views.graph3d_colour_code, g_views.graph_markers, 0, o.idle_tune_emissions,
+            const int got[20] = {0, num(o.allow_negative_split), num(o.cruise_tune_performance),
+                                 o.boost_tune_level, num(o.ignore_imported_target), num(g_views.map_view_mode),
+                                 num(g_views.igt_split_view), num(g_views.injector_map_unit), num(g_views.fuel_table_mode),
+                                 num(g_views.graph3d_colour_code), num(g_views.graph_markers), 0, num(o.idle_tune_emissions),
                                  g.launch_rpm_column, g.launch_igl, g.launch_igt_split,
                                  g.launch_pim_row_low, g.launch_pim_row_high,
                                  g.launch_fuel_enrichment, g.launch_hard_cut_rpm};
@@ -275,12 +284,12 @@ TEST_F(SettingsFiles, RangeRules) {
             put("Myconfig.bin", line);
             load_saved_car_config();
             const CarConfig& r = g_config.car_config;
-            const int got[17] = {0, r.air_flow_mods, r.thermostat_type, r.isc_valve_status,
-                                 r.ignition_type, r.fuel_octane, r.turbo_setup,
-                                 r.iat_sensor_location, r.fuel_rail_temp_sensor,
-                                 r.water_injection, r.oil_metering, r.boost_limiter,
-                                 r.lower_intake_manifold, r.flywheel_type,
-                                 r.turbo_heat_shields, r.radiator_size, r.intercooler_type};
+            const int got[17] = {0, r.air_flow_mods, r.thermostat_type, num(r.isc_valve_status),
+                                 r.ignition_type, num(r.fuel_octane), num(r.turbo_setup),
+                                 num(r.iat_sensor_location), num(r.fuel_rail_temp_sensor),
+                                 num(r.water_injection), num(r.oil_metering), num(r.boost_limiter),
+                                 num(r.lower_intake_manifold), num(r.flywheel_type),
+                                 num(r.turbo_heat_shields), num(r.radiator_size), num(r.intercooler_type)};
             EXPECT_EQ(got[c.field], c.want);
             EXPECT_EQ(g_config.config_fields_read, 16);
         }

@@ -43,7 +43,7 @@ TEST(DataFileDecoder, FlatCorrectionMapIsRecalced) {
     for (const char* id : {"86", "87", "88", "89"})
         for (int k = 0; k < 100; ++k) f.set_byte(id, k, 0x80);
     ASSERT_TRUE(dftest::load(f.text()));
-    EXPECT_EQ(g_datafile.map_recalced, -1);
+    EXPECT_TRUE(g_datafile.map_recalced);
 }
 
 struct AxisCase {
@@ -61,8 +61,8 @@ TEST_P(DataFileAxes, BoostRows) {
     ASSERT_TRUE(dftest::load(f.text()));
     EXPECT_EQ(g_datafile.boost_row, c.boost_row);
     EXPECT_EQ(g_datafile.high_boost_row, c.high_boost_row);
-    EXPECT_EQ(g_datafile.pim_scaling_corrupt, c.corrupt);
-    EXPECT_EQ(g_datafile.pim_scaling_suspect, c.suspect);
+    EXPECT_EQ(g_datafile.pim_scaling_corrupt, c.corrupt != 0);
+    EXPECT_EQ(g_datafile.pim_scaling_suspect, c.suspect != 0);
 }
 
 const AxisCase kAxes[] = {
@@ -108,7 +108,7 @@ TEST(DataFileDecoder, SettingsSpotChecks) {
     f.set_word("8E", 0, 62);
     ASSERT_TRUE(dftest::load(f.text()));
     const DataFileState& d = g_datafile;
-    EXPECT_EQ(d.special_function_on, (std::array<int, 5>{1, 1, 0, 1, 0}));
+    EXPECT_EQ(d.special_function_on, (std::array<bool, 5>{true, true, false, true, false}));
     EXPECT_EQ(d.boost_sensor_index, 4);
     EXPECT_EQ(d.global_injection_adj_rpm[7], 100);
     EXPECT_EQ(d.global_injection_adj_rpm[0], 102.734375f);
@@ -156,7 +156,7 @@ TEST(DataFileDecoder, CarConfigurationPacksBackIntoRecordAD) {
 
     // Every field set: the bit table, packed and unpacked again.
     dftest::fresh_state();
-    CarConfig all{7, 3, -1, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    CarConfig all{7, 3, true, 3, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true};
     ASSERT_TRUE(dftest::load(f.text()));
     g_config.car_config = all;
     encode_records();
@@ -166,12 +166,12 @@ TEST(DataFileDecoder, CarConfigurationPacksBackIntoRecordAD) {
     EXPECT_EQ(g_config.car_config.air_flow_mods, 7);
     EXPECT_EQ(g_config.car_config.thermostat_type, 3);
     EXPECT_EQ(g_config.car_config.ignition_type, 3);
-    EXPECT_EQ(g_config.car_config.intercooler_type, -1);
-    EXPECT_EQ(g_config.car_config.water_injection, -1);
-    EXPECT_EQ(g_config.car_config.two_step_launch, -1);
-    EXPECT_EQ(g_config.car_config.fuel_map_certified, -1);
+    EXPECT_TRUE(g_config.car_config.intercooler_type);
+    EXPECT_TRUE(g_config.car_config.water_injection);
+    EXPECT_TRUE(g_config.car_config.two_step_launch);
+    EXPECT_TRUE(g_config.car_config.fuel_map_certified);
 
-    g_config.session_toggles.store_config_in_file = 0;
+    g_config.session_toggles.store_config_in_file = false;
     encode_records();
     EXPECT_EQ(g_datafile.data_file_records[record_slot_of("AD")], "AD2020202020202020");
 }

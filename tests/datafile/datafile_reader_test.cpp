@@ -227,20 +227,20 @@ TEST(DataFileReader, AcceptedFileTakesTheCarConfigurationOfRecordAD) {
     ASSERT_TRUE(dftest::load(FileBuilder().text()));
     const CarConfig& c = g_config.car_config;
     EXPECT_EQ(g_datafile.config_name, "User data");
-    EXPECT_EQ(c.fc3s_model, -1);
-    EXPECT_EQ(c.two_step_launch, 0);
-    EXPECT_EQ(c.flywheel_type, -1);
-    EXPECT_EQ(c.lower_intake_manifold, 0);
-    EXPECT_EQ(c.fuel_map_certified, -1);
+    EXPECT_TRUE(c.fc3s_model);
+    EXPECT_FALSE(c.two_step_launch);
+    EXPECT_TRUE(c.flywheel_type);
+    EXPECT_FALSE(c.lower_intake_manifold);
+    EXPECT_TRUE(c.fuel_map_certified);
     EXPECT_EQ(c.ignition_type, 2);
     EXPECT_EQ(c.air_flow_mods, 5);
     EXPECT_EQ(c.thermostat_type, 1);
-    EXPECT_EQ(c.boost_limiter, -1);
-    EXPECT_EQ(c.oil_metering, 0);
-    EXPECT_EQ(c.isc_valve_status, -1);
-    EXPECT_EQ(c.fuel_octane, -1);
-    EXPECT_EQ(c.water_injection, -1);
-    EXPECT_EQ(c.turbo_setup, 0);
+    EXPECT_TRUE(c.boost_limiter);
+    EXPECT_FALSE(c.oil_metering);
+    EXPECT_TRUE(c.isc_valve_status);
+    EXPECT_TRUE(c.fuel_octane);
+    EXPECT_TRUE(c.water_injection);
+    EXPECT_FALSE(c.turbo_setup);
     EXPECT_EQ(g_datafile.car_config_text, std::string("1z~]u"));
 }
 
@@ -264,7 +264,7 @@ TEST(DataFileReader, FC3SModelTextSetsTheFlag) {
     f.r("AD") = "AD2020202020202020";
     f.set_text("F3", 0, "  13B1  ");
     ASSERT_TRUE(dftest::load(f.text()));
-    EXPECT_EQ(g_config.car_config.fc3s_model, -1);
+    EXPECT_TRUE(g_config.car_config.fc3s_model);
 }
 
 }  // namespace

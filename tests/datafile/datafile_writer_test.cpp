@@ -115,7 +115,7 @@ TEST(DataFileEncoding, ValuesAreClampedNeverWrapped) {
 TEST(DataFileEncoding, SwitchBytesFollowTheSpecialFunctions) {
     ASSERT_TRUE(dftest::load(FileBuilder().text()));
     std::string ab_tail = record("AB").substr(4), aa_tail = record("AA").substr(4);
-    g_datafile.special_function_on = {1, 1, 0, 1, 0};
+    g_datafile.special_function_on = {true, true, false, true, false};
     encode_records();
     EXPECT_EQ(record("D6").substr(0, 12), "D60000FF00FF");
     EXPECT_EQ(record("AB").substr(0, 4), "AB00");
@@ -123,7 +123,7 @@ TEST(DataFileEncoding, SwitchBytesFollowTheSpecialFunctions) {
     EXPECT_EQ(record("A9").substr(0, 4), "A9FF");
     EXPECT_EQ(record("AA"), "AA00" + aa_tail);
     EXPECT_EQ(record("AB").substr(4), ab_tail);
-    g_datafile.special_function_on[0] = 0;
+    g_datafile.special_function_on[0] = false;
     encode_records();
     EXPECT_EQ(record("AB").substr(0, 4), "ABFF");
 }
@@ -162,15 +162,15 @@ TEST(DataFilePreprocess, CorrectionMergeSkipsCellsBeyondTheLimit) {
     d.injector_correction_map(0, 0) = 1.4f;
     d.base_fuel_map(1, 0) = 10;
     d.injector_correction_map(1, 0) = 1.5f;
-    g_pages.recalc_on_export = -1;
-    g_config.session_toggles.recalc_fuel_map = -1;
+    g_pages.recalc_on_export = true;
+    g_config.session_toggles.recalc_fuel_map = true;
     preprocess_maps();
     EXPECT_EQ(d.base_fuel_map(0, 0), 200);
     EXPECT_EQ(d.injector_correction_map(0, 0), 1.4f);
     EXPECT_EQ(d.base_fuel_map(1, 0), 15);
     EXPECT_EQ(d.injector_correction_map(1, 0), 1);
-    EXPECT_EQ(g_pages.recalc_on_export, 0);
-    EXPECT_EQ(g_config.session_toggles.recalc_fuel_map, 0);
+    EXPECT_FALSE(g_pages.recalc_on_export);
+    EXPECT_FALSE(g_config.session_toggles.recalc_fuel_map);
 }
 
 // A flat base map of 2 ms without correction, warm-up break points 5000 and
@@ -192,12 +192,12 @@ void warm_up_merge_file(float low, float high) {
 TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
     warm_up_merge_file(1.1f, 1.0f);
     DataFileState& d = g_datafile;
-    g_pages.water_factor_merge_low = -1;
+    g_pages.water_factor_merge_low = true;
     preprocess_maps();
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 4), 2.2f);   // 5000: low factor only, once
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 9), 2.1f);   // 10000: halfway, 1.05
     EXPECT_FLOAT_EQ(d.base_fuel_map(3, 14), 2.0f);  // 15000: high factor
-    EXPECT_EQ(g_pages.water_factor_merge_low, 0);
+    EXPECT_FALSE(g_pages.water_factor_merge_low);
 }
 
 // Only the column whose merge request is set is folded into the base map; the
@@ -207,13 +207,13 @@ TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
 TEST(DataFilePreprocess, WarmUpMergeFoldsOnlyTheRequestedColumns) {
     struct Case {
         const char* name;
-        int low, high;              // merge requests
+        bool low, high;             // merge requests
         float p4, p9, p14, p19;     // base pulse at PIM 5000, 10000, 15000, 20000
     };
     const Case cases[] = {
-        {"low column only: boost rows unchanged", -1, 0, 2.2f, 2.1f, 2.0f, 2.0f},
-        {"high column only", 0, -1, 2.0f, 2.2f, 2.4f, 2.4f},
-        {"both columns", -1, -1, 2.2f, 2.3f, 2.4f, 2.4f},
+        {"low column only: boost rows unchanged", true, false, 2.2f, 2.1f, 2.0f, 2.0f},
+        {"high column only", false, true, 2.0f, 2.2f, 2.4f, 2.4f},
+        {"both columns", true, true, 2.2f, 2.3f, 2.4f, 2.4f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,8 +226,8 @@ TEST(DataFilePreprocess, WarmUpMergeFoldsOnlyTheRequestedColumns) {
         EXPECT_FLOAT_EQ(d.base_fuel_map(7, 9), c.p9);
         EXPECT_FLOAT_EQ(d.base_fuel_map(7, 14), c.p14);
         EXPECT_FLOAT_EQ(d.base_fuel_map(7, 19), c.p19);
-        EXPECT_EQ(g_pages.water_factor_merge_low, 0);
-        EXPECT_EQ(g_pages.water_factor_merge_high, 0);
+        EXPECT_FALSE(g_pages.water_factor_merge_low);
+        EXPECT_FALSE(g_pages.water_factor_merge_high);
     }
 }
 
@@ -237,10 +237,10 @@ TEST(DataFilePreprocess, InjectorRescaleIsAppliedOnce) {
     d.base_fuel_map(5, 5) = 4;
     d.injector_data_loaded[0] = d.injector_data_loaded[1] = 1000;
     d.injector_data[0] = d.injector_data[1] = 2000;
-    g_pages.injector_rescale_pending = -1;
+    g_pages.injector_rescale_pending = true;
     preprocess_maps();
     EXPECT_EQ(d.base_fuel_map(5, 5), 2);
-    EXPECT_EQ(g_pages.injector_rescale_pending, 0);
+    EXPECT_FALSE(g_pages.injector_rescale_pending);
     preprocess_maps();
     EXPECT_EQ(d.base_fuel_map(5, 5), 2);
 }
@@ -251,16 +251,16 @@ TEST(DataFilePreprocess, BoostOffsetRegenerationPasses) {
     DataFileState& d = g_datafile;
     for (int n = 0; n < 20; ++n)
         for (int p = 0; p < 20; ++p) d.injector_correction_map(n, p) = 1;
-    g_pages.boost_offset_changed = -1;
-    g_pages.boost_calibration_mode = -1;
+    g_pages.boost_offset_changed = true;
+    g_pages.boost_calibration_mode = true;
     g_pages.boost_reading_mmhg = 98;
     d.boost_sensor_offset = 2.0f;
     d.boost_target_kgcm2 = {0.5f, 1.0f, 1.9f, 2.0f};
     preprocess_maps();
     EXPECT_EQ(d.min_pim_step_mmhg, 73);
     EXPECT_EQ(d.pim_shift_mmhg, 27);
-    EXPECT_EQ(g_pages.boost_calibration_mode, 0);
-    EXPECT_EQ(g_pages.boost_offset_changed, -1);
+    EXPECT_FALSE(g_pages.boost_calibration_mode);
+    EXPECT_TRUE(g_pages.boost_offset_changed);
     EXPECT_FLOAT_EQ(d.boost_target_kgcm2[0], 0.65f);  // 98 mmHg = 0.133 kg/cm2, 3 steps of 0.05
     EXPECT_FLOAT_EQ(d.boost_target_kgcm2[2], 2.0f);   // capped at the sensor's ceiling
 }
@@ -271,9 +271,9 @@ TEST(DataFilePreprocess, BoostOffsetRegenerationEndsWithAStepBelowOneUnit) {
     for (int x = 0; x < 20; ++x) f.set_word("8A", 2 * x, 5000 + 12 * x);
     ASSERT_TRUE(dftest::load(f.text()));
     DataFileState& d = g_datafile;
-    ASSERT_EQ(d.pim_scaling_suspect, 0);
-    g_pages.boost_offset_changed = -1;
-    g_pages.boost_calibration_mode = -1;
+    ASSERT_FALSE(d.pim_scaling_suspect);
+    g_pages.boost_offset_changed = true;
+    g_pages.boost_calibration_mode = true;
     g_pages.boost_reading_mmhg = 40;
     preprocess_maps();
     EXPECT_EQ(d.min_pim_step_mmhg, 0);
@@ -291,8 +291,8 @@ TEST(DataFilePreprocess, TwoStepLaunchBlendsAndClampsIgt) {
         }
     d.igl_map(14, 8) = -30;
     d.igt_map(14, 8) = -38;
-    g_config.session_toggles.two_step_requested = -1;
-    g_config.car_config.two_step_launch = -1;
+    g_config.session_toggles.two_step_requested = true;
+    g_config.car_config.two_step_launch = true;
     g_config.launch_rpm_column = 16;
     g_config.launch_igl = -10;
     g_config.launch_igt_split = 15;
@@ -307,7 +307,7 @@ TEST(DataFilePreprocess, TwoStepLaunchBlendsAndClampsIgt) {
     EXPECT_EQ(d.igl_map(15, 8), -20);            // floor((-30 - 10) / 2)
     EXPECT_EQ(d.igt_map(15, 8), -25);            // -20 - floor((8 + 15) / 2) = -31
     EXPECT_EQ(d.igl_map(16, 7), 20);             // row outside the launch rows
-    EXPECT_EQ(g_config.session_toggles.two_step_requested, 0);
+    EXPECT_FALSE(g_config.session_toggles.two_step_requested);
 }
 
 class DataFileExport : public dftest::WorkFolder {};
@@ -317,7 +317,7 @@ TEST_F(DataFileExport, WritesReportsAndDecodesAgain) {
     f.set_byte("AD", 4, 48);  // not certified
     ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
     DataFileState& d = g_datafile;
-    g_autotune.map_autotuned = -1;
+    g_autotune.map_autotuned = true;
     d.igl_map(0, 0) = 12;
     d.f5_line_index = 7;
     std::string message;
@@ -326,10 +326,10 @@ TEST_F(DataFileExport, WritesReportsAndDecodesAgain) {
     EXPECT_EQ(d.data_file_name, "+mymap-Auto.dat");
     EXPECT_EQ(d.igl_map_loaded(0, 0), 12);
     EXPECT_EQ(d.f5_line_index, 59);
-    EXPECT_EQ(g_autotune.map_autotuned, 0);
-    EXPECT_EQ(g_config.car_config.fuel_map_certified, -1);
+    EXPECT_FALSE(g_autotune.map_autotuned);
+    EXPECT_TRUE(g_config.car_config.fuel_map_certified);
     ASSERT_TRUE(dftest::load(slurp(dir / "DATFILES" / "+mymap-Auto.dat")));
-    EXPECT_EQ(g_config.car_config.fuel_map_certified, -1);
+    EXPECT_TRUE(g_config.car_config.fuel_map_certified);
     EXPECT_EQ(g_datafile.igl_map(0, 0), 12);
 }
 
@@ -340,7 +340,7 @@ TEST_F(DataFileExport, FailedWriteChangesNothingAndSaysSo) {
     std::filesystem::create_directory("DATFILES/~mymap.dat");
     std::filesystem::create_directory("DATFILES/~mymap.dat/keep");
     g_datafile.igl_map(0, 0) = 40;
-    g_pages.recalc_on_export = -1;
+    g_pages.recalc_on_export = true;
     DataFileState before = g_datafile;
     std::string message;
     EXPECT_FALSE(export_data_file(0, 0, message));
@@ -349,7 +349,7 @@ TEST_F(DataFileExport, FailedWriteChangesNothingAndSaysSo) {
     EXPECT_EQ(g_datafile.data_file_records, before.data_file_records);
     EXPECT_EQ(g_datafile.igl_map, before.igl_map);
     EXPECT_EQ(g_datafile.injector_correction_map, before.injector_correction_map);
-    EXPECT_EQ(g_pages.recalc_on_export, -1);
+    EXPECT_TRUE(g_pages.recalc_on_export);
     EXPECT_TRUE(std::filesystem::is_directory("DATFILES/~mymap.dat/keep"));
 }
 

@@ -17,6 +17,7 @@
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "ui/palette.h"
 
 namespace {
@@ -41,13 +42,15 @@ TEST(SampleFile, LoadsCleanlyAsAStockCarWithPlausibleMaps) {
 
     // The stock setup: every flag clear, thermostat type 2; an FC3S.
     const CarConfig& c = g_config.car_config;
-    EXPECT_EQ(c.fc3s_model, -1);
+    EXPECT_TRUE(c.fc3s_model);
     EXPECT_EQ(c.thermostat_type, 2);
-    for (int flag : {c.air_flow_mods, c.isc_valve_status, c.ignition_type, c.fuel_octane, c.turbo_setup,
-                     c.iat_sensor_location, c.fuel_rail_temp_sensor, c.water_injection, c.oil_metering,
-                     c.boost_limiter, c.lower_intake_manifold, c.flywheel_type, c.turbo_heat_shields,
-                     c.radiator_size, c.intercooler_type, c.two_step_launch})
-        EXPECT_EQ(flag, 0);
+    EXPECT_EQ(c.air_flow_mods, 0);
+    EXPECT_EQ(c.ignition_type, 0);
+    for (bool flag : {c.isc_valve_status, c.fuel_octane, c.turbo_setup, c.iat_sensor_location,
+                      c.fuel_rail_temp_sensor, c.water_injection, c.oil_metering, c.boost_limiter,
+                      c.lower_intake_manifold, c.flywheel_type, c.turbo_heat_shields, c.radiator_size,
+                      c.intercooler_type, c.two_step_launch})
+        EXPECT_FALSE(flag);
 
     // Leading advance: idle 10..16, 38 at light load and high RPM, little on
     // full boost; it never falls with RPM nor rises with load above idle.
@@ -216,7 +219,7 @@ TEST(SampleFile, SettingsAreThoseOfAStockCar) {
     }
     // The switches: sequential turbo control and knock warning on; the duty
     // warning, O2 feedback and idle ignition control off; no switch-box option.
-    EXPECT_EQ(d.special_function_on, (std::array<int, 5>{1, 0, 1, 0, 0}));
+    EXPECT_EQ(d.special_function_on, (std::array<bool, 5>{true, false, true, false, false}));
     EXPECT_EQ(d.fcbox_v2_options + d.fcbox_antilag_option_a + d.fcbox_antilag_option_b, "   ");
     EXPECT_EQ(record_chars(d.data_file_records[size_t(record_slot_of("D6"))], 5, 16), "Twin Turbo Ctrl ");
     EXPECT_EQ(record_chars(d.data_file_records[size_t(record_slot_of("CB"))], 2, 16), "Stock MAP 1.2kg ");
@@ -340,25 +343,25 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         {7, 12, 0, "Required for smooth idle control", W::Performance, 2},
     };
     pass_with(plat::Key::ch(9));
-    while (g_main.scan_running == -1) main_loop_pass();
+    while (g_main.scan_running) main_loop_pass();
     const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 6) << m.finding_fault_text[0];
+    ASSERT_EQ(g_findings.finding_total, 6) << g_findings.findings[0].fault_text;
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.fault);
-        EXPECT_EQ(m.finding_page[i], float(e.page));
-        EXPECT_EQ(m.finding_item[i], float(e.n));
-        EXPECT_EQ(m.finding_second_index[i], float(e.p));
-        EXPECT_EQ(m.finding_fault_text[i], e.fault);
-        EXPECT_FLOAT_EQ(m.finding_safety_weight[i], e.kind == W::Safety ? e.weight : 0.0f);
-        EXPECT_FLOAT_EQ(m.finding_performance_weight[i], e.kind == W::Performance ? e.weight : 0.0f);
+        EXPECT_EQ(g_findings.findings[i].page, float(e.page));
+        EXPECT_EQ(g_findings.findings[i].item, float(e.n));
+        EXPECT_EQ(g_findings.findings[i].second_index, float(e.p));
+        EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
+        EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == W::Safety ? e.weight : 0.0f);
+        EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == W::Performance ? e.weight : 0.0f);
     }
     EXPECT_EQ(mltest::g_reports, 1);
     EXPECT_EQ(m.current_page, 1);
 
-    for (int i = 0; i < m.finding_total; ++i) {
+    for (int i = 0; i < g_findings.finding_total; ++i) {
         igntest::press_on_finding(i, 'T');
-        ASSERT_EQ(m.finding_status[size_t(i)], FindingTweaked) << m.finding_fault_text[size_t(i)];
+        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
     }
     std::string message;
     ASSERT_TRUE(export_data_file(0, 0, message)) << message;
@@ -367,12 +370,12 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     EXPECT_EQ(g_datafile.igl_map(6, 1), 32);
     EXPECT_EQ(g_datafile.igl_map(19, 19) - g_datafile.igt_map(19, 19), 15);
     EXPECT_EQ(g_datafile.igl_map(13, 7) - g_datafile.igt_map(13, 7), 3);
-    EXPECT_EQ(g_datafile.special_function_on, (std::array<int, 5>{1, 1, 1, 0, 1}));
+    EXPECT_EQ(g_datafile.special_function_on, (std::array<bool, 5>{true, true, true, false, true}));
     EXPECT_EQ(g_datafile.data_file_records[size_t(record_slot_of("A8"))].substr(0, 4), "A800");
     igntest::scan_pages();
-    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
     idletest::scan_idle_special();
-    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "../datafile/datafile_fixture.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_table.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -32,11 +33,11 @@ inline void stand_in_page() {
     MainState& m = g_main;
     const int k = m.current_page;
     if (tweak_rule_holds(k)) {
-        m.finding_status[size_t(m.finding_cursor)] = FindingTweaked;
+        g_findings.findings[size_t(g_findings.finding_cursor)].status = FindingTweaked;
         ++g_plan.tweaks;
     }
     if (undo_rule_holds(k)) {
-        m.finding_status[size_t(m.finding_cursor)] = FindingOpen;
+        g_findings.findings[size_t(g_findings.finding_cursor)].status = FindingOpen;
         ++g_plan.undos;
     }
     if (!page_checks_due()) return;
@@ -50,7 +51,7 @@ inline void stand_in_page() {
 inline int g_reports = 0;
 inline void record_report() {
     ++g_reports;
-    g_main.report_requested = 0;
+    g_main.report_requested = false;
 }
 inline std::string g_save_path;
 inline std::string choose_test_path(const std::string&) { return g_save_path; }
@@ -105,7 +106,7 @@ protected:
         plat::font_select(14);
         plat::timer_create(5.0, on_message_timer);
         plat::timer_off();
-        g_main.redraw_requested = -1;
+        g_main.redraw_requested = true;
     }
     static void pass_with(plat::Key k) {
         plat::clear_keys();
@@ -115,7 +116,7 @@ protected:
     static void pass_with(char c) { pass_with(plat::Key::ch(uint8_t(c))); }
     static void pass_with_ext(uint8_t scan) { pass_with(plat::Key::ext(scan)); }
     static void redraw_pass() {
-        g_main.redraw_requested = -1;
+        g_main.redraw_requested = true;
         main_loop_pass();
     }
     // A finished scan as the scan end leaves it, with findings (page, kind,
@@ -127,22 +128,22 @@ protected:
     };
     static void seed_findings(std::initializer_list<Seed> seeds) {
         MainState& m = g_main;
-        m.scan_running = -1;
-        m.scan_finished = 0;
-        m.finding_count = 0;
+        m.scan_running = true;
+        m.scan_finished = false;
+        g_findings.finding_count = 0;
         int i = 0;
         for (const Seed& s : seeds) {
             ASSERT_TRUE(append_finding(s.page, float(i), 0, s.kind, s.weight, "Fault " + std::to_string(i),
                                        "Corrected fault " + std::to_string(i), "why"));
             ++i;
         }
-        m.scan_running = 0;
-        m.scan_finished = -1;
+        m.scan_running = false;
+        m.scan_finished = true;
         m.scan_number += 1;
-        m.finding_total = m.finding_count;
-        m.finding_cursor = 0;
-        m.tweak_view = -1;
-        m.current_page = int(m.finding_page[0]);
+        g_findings.finding_total = g_findings.finding_count;
+        g_findings.finding_cursor = 0;
+        m.tweak_view = true;
+        m.current_page = int(g_findings.findings[0].page);
     }
     static std::string row(int r) { return plat::screen_row(r); }
 };

@@ -7,6 +7,7 @@
 #include "config/config_state.h"
 #include "main_loop_fixture.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "ui/message_box.h"
@@ -20,19 +21,19 @@ class Ratings : public MainLoop {};
 struct F {
     Weight kind;
     float weight;
-    float status;
+    FindingStatus status;
 };
 
 void set_findings(const std::vector<F>& fs) {
     MainState& m = g_main;
-    m.scan_running = -1;
-    m.finding_count = 0;
+    m.scan_running = true;
+    g_findings.finding_count = 0;
     for (const F& f : fs) append_finding(1, 0, 0, f.kind, f.weight, "", "", "");
     int i = 0;
-    for (const F& f : fs) m.finding_status[size_t(i++)] = f.status;
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
+    for (const F& f : fs) g_findings.findings[size_t(i++)].status = f.status;
+    m.scan_running = false;
+    m.scan_finished = true;
+    g_findings.finding_total = g_findings.finding_count;
 }
 
 TEST_F(Ratings, EdgeCases) {
@@ -58,6 +59,7 @@ TEST_F(Ratings, EdgeCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_main = {};
+        g_findings = {};
         set_findings(c.findings);
         compute_ratings();
         count_resolved_findings();
@@ -83,7 +85,7 @@ TEST_F(Ratings, ProgressAndSummary) {
     twelve[0].status = twelve[4].status = twelve[7].status = FindingTweaked;
     twelve[9].status = FindingMasked;
     set_findings(twelve);
-    g_main.tweak_view = -1;
+    g_main.tweak_view = true;
     redraw_pass();
     EXPECT_FLOAT_EQ(g_main.progress_fraction, 4.0f / 12);
     draw_report_page();
@@ -92,6 +94,7 @@ TEST_F(Ratings, ProgressAndSummary) {
 
     // 29 of 100: the floor of a float division would say 28.
     g_main = {};
+    g_findings = {};
     std::vector<F> hundred(100, {Weight::Safety, 1, FindingOpen});
     for (int i = 0; i < 29; ++i) hundred[size_t(i)].status = FindingTweaked;
     set_findings(hundred);
@@ -100,8 +103,9 @@ TEST_F(Ratings, ProgressAndSummary) {
 
     plat::cls(0);
     g_main = {};  // no findings: progress full, every row without faults
-    g_main.scan_finished = -1;
-    g_main.tweak_view = -1;
+    g_findings = {};
+    g_main.scan_finished = true;
+    g_main.tweak_view = true;
     compute_ratings();
     draw_report_page();
     EXPECT_EQ(row(12), "    Quorvane has found no faults in your Datafile!");
@@ -112,12 +116,12 @@ TEST_F(Ratings, ProgressAndSummary) {
 // The modal report: dials, words, the key wait, one redraw asked of the loop.
 TEST_F(Ratings, ReportWaitsForAKeyAndAsksForARedraw) {
     set_findings({{Weight::Safety, 90, FindingOpen}, {Weight::Performance, 10, FindingOpen}});
-    g_main.report_requested = -1;
-    g_config.car_config.fuel_map_certified = 0;
-    g_main.hardware_issue_note = -1;
+    g_main.report_requested = true;
+    g_config.car_config.fuel_map_certified = false;
+    g_main.hardware_issue_note = true;
     plat::keys_script({{3.0, plat::Key::ch(' ')}});
     show_analysis_report();
-    EXPECT_EQ(g_main.report_requested, 0);
+    EXPECT_FALSE(g_main.report_requested);
     EXPECT_EQ(g_ui.timer_key, "\r");
     EXPECT_EQ(row(31).substr(126), "Good");       // safety 70
     EXPECT_EQ(row(52).substr(126), "Excellent");  // performance 95
@@ -240,13 +244,13 @@ TEST_F(TweakLog, ExactBytesAfterScanTweakAndExport) {
     pass_with_ext(77);
     pass_with('T');
     pass_with('X');
-    EXPECT_EQ(g_main.logfile_written, -1);
+    EXPECT_TRUE(g_main.logfile_written);
     EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
-    EXPECT_EQ(g_main.finding_total, 0);
-    EXPECT_EQ(g_main.scan_finished, 0);
-    EXPECT_EQ(g_main.tweak_view, 0);
-    EXPECT_EQ(g_main.unsaved_tweaks, 0);
-    EXPECT_EQ(g_main.finding_page[0], 0);
+    EXPECT_EQ(g_findings.finding_total, 0);
+    EXPECT_FALSE(g_main.scan_finished);
+    EXPECT_FALSE(g_main.tweak_view);
+    EXPECT_FALSE(g_main.unsaved_tweaks);
+    EXPECT_EQ(g_findings.findings[0].page, 0);
     EXPECT_EQ(g_main.current_page, 1);
     EXPECT_TRUE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
 
@@ -262,8 +266,8 @@ TEST_F(TweakLog, ExactBytesAfterScanTweakAndExport) {
 
     // Second scan of the written file: all still open; two notes of the export.
     seed_findings({{4, Weight::Safety, 2}});
-    g_pages.soft_cut_rev_requested = -1;
-    g_pages.soft_cut_map_requested = -1;
+    g_pages.soft_cut_rev_requested = true;
+    g_pages.soft_cut_map_requested = true;
     g_pages.soft_cut_map_first_row = 7;
     pass_with('X');
     const std::string notes =
@@ -284,7 +288,7 @@ TEST_F(TweakLog, MaskedCountsAndANewFileStartsItsOwnLog) {
     std::fclose(f);
     car_for_log();
     seed_findings({{15, Weight::Safety, 1}});
-    g_main.finding_status[0] = FindingMasked;
+    g_findings.findings[0].status = FindingMasked;
     g_main.scan_number = 3;  // the first log of this loaded file, whatever its scan
     write_tweak_log();
     const std::string log = slurp(dir / kTweakLogName);

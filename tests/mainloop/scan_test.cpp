@@ -6,6 +6,7 @@
 #include "main_loop_fixture.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
+#include "pages/findings.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/map_scaling_page.h"
@@ -33,22 +34,22 @@ TEST_F(Scan, VisitsEveryPageOnceInTheRightNumberOfPasses) {
         const int pages = notes ? 16 : 15;
 
         pass_with(plat::Key::ch(9));
-        EXPECT_EQ(g_main.scan_running, -1);
+        EXPECT_TRUE(g_main.scan_running);
         EXPECT_EQ(g_main.current_page, 1);
         EXPECT_EQ(row(2).substr(40, 64 + size_t(pages)), kBanner + std::string(size_t(pages), char(254)));
         EXPECT_EQ(row(2).substr(122, 10), "Scan No: 1");
         int passes = 1;
-        while (g_main.scan_running == -1 && passes < 40) {
+        while (g_main.scan_running && passes < 40) {
             main_loop_pass();
             ++passes;
         }
         EXPECT_EQ(passes, pages + 1);
         for (int p = 1; p <= 16; ++p) EXPECT_EQ(g_plan.visits[size_t(p)], p <= pages ? 1 : 0) << p;
-        EXPECT_EQ(g_main.scan_finished, -1);
+        EXPECT_TRUE(g_main.scan_finished);
         EXPECT_EQ(g_main.scan_number, 1);
-        EXPECT_EQ(g_main.finding_total, 3);
+        EXPECT_EQ(g_findings.finding_total, 3);
         EXPECT_EQ(g_reports, 1);
-        EXPECT_EQ(g_main.tweak_view, -1);
+        EXPECT_TRUE(g_main.tweak_view);
         EXPECT_EQ(g_main.current_page, 3);
         EXPECT_EQ(row(4).substr(40, 13), "Fault: 1 / 3 ");
         EXPECT_NE(row(2).find("Prev/Next"), std::string::npos);
@@ -73,14 +74,14 @@ TEST_F(Scan, BannerSquaresFollowTheScan) {
 // A scan without findings: no report, the congratulations box, the data file
 // rewritten once for a changed configuration, the page view back.
 TEST_F(Scan, WithoutFindingsCongratulatesAndRewritesAChangedConfiguration) {
-    g_config.config_changed = -1;
+    g_config.config_changed = true;
     pass_with(plat::Key::ch(9));
-    while (g_main.scan_running == -1) main_loop_pass();
-    EXPECT_EQ(g_main.finding_total, 0);
+    while (g_main.scan_running) main_loop_pass();
+    EXPECT_EQ(g_findings.finding_total, 0);
     EXPECT_EQ(g_reports, 0);
-    EXPECT_EQ(g_main.tweak_view, 0);
+    EXPECT_FALSE(g_main.tweak_view);
     EXPECT_TRUE(plat::screen_contains("Congratulations! No faults found"));  // certified map
-    EXPECT_EQ(g_config.config_changed, 0);
+    EXPECT_FALSE(g_config.config_changed);
     EXPECT_TRUE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
     EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
 
@@ -88,7 +89,7 @@ TEST_F(Scan, WithoutFindingsCongratulatesAndRewritesAChangedConfiguration) {
     pass_with(plat::Key::ch(9));  // Tab again: the box again, no second write
     EXPECT_TRUE(plat::screen_contains("Congratulations!"));
     EXPECT_FALSE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
-    EXPECT_EQ(g_main.tweak_view, 0);
+    EXPECT_FALSE(g_main.tweak_view);
 }
 
 // T applies (also on a masked finding), U undoes only a tweaked one, M masks
@@ -97,7 +98,7 @@ TEST_F(Scan, TweakUndoAndMaskRules) {
     seed_findings({{2, Weight::Safety, 12}, {5, Weight::Performance, 3}});
     struct Step {
         char key;
-        float status;
+        FindingStatus status;
         int tweaks, undos;
     } steps[] = {
         {'U', FindingOpen, 0, 0},     // U on an open finding: nothing
@@ -112,36 +113,36 @@ TEST_F(Scan, TweakUndoAndMaskRules) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(1, s.key));
         pass_with(s.key);
-        EXPECT_EQ(g_main.finding_status[0], s.status);
+        EXPECT_EQ(g_findings.findings[0].status, s.status);
         EXPECT_EQ(g_plan.tweaks, s.tweaks);
         EXPECT_EQ(g_plan.undos, s.undos);
     }
-    EXPECT_EQ(g_main.unsaved_tweaks, -1);
+    EXPECT_TRUE(g_main.unsaved_tweaks);
     pass_with(plat::Key::ch(9));  // page view
     pass_with('T');
     EXPECT_EQ(g_plan.tweaks, 1);
-    EXPECT_EQ(g_main.finding_status[0], FindingOpen);
+    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
 }
 
 TEST_F(Scan, CursorStaysWithinTheFindingsAndShowsTheirPages) {
     seed_findings({{2, Weight::Safety, 12}, {5, Weight::Performance, 3}, {9, Weight::Safety, 1}});
     pass_with_ext(plat::scan::Left);
-    EXPECT_EQ(g_main.finding_cursor, 0);
+    EXPECT_EQ(g_findings.finding_cursor, 0);
     EXPECT_EQ(g_main.current_page, 2);
     pass_with_ext(plat::scan::Right);
-    EXPECT_EQ(g_main.finding_cursor, 1);
+    EXPECT_EQ(g_findings.finding_cursor, 1);
     EXPECT_EQ(g_main.current_page, 5);
     pass_with_ext(plat::scan::Right);
     pass_with_ext(plat::scan::Right);
-    EXPECT_EQ(g_main.finding_cursor, 2);
+    EXPECT_EQ(g_findings.finding_cursor, 2);
     EXPECT_EQ(g_main.current_page, 9);
     EXPECT_EQ(row(4).substr(40, 13), "Fault: 3 / 3 ");
 }
 
 TEST_F(Scan, FaultLine) {
     seed_findings({{2, Weight::Safety, 12}, {5, Weight::Performance, 0.03f}});
-    g_main.finding_fault_text[1] = std::string(60, 'x');
-    g_main.finding_status[1] = FindingMasked;
+    g_findings.findings[1].fault_text = std::string(60, 'x');
+    g_findings.findings[1].status = FindingMasked;
     pass_with_ext(plat::scan::Right);
     const std::string r = row(4);
     EXPECT_EQ(r.substr(40, 13), "Fault: 2 / 2 ");
@@ -168,26 +169,26 @@ TEST_F(Scan, FaultLine) {
 TEST_F(Scan, AppendHelperGuardsTheTable) {
     MainState& m = g_main;
     EXPECT_FALSE(append_finding(1, 0, 0, Weight::Safety, 1, "a", "b", "c"));  // no scan
-    m.scan_running = -1;
-    m.finding_status[0] = FindingMasked;  // left over in a slot: overwritten
+    m.scan_running = true;
+    g_findings.findings[0].status = FindingMasked;  // left over in a slot: overwritten
     EXPECT_TRUE(append_finding(4, 7, 9, Weight::Performance, 0.5f, "f", "t", "d", 42));
-    EXPECT_EQ(m.finding_page[0], 4);
-    EXPECT_EQ(m.finding_item[0], 7);
-    EXPECT_EQ(m.finding_second_index[0], 9);
-    EXPECT_EQ(m.finding_status[0], FindingOpen);
-    EXPECT_EQ(m.finding_safety_weight[0], 0);
-    EXPECT_EQ(m.finding_performance_weight[0], 0.5f);
-    EXPECT_EQ(m.finding_proposed_value[0], 42);
-    EXPECT_EQ(m.finding_fault_text[0] + m.finding_tweak_text[0] + m.finding_detail_text[0], "ftd");
+    EXPECT_EQ(g_findings.findings[0].page, 4);
+    EXPECT_EQ(g_findings.findings[0].item, 7);
+    EXPECT_EQ(g_findings.findings[0].second_index, 9);
+    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
+    EXPECT_EQ(safety_weight(g_findings.findings[0]), 0);
+    EXPECT_EQ(performance_weight(g_findings.findings[0]), 0.5f);
+    EXPECT_EQ(g_findings.findings[0].proposed_value, 42);
+    EXPECT_EQ(g_findings.findings[0].fault_text + g_findings.findings[0].tweak_text + g_findings.findings[0].detail_text, "ftd");
     EXPECT_FALSE(append_finding(16, 0, 0, Weight::Safety, 1, "", "", ""));
     EXPECT_FALSE(append_finding(0, 0, 0, Weight::Safety, 1, "", "", ""));
     EXPECT_FALSE(append_finding(3, 0, 0, Weight::Safety, 0, "", "", ""));
-    EXPECT_EQ(m.finding_count, 1);
+    EXPECT_EQ(g_findings.finding_count, 1);
     int appended = 1;
     for (int i = 0; i < 2100; ++i) appended += append_finding(3, 0, 0, Weight::Safety, 1, "", "", "") ? 1 : 0;
     EXPECT_EQ(appended, 2001);
-    EXPECT_EQ(m.finding_count, 2001);
-    m.scan_finished = -1;
+    EXPECT_EQ(g_findings.finding_count, 2001);
+    m.scan_finished = true;
     EXPECT_FALSE(append_finding(3, 0, 0, Weight::Safety, 1, "", "", ""));
 }
 
@@ -226,14 +227,14 @@ TEST_F(Scan, HeaderAndStrips) {
     EXPECT_NE(plat::get_pixel(int(std::ceil(16 + 16 * w)) + 1, 65), g_ui.page_marker_colour);
 
     MainState& m = g_main;
-    m.scan_running = -1;
+    m.scan_running = true;
     for (int i = 0; i < 200; ++i) append_finding(1 + i % 15, 0, 0, Weight::Safety, 1, "", "", "");
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = 200;
-    m.tweak_view = -1;
-    m.finding_cursor = 10;
-    m.finding_status[11] = FindingTweaked;
+    m.scan_running = false;
+    m.scan_finished = true;
+    g_findings.finding_total = 200;
+    m.tweak_view = true;
+    g_findings.finding_cursor = 10;
+    g_findings.findings[11].status = FindingTweaked;
     redraw_pass();
     const double fw = 875.0 / 200;  // 4.375 pixels
     EXPECT_EQ(plat::get_pixel(int(std::ceil(310 + 11 * fw)) + 2, 65), g_ui.page_state_colours[1]);

@@ -122,29 +122,29 @@ TEST_F(AccelEnrichmentChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_EQ(g_config.car_config.air_flow_mods, c.air_flow);
         scan_page(9);
         const MainState& m = g_main;
-        ASSERT_EQ(m.finding_total, int(c.findings.size())) << m.finding_fault_text[0];
+        ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(m.finding_page[i], 9);
-            EXPECT_EQ(m.finding_item[i], 0);
-            EXPECT_EQ(m.finding_second_index[i], float(e.item));
-            EXPECT_EQ(m.finding_fault_text[i], e.fault);
-            EXPECT_EQ(m.finding_tweak_text[i], tweak_text(e.fault));
-            EXPECT_EQ(m.finding_detail_text[i], e.item >= 21 ? kD2 : kD1);
-            EXPECT_EQ(m.finding_safety_weight[i], 0);
-            EXPECT_FLOAT_EQ(m.finding_performance_weight[i], e.weight);
-            EXPECT_FLOAT_EQ(m.finding_proposed_value[i], e.proposed);
+            EXPECT_EQ(g_findings.findings[i].page, 9);
+            EXPECT_EQ(g_findings.findings[i].item, 0);
+            EXPECT_EQ(g_findings.findings[i].second_index, float(e.item));
+            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
+            EXPECT_EQ(g_findings.findings[i].tweak_text, tweak_text(e.fault));
+            EXPECT_EQ(g_findings.findings[i].detail_text, e.item >= 21 ? kD2 : kD1);
+            EXPECT_EQ(safety_weight(g_findings.findings[i]), 0);
+            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.weight);
+            EXPECT_FLOAT_EQ(g_findings.findings[i].proposed_value, e.proposed);
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             std::vector<float> expected = all_values();
             press_on_finding(int(i), 'T');
-            EXPECT_EQ(m.finding_status[i], FindingTweaked);
-            EXPECT_EQ(element(e.item), m.finding_proposed_value[i]);
+            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
+            EXPECT_EQ(element(e.item), g_findings.findings[i].proposed_value);
             press_on_finding(int(i), 'U');
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
             EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_FLOAT_EQ(element(e.item), e.loaded);
             EXPECT_EQ(all_values(), expected);
@@ -186,15 +186,15 @@ TEST_F(AccelEnrichmentChecks, TpsDotTargetsFollowTheAirFlow) {
         g_datafile.tps_dot_threshold = c.threshold;
         g_datafile.tps_dot_ae_factor_pct = c.factor;
         MainState& m = g_main;
-        m.scan_running = -1;
-        m.scan_finished = 0;
-        m.finding_count = 0;
+        m.scan_running = true;
+        m.scan_finished = false;
+        g_findings.finding_count = 0;
         check_tps_dot_table();
-        ASSERT_EQ(m.finding_count, int(c.findings.size())) << m.finding_fault_text[0];
+        ASSERT_EQ(g_findings.finding_count, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
-            EXPECT_EQ(m.finding_second_index[i], float(c.findings[i].item));
-            EXPECT_FLOAT_EQ(m.finding_proposed_value[i], c.findings[i].proposed);
-            EXPECT_NEAR(m.finding_performance_weight[i], c.findings[i].weight, 1e-6);
+            EXPECT_EQ(g_findings.findings[i].second_index, float(c.findings[i].item));
+            EXPECT_FLOAT_EQ(g_findings.findings[i].proposed_value, c.findings[i].proposed);
+            EXPECT_NEAR(performance_weight(g_findings.findings[i]), c.findings[i].weight, 1e-6);
         }
     }
 }

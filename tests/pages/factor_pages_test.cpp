@@ -30,8 +30,8 @@ protected:
 TEST_F(FactorPages, ProposedPulseWidthLastsForTheRun) {
     ASSERT_TRUE(load_ignition_file(factor_file({ae_pw(0, 10), ae_decay(0, 1.1)}).text()));
     scan_page(9);
-    ASSERT_EQ(g_main.finding_total, 1);
-    EXPECT_EQ(g_main.finding_fault_text[0], "AE generator PW too high");
+    ASSERT_EQ(g_findings.finding_total, 1);
+    EXPECT_EQ(g_findings.findings[0].fault_text, "AE generator PW too high");
     EXPECT_EQ(g_pages.ae_recommended_pw_ms[0], 8);
 
     // The row now holds 7.6 ms and a decay of 0.85 ms: right for 7.6 (target
@@ -39,15 +39,15 @@ TEST_F(FactorPages, ProposedPulseWidthLastsForTheRun) {
     g_datafile.ae_max_pw_ms[0] = 7.6f;
     g_datafile.ae_decay_ms[0] = 0.85f;
     scan_page(9);
-    ASSERT_EQ(g_main.finding_total, 1);
-    EXPECT_EQ(g_main.finding_fault_text[0], "Bad EA pulse decay duration");
-    EXPECT_EQ(g_main.finding_second_index[0], 16);
-    EXPECT_FLOAT_EQ(g_main.finding_proposed_value[0], 1.1f);
+    ASSERT_EQ(g_findings.finding_total, 1);
+    EXPECT_EQ(g_findings.findings[0].fault_text, "Bad EA pulse decay duration");
+    EXPECT_EQ(g_findings.findings[0].second_index, 16);
+    EXPECT_FLOAT_EQ(g_findings.findings[0].proposed_value, 1.1f);
 
     ASSERT_TRUE(load_ignition_file(factor_file({ae_pw(0, 7.6), ae_decay(0, 0.85)}).text()));
     EXPECT_EQ(g_pages.ae_recommended_pw_ms[0], 0);
     scan_page(9);
-    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
 // Generator rows: a decay of 0 shows 0 cycles, no decay time and "0.0" in the
@@ -89,15 +89,15 @@ TEST_F(FactorPages, TablesShowTheirEdgeValues) {
 TEST_F(FactorPages, GoldenImagesWithAFindingMarked) {
     ASSERT_TRUE(load_ignition_file(factor_file(known_factor_faults()).text()));
     scan_page({8, 9});
-    ASSERT_EQ(g_main.finding_total, 12);
-    ASSERT_EQ(g_main.finding_fault_text[0], "Too high idling water temp factor");
-    g_main.finding_cursor = 0;
-    g_main.tweak_allowed = -1;
+    ASSERT_EQ(g_findings.finding_total, 12);
+    ASSERT_EQ(g_findings.findings[0].fault_text, "Too high idling water temp factor");
+    g_findings.finding_cursor = 0;
+    g_main.tweak_allowed = true;
     plat::cls(g_ui.colour_black);
     run_page_routine(8);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "fuel_factor_warm_up_finding", 15, 94, 1171, 643));
 
-    ASSERT_EQ(g_main.finding_second_index[9], 2);  // slow TPS-dot factor 50 %
+    ASSERT_EQ(g_findings.findings[9].second_index, 2);  // slow TPS-dot factor 50 %
     press_on_finding(9, 'T');
     ASSERT_EQ(g_datafile.tps_dot_ae_factor_pct[2], 9.8f);
     plat::cls(g_ui.colour_black);
@@ -122,13 +122,13 @@ TEST_F(FactorExport, TweakAllExportAndReadBack) {
     ASSERT_TRUE(load_ignition_file(original.text()));
     const MapGrid base = g_datafile.base_fuel_map;
     scan_page({8, 9});
-    ASSERT_EQ(g_main.finding_total, 12);
-    for (int i = 0; i < g_main.finding_total; ++i) {
+    ASSERT_EQ(g_findings.finding_total, 12);
+    for (int i = 0; i < g_findings.finding_total; ++i) {
         press_on_finding(i, 'T');
-        ASSERT_EQ(g_main.finding_status[size_t(i)], FindingTweaked) << g_main.finding_fault_text[size_t(i)];
+        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
     }
-    EXPECT_EQ(g_pages.water_factor_merge_low, -1);
-    EXPECT_EQ(g_pages.water_factor_merge_high, 0);
+    EXPECT_TRUE(g_pages.water_factor_merge_low);
+    EXPECT_FALSE(g_pages.water_factor_merge_high);
 
     std::string message;
     ASSERT_TRUE(export_data_file(0, 0, message)) << message;
@@ -156,7 +156,7 @@ TEST_F(FactorExport, TweakAllExportAndReadBack) {
     EXPECT_EQ(g_datafile.base_fuel_map(3, 19), base(3, 19));
 
     scan_page({8, 9});
-    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
 class FactorScan : public mltest::MainLoop {
@@ -177,9 +177,9 @@ protected:
 // the tweaks, and a second scan of the export finds nothing.
 TEST_F(FactorScan, ScanTweakExportThroughTheMainLoop) {
     pass_with(plat::Key::ch(plat::chr::Tab));
-    while (g_main.scan_running == -1) main_loop_pass();
+    while (g_main.scan_running) main_loop_pass();
     const MainState& m = g_main;
-    ASSERT_EQ(m.finding_total, 12);
+    ASSERT_EQ(g_findings.finding_total, 12);
     EXPECT_EQ(mltest::g_reports, 1);
     EXPECT_EQ(m.current_page, 8);
     draw_report_page();
@@ -188,23 +188,23 @@ TEST_F(FactorScan, ScanTweakExportThroughTheMainLoop) {
 
     // M masks the first finding, T applies it even so, U puts the loaded 3.5 back.
     pass_with('M');
-    EXPECT_EQ(m.finding_status[0], FindingMasked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingMasked);
     pass_with('T');
-    EXPECT_EQ(m.finding_status[0], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
     EXPECT_EQ(g_datafile.water_temp_factor_low_pim[3], 1.40625f);
     pass_with('U');
-    EXPECT_EQ(m.finding_status[0], FindingOpen);
+    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
     EXPECT_EQ(g_datafile.water_temp_factor_low_pim[3], 3.5f);
 
     for (int i = 0; i < 12; ++i) {
         pass_with('T');
-        ASSERT_EQ(m.finding_status[size_t(i)], FindingTweaked) << i;
+        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << i;
         pass_with_ext(plat::scan::Right);
     }
     EXPECT_EQ(m.current_page, 9);
     pass_with('X');
     EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
-    EXPECT_EQ(m.finding_total, 0);
+    EXPECT_EQ(g_findings.finding_total, 0);
 
     const std::string log = slurp(dir / kTweakLogName);
     const std::string deg = "\xC2\xB0";
@@ -230,8 +230,8 @@ TEST_F(FactorScan, ScanTweakExportThroughTheMainLoop) {
 
     // The loop read the export back; a new scan finds nothing on either page.
     pass_with(plat::Key::ch(plat::chr::Tab));
-    while (g_main.scan_running == -1) main_loop_pass();
-    EXPECT_EQ(m.finding_total, 0) << m.finding_fault_text[0];
+    while (g_main.scan_running) main_loop_pass();
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
 }  // namespace

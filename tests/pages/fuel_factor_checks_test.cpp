@@ -104,7 +104,7 @@ std::vector<Case> cases() {
          {{3, 1, kWrongFuel, "Corrected " + kWrongFuel, kFuel1Detail, S, 1, 1.02f, 269 / 256.0f}}},
         {"12: sensor deleted: every factor other than 1",
          {},
-         [] { g_config.car_config.fuel_rail_temp_sensor = -1; },
+         [] { g_config.car_config.fuel_rail_temp_sensor = true; },
          {{3, 1, "No sensor : no Inj factor required", "Deleted fuel temp compensation since sensor is not present",
            kNoSensorDetail, P, 1, 1, 261 / 256.0f},
           {3, 0, "No sensor : no Inj factor required", "Deleted fuel temp compensation since sensor is not present",
@@ -122,7 +122,7 @@ std::vector<Case> cases() {
          {{4, 5, "Air temp factor not optimized", air("-30"), kAirDetail, P, 3, 1.148f, 282 / 256.0f}}},
         {"13: sensor before the elbow picks column 2",
          {},
-         [] { g_config.car_config.iat_sensor_location = -1; },
+         [] { g_config.car_config.iat_sensor_location = true; },
          {{4, 5, "Air temp factor not optimized", air("-30"), kAirDetail, P, 3, 1.254f, 294 / 256.0f},
           {4, 4, "Air temp factor not optimized", air("-10"), kAirDetail, P, 3, 1.164f, 282 / 256.0f},
           {4, 3, "Air temp factor not optimized", air(" 10"), kAirDetail, P, 3, 1.086f, 270 / 256.0f},
@@ -131,7 +131,7 @@ std::vector<Case> cases() {
          {air_factor(2, 1.02), air_factor(5, 1.3), air_factor(1, 0.05)},
          [] {
              g_config.car_config.air_flow_mods = 2;
-             g_config.car_config.iat_sensor_location = -1;
+             g_config.car_config.iat_sensor_location = true;
          },
          {{4, 1, "Air temp factor off range", air(" 50"), kAirDetail, P, 3, 0.957f, 13 / 256.0f}}},
     };
@@ -172,20 +172,20 @@ TEST_F(FuelFactorChecks, EveryCheckFindingsThenTweakAndUndo) {
         c.setup();
         scan_page(8);
         const MainState& m = g_main;
-        ASSERT_EQ(m.finding_total, int(c.findings.size())) << m.finding_fault_text[0];
+        ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(m.finding_page[i], 8);
-            EXPECT_EQ(m.finding_item[i], float(e.item));
-            EXPECT_EQ(m.finding_second_index[i], float(e.row));
-            EXPECT_EQ(m.finding_fault_text[i], e.fault);
-            EXPECT_EQ(m.finding_tweak_text[i], e.tweak);
-            EXPECT_EQ(m.finding_detail_text[i], e.detail);
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
-            EXPECT_FLOAT_EQ(m.finding_safety_weight[i], e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(m.finding_performance_weight[i], e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(m.finding_proposed_value[i], e.proposed);
+            EXPECT_EQ(g_findings.findings[i].page, 8);
+            EXPECT_EQ(g_findings.findings[i].item, float(e.item));
+            EXPECT_EQ(g_findings.findings[i].second_index, float(e.row));
+            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
+            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
+            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
+            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
+            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
+            EXPECT_EQ(g_findings.findings[i].proposed_value, e.proposed);
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
@@ -193,17 +193,17 @@ TEST_F(FuelFactorChecks, EveryCheckFindingsThenTweakAndUndo) {
             const bool merges = e.row == 0 && (e.item == 1 || e.item == 2);
             std::vector<float> expected = all_factors();
             press_on_finding(int(i), 'T');
-            EXPECT_EQ(m.finding_status[i], FindingTweaked);
+            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
             EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(column(e.item)[size_t(e.row)], e.proposed);
-            EXPECT_EQ(g_pages.water_factor_merge_low, merges && e.item == 1 ? -1 : 0);
-            EXPECT_EQ(g_pages.water_factor_merge_high, merges && e.item == 2 ? -1 : 0);
+            EXPECT_EQ(g_pages.water_factor_merge_low, merges && e.item == 1);
+            EXPECT_EQ(g_pages.water_factor_merge_high, merges && e.item == 2);
             press_on_finding(int(i), 'U');
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
             EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(column(e.item)[size_t(e.row)], e.loaded);
-            EXPECT_EQ(g_pages.water_factor_merge_low, 0);
-            EXPECT_EQ(g_pages.water_factor_merge_high, 0);
+            EXPECT_FALSE(g_pages.water_factor_merge_low);
+            EXPECT_FALSE(g_pages.water_factor_merge_high);
             EXPECT_EQ(all_factors(), expected);
         }
     }

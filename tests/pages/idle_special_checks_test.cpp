@@ -65,7 +65,7 @@ std::vector<Case> page6_cases() {
          {{6, 1, "Rev limiter speed out of map range", "Corrected Rev limiter speed out of map range", kOutOfMap, S,
            12, 8200, 8200, 8201}}},
         {"1: a programmed two-step launch may rev past the map", word(0, 8201),
-         [] { g_config.car_config.two_step_launch = -1; }, {}},
+         [] { g_config.car_config.two_step_launch = true; }, {}},
         {"2: limiter below the last RPM cell weighs 0.03",
          word(0, 7999),
          stock,
@@ -78,7 +78,7 @@ std::vector<Case> page6_cases() {
            "Current map settings have no or partly missing overboost protection", S, 12, 0, 0.75f, 0.8f}}},
         {"3: the same target with an external limiter raises nothing",
          [](DataFileBuilder& f) { f.set_byte("AB", 6, 16); },
-         [] { g_config.car_config.boost_limiter = -1; },
+         [] { g_config.car_config.boost_limiter = true; },
          {{7, 13, "PFC interferes with boost limiter!",
            "Increased PFC boost limiting to avoid interference with external boost limiter",
            "The PFC boost cut has to be increased so as not to interfere with the external boost limiter", P, 2,
@@ -95,16 +95,16 @@ std::vector<Case> page6_cases() {
         {"4, 5: both soft cuts asked for",
          as_is,
          [] {
-             g_config.session_toggles.soft_rev_limiter = -1;
-             g_config.session_toggles.soft_boost_limiter = -1;
+             g_config.session_toggles.soft_rev_limiter = true;
+             g_config.session_toggles.soft_boost_limiter = true;
          },
          {{6, 8, "Activate soft cut rev limiter", "Activated soft cut rev limiter",
-           "Soft cut RPM limiter offers a smoother acting protection against redlining", S, 3, 0, -1, 0},
+           "Soft cut RPM limiter offers a smoother acting protection against redlining", S, 3, 0, 1, 0},
           {6, 9, "Activate soft cut boost limiter", "Activated soft cut boost limiter",
-           "Soft cut boost limiter offers a smoother acting protection against overboosting", S, 3, 0, -1, 0}}},
+           "Soft cut boost limiter offers a smoother acting protection against overboosting", S, 3, 0, 1, 0}}},
         {"6-8, 15-17: a lightweight flywheel wants 50 rpm more idle and recovery above the dashpot",
          as_is,
-         [] { g_config.car_config.flywheel_type = -1; },
+         [] { g_config.car_config.flywheel_type = true; },
          {{6, 2, "No Load idle speed too low", "Corrected No load idle speed",
            "Current idling setting may result in unstable idling under no-EL load", P, 2, 850, 850, 800},
           {6, 3, "EL ON idle speed too low", "Corrected Electrical loads-on idle speed",
@@ -127,7 +127,7 @@ std::vector<Case> page6_cases() {
            "Too high EL load F/C recovery RPM wil result in sticking idle", P, 3, 1250, 1250, 1300}}},
         {"9-11, 21-23: no idle valve, idle targets set and recovery below 1300",
          [](DataFileBuilder& f) { set_switch(f, 4, false); },
-         [] { g_config.car_config.isc_valve_status = -1; },
+         [] { g_config.car_config.isc_valve_status = true; },
          {{6, 2, "Your car has no ISC", kNoIscTweakNo,
            "No load idle setting to be deleted since this car has no functional ISC", P, 1, 0, 0, 800},
           {6, 3, "Your car has no ISC", kNoIscTweakEl,
@@ -144,7 +144,7 @@ std::vector<Case> page6_cases() {
              for (int n : {2, 4, 6}) f.set_word("B8", n, 1300);
              for (int n : {8, 10, 12}) f.set_word("B8", n, 0);
          },
-         [] { g_config.car_config.isc_valve_status = -1; },
+         [] { g_config.car_config.isc_valve_status = true; },
          {}},
         {"24: a stock file's cranking rows off the reference, row 5 (-30 C) first",
          crank({{5, 27500}, {0, 2000}}),
@@ -186,7 +186,7 @@ std::vector<Case> page7_cases() {
     return {
         {"1: sequential control on a single turbo",
          as_is,
-         [] { g_config.car_config.turbo_setup = -1; },
+         [] { g_config.car_config.turbo_setup = true; },
          {{7, 8, "Your car has a Single Turbo unit",
            "Disabled sequential turbo control since this car is configured for non-sequential or single turbo "
            "operation",
@@ -212,7 +212,7 @@ std::vector<Case> page7_cases() {
              f.set_byte("AB", 2, 3);
              f.set_word("A8", 1, 950);
          },
-         [] { g_config.session_toggles.two_step_requested = -1; },
+         [] { g_config.session_toggles.two_step_requested = true; },
          {{7, 9, "No injector duty warning enabled", "Enabled injector duty warning for engine & PFC driver chip safety",
            "Early warning of excessive injector duty can save your engine & PFC injector driver chip from "
            "irreversible damage",
@@ -220,7 +220,7 @@ std::vector<Case> page7_cases() {
           {7, 25, "Enable two step launch control", "Activated Enable two step launch control",
            "Two step launch control holds the engine at a set launch RPM while waiting for the start, for "
            "repeatable drag launches",
-           P, 3, 0, -1, 0},
+           P, 3, 0, 1, 0},
           {7, 1, "Invalid Boost Selection", "Corrected invalid boost selection",
            "An invalid boost selection may result in wrong boost targets and possibly overboosting", S, 2, 2, 2, 3},
           {7, 24, "Excessive alarm threshold limit", "Corrected Excessive alarm threshold limit",
@@ -238,7 +238,7 @@ std::vector<Case> page7_cases() {
         {"5: idle ignition control on without an idle valve",
          byte("B8", 0, 0x40),  // the idle targets stay: page 6 asks to delete them
          [] {
-             g_config.car_config.isc_valve_status = -1;
+             g_config.car_config.isc_valve_status = true;
              g_datafile.idle_rpm_no_load = g_datafile.idle_rpm_el_load = g_datafile.idle_rpm_ac_load = 0;
              for (float* r : {&g_datafile.fc_recovery_rpm_no_load, &g_datafile.fc_recovery_rpm_el_load,
                               &g_datafile.fc_recovery_rpm_ac_load})
@@ -275,7 +275,7 @@ std::vector<Case> page7_cases() {
              f.set_byte("AB", 2, 9);
              f.set_fuel_word(19, 16, 5000);  // 20 ms at 8000 rpm: about 105 % duty at 17000 kg/m2
          },
-         [] { g_config.car_config.turbo_setup = -1; },
+         [] { g_config.car_config.turbo_setup = true; },
          {{7, 16, "Boost target results in static inj", "Lowered boost target due to excessive inj duty",
            "Boost setting will be lowered to avoid excessive injector duty", S, 30, 0.6f, 0.6f, 0.75f}}},
         {"14, 15: actuator duties outside 48..80",
@@ -314,7 +314,7 @@ std::vector<Case> page7_cases() {
              f.set_byte("7D", 2, 82);
              f.set_byte("7D", 4, 50);  // 2000 rpm: the transition is locked
          },
-         [] { g_config.car_config.turbo_setup = -1, g_datafile.special_function_on[0] = 0; },
+         [] { g_config.car_config.turbo_setup = true, g_datafile.special_function_on[0] = 0; },
          {}},
         {"21: an alarm at 120 % is shown, then stored as 100",
          [](DataFileBuilder& f) { f.set_word("A8", 1, 1200); },
@@ -338,29 +338,28 @@ protected:
             ASSERT_TRUE(igntest::load_ignition_file(f.text()));
             c.setup();
             scan_idle_special();
-            const MainState& m = g_main;
-            ASSERT_EQ(m.finding_total, int(c.findings.size())) << m.finding_fault_text[0];
+            ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
             for (size_t i = 0; i < c.findings.size(); ++i) {
                 const Expected& e = c.findings[i];
                 SCOPED_TRACE(e.fault);
-                EXPECT_EQ(m.finding_page[i], float(e.page));
-                EXPECT_EQ(m.finding_item[i], float(e.item));
-                EXPECT_EQ(m.finding_second_index[i], 0.0f);
-                EXPECT_EQ(m.finding_fault_text[i], e.fault);
-                EXPECT_EQ(m.finding_tweak_text[i], e.tweak);
-                EXPECT_EQ(m.finding_detail_text[i], e.detail);
-                EXPECT_FLOAT_EQ(m.finding_safety_weight[i], e.kind == S ? e.weight : 0.0f);
-                EXPECT_FLOAT_EQ(m.finding_performance_weight[i], e.kind == P ? e.weight : 0.0f);
-                EXPECT_FLOAT_EQ(m.finding_proposed_value[i], e.proposed);
+                EXPECT_EQ(g_findings.findings[i].page, float(e.page));
+                EXPECT_EQ(g_findings.findings[i].item, float(e.item));
+                EXPECT_EQ(g_findings.findings[i].second_index, 0.0f);
+                EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
+                EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
+                EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
+                EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
+                EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
+                EXPECT_FLOAT_EQ(g_findings.findings[i].proposed_value, e.proposed);
             }
             for (size_t i = 0; i < c.findings.size(); ++i) {
                 const Expected& e = c.findings[i];
                 SCOPED_TRACE(e.fault);
                 press_on_finding(int(i), 'T');
-                EXPECT_EQ(m.finding_status[i], FindingTweaked);
+                EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
                 EXPECT_FLOAT_EQ(item_value(e.page, e.item), e.after_t);
                 press_on_finding(int(i), 'U');
-                EXPECT_EQ(m.finding_status[i], FindingOpen);
+                EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
                 EXPECT_FLOAT_EQ(item_value(e.page, e.item), e.after_u);
             }
         }

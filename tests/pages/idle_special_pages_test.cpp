@@ -67,7 +67,7 @@ TEST_F(ScalingPage, OverBoostLoadsWithTheUnitsOwnLimiterOnly) {
     EXPECT_TRUE(plat::screen_contains("Overboost region"));
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "scaling_load_chart_overboost", 550, 426, 636, 311));
 
-    g_config.car_config.boost_limiter = -1;
+    g_config.car_config.boost_limiter = true;
     plat::cls(0);
     show_map_scaling_page();
     EXPECT_EQ(pim_colour(19), g_ui.colour_blue);
@@ -95,18 +95,19 @@ TEST_F(IdleSpecialValues, BoostSelectionLookupsAreClamped) {
     DataFileState& d = g_datafile;
     d.boost_target_kgcm2 = {0.5f, 0.6f, 0.7f, 0.8f};
     struct Case {
-        int sequential, turbo_setup;
+        bool sequential, single_turbo;
         float selection, limiter;
         int stage;
     };
     const Case cases[] = {
-        {0, -1, 0, 0.75f, 0},  {0, -1, 2, 0.95f, 2},   {0, -1, 9, 1.05f, 3},  {0, -1, 255, 1.05f, 3},
-        {1, 0, 1, 0.85f, 1},   {1, 0, 2, 1.05f, 3},    {1, 0, 200, 1.05f, 3},
+        {false, true, 0, 0.75f, 0},   {false, true, 2, 0.95f, 2},   {false, true, 9, 1.05f, 3},
+        {false, true, 255, 1.05f, 3}, {true, false, 1, 0.85f, 1},   {true, false, 2, 1.05f, 3},
+        {true, false, 200, 1.05f, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selection);
         d.special_function_on[0] = c.sequential;
-        g_config.car_config.turbo_setup = c.turbo_setup;
+        g_config.car_config.turbo_setup = c.single_turbo;
         d.boost_selection = c.selection;
         EXPECT_FLOAT_EQ(map_limiter_kgcm2(), c.limiter);
         EXPECT_EQ(injector_check_stage(), c.stage);
@@ -114,7 +115,7 @@ TEST_F(IdleSpecialValues, BoostSelectionLookupsAreClamped) {
     }
     // The larger of a pair, equal targets included.
     d.boost_target_kgcm2 = {0.9f, 0.6f, 0.7f, 0.7f};
-    d.special_function_on[0] = 1;
+    d.special_function_on[0] = true;
     d.boost_selection = 0;
     EXPECT_FLOAT_EQ(map_limiter_kgcm2(), 1.15f);
     d.boost_selection = 2;
@@ -126,23 +127,23 @@ TEST_F(IdleSpecialValues, BoostSelectionLookupsAreClamped) {
 TEST_F(IdleSpecialValues, BoostCutFlagIsRecomputedOnEveryRun) {
     for (auto* t : {&g_datafile.boost_target_kgcm2, &g_datafile.boost_target_kgcm2_loaded}) (*t)[2] = (*t)[3] = 0.8f;
     scan_idle_special();
-    ASSERT_EQ(g_main.finding_total, 1);
-    EXPECT_EQ(g_main.finding_fault_text[0], "Activate Boost cut protection");
+    ASSERT_EQ(g_findings.finding_total, 1);
+    EXPECT_EQ(g_findings.findings[0].fault_text, "Activate Boost cut protection");
     EXPECT_TRUE(g_pages.boost_cut_missing);
 
-    g_config.car_config.boost_limiter = -1;
+    g_config.car_config.boost_limiter = true;
     g_main.scan_finished = 0;
     scan_idle_special();
     EXPECT_FALSE(g_pages.boost_cut_missing);
-    EXPECT_EQ(g_main.finding_total, 2);  // page 7 check 8 on stages 0 and 1
-    EXPECT_EQ(g_main.finding_page[0], 7);
+    EXPECT_EQ(g_findings.finding_total, 2);  // page 7 check 8 on stages 0 and 1
+    EXPECT_EQ(g_findings.findings[0].page, 7);
 
     // The item-10 tweak acts through the targets: the flag is clear after it
     // and set again after the undo.
     g_config.car_config.boost_limiter = 0;
     g_main.scan_finished = 0;
     scan_idle_special();
-    ASSERT_EQ(g_main.finding_item[0], 10);
+    ASSERT_EQ(g_findings.findings[0].item, 10);
     press_on_finding(0, 'T');
     EXPECT_FALSE(g_pages.boost_cut_missing);
     EXPECT_EQ(g_datafile.boost_target_kgcm2, (std::array<float, 4>{0.7f, 0.7f, 0.75f, 0.75f}));
@@ -159,7 +160,7 @@ TEST_F(IdleSpecialValues, SequentialSwitchNormalisesTheSelection) {
         d.boost_selection = d.boost_selection_loaded = loaded;
         g_main.scan_finished = 0;
         scan_idle_special();
-        ASSERT_EQ(g_main.finding_item[0], 8);
+        ASSERT_EQ(g_findings.findings[0].item, 8);
         press_on_finding(0, 'T');
         EXPECT_EQ(d.special_function_on[0], 1);
         EXPECT_EQ(d.boost_selection, loaded > 1 ? 2 : 0);
@@ -207,8 +208,8 @@ TEST_F(IdleSpecialLoop, PagesDrawnWithAMarkedFinding) {
     f.set_byte("D6", 5 + 16 * 2 + 5, 0x00);
     use(f);
     pass_with(plat::Key::ch(9));
-    while (g_main.scan_running == -1) main_loop_pass();
-    ASSERT_EQ(g_main.finding_total, 1);
+    while (g_main.scan_running) main_loop_pass();
+    ASSERT_EQ(g_findings.finding_total, 1);
     EXPECT_EQ(g_main.current_page, 6);
     redraw_pass();
     EXPECT_EQ(row(g_ui.grid_row_origin + 26).substr(g_ui.grid_column_origin + 31, 5), "110.0");
@@ -236,23 +237,22 @@ TEST_F(IdleSpecialLoop, TweakAllExportAndReadBack) {
     f.set_byte("7D", 5, 85);      // disengaging at 3400
     f.set_byte("AB", 9, 45);      // stage 2 duty 45
     use(f);
-    g_config.session_toggles.soft_rev_limiter = -1;
-    g_config.session_toggles.soft_boost_limiter = -1;
-    g_config.session_toggles.two_step_requested = -1;
+    g_config.session_toggles.soft_rev_limiter = true;
+    g_config.session_toggles.soft_boost_limiter = true;
+    g_config.session_toggles.two_step_requested = true;
 
     pass_with(plat::Key::ch(9));
-    while (g_main.scan_running == -1) main_loop_pass();
-    const MainState& m = g_main;
+    while (g_main.scan_running) main_loop_pass();
     const std::vector<std::pair<int, int>> expected = {{6, 1}, {6, 8}, {6, 9}, {6, 16}, {7, 9},  {7, 12},
                                                        {7, 25}, {7, 22}, {7, 19}, {7, 4}, {7, 24}};
-    ASSERT_EQ(m.finding_total, int(expected.size())) << m.finding_fault_text[0];
+    ASSERT_EQ(g_findings.finding_total, int(expected.size())) << g_findings.findings[0].fault_text;
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(m.finding_page[i], expected[i].first) << i;
-        EXPECT_EQ(m.finding_item[i], expected[i].second) << i;
+        EXPECT_EQ(g_findings.findings[i].page, expected[i].first) << i;
+        EXPECT_EQ(g_findings.findings[i].item, expected[i].second) << i;
     }
-    for (int i = 0; i < m.finding_total; ++i) {
+    for (int i = 0; i < g_findings.finding_total; ++i) {
         pass_with('T');
-        ASSERT_EQ(m.finding_status[size_t(i)], FindingTweaked) << m.finding_fault_text[size_t(i)];
+        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
         pass_with_ext('M');
     }
     pass_with('X');
@@ -262,13 +262,13 @@ TEST_F(IdleSpecialLoop, TweakAllExportAndReadBack) {
     const DataFileState& d = g_datafile;
     EXPECT_EQ(d.rev_limit_rpm, 8300);                // the launch's hard cut
     EXPECT_FLOAT_EQ(d.cranking_pw_ms[5], 104.2f);
-    EXPECT_EQ(d.special_function_on, (std::array<int, 5>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(d.special_function_on, (std::array<bool, 5>{true, true, true, true, true}));
     auto record = [&](const char* id) { return d.data_file_records[size_t(record_slot_of(id))]; };
     EXPECT_EQ(record("D6").substr(0, 12), "D60000000000");
     EXPECT_EQ(record("A8").substr(0, 10), "A800840319");
     EXPECT_EQ(record("7D").substr(0, 20), "7D9966335A5A5A5E5F5F");
     EXPECT_EQ(record("AB").substr(16, 8), "32343439");
-    EXPECT_EQ(g_config.car_config.two_step_launch, -1);
+    EXPECT_TRUE(g_config.car_config.two_step_launch);
     for (int p = 0; p < 20; ++p) {
         EXPECT_EQ(d.igl_map(19, p), 8) << p;  // soft-cut rev limiter: the last RPM column
         EXPECT_EQ(d.igt_map(19, p), -7) << p;
@@ -286,7 +286,7 @@ TEST_F(IdleSpecialLoop, TweakAllExportAndReadBack) {
 
     igntest::load_ignition_file(slurp(dir / "DATFILES" / name), name);
     scan_idle_special();
-    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "config/config_state.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/pages_state.h"
 
 namespace igntest {
@@ -87,7 +88,7 @@ std::vector<Case> cases() {
            38, 23}}},
         {"4: no crossing check with two-step launch",
          {{'L', 19, 19, 13, 13, 35}},
-         [] { g_config.car_config.two_step_launch = -1; },
+         [] { g_config.car_config.two_step_launch = true; },
          {}},
         {"5: idling cell below 2N + 9 (exactly 2N + 9 passes)",
          {{'L', 2, 2, 4, 4, 10}, {'L', 3, 3, 4, 4, 15}},
@@ -106,14 +107,14 @@ std::vector<Case> cases() {
            10, 10}}},
         {"6: heat shields not present raise the reference by 3",
          {{'L', 0, 0, 9, 9, 11}},
-         [] { g_config.car_config.turbo_heat_shields = -1; },
+         [] { g_config.car_config.turbo_heat_shields = true; },
          {{1, 0, 9, "IGL low for starting cell P: 10 N: 1",
            "Increased IGL for better starting torque at P: 10 N: 1", kStart, P, 0.2f, IglRaiseStart, 12, 12,
            11, 11}}},
         {"6: rows past the reference table count 0, rows past the map are skipped",
          {{'L', 1, 1, 19, 19, 2}},
          [] {
-             g_config.car_config.turbo_heat_shields = -1;
+             g_config.car_config.turbo_heat_shields = true;
              g_datafile.boost_row = 19;
          },
          {{1, 1, 19, "IGL low for starting cell P: 20 N: 2",
@@ -136,7 +137,7 @@ std::vector<Case> cases() {
            S, 0.5f, SplitZero, 38, 38, 38, 40}}},
         {"p2 1, 2: negative split allowed at vacuum, never on boost",
          {{'S', 5, 5, 3, 3, -2}, {'S', 5, 5, 11, 11, -2}},
-         [] { g_config.session_options.allow_negative_split = -1; },
+         [] { g_config.session_options.allow_negative_split = true; },
          {{2, 5, 11, "Negative Split at P: 12 N: 6", "Eliminated Negative Split at P: 12 N: 6", kBoostNegative,
            S, 0.5f, SplitZero, 38, 38, 38, 40}}},
         {"p2 3, 4: negative and low split on high boost",
@@ -155,7 +156,7 @@ std::vector<Case> cases() {
          {{'S', 12, 12, 16, 16, 8}, {'S', 13, 13, 16, 16, 9}, {'S', 14, 14, 16, 16, -2}},
          [] {
              CarConfig& c = g_config.car_config;
-             c.iat_sensor_location = c.fuel_octane = c.water_injection = -1;
+             c.iat_sensor_location = c.fuel_octane = c.water_injection = true;
          },
          {{2, 12, 16, "Low split at P: 17 N: 13", "Increased split at P: 17 N: 13 for better engine safety",
            kLowSplit, S, 1, SplitToMinimum, 38, 28, 38, 30},
@@ -170,7 +171,7 @@ std::vector<Case> cases() {
            SplitTo4, 38, 34, 38, 33}}},
         {"p2 5: column 20 left alone with the soft-cut rev limiter",
          {{'S', 19, 19, 0, 0, 5}},
-         [] { g_config.session_toggles.soft_rev_limiter = -1; },
+         [] { g_config.session_toggles.soft_rev_limiter = true; },
          {}},
         {"p2 5: column 20 left alone when its split is 15 in every row",
          {{'S', 19, 19, 0, 19, 15}},
@@ -178,7 +179,7 @@ std::vector<Case> cases() {
          {}},
         {"p2 5: no high-split check with two-step launch",
          {{'S', 3, 3, 2, 2, 5}},
-         [] { g_config.car_config.two_step_launch = -1; },
+         [] { g_config.car_config.two_step_launch = true; },
          {}},
         {"p2 6: split above 15 on boost",
          {{'S', 4, 4, 12, 12, 16}},
@@ -199,7 +200,7 @@ std::vector<Case> cases() {
            kSharpDrop, P, 0.5f, SplitSmoothDrop, 38, 29, 38, 33}}},
         {"p2 8: no boost drop check with two-step launch",
          {{'S', 8, 8, 12, 12, 10}, {'S', 9, 9, 12, 12, 5}},
-         [] { g_config.car_config.two_step_launch = -1; },
+         [] { g_config.car_config.two_step_launch = true; },
          {}},
         {"no tweak takes the trailing advance below -25",
          {{'B', 10, 10, 2, 2, 40, -24}, {'B', 12, 12, 19, 19, -20, -25}},
@@ -235,33 +236,33 @@ TEST_F(IgnitionChecks, EveryCheckFindingsThenTweakAndUndo) {
         c.setup();
         scan_pages(true, c.page2);
         const MainState& m = g_main;
-        ASSERT_EQ(m.finding_total, int(c.findings.size()));
+        ASSERT_EQ(g_findings.finding_total, int(c.findings.size()));
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(m.finding_page[i], float(e.page));
-            EXPECT_EQ(m.finding_item[i], float(e.n));
-            EXPECT_EQ(m.finding_second_index[i], float(e.p));
-            EXPECT_EQ(m.finding_fault_text[i], e.fault);
-            EXPECT_EQ(m.finding_tweak_text[i], e.tweak);
-            EXPECT_EQ(m.finding_detail_text[i], e.detail);
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
-            EXPECT_FLOAT_EQ(m.finding_safety_weight[i], e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(m.finding_performance_weight[i], e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(m.finding_proposed_value[i], float(e.proposed));
+            EXPECT_EQ(g_findings.findings[i].page, float(e.page));
+            EXPECT_EQ(g_findings.findings[i].item, float(e.n));
+            EXPECT_EQ(g_findings.findings[i].second_index, float(e.p));
+            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
+            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
+            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
+            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
+            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
+            EXPECT_EQ(g_findings.findings[i].proposed_value, float(e.proposed));
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             const MapGrid igl_before = g_datafile.igl_map, igt_before = g_datafile.igt_map;
             press_on_finding(int(i), 'T');
-            EXPECT_EQ(m.finding_status[i], FindingTweaked);
+            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
             EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(g_datafile.igl_map(e.n, e.p), e.igl_t);
             EXPECT_EQ(g_datafile.igt_map(e.n, e.p), e.igt_t);
             expect_only_cell_changed(igl_before, igt_before, e.n, e.p);
             press_on_finding(int(i), 'U');
-            EXPECT_EQ(m.finding_status[i], FindingOpen);
+            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
             EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(g_datafile.igl_map(e.n, e.p), e.igl_u);
             EXPECT_EQ(g_datafile.igt_map(e.n, e.p), e.igt_u);

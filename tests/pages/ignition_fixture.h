@@ -11,6 +11,7 @@
 #include "../datafile/datafile_fixture.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/igl_map_page.h"
 #include "pages/igt_map_page.h"
 #include "pages/page_table.h"
@@ -116,10 +117,10 @@ inline bool load_ignition_file(const std::string& bytes, const std::string& name
 // table, the tweak view on.
 inline void scan_pages(bool page1 = true, bool page2 = true) {
     MainState& m = g_main;
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
+    m.scan_running = true;
+    m.scan_finished = false;
+    g_findings.finding_count = 0;
+    m.tweak_allowed = false;
     m.key_pressed = {};
     if (page1) {
         m.current_page = 1;
@@ -129,19 +130,19 @@ inline void scan_pages(bool page1 = true, bool page2 = true) {
         m.current_page = 2;
         show_igt_map_page();
     }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
+    m.scan_running = false;
+    m.scan_finished = true;
+    g_findings.finding_total = g_findings.finding_count;
+    m.tweak_view = true;
 }
 
 // "T" or "U" on finding i, its page shown, tweaking allowed.
 inline void press_on_finding(int i, char key) {
     MainState& m = g_main;
-    m.finding_cursor = i;
-    m.current_page = int(m.finding_page[size_t(i)]);
+    g_findings.finding_cursor = i;
+    m.current_page = int(g_findings.findings[size_t(i)].page);
     m.key_pressed = plat::Key::ch(uint8_t(key));
-    m.tweak_allowed = -1;
+    m.tweak_allowed = true;
     run_page_routine(m.current_page);
 }
 

@@ -11,6 +11,7 @@
 #include "datafile/datafile.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
@@ -36,9 +37,9 @@ TEST_F(IgnitionPages, TweaksOfBothPagesOnOneCell) {
     EXPECT_EQ(page_routine(2), show_igt_map_page);
     ASSERT_TRUE(load_ignition_file(ignition_file({{'B', 10, 10, 2, 2, 40, 35}}).text()));
     scan_pages();
-    ASSERT_EQ(g_main.finding_total, 2);
-    ASSERT_EQ(g_main.finding_page[0], 1);  // IGL 40 at light load
-    ASSERT_EQ(g_main.finding_page[1], 2);  // split 5 at cruise
+    ASSERT_EQ(g_findings.finding_total, 2);
+    ASSERT_EQ(g_findings.findings[0].page, 1);  // IGL 40 at light load
+    ASSERT_EQ(g_findings.findings[1].page, 2);  // split 5 at cruise
     const MapGrid& igl = g_datafile.igl_map;
     const MapGrid& igt = g_datafile.igt_map;
 
@@ -56,12 +57,12 @@ TEST_F(IgnitionPages, TweaksOfBothPagesOnOneCell) {
 
     press_on_finding(0, 'T');
     press_on_finding(1, 'T');
-    g_main.scan_finished = 0;
+    g_main.scan_finished = false;
     scan_pages();
-    ASSERT_EQ(g_main.finding_total, 2);
-    EXPECT_EQ(g_main.finding_page[0], 1);
-    EXPECT_EQ(g_main.finding_fault_text[0], "IGL unnecessarily high at P: 3 N: 11");
-    EXPECT_EQ(g_main.finding_fault_text[1], "Sharp split drop at P: 3 N: 12");
+    ASSERT_EQ(g_findings.finding_total, 2);
+    EXPECT_EQ(g_findings.findings[0].page, 1);
+    EXPECT_EQ(g_findings.findings[0].fault_text, "IGL unnecessarily high at P: 3 N: 11");
+    EXPECT_EQ(g_findings.findings[1].fault_text, "Sharp split drop at P: 3 N: 12");
     EXPECT_EQ(g_pages.min_split, 15);
 }
 
@@ -69,17 +70,21 @@ TEST_F(IgnitionPages, TweaksOfBothPagesOnOneCell) {
 TEST_F(IgnitionPages, EveryViewDrawsItsTitles) {
     ASSERT_TRUE(load_ignition_file(ignition_file(known_faults()).text()));
     scan_pages();
-    g_main.finding_cursor = 6;  // page 2: negative split at P: 4 N: 6
+    g_findings.finding_cursor = 6;  // page 2: negative split at P: 4 N: 6
     struct View {
-        int page, mode, split;
+        int page;
+        MapViewMode mode;
+        bool split;
         const char* title;
         const char* word;  // the quantity word of the 3D view at row grid_row_origin
     };
-    for (const View& v : {View{1, ViewTable, 0, "IGL Timing Map", ""}, View{1, ViewGraph2D, 0, "IGL Timing Graphs", ""},
-                          View{1, ViewGraph3D, 0, "3D IGL Timing Graph", "IGL Advance"},
-                          View{2, ViewTable, -1, "IGT Timing Map", ""}, View{2, ViewGraph2D, 0, "IGT Timing Graphs", ""},
-                          View{2, ViewGraph3D, 0, "3D IGT Timing Graph", "IGT Advance"},
-                          View{2, ViewGraph3D, -1, "3D IGT Timing Graph", "IGT Split"}}) {
+    for (const View& v : {View{1, ViewTable, false, "IGL Timing Map", ""},
+                          View{1, ViewGraph2D, false, "IGL Timing Graphs", ""},
+                          View{1, ViewGraph3D, false, "3D IGL Timing Graph", "IGL Advance"},
+                          View{2, ViewTable, true, "IGT Timing Map", ""},
+                          View{2, ViewGraph2D, false, "IGT Timing Graphs", ""},
+                          View{2, ViewGraph3D, false, "3D IGT Timing Graph", "IGT Advance"},
+                          View{2, ViewGraph3D, true, "3D IGT Timing Graph", "IGT Split"}}) {
         SCOPED_TRACE(v.title + std::string(" ") + v.word);
         plat::cls(g_ui.colour_black);
         g_views.map_view_mode = v.mode;
@@ -117,10 +122,10 @@ protected:
 TEST_F(IgnitionExport, TweakAllExportAndReadBack) {
     ASSERT_TRUE(load_ignition_file(ignition_file(known_faults()).text()));
     scan_pages();
-    ASSERT_EQ(g_main.finding_total, 11);
-    for (int i = 0; i < g_main.finding_total; ++i) {
+    ASSERT_EQ(g_findings.finding_total, 11);
+    for (int i = 0; i < g_findings.finding_total; ++i) {
         press_on_finding(i, 'T');
-        ASSERT_EQ(g_main.finding_status[size_t(i)], FindingTweaked) << g_main.finding_fault_text[size_t(i)];
+        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
     }
     const MapGrid igl = g_datafile.igl_map, igt = g_datafile.igt_map;
 
@@ -143,7 +148,7 @@ TEST_F(IgnitionExport, TweakAllExportAndReadBack) {
         EXPECT_EQ(g_datafile.igt_map(c.n, c.p), c.igt) << "N" << c.n << " P" << c.p;
     }
     scan_pages();
-    EXPECT_EQ(g_main.finding_total, 0) << g_main.finding_fault_text[0];
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
 class IgnitionScan : public mltest::MainLoop {
@@ -165,12 +170,12 @@ TEST_F(IgnitionScan, ScanThroughTheMainLoopWithTheViewsDrawn) {
     g_views.map_view_mode = ViewTable;
     pass_with(plat::Key::ch(9));
     EXPECT_TRUE(plat::screen_contains("IGL Timing Map"));
-    EXPECT_EQ(g_main.finding_count, 6);
+    EXPECT_EQ(g_findings.finding_count, 6);
     main_loop_pass();
     EXPECT_TRUE(plat::screen_contains("IGT Timing Map"));
-    EXPECT_EQ(g_main.finding_count, 11);
-    while (g_main.scan_running == -1) main_loop_pass();
-    ASSERT_EQ(g_main.finding_total, 11);
+    EXPECT_EQ(g_findings.finding_count, 11);
+    while (g_main.scan_running) main_loop_pass();
+    ASSERT_EQ(g_findings.finding_total, 11);
     EXPECT_EQ(mltest::g_reports, 1);
     EXPECT_EQ(g_main.current_page, 1);
     EXPECT_EQ(row(4).substr(40, 14), "Fault: 1 / 11 ");
@@ -178,10 +183,10 @@ TEST_F(IgnitionScan, ScanThroughTheMainLoopWithTheViewsDrawn) {
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "igl_table_finding", 251, 94, 692, 643));
 
     for (int i = 0; i < 6; ++i) pass_with_ext('M');
-    EXPECT_EQ(g_main.finding_cursor, 6);
+    EXPECT_EQ(g_findings.finding_cursor, 6);
     EXPECT_EQ(g_main.current_page, 2);
     pass_with('S');
-    EXPECT_EQ(g_views.igt_split_view, -1);
+    EXPECT_TRUE(g_views.igt_split_view);
     g_views.map_view_mode = ViewGraph2D;
     redraw_pass();
     EXPECT_NE(row(g_ui.grid_top_row).find("IGT Timing Graphs"), std::string::npos);
@@ -190,7 +195,7 @@ TEST_F(IgnitionScan, ScanThroughTheMainLoopWithTheViewsDrawn) {
 
     // T from the tweak view reaches the page: the negative split becomes 0.
     pass_with('T');
-    EXPECT_EQ(g_main.finding_status[6], FindingTweaked);
+    EXPECT_EQ(g_findings.findings[6].status, FindingTweaked);
     EXPECT_EQ(g_datafile.igt_map(5, 3), g_datafile.igl_map(5, 3));
 }
 

@@ -214,9 +214,9 @@ TEST_F(Selector, EnterLoadsGoodFileIntoMainLoop) {
     EXPECT_EQ(press(kEnter), SelectorOutcome::Loaded);
     EXPECT_EQ(g_datafile.data_file_name, "Good.DAT");
     EXPECT_EQ(g_datafile.datalog_file_name, "Good.Txt");
-    EXPECT_EQ(g_datafile.has_datalog, -1);
+    EXPECT_TRUE(g_datafile.has_datalog);
     EXPECT_EQ(g_datafile.rpm_axis[19], 8000);
-    EXPECT_EQ(g_datafile.file_corrupt, 0);
+    EXPECT_FALSE(g_datafile.file_corrupt);
 
     // The whole selector: the main loop runs once and the selector returns.
     dftest::fresh_state();
@@ -226,7 +226,7 @@ TEST_F(Selector, EnterLoadsGoodFileIntoMainLoop) {
     EXPECT_EQ(g_main_loop_calls, 1);
     EXPECT_EQ(g_datafile.data_file_name, "Other.dat");
     EXPECT_EQ(g_datafile.datalog_file_name, "");
-    EXPECT_EQ(g_datafile.has_datalog, 0);
+    EXPECT_FALSE(g_datafile.has_datalog);
     EXPECT_EQ(g_end_calls, 0);
 
     // Esc in the main loop: the selector ends the program through the shut-down.
@@ -255,7 +255,7 @@ TEST_F(Selector, RejectedAndVanishedFilesShowTheNotice) {
         plat::cls(0);
         draw_selector();
         EXPECT_TRUE(plat::screen_contains(notices[index])) << index;
-        EXPECT_EQ(g_datafile.file_corrupt, 0);
+        EXPECT_FALSE(g_datafile.file_corrupt);
         EXPECT_EQ(g_datafile.missing_record_count, 0);
         EXPECT_EQ(plat::get_pixel(600, 376), plat::rgb(160, 0, 0));
         EXPECT_TRUE(plat::timer_is_on());
@@ -339,7 +339,7 @@ TEST_F(Selector, ImportCopiesFileAndDatalogExactly) {
     ASSERT_TRUE(selector_full_entry());
     EXPECT_EQ(g_shell.data_file_count, 2);
     EXPECT_EQ(g_shell.data_file_names[0], odd);
-    EXPECT_EQ(g_shell.data_file_has_log[0], -1);
+    EXPECT_TRUE(g_shell.data_file_has_log[0]);
     EXPECT_EQ(g_shell.selector_index, 0);
 }
 

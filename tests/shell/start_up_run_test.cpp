@@ -8,6 +8,7 @@
 #include "datafile/datafile_state.h"
 #include "datalog/datalog_state.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -57,12 +58,12 @@ TEST(ShellRestart, QuitAndReloadRestoresDefaultsAndResources) {
     restart_point();
     ASSERT_TRUE(plat::fonts_loaded());
     g_autotune.autotune_limit = 8;
-    g_main.finding_total = 12;
-    g_main.finding_fault_text[12] = "Rich";
-    g_main.unsaved_tweaks = -1;
+    g_findings.finding_total = 12;
+    g_findings.findings[12].fault_text = "Rich";
+    g_main.unsaved_tweaks = true;
     g_views.clipboard_label = "IGL";
     g_datafile.data_file_name = "~Old.dat";
-    g_shell.restart_requested = -1;
+    g_shell.restart_requested = true;
     g_ui.colour_white = 1;
     plat::timer_on();
 
@@ -70,12 +71,12 @@ TEST(ShellRestart, QuitAndReloadRestoresDefaultsAndResources) {
 
     EXPECT_FALSE(plat::timer_is_on());
     EXPECT_EQ(g_autotune.autotune_limit, 5);
-    EXPECT_EQ(g_main.finding_total, 0);
-    EXPECT_EQ(g_main.finding_fault_text[12], "");
-    EXPECT_EQ(g_main.unsaved_tweaks, 0);
+    EXPECT_EQ(g_findings.finding_total, 0);
+    EXPECT_EQ(g_findings.findings[12].fault_text, "");
+    EXPECT_FALSE(g_main.unsaved_tweaks);
     EXPECT_EQ(g_views.clipboard_label, "");
     EXPECT_EQ(g_datafile.data_file_name, "");
-    EXPECT_EQ(g_shell.restart_requested, 0);
+    EXPECT_FALSE(g_shell.restart_requested);
     EXPECT_EQ(g_ui.colour_white, 0xFFFFFFFFu);
     EXPECT_EQ(g_ui.grid_column_origin, 4);
     EXPECT_EQ(g_autotune.default_rpm_axis[19], 8000);

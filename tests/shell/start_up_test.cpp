@@ -4,6 +4,7 @@
 #include "config/config_state.h"
 #include "datalog/datalog_state.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -19,12 +20,12 @@ TEST(ShellRestart, WipeAndDefaultsAfterQuitAndReload) {
     // State as a session leaves it: findings, a tuned limit, a listing, a message up.
     restart_point_reset();
     g_autotune.autotune_limit = 9;
-    g_autotune.autotune_active = -1;
+    g_autotune.autotune_active = true;
     g_views.graph3d_base_y = 1;
     g_config.launch_hard_cut_rpm = 7000;
-    g_main.finding_total = 3;
-    g_main.finding_fault_text[2] = "Lean";
-    g_main.finding_status[2] = 1;
+    g_findings.finding_total = 3;
+    g_findings.findings[2].fault_text = "Lean";
+    g_findings.findings[2].status = FindingTweaked;
     g_datalog.datalog_verdict_flags[7] = -1;
     g_datalog.datalog_fault_messages[40] = "left over";
     g_autotune.autotune_cell_marks[3][4] = 1;
@@ -41,9 +42,9 @@ TEST(ShellRestart, WipeAndDefaultsAfterQuitAndReload) {
     EXPECT_EQ(g_ui.message_timer, 1);
     EXPECT_EQ(plat::clipboard_get(), "");
     EXPECT_EQ(g_ui.message_text, "");
-    EXPECT_EQ(g_main.finding_total, 0);
-    EXPECT_EQ(g_main.finding_fault_text[2], "");
-    EXPECT_EQ(g_main.finding_status[2], 0);
+    EXPECT_EQ(g_findings.finding_total, 0);
+    EXPECT_EQ(g_findings.findings[2].fault_text, "");
+    EXPECT_EQ(g_findings.findings[2].status, FindingOpen);
     EXPECT_EQ(g_datalog.datalog_verdict_flags[7], 0);
     EXPECT_EQ(g_autotune.autotune_cell_marks[3][4], 0);
     EXPECT_EQ(g_shell.listing_count, 0);
@@ -51,9 +52,9 @@ TEST(ShellRestart, WipeAndDefaultsAfterQuitAndReload) {
 
     EXPECT_EQ(g_autotune.autotune_limit, 5);
     EXPECT_EQ(g_autotune.autotune_limit_effective, 5);
-    EXPECT_EQ(g_autotune.autotune_limit_auto, -1);
-    EXPECT_EQ(g_autotune.autotune_smoothing, -1);
-    EXPECT_EQ(g_autotune.autotune_active, 0);
+    EXPECT_TRUE(g_autotune.autotune_limit_auto);
+    EXPECT_TRUE(g_autotune.autotune_smoothing);
+    EXPECT_FALSE(g_autotune.autotune_active);
     EXPECT_EQ(g_autotune.lean_afr_threshold, 17.8f);
     EXPECT_EQ(g_views.graph3d_base_y, 680);
     EXPECT_EQ(g_views.graph3d_left_x, 60);

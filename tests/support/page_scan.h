@@ -5,21 +5,22 @@
 #include <initializer_list>
 
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "pages/page_table.h"
 
 inline void scan_pages_of(std::initializer_list<int> pages) {
     MainState& m = g_main;
-    m.scan_running = -1;
-    m.scan_finished = 0;
-    m.finding_count = 0;
-    m.tweak_allowed = 0;
+    m.scan_running = true;
+    m.scan_finished = false;
+    restart_findings();
+    m.tweak_allowed = false;
     m.key_pressed = {};
     for (int page : pages) {
         m.current_page = page;
         run_page_routine(page);
     }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    m.finding_total = m.finding_count;
-    m.tweak_view = -1;
+    m.scan_running = false;
+    m.scan_finished = true;
+    close_findings();
+    m.tweak_view = true;
 }

@@ -72,7 +72,7 @@ TEST_F(ScreenHelpers, TitleBarStripeOnlyForFindingsInTheTweakView) {
         {3, -1, 0xFF505050}, {0, -1, 0xFF282828}, {3, 0, 0xFF282828}};
     for (const Case& c : cases) {
         TitleBar bar;
-        bar.findings_stripe = c.findings > 0 && c.tweak_view != 0;
+        bar.findings_stripe = c.findings > 0 && c.tweak_view;
         draw_title_bar(bar);
         EXPECT_EQ(plat::get_pixel(700, 50), c.want) << c.findings << " " << c.tweak_view;
     }

@@ -104,7 +104,7 @@ TEST_F(UpdateScreens, StatusLineTexts) {
     EXPECT_EQ(date->fg, g_ui.colour_white);
     EXPECT_EQ(date->bg, g_ui.colour_red);
     EXPECT_TRUE(date->fill);
-    EXPECT_EQ(g_update_status.update_check_overdue, -1);
+    EXPECT_TRUE(g_update_status.update_check_overdue);
     EXPECT_EQ(g_update_status.update_check_year, 0);
     EXPECT_EQ(g_update_status.current_month, 4);
 
@@ -115,15 +115,15 @@ TEST_F(UpdateScreens, StatusLineTexts) {
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->fg, g_ui.colour_text_dim);
     EXPECT_EQ(date->bg, g_ui.colour_panel);
-    EXPECT_EQ(g_update_status.update_check_overdue, 0);
+    EXPECT_FALSE(g_update_status.update_check_overdue);
 
     plat::cls(0);
     g_update.update_failure_count = 3;
-    g_update_status.update_check_overdue = -1;
+    g_update_status.update_check_overdue = true;
     draw_update_status_on("01-10-2025");
     EXPECT_EQ(plat::screen_row(58, 12), std::string(106, ' ') + "[U] Server down... please try later");
     EXPECT_FALSE(plat::screen_contains("Last checked"));
-    EXPECT_EQ(g_update_status.update_check_overdue, -1);  // kept
+    EXPECT_TRUE(g_update_status.update_check_overdue);  // kept
 }
 
 // The 36 version notes from row 23, column 25 of the 10-pixel font.
@@ -152,7 +152,7 @@ TEST_F(UpdateScreens, OverdueCheckRunsTheUpdateFromTheSelector) {
     serve_version("Version 32.5\r\n");
     g_update_status.last_update_check = "01-01-2020";
     draw_update_status();
-    ASSERT_EQ(g_update_status.update_check_overdue, -1);
+    ASSERT_TRUE(g_update_status.update_check_overdue);
     ASSERT_TRUE(selector_full_entry());
     draw_selector();
 
@@ -160,10 +160,10 @@ TEST_F(UpdateScreens, OverdueCheckRunsTheUpdateFromTheSelector) {
     EXPECT_EQ(descriptor_requests(*server), 1);
     EXPECT_TRUE(plat::screen_contains("Your application is up to date!"));
     EXPECT_EQ(g_update_status.last_update_check, plat::date_text());
-    EXPECT_EQ(g_update_status.update_check_overdue, 0);
+    EXPECT_FALSE(g_update_status.update_check_overdue);
     EXPECT_EQ(g_update.update_failed, -1);
     EXPECT_EQ(g_update.download_via_shell, 0);
-    EXPECT_EQ(g_shell.restart_requested, 0);
+    EXPECT_FALSE(g_shell.restart_requested);
     EXPECT_EQ(plat::font_current(), 14);
 
     // Not overdue now: an ordinary key starts nothing.
@@ -213,7 +213,7 @@ TEST_F(UpdateScreens, TitleScreenAndFinishingAnUpdate) {
     EXPECT_TRUE(plat::screen_contains("Server not responding, try again later"));
     EXPECT_TRUE(plat::screen_contains("Revision history Log"));
     EXPECT_EQ(g_update.update_failure_count, 1);
-    EXPECT_EQ(g_shell.restart_requested, 0);
+    EXPECT_FALSE(g_shell.restart_requested);
 
     // Without the backup nothing runs.
     plat::cls(0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "platform/clipboard.h"
 #include "platform/numbers.h"
 #include "ui/ui_state.h"
@@ -27,23 +28,30 @@ TEST_F(MapClipboard, LabelAndCellTextPerPageAndView) {
     d.injector_correction_map(0, 0) = 1.0390625f;
     d.base_fuel_map(0, 0) = 2.345678f;
     struct Case {
-        int page, split, unit, table_mode, view;
+        int page;
+        bool split;
+        InjectorMapUnit unit;
+        FuelTableMode table_mode;
+        MapViewMode view;
         std::string label, cell;
-    } cases[] = {
-        {1, 0, 0, 0, ViewTable, " IGL Map", "-4"},  // the floor, not the truncation
-        {2, 0, 0, 0, ViewTable, " IGT Map", "-7"},
-        {2, -1, 0, 0, ViewGraph2D, "  Split", " 2"},
-        {3, 0, 0, 0, ViewTable, " Inj Map", " 1.039"},
-        {3, 0, 1, 0, ViewTable, " Lambda", " .9624"},
-        {3, 0, 2, 0, ViewTable, " AFR Map", " 14.14"},
-        {3, 0, 0, 0, ViewGraph2D, " AFR Map", " 14.14"},  // graphs always copy ratios
-        {3, 0, 1, 0, ViewGraph3D, " AFR Map", " 14.14"},
-        {4, 0, 0, 0, ViewTable, " Basemap", " 2.3456"},
-        {4, 0, 0, 0, ViewGraph2D, " Base*Inj", " 2.4373"},
-        {4, 0, 0, 2, ViewTable, " Base*Inj", " 2.4373"},
+    };
+    using enum InjectorMapUnit;
+    constexpr FuelTableMode kBase = FuelTableMode::BasePulse, kDuty = FuelTableMode::InjectorDuty;
+    const Case cases[] = {
+        {1, false, Correction, kBase, ViewTable, " IGL Map", "-4"},  // the floor, not the truncation
+        {2, false, Correction, kBase, ViewTable, " IGT Map", "-7"},
+        {2, true, Correction, kBase, ViewGraph2D, "  Split", " 2"},
+        {3, false, Correction, kBase, ViewTable, " Inj Map", " 1.039"},
+        {3, false, Lambda, kBase, ViewTable, " Lambda", " .9624"},
+        {3, false, AirFuelRatio, kBase, ViewTable, " AFR Map", " 14.14"},
+        {3, false, Correction, kBase, ViewGraph2D, " AFR Map", " 14.14"},  // graphs always copy ratios
+        {3, false, Lambda, kBase, ViewGraph3D, " AFR Map", " 14.14"},
+        {4, false, Correction, kBase, ViewTable, " Basemap", " 2.3456"},
+        {4, false, Correction, kBase, ViewGraph2D, " Base*Inj", " 2.4373"},
+        {4, false, Correction, kDuty, ViewTable, " Base*Inj", " 2.4373"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label + " view " + std::to_string(c.view));
+        SCOPED_TRACE(c.label + " view " + std::to_string(int(c.view)));
         g_views.igt_split_view = c.split;
         g_views.injector_map_unit = c.unit;
         g_views.fuel_table_mode = c.table_mode;
@@ -89,7 +97,7 @@ TEST_F(MapClipboard, PowerViewScalesBackAboveFullDutyAndCaps) {
     const float power = copied_cell_power(0, 0);
     EXPECT_NEAR(g_views.cell_duty, 125, 0.01);
     EXPECT_NEAR(power, raw * 0.8f, 0.01);
-    g_views.fuel_table_mode = 4;
+    g_views.fuel_table_mode = FuelTableMode::WheelPower;
     const MapCopy copy = map_clipboard_copy(4);
     EXPECT_EQ(copy.label, "  Power");
     EXPECT_EQ(first_field(copy), plat::number_text(power).substr(0, 6));
@@ -115,9 +123,7 @@ TEST_F(MapClipboard, HelpLineCutsTheDetailText) {
     const std::string detail(200, 'x');
     EXPECT_EQ(finding_help_text(detail), "Help: " + std::string(134, 'x'));
     EXPECT_EQ(finding_help_text("Short."), "Help: Short.");
-    g_main.finding_cursor = 5;
-    g_main.finding_detail_text[5] = std::string(134, 'a') + "bcd";
-    show_finding_help();
+    show_finding_help(std::string(134, 'a') + "bcd");
     EXPECT_EQ(g_ui.message_text, "Help: " + std::string(134, 'a'));
 }
 

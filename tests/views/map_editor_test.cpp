@@ -26,7 +26,7 @@ class MapEditor : public ViewsFixture {
 protected:
     void SetUp() override {
         ViewsFixture::SetUp();
-        g_views.map_editor_on = -1;
+        g_views.map_editor_on = true;
         g_views.map_view_mode = ViewGraph2D;
         g_views.map_cursor_n = 3;
         g_views.map_cursor_p = 4;
@@ -76,14 +76,14 @@ TEST_F(MapEditor, IgnitionStepsAndBounds) {
                      std::to_string(c.igl) + " igt " + std::to_string(c.igt));
         pass.current_page = c.page;
         g_views.igt_split_view = c.split;
-        g_views.map_edits_pending = 0;
+        g_views.map_edits_pending = false;
         igl() = c.igl;
         igt() = c.igt;
         press(c.key);
         EXPECT_EQ(igl(), c.want_igl);
         EXPECT_EQ(igt(), c.want_igt);
         const bool changed = c.igl != c.want_igl || c.igt != c.want_igt;
-        EXPECT_EQ(g_views.map_edits_pending, changed ? -1 : 0);
+        EXPECT_EQ(g_views.map_edits_pending, changed);
     }
 }
 
@@ -116,14 +116,14 @@ TEST_F(MapEditor, FuelStepsAndBounds) {
         SCOPED_TRACE("page " + std::to_string(c.page) + " key " + std::to_string(key_byte(c.key)) +
                      " base " + std::to_string(c.base) + " corr " + std::to_string(c.corr));
         pass.current_page = c.page;
-        g_views.map_edits_pending = 0;
+        g_views.map_edits_pending = false;
         base() = c.base;
         corr() = c.corr;
         press(c.key);
         EXPECT_NEAR(base(), c.want_base, 1e-4);
         EXPECT_NEAR(corr(), c.want_corr, 1e-6);
         const bool changed = base() != c.base || corr() != c.corr;
-        EXPECT_EQ(g_views.map_edits_pending, changed ? -1 : 0);
+        EXPECT_EQ(g_views.map_edits_pending, changed);
     }
 }
 
@@ -156,20 +156,20 @@ TEST_F(MapEditor, AltEAndSpace) {
     press(kSpace);
     EXPECT_EQ(g_views.map_view_mode, ViewGraph2D);
     EXPECT_EQ(press(kAltE), Key{});
-    EXPECT_EQ(g_views.map_editor_on, 0);
+    EXPECT_FALSE(g_views.map_editor_on);
     // With the editor off nothing is handled.
     EXPECT_EQ(press(kRight), kRight);
     EXPECT_EQ(g_views.map_cursor_n, 3);
     // In autotune mode Alt-E and Space stay with the main dispatch.
-    g_views.map_editor_on = -1;
-    g_autotune.autotune_active = -1;
+    g_views.map_editor_on = true;
+    g_autotune.autotune_active = true;
     EXPECT_EQ(press(kAltE), kAltE);
     EXPECT_EQ(press(kSpace), kSpace);
-    EXPECT_EQ(g_views.map_editor_on, -1);
+    EXPECT_TRUE(g_views.map_editor_on);
 }
 
 TEST_F(MapEditor, AfterAScanOnlyTheMessage) {
-    pass.scan_finished = -1;
+    pass.scan_finished = true;
     const float before = igl();
     for (Key k : {kPlus, kEq, kMinus, kUnder, kAltEq, kAltMinus}) {
         g_ui.message_text.clear();
@@ -179,7 +179,7 @@ TEST_F(MapEditor, AfterAScanOnlyTheMessage) {
                   "enable Map editing");
     }
     EXPECT_EQ(igl(), before);
-    EXPECT_EQ(g_views.map_edits_pending, 0);
+    EXPECT_FALSE(g_views.map_edits_pending);
     igl() = 1;
     g_ui.message_text.clear();
     press(kDel);
@@ -191,20 +191,20 @@ TEST_F(MapEditor, AfterAScanOnlyTheMessage) {
 
 TEST_F(MapEditor, GatesOfThePass) {
     const float before = igl();
-    pass.scan_running = -1;
+    pass.scan_running = true;
     press(kPlus);
-    pass.scan_running = 0;
-    g_main.tweak_view = -1;
+    pass.scan_running = false;
+    g_main.tweak_view = true;
     press(kPlus);
-    g_main.tweak_view = 0;
-    g_config.config_editing = -1;
+    g_main.tweak_view = false;
+    g_config.config_editing = true;
     press(kPlus);
-    g_config.config_editing = 0;
+    g_config.config_editing = false;
     // Autotune mode waiting for its run: no edits.
-    g_autotune.autotune_active = -1;
+    g_autotune.autotune_active = true;
     press(kPlus);
     EXPECT_EQ(igl(), before);
-    g_autotune.map_autotuned = -1;
+    g_autotune.map_autotuned = true;
     press(kPlus);
     EXPECT_EQ(igl(), before + 1);
 }
@@ -213,12 +213,12 @@ TEST_F(MapEditor, DelRestoresFromTheLoadedCopiesWithoutPending) {
     const DataFileState& d = g_datafile;
     press(kPlus);
     press(kPlus);
-    ASSERT_EQ(g_views.map_edits_pending, -1);
-    g_views.map_edits_pending = 0;  // as after an export of other edits
+    ASSERT_TRUE(g_views.map_edits_pending);
+    g_views.map_edits_pending = false;  // as after an export of other edits
     press(kDel);
     EXPECT_EQ(igl(), d.igl_map_loaded(3, 4));
     EXPECT_EQ(igt(), d.igt_map_loaded(3, 4));
-    EXPECT_EQ(g_views.map_edits_pending, 0);
+    EXPECT_FALSE(g_views.map_edits_pending);
 
     // Page 2 restores IGT only.
     pass.current_page = 2;
@@ -245,14 +245,14 @@ TEST_F(MapEditor, InsRetunesFromTheAutotunedMapAfterTheRun) {
     corr() = 0.8f;
     press(kIns);
     EXPECT_NE(base(), 9.5f) << "outside autotune mode Ins does nothing";
-    g_autotune.autotune_active = -1;
+    g_autotune.autotune_active = true;
     press(kIns);
     EXPECT_NE(base(), 9.5f) << "not before the autotune has run";
-    g_autotune.map_autotuned = -1;
+    g_autotune.map_autotuned = true;
     press(kIns);
     EXPECT_EQ(base(), 9.5f);
     EXPECT_EQ(corr(), g_datafile.injector_correction_map_loaded(3, 4));
-    EXPECT_EQ(g_views.map_edits_pending, 0);
+    EXPECT_FALSE(g_views.map_edits_pending);
 }
 
 }  // namespace

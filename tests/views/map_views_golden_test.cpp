@@ -21,7 +21,7 @@ protected:
         open_canvas();
         pass.current_page = 1;
         mark_finding(1, 6, 12);
-        g_views.graph_markers = -1;
+        g_views.graph_markers = true;
         update_igl_range();
     }
     GraphRange igl_range() const {
@@ -65,7 +65,7 @@ TEST_F(MapViewsGolden, Igl3DGraphAndColourCodeLegend) {
     fill_igl_heights();
     draw_graph3d_captions(true);
     draw_graph3d_load_lines(pass);
-    draw_graph3d_mark(finding_cell_n(), finding_cell_p(), finding_colour());
+    draw_graph3d_mark(pass.finding_n, pass.finding_p, finding_colour(pass));
     draw_colour_code_legend(pass);
     EXPECT_TRUE(golden::matches_in(kFolder, "igl_graph3d", 15, 94, 844, 643));
     EXPECT_TRUE(golden::matches_in(kFolder, "colour_code_legend", 873, 94, 313, 643));
@@ -76,10 +76,10 @@ TEST_F(MapViewsGolden, Igl3DGraphAndColourCodeLegend) {
 
 TEST_F(MapViewsGolden, ExplorerWithCursorAndChangedCells) {
     g_views.map_view_mode = ViewGraph2D;
-    g_views.map_editor_on = -1;
+    g_views.map_editor_on = true;
     g_views.map_cursor_n = 5;
     g_views.map_cursor_p = 7;
-    pass.tweak_allowed = 0;
+    pass.tweak_allowed = false;
     g_datafile.igl_map(5, 7) += 2;
     g_datafile.igl_map(9, 2) -= 1;
     draw_graph_legend();

@@ -5,6 +5,7 @@
 
 #include "datafile/datafile_state.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -50,12 +51,12 @@ protected:
 
     // The finding under the cursor: page 1, cell (N, P), status 0 (open).
     void mark_finding(int page, int n, int p, int status = 0) {
-        g_main.finding_cursor = 0;
-        g_main.finding_page[0] = float(page);
-        g_main.finding_item[0] = float(n);
-        g_main.finding_second_index[0] = float(p);
-        g_main.finding_status[0] = float(status);
-        pass.tweak_allowed = -1;
+        pass.finding_under_cursor = true;
+        pass.finding_page = page;
+        pass.finding_n = n;
+        pass.finding_p = p;
+        pass.finding_status = status;
+        pass.tweak_allowed = true;
     }
 
     MapPass pass;

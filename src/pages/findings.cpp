@@ -1,0 +1,77 @@
+#include "pages/findings.h"
+
+#include <algorithm>
+
+FindingsState g_findings;
+
+namespace {
+
+int shown_findings() { return std::clamp(g_findings.finding_total, 0, kFindingSlots); }
+
+Finding* slot(int i) { return i >= 0 && i < kFindingSlots ? &g_findings.findings[size_t(i)] : nullptr; }
+
+}  // namespace
+
+float safety_weight(const Finding& f) { return f.weight_kind == Weight::Safety ? f.weight : 0; }
+
+float performance_weight(const Finding& f) { return f.weight_kind == Weight::Performance ? f.weight : 0; }
+
+const Finding* finding_at(int i) { return slot(i); }
+
+const Finding* finding_under_cursor() { return slot(g_findings.finding_cursor); }
+
+void mark_finding_tweaked(int i) {
+    if (Finding* f = slot(i)) f->status = FindingTweaked;
+}
+
+void mark_finding_open(int i) {
+    if (Finding* f = slot(i)) f->status = FindingOpen;
+}
+
+void toggle_finding_mask(int i) {
+    Finding* f = slot(i);
+    if (!f || f->status == FindingTweaked) return;
+    f->status = f->status == FindingMasked ? FindingOpen : FindingMasked;
+}
+
+void restart_findings() {
+    g_findings.finding_count = 0;
+    g_findings.finding_total = 0;
+    g_findings.finding_cursor = 0;
+}
+
+void close_findings() { g_findings.finding_total = std::min(g_findings.finding_count, kFindingSlots); }
+
+void discard_findings() {
+    for (Finding& f : g_findings.findings) {
+        f.status = FindingOpen;
+        f.page = 0;
+        f.weight = 0;
+    }
+    g_findings.finding_total = 0;
+}
+
+void step_finding_cursor(int step) {
+    g_findings.finding_cursor = std::clamp(g_findings.finding_cursor + step, 0,
+                                           std::max(0, g_findings.finding_total - 1));
+}
+
+FindingRatings rate_findings() {
+    double safety = 0, performance = 0;
+    for (int j = 0; j < shown_findings(); ++j) {
+        const Finding& f = g_findings.findings[size_t(j)];
+        if (f.status != FindingOpen) continue;
+        safety += double(safety_weight(f)) / 3;
+        performance += double(performance_weight(f)) / 2;
+    }
+    return {float(std::max(0.0, 100 - safety)), float(std::max(0.0, 100 - performance))};
+}
+
+int resolved_findings() {
+    int count = 0;
+    for (int j = 0; j < shown_findings(); ++j) {
+        const Finding& f = g_findings.findings[size_t(j)];
+        if (f.page >= 1 && f.page <= 15 && f.status != FindingOpen) ++count;
+    }
+    return count;
+}

@@ -1,0 +1,70 @@
+// The finding table: one record per failed check of a scan, in the order the
+// scan recorded them, with the counters and the cursor the tweak view walks.
+// Records are written only by append_finding (pages/page_table.h); a finding's
+// status changes only through the small steps below.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int kFindingSlots = 2001;  // findings 0..2000
+
+// Status of a finding, shown "Fault", "Ready" and "Masked".
+enum class FindingStatus : uint8_t { FindingOpen = 0, FindingTweaked = 1, FindingMasked = 2 };
+using enum FindingStatus;
+
+// The kind of a finding's one weight.
+enum class Weight { Safety, Performance };
+
+struct Finding {
+    int page = 0;                      // settings page 1..15 (0: no finding)
+    float item = 0, second_index = 0;  // what the page points at; the map pages: cell N, P
+    FindingStatus status = FindingOpen;
+    Weight weight_kind = Weight::Safety;
+    float weight = 0;                  // above 0 for a recorded finding
+    float proposed_value = 0;          // the page's tweak kind or value
+    std::string fault_text, tweak_text, detail_text;
+};
+
+// A finding's weight as a safety or as a performance weight (0 for the other kind).
+float safety_weight(const Finding& f);
+float performance_weight(const Finding& f);
+
+struct FindingsState {
+    std::array<Finding, kFindingSlots> findings{};
+    int finding_count = 0;   // recorded by the running or last scan
+    int finding_total = 0;   // of the finished scan (0 while none is shown)
+    int finding_cursor = 0;  // the finding the tweak view shows
+};
+
+extern FindingsState g_findings;
+
+// The finding at index i, or nullptr outside the table.
+const Finding* finding_at(int i);
+// The finding under the cursor, or nullptr outside the table.
+const Finding* finding_under_cursor();
+
+// The steps of a finding's status: tweaked ("T"), open again ("U"), and "M",
+// which masks an open finding, opens a masked one and leaves a tweaked one.
+void mark_finding_tweaked(int i);
+void mark_finding_open(int i);
+void toggle_finding_mask(int i);
+
+// A new scan: nothing recorded, nothing shown, the cursor on the first finding.
+void restart_findings();
+// The end of a scan: what it recorded is shown (at most the 2001 entries).
+void close_findings();
+// The findings are given up (export, the car configuration page): every entry
+// open again without page or weight, and none shown.
+void discard_findings();
+// Moves the cursor by `step` within the shown findings.
+void step_finding_cursor(int step);
+
+// The ratings of the open findings: 100 less a third of their safety weights
+// and less half of their performance weights, never below 0.
+struct FindingRatings {
+    float safety = 100, performance = 100;
+};
+FindingRatings rate_findings();
+// Shown findings of pages 1..15 that are no longer open.
+int resolved_findings();
