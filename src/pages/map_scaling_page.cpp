@@ -25,7 +25,7 @@ void print_number_at(double x, double y, double v) { plat::print_at(x, y, plat::
 void draw_table(float fuel_cut_pressure) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int limiter = g_config.car_config.boost_limiter;
+    const bool limiter = g_config.car_config.boost_limiter;
     draw_page_panel(15, 94, 530, 736);
     plat::color(s.colour_white);
     text_t(0, 0, "RPM(N) & PIM(P) Map Scaling");
@@ -136,8 +136,8 @@ GaugeUnits gauge_units(double pim) {
     return {gauge / 10000, gauge * 0.001422, gauge * 0.00980665, gauge * 0.073556};
 }
 
-bool over_boost(float pim, float fuel_cut_pressure, int boost_limiter) {
-    return pim > fuel_cut_pressure && boost_limiter == 0;
+bool over_boost(float pim, float fuel_cut_pressure, bool external_limiter) {
+    return pim > fuel_cut_pressure && !external_limiter;
 }
 
 void show_map_scaling_page() {
@@ -152,7 +152,7 @@ void show_map_scaling_page() {
                      "Max mappable RPM:", 'N', 370, 10, 52, 1170, s.colour_key_green});
     AxisChart load{d.pim_axis, g.scaling_graph_pim_max, 426, 24, "P Cells Scaling vs PIM", 120,
                    "Max mappable PIM:", 'P', 700, 12, 43.3, 1169.56, s.colour_blue};
-    const int limiter = g_config.car_config.boost_limiter;
+    const bool limiter = g_config.car_config.boost_limiter;
     // Cell 0 is always a filled bar.
     for (int k = 1; k < 20; ++k) load.over_boost[size_t(k)] = over_boost(d.pim_axis[size_t(k)], fuel_cut, limiter);
     load.over_boost_label = over_boost(d.pim_axis[19], fuel_cut, limiter);

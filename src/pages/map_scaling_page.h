@@ -17,7 +17,7 @@ struct GaugeUnits {
 GaugeUnits gauge_units(double pim);
 
 // A load above the fuel-cut pressure while the unit limits boost itself.
-bool over_boost(float pim, float fuel_cut_pressure, int boost_limiter);
+bool over_boost(float pim, float fuel_cut_pressure, bool external_limiter);
 
 // The page routine: the table and both charts.
 void show_map_scaling_page();
