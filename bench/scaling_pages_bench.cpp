@@ -10,16 +10,16 @@ void frame(benchmark::State& state, int page) {
     benchframe::load_sample();
     MainState& m = g_main;
     compute_derived_values();
-    m.scan_running = -1;
+    m.scan_running = true;
+    restart_findings();
     for (int scanned : {6, 7}) {
         m.current_page = scanned;
         run_page_routine(scanned);
     }
-    m.scan_running = 0;
-    m.scan_finished = -1;
-    g_findings.finding_total = g_findings.finding_count;
-    m.tweak_view = -1;
-    g_findings.finding_cursor = 0;
+    m.scan_running = false;
+    m.scan_finished = true;
+    close_findings();
+    m.tweak_view = true;
     benchframe::redraw_frames(state, page);
 }
 
