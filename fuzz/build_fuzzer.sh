@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
-# Builds the data-file fuzzer with clang's libFuzzer and runs it for the given
-# number of seconds (default 600) on a copy of the corpus. Crashes land in
-# fuzz/artifacts/; add each one to fuzz/corpus/datafile/ once it is fixed.
+# Builds one fuzz target with clang's libFuzzer and runs it for the given number
+# of seconds (default 600) on a copy of its corpus:
+#
+#   fuzz/build_fuzzer.sh datafile|settings|descriptor [seconds]
+#
+# Crashes land in fuzz/artifacts/; add each one to fuzz/corpus/<target>/ once
+# it is fixed, so that CTest replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-600}
-out=build-fuzz
-mkdir -p "$out/corpus" fuzz/artifacts
-cp -n fuzz/corpus/datafile/* "$out/corpus/" 2>/dev/null || true
-mapfile -t sources < <(find src -name '*.cpp' ! -path 'src/main.cpp' | sort)
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -Isrc -isystem /usr/include/stb $(pkg-config --cflags glut glew freetype2 openal speexdsp x11 xrandr libcurl) \
-  fuzz/datafile_fuzz.cpp "${sources[@]}" -o "$out/datafile_fuzz" \
-  $(pkg-config --libs glut glew gl freetype2 openal speexdsp x11 xrandr libcurl) -lpthread
-"$out/datafile_fuzz" -max_len=12000 -max_total_time="$seconds" \
-  -artifact_prefix=fuzz/artifacts/ "$out/corpus"
+target=${1:?usage: fuzz/build_fuzzer.sh datafile|settings|descriptor [seconds]}
+seconds=${2:-600}
+case "$target" in
+  datafile) max_len=12000 ;;
+  settings) max_len=4096 ;;
+  descriptor) max_len=1024 ;;
+  *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
+esac
+
+# The pkg-config modules of the program's libraries: second words of the list.
+mapfile -t modules < <(awk '!/^#/ && NF >= 2 { print $2 }' scripts/debian_packages.txt)
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -Isrc -isystem /usr/include/stb)
+
+# The program's sources, compiled afresh in parallel.
+out=build-fuzz/$target
+rm -rf "$out/obj"
+mkdir -p "$out/obj" "$out/corpus" fuzz/artifacts
+read -r -a cflags <<< "$(pkg-config --cflags "${modules[@]}")"
+printf '%s\n' "${flags[@]}" "${cflags[@]}" > "$out/flags"
+export out
+find src -name '*.cpp' ! -path 'src/main.cpp' | sort | xargs -P "$(nproc)" -n 1 sh -c \
+  'clang++ @"$out/flags" -c "$1" -o "$out/obj/$(echo "$1" | tr / _).o"' compile
+read -r -a libs <<< "$(pkg-config --libs "${modules[@]}")"
+clang++ "${flags[@]}" "fuzz/${target}_fuzz.cpp" "$out"/obj/*.o -o "$out/fuzz" "${libs[@]}" -lpthread
+
+cp -n "fuzz/corpus/$target"/* "$out/corpus/" 2>/dev/null || true
+"$out/fuzz" -max_len="$max_len" -max_total_time="$seconds" -print_final_stats=1 \
+  -artifact_prefix="fuzz/artifacts/$target-" "$out/corpus"

@@ -19,7 +19,14 @@
 
 extern char** environ;
 
+// The build sets it (CMake cache variable QV_UPDATE_BASE_URL).
+#ifndef QV_UPDATE_BASE_URL
+#define QV_UPDATE_BASE_URL ""
+#endif
+
 namespace plat {
+
+const char* const kUpdateBaseUrl = QV_UPDATE_BASE_URL;
 
 namespace {
 
@@ -176,12 +183,13 @@ bool transfer(const std::string& url, bool plain, Sink* sink) {
 std::string update_base_url() {
     const char* env = std::getenv(kUpdateBaseUrlVariable);
     std::string base = (env && *env) ? env : kUpdateBaseUrl;
-    if (base.back() != '/') base += '/';
+    if (!base.empty() && base.back() != '/') base += '/';
     return base;
 }
 
 std::string update_link(std::string_view remote_name) {
-    return update_base_url() + std::string(remote_name);
+    const std::string base = update_base_url();
+    return base.empty() ? base : base + std::string(remote_name);
 }
 
 bool plain_http_allowed(std::string_view url) {

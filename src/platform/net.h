@@ -7,14 +7,15 @@
 
 namespace plat {
 
-// Where the update files live. The environment variable
-// QUORVANE_UPDATE_BASE_URL, when set and not empty, replaces it.
-inline constexpr const char* kUpdateBaseUrl = "https://updates.quorvane.net/latest/";
+// Where the update files live: the build's setting QV_UPDATE_BASE_URL, empty
+// when the build names none. The environment variable QUORVANE_UPDATE_BASE_URL,
+// when set and not empty, replaces it.
+extern const char* const kUpdateBaseUrl;
 inline constexpr const char* kUpdateBaseUrlVariable = "QUORVANE_UPDATE_BASE_URL";
 
-// The base link in force, always ending in "/".
+// The base link in force, ending in "/"; empty when there is none.
 std::string update_base_url();
-// The base link followed by the remote file name.
+// The base link followed by the remote file name; empty when there is no base link.
 std::string update_link(std::string_view remote_name);
 
 // Plain http is refused except for a link under the environment's base link

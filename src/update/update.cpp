@@ -9,7 +9,6 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/net.h"
-#include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
@@ -40,8 +39,6 @@ void remove_if_there(const char* name) {
     for (int i = 0; i < 4 && plat::file_exists(name); ++i) plat::remove_file(name);
 }
 
-std::string version_text(float v) { return plat::format_picture("##.#", v); }
-
 }  // namespace
 
 int16_t fetch_update_file(const std::string& link, const std::string& local_name) {
@@ -57,7 +54,11 @@ void check_version_descriptor() {
     UpdateState& u = g_update;
     // Neither a stale descriptor nor a stale image outlives the start of a check.
     remove_if_there(kProgramImageFile);
-    u.fetch_missing = fetch_update_file(plat::update_link(kDescriptorRemote), kDescriptorFile);
+    // A build without a base link has no server to ask: no request, no wait,
+    // the outcome of a server that does not answer.
+    u.fetch_missing = plat::update_base_url().empty()
+                          ? 1
+                          : fetch_update_file(plat::update_link(kDescriptorRemote), kDescriptorFile);
     draw_update_lamp(1, u.fetch_missing == 0);
     if (u.fetch_missing != 0) {
         u.update_failed = -1;
@@ -86,7 +87,7 @@ void check_version_descriptor() {
     wait_or_key(kFetchWait);
 
     if (u.offered_version > u.program_version) {
-        print_at_cell(20, 32, "A newer version v" + version_text(u.offered_version) +
+        print_at_cell(20, 32, "A newer version v" + update_version_text(u.offered_version) +
                                   " is available for download");
     } else {
         print_at_cell(22, 39, "Your application is up to date!");
@@ -173,7 +174,7 @@ void close_update_run() {
             print_at_cell(30, 47, "Download aborted");
         }
     } else {
-        print_at_cell(28, 33, "Version " + version_text(u.offered_version) + " has been successfully installed!");
+        print_at_cell(28, 33, "Version " + update_version_text(u.offered_version) + " has been successfully installed!");
     }
     plat::color(g_ui.colour_white);
     if (u.update_failed != 0)

@@ -57,8 +57,11 @@ void mark_update_progress_failed();
 std::optional<std::string> descriptor_first_field(std::string_view bytes);
 // The version characters 9 to 12 of the field offer (0 when there are none).
 float descriptor_version(std::string_view field);
+// A version as the panel prints it: two places, the point and one decimal.
+std::string update_version_text(float version);
 // A regular file with the ELF header of this build's class, byte order and
-// machine, whose program headers lie within the file.
+// machine, whose program headers, loadable segments and section header table
+// lie within the file.
 bool is_program_image(const std::string& path);
 // Regular files of `folder` whose name begins with "quorvanev" in any case and
 // that are executable or end in ".exe".

@@ -49,6 +49,48 @@ uint16_t build_machine() {
 
 using Ehdr = std::conditional_t<kBuildClass == ELFCLASS64, Elf64_Ehdr, Elf32_Ehdr>;
 using Phdr = std::conditional_t<kBuildClass == ELFCLASS64, Elf64_Phdr, Elf32_Phdr>;
+using Shdr = std::conditional_t<kBuildClass == ELFCLASS64, Elf64_Shdr, Elf32_Shdr>;
+
+// `count` bytes at `offset` lie within a file of `size` bytes.
+bool within(uintmax_t offset, uintmax_t count, uintmax_t size) {
+    return offset <= size && count <= size - offset;
+}
+
+bool read_at(int fd, void* out, size_t count, uintmax_t offset) {
+    char* p = static_cast<char*>(out);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, p, count, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        offset += uintmax_t(n);
+        count -= size_t(n);
+    }
+    return true;
+}
+
+// The header of this build's kind, whose program headers, every loadable
+// segment and the section header table lie within the file. A program cut
+// short anywhere fails here instead of when it is started.
+bool plausible_program(int fd, uintmax_t size) {
+    Ehdr h;
+    if (!read_at(fd, &h, sizeof h, 0)) return false;
+    if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return false;
+    if (h.e_ident[EI_CLASS] != kBuildClass || h.e_ident[EI_DATA] != kBuildData) return false;
+    if (h.e_machine != build_machine()) return false;
+    if (h.e_phnum == 0 || h.e_phentsize != sizeof(Phdr)) return false;
+    if (h.e_phoff < sizeof(Ehdr) || !within(h.e_phoff, uintmax_t(h.e_phnum) * sizeof(Phdr), size)) return false;
+    for (unsigned k = 0; k < h.e_phnum; ++k) {
+        Phdr ph;
+        if (!read_at(fd, &ph, sizeof ph, h.e_phoff + uintmax_t(k) * sizeof(Phdr))) return false;
+        if (ph.p_type == PT_LOAD && !within(ph.p_offset, ph.p_filesz, size)) return false;
+    }
+    // Section headers: none at all, or a table (at least its first entry, which
+    // holds the count when there are very many) inside the file.
+    if (h.e_shoff == 0) return h.e_shnum == 0;
+    if (h.e_shentsize != sizeof(Shdr)) return false;
+    return within(h.e_shoff, uintmax_t(h.e_shnum == 0 ? 1 : h.e_shnum) * sizeof(Shdr), size);
+}
 
 }  // namespace
 
@@ -72,23 +114,18 @@ float descriptor_version(std::string_view field) {
     return float(plat::text_number(field.substr(8, 4)));
 }
 
+std::string update_version_text(float version) { return plat::format_picture("##.#", version); }
+
 bool is_program_image(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
     const uintmax_t size = fs::file_size(path, ec);
     if (ec || size < sizeof(Ehdr)) return false;
-    Ehdr h;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const ssize_t n = ::read(fd, &h, sizeof h);
+    const bool plausible = plausible_program(fd, size);
     ::close(fd);
-    if (n != ssize_t(sizeof h)) return false;
-    if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return false;
-    if (h.e_ident[EI_CLASS] != kBuildClass || h.e_ident[EI_DATA] != kBuildData) return false;
-    if (h.e_machine != build_machine()) return false;
-    if (h.e_phnum == 0 || h.e_phentsize != sizeof(Phdr)) return false;
-    const uintmax_t end = uintmax_t(h.e_phoff) + uintmax_t(h.e_phnum) * h.e_phentsize;
-    return h.e_phoff >= sizeof(Ehdr) && end <= size;
+    return plausible;
 }
 
 void remove_leftover_program_files(const std::string& folder) {

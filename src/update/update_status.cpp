@@ -3,6 +3,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "platform/net.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -95,7 +96,8 @@ void draw_update_status_on(const std::string& today) {
         st.update_check_year = year_of(st.last_update_check);
         const UpdateCheckAge age = update_check_age(st.last_update_check, today);
         if (age.highlighted) plat::color(s.colour_white, s.colour_red);
-        st.update_check_overdue = age.overdue;
+        // Without a base link an automatic check could only fail.
+        st.update_check_overdue = age.overdue && !plat::update_base_url().empty();
         plat::print("(Last checked:" + st.last_update_check + ")");
     } else {
         plat::print("] Server down... please try later            ");

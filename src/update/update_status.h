@@ -34,7 +34,8 @@ UpdateCheckAge update_check_age(const std::string& last_check, const std::string
 // Draws the "[U] Check for updates (Last checked:...)" line at row 58, column
 // 107 of the 12-pixel font (or the server-down text after three failed runs)
 // for today's date and sets g_update_status.update_check_overdue (kept as it was
-// after three failures). Leaves the keep-background print mode.
+// after three failures; never set when there is no update base link). Leaves
+// the keep-background print mode.
 void draw_update_status();
 void draw_update_status_on(const std::string& today);
 

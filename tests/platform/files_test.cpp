@@ -62,7 +62,7 @@ protected:
     }
 };
 
-const std::string kBinary("rec 1\r\nnote\r\r\n\0\0\xFF\x80 end\r\n", 26);
+const std::string kBinary("rec 1\r\nnote\r\r\n\0\0\xFF\x80 end\r\n", 24);
 
 }  // namespace
 

@@ -35,10 +35,18 @@ struct NetFetchTest : ::testing::Test {
 
 }  // namespace
 
-TEST(NetBaseUrl, ConstantOrEnvironment) {
+// The build's base link, or none at all (no link to fetch), unless the
+// environment names one.
+TEST(NetBaseUrl, BuildSettingOrEnvironment) {
     set_update_base("");
-    EXPECT_EQ(plat::update_base_url(), plat::kUpdateBaseUrl);
-    EXPECT_EQ(plat::update_link("updates.txt"), std::string(plat::kUpdateBaseUrl) + "updates.txt");
+    const std::string built_in = plat::kUpdateBaseUrl;
+    if (built_in.empty()) {
+        EXPECT_EQ(plat::update_base_url(), "");
+        EXPECT_EQ(plat::update_link("updates.txt"), "");
+    } else {
+        EXPECT_EQ(plat::update_base_url(), built_in.back() == '/' ? built_in : built_in + "/");
+        EXPECT_EQ(plat::update_link("updates.txt"), plat::update_base_url() + "updates.txt");
+    }
     set_update_base("http://127.0.0.1:8000/up");
     EXPECT_EQ(plat::update_link("Quorvane"), "http://127.0.0.1:8000/up/Quorvane");
     set_update_base("");

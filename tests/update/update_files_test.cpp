@@ -76,6 +76,35 @@ TEST(UpdateFiles, ProgramImageCheck) {
     EXPECT_FALSE(is_program_image("absent"));
 }
 
+// A real program cut short is refused wherever the cut falls: in its code, in
+// its last loadable segment, or in the section header table at its end.
+TEST(UpdateFiles, TruncatedProgramsAreRefused) {
+    TempWorkdir work;
+    const std::string file = whole_program_file();
+    ElfW(Ehdr) h;
+    std::memcpy(&h, file.data(), sizeof h);
+    const size_t segments_end = loadable_end(file);
+    const size_t section_headers_end = h.e_shoff + size_t(h.e_shnum) * h.e_shentsize;
+    ASSERT_GT(h.e_shoff, segments_end);
+    ASSERT_LE(section_headers_end, file.size());
+
+    struct Case {
+        const char* name;
+        size_t length;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {"3 % of the file", file.size() * 3 / 100, false},
+        {"just short of the last segment's end", segments_end - 1, false},
+        {"just short of the section header table's end", section_headers_end - 1, false},
+        {"whole file", file.size(), true},
+    };
+    for (const Case& c : cases) {
+        write_file("Quorvane.tmp", file.substr(0, c.length));
+        EXPECT_EQ(is_program_image("Quorvane.tmp"), c.plausible) << c.name;
+    }
+}
+
 TEST(UpdateFiles, LeftoverProgramFiles) {
     TempWorkdir work;
     for (const char* n : {"QuorvaneV31.exe", "QUORVANEV3.EXE", "quorvanev2", "quorvanev-notes.txt",

@@ -43,6 +43,7 @@ struct Cell {
 struct Scenario {
     const char* name;
     bool server = true;
+    bool base_link = true;  // without a server: a link nobody answers on, or none at all
     std::map<std::string, std::string> served = {};  // besides the resources; "@elf..." are images
     std::map<std::string, std::string> before = {};  // the working folder besides the resources
     std::vector<Cell> texts = {};                    // font 18 unless the row is 9
@@ -119,6 +120,18 @@ std::vector<Scenario> scenarios() {
          .lamp1 = Lamp::Red,
          .lamp2 = Lamp::None,
          .aborted = "white"},
+        {.name = "no_base_link",
+         .server = false,
+         .base_link = false,
+         .before = {{"Quorvane", "old program"}, {"updates.txt", "Version 32.6"}},
+         .texts = {kConnecting, kNotResponding, kAborted, kContinue},
+         .absent = {"Checking for updates ...", "Updating resources"},
+         .after = old_program,
+         .resources_refreshed = false,
+         .failure_count = 2,
+         .lamp1 = Lamp::Red,
+         .lamp2 = Lamp::None,
+         .aborted = "white"},
         {.name = "descriptor_404",
          .before = old_program,
          .texts = {kNotResponding, kAborted, kContinue},
@@ -155,7 +168,7 @@ std::vector<Scenario> scenarios() {
          .failure_count = 2,
          .aborted = "yellow"},
         {.name = "image_cut_in_transfer",
-         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@elf"}, {"Quorvane.claim", "100000"}},
+         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@elf"}, {"Quorvane.claim", "1000000000"}},
          .before = old_program,
          .texts = image_failed,
          .absent = image_failed_absent,
@@ -294,8 +307,12 @@ TEST_P(UpdateRunScenario, Outcome) {
     }
     if (s.server)
         start_server();
-    else
+    else if (s.base_link)
         set_update_base("http://127.0.0.1:" + std::to_string(closed_port()) + "/");
+    else if (*plat::kUpdateBaseUrl)
+        GTEST_SKIP() << "this build names an update base link";
+    else
+        set_update_base("");
 
     check_for_updates(s.running);
 

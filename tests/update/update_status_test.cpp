@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "platform/net.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/data_file_selector.h"
@@ -62,6 +64,8 @@ protected:
         plat::print_fill(false);
         plat::present();
         g_update_wait_scale = 0;
+        // A base link nobody answers on, unless a test serves or removes it.
+        set_update_base("http://127.0.0.1:" + std::to_string(closed_port()) + "/");
         plat::clear_keys();
         // Every wait for a key ends soon: a key comes every 10 ms.
         std::vector<std::pair<double, plat::Key>> keys;
@@ -184,6 +188,45 @@ TEST_F(UpdateScreens, OverdueCheckRunsTheUpdateFromTheSelector) {
     EXPECT_EQ(descriptor_requests(*server), 3);
     EXPECT_EQ(g_update_status.last_update_check, plat::date_text());
     EXPECT_TRUE(plat::screen_contains("] Server down... please try later"));
+}
+
+// A build without a base link makes no update request: the overdue check
+// starts no run, and U and Alt+U end at once as with a server that does not
+// answer (the curl program is never started).
+TEST_F(UpdateScreens, NoBaseLinkNoRequest) {
+    if (*plat::kUpdateBaseUrl) GTEST_SKIP() << "this build names an update base link";
+    fs::create_directory("DATFILES");
+    fs::create_directory("Resources");
+    write_file("DATFILES/a.dat", "x");
+    const std::string bin = work.path + "/bin", calls = work.path + "/curl-calls.log";
+    fs::create_directories(bin);
+    write_file(bin + "/curl", "#!/bin/sh\necho called >> '" + calls + "'\nexit 7\n");
+    fs::permissions(bin + "/curl", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    set_update_base("");
+
+    g_update_status.last_update_check = "01-01-2020";
+    draw_update_status();
+    EXPECT_EQ(g_update_status.update_check_overdue, 0);
+    ASSERT_TRUE(selector_full_entry());
+    draw_selector();
+    selector_pass();
+    EXPECT_FALSE(plat::screen_contains("Remote Software Update"));
+    EXPECT_EQ(g_update.update_failure_count, 0);
+
+    const plat::Key keys[] = {plat::Key::ch('U'), plat::Key::ext(22)};
+    for (int k = 0; k < 2; ++k) {
+        plat::cls(g_ui.colour_background);
+        selector_handle_key(keys[k]);
+        EXPECT_TRUE(plat::screen_contains("Server not responding, try again later")) << k;
+        EXPECT_TRUE(plat::screen_contains("Download aborted")) << k;
+        EXPECT_FALSE(plat::screen_contains("Checking for updates ...")) << k;
+        EXPECT_EQ(g_update.update_failure_count, k + 1);
+        EXPECT_EQ(g_update.update_failed, -1);
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(fs::exists(calls));
 }
 
 // The title screen's texts; with the update's backup present it is removed,

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -182,15 +183,37 @@ std::map<std::string, std::string> listing(const std::string& folder) {
     return out;
 }
 
+std::string whole_program_file() {
+    static const std::string file = read_file("/proc/self/exe");
+    return file;
+}
+
+size_t loadable_end(const std::string& file) {
+    ElfW(Ehdr) h;
+    std::memcpy(&h, file.data(), sizeof h);
+    size_t end = 0;
+    for (size_t k = 0; k < h.e_phnum; ++k) {
+        ElfW(Phdr) ph;
+        std::memcpy(&ph, file.data() + h.e_phoff + k * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_LOAD) end = std::max(end, size_t(ph.p_offset + ph.p_filesz));
+    }
+    return end;
+}
+
 std::string program_image() {
     static const std::string image = [] {
-        std::ifstream f("/proc/self/exe", std::ios::binary);
-        std::string head(65536, '\0');
-        f.read(head.data(), std::streamsize(head.size()));
-        head.resize(size_t(f.gcount()));
+        // This program up to the end of its last loadable segment, without the
+        // section header table behind it: a complete image the loader can run.
+        std::string file = whole_program_file();
+        const size_t end = loadable_end(file);
         ElfW(Ehdr) h;
-        std::memcpy(&h, head.data(), sizeof h);
-        return head.substr(0, h.e_phoff + size_t(h.e_phnum) * h.e_phentsize);
+        std::memcpy(&h, file.data(), sizeof h);
+        h.e_shoff = 0;
+        h.e_shnum = 0;
+        h.e_shstrndx = 0;
+        std::memcpy(file.data(), &h, sizeof h);
+        file.resize(end);
+        return file;
     }();
     return image;
 }

@@ -1,8 +1,9 @@
 // Test helpers of the update: a fresh working folder, a real HTTP server on
-// loopback, and program images made from this test program's own header.
+// loopback, and program images made from this test program's own file.
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,8 +41,13 @@ std::string read_file(const std::string& path);
 // Every entry under `folder` (relative paths): file content, or "<dir>".
 std::map<std::string, std::string> listing(const std::string& folder);
 
-// Program images for this machine: whole header and program headers; the
-// header alone; the same for another machine.
+// This test program's own file, whole.
+std::string whole_program_file();
+// Where the last loadable segment of an ELF file of this machine ends.
+size_t loadable_end(const std::string& file);
+// Program images for this machine: this program's loadable part (up to the end
+// of its last loadable segment, no section headers); its header alone; the
+// same for another machine.
 std::string program_image();
 std::string program_image_cut();
 std::string program_image_foreign();
