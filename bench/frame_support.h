@@ -24,7 +24,6 @@ inline void load_sample() {
         screen = true;
     }
     prog_clear_variables();
-    set_defaults();
     set_palette();
     set_series_colours();
     set_state_colours();

@@ -8,7 +8,7 @@
 // The flags are saved (Myconfig.bin) as -1 for true and 0 for false.
 struct CarConfig {
     int air_flow_mods = 0;          // 0..7
-    int thermostat_type = 0;        // 0..3
+    int thermostat_type = 2;        // 0..3
     bool isc_valve_status = false;  // true: the idle control valve is disabled
     int ignition_type = 0;          // 0..3
     bool fuel_octane = false;       // true: 98 RON
@@ -33,10 +33,10 @@ struct CarConfig {
 struct SessionToggles {
     bool two_step_requested = false;
     bool recalc_fuel_map = false;
-    bool store_config_in_file = false;   // restart default true
+    bool store_config_in_file = true;
     bool soft_rev_limiter = false;
     bool soft_boost_limiter = false;
-    bool map_calibration_done = false;   // restart default true
+    bool map_calibration_done = true;
     bool rear_rotor_protection = false;
 };
 
@@ -48,9 +48,9 @@ struct SessionToggles {
 // The flags are saved (Options.bin) as -1 for true and 0 for false.
 struct SessionOptions {
     bool allow_negative_split = false;
-    bool cruise_tune_performance = false;
+    bool cruise_tune_performance = true;
     int boost_tune_level = 0;          // 0..2
-    bool ignore_imported_target = false;
+    bool ignore_imported_target = true;
     bool idle_tune_emissions = false;
 };
 
@@ -61,7 +61,7 @@ struct ConfigState {
     CarConfig car_config;
     SessionToggles session_toggles;
     SessionOptions session_options;
-    int config_row = 0;                // -1: the tab bar
+    int config_row = -1;               // -1: the tab bar
     bool config_editing = false;       // the form is open
     ConfigTab config_tab = ConfigTab::Setup;
     int config_last_row = 0;           // of the current tab
@@ -71,13 +71,10 @@ struct ConfigState {
     std::string thermostat_text, flow_setup_text, option_value_text;
     int config_fields_read = 0, config_fields_expected = 0;
     bool config_incomplete = false;
-    // Two-step launch parameters (saved with the session options).
-    int launch_rpm_column = 0, launch_igl = 0, launch_igt_split = 0, launch_pim_row_low = 0,
-        launch_pim_row_high = 0, launch_fuel_enrichment = 0, launch_hard_cut_rpm = 0;
+    // Two-step launch parameters (saved with the session options, whose file
+    // may replace these defaults).
+    int launch_rpm_column = 16, launch_igl = 0, launch_igt_split = 15, launch_pim_row_low = 8,
+        launch_pim_row_high = 14, launch_fuel_enrichment = 10, launch_hard_cut_rpm = 8300;
 };
 
 extern ConfigState g_config;
-
-// The values the restart point gives the launch parameters and the page-0
-// toggles (the session options file may replace the launch values later).
-void config_restart_defaults();

@@ -232,24 +232,6 @@ void load_saved_car_config() {
 void save_car_config() { write_settings_file(kCarConfigPath, car_config_file_text()); }
 
 void load_session_options() {
-    SessionOptions& o = g_config.session_options;
-    o = SessionOptions{};
-    o.cruise_tune_performance = true;
-    o.ignore_imported_target = true;
-    g_views.igt_split_view = true;
-    g_views.fuel_table_mode = FuelTableMode::EffectivePulse;
-    g_views.graph_markers = true;
-    g_update_status.last_update_check = "Never";
-
-    SessionToggles& t = g_config.session_toggles;
-    t.two_step_requested = false;
-    t.rear_rotor_protection = false;
-    t.map_calibration_done = true;
-    t.recalc_fuel_map = false;
-    t.store_config_in_file = true;
-    t.soft_rev_limiter = false;
-    t.soft_boost_limiter = false;
-
     std::string bytes;
     if (read_settings_file(kSessionOptionsPath, bytes)) read_session_options_text(bytes);
 }

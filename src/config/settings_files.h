@@ -31,8 +31,7 @@ void read_session_options_text(std::string_view bytes);
 void load_saved_car_config();
 // Writes Myconfig.bin; a failed write reaches the fatal-error handler.
 void save_car_config();
-// Start-up defaults of the session options and the page-0 toggles, then
-// Options.bin when it exists.
+// Options.bin, when it exists, over the start-up defaults the state carries.
 void load_session_options();
 // Writes Options.bin; a failed write reaches the fatal-error handler.
 void save_session_options();

@@ -12,7 +12,6 @@ namespace {
 void fresh_state() {
     g_datafile = {};
     prog_clear_variables();
-    set_defaults();
     g_datafile.data_file_name = "fuzz.dat";
 }
 

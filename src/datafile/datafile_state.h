@@ -128,7 +128,7 @@ struct DataFileState {
     std::string ecu_model_text;        // F3, 8 characters
     std::string ecu_version_text;      // F5, 5 characters
     int fcbox_v2_bits = 0;
-    float min_stable_pulse = 0;        // restart default 1.2
+    float min_stable_pulse = 1.2f;     // until a file is decoded
 
     // Writer work values.
     int min_pim_step_mmhg = 0;

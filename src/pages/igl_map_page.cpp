@@ -41,26 +41,26 @@ float starting_threshold(int p, int n) {
 // apply to the cell (nothing changed then).
 bool apply_tweak(int kind, int n, int p) {
     DataFileState& d = g_datafile;
-    PagesState& g = g_pages;
     MapGrid& igl = d.igl_map;
     MapGrid& igt = d.igt_map;
     // Lowers IGL to `value` and IGT by the same amount.
     auto set_igl = [&](double value) {
-        g.tweak_delta = float(double(igl(n, p)) - value);
+        const float delta = float(double(igl(n, p)) - value);
         igl(n, p) = float(value);
-        igt(n, p) = least_igt(double(igt(n, p)) - g.tweak_delta);
+        igt(n, p) = least_igt(double(igt(n, p)) - delta);
     };
     switch (kind) {
-        case IglRaiseDip:
+        case IglRaiseDip: {
             if (n < 1 || n > 18 || p < 1) return false;
-            g.tweak_rise_lower_rpm = igl(n - 1, p) - igl(n, p);
-            g.tweak_rise_higher_rpm = igl(n + 1, p) - igl(n, p);
-            g.tweak_delta = g.tweak_rise_lower_rpm > g.tweak_rise_higher_rpm ? g.tweak_rise_higher_rpm
-                                                                              : g.tweak_rise_lower_rpm;
-            if (igl(n, p) + g.tweak_delta > igl(n, p - 1)) g.tweak_delta = igl(n, p - 1) - igl(n, p);
-            igl(n, p) = d.igl_map_loaded(n, p) + g.tweak_delta;
-            igt(n, p) = least_igt(double(d.igt_map_loaded(n, p)) + g.tweak_delta);
+            // The rise to the lower of the two RPM neighbours, at most up to the lower load row.
+            const float rise_lower_rpm = igl(n - 1, p) - igl(n, p);
+            const float rise_higher_rpm = igl(n + 1, p) - igl(n, p);
+            float delta = rise_lower_rpm > rise_higher_rpm ? rise_higher_rpm : rise_lower_rpm;
+            if (igl(n, p) + delta > igl(n, p - 1)) delta = igl(n, p - 1) - igl(n, p);
+            igl(n, p) = d.igl_map_loaded(n, p) + delta;
+            igt(n, p) = least_igt(double(d.igt_map_loaded(n, p)) + delta);
             return true;
+        }
         case IglMatchLowerLoad:
             if (p < 1) return false;
             set_igl(igl(n, p - 1));
@@ -205,15 +205,7 @@ void draw_igl_map_page() {
         plat::color(s.colour_text);
         plat::locate(s.grid_row_origin, 4);
         plat::print("IGL Advance");
-        draw_graph3d_captions(true);
-        const float span = v.igl_graph_max - v.igl_graph_min;
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p)
-                v.graph3d_heights[size_t(n)][size_t(p)] = (igl_value(n, p) - v.igl_graph_min) / span;
-        draw_graph3d_load_lines(pass);
-        if (finding_marked_on_page(pass)) draw_graph3d_mark(pass.finding_n, pass.finding_p, finding_colour(pass));
-        if (v.map_editor_on) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
-        draw_graph3d_legend(pass);
+        draw_map_graph_3d(graph3d_heights(igl_value, v.igl_graph_min, v.igl_graph_max), false, pass);
     }
     if (v.map_editor_on) draw_map_explorer(pass);
     plat::color(s.colour_white);

@@ -204,30 +204,19 @@ void draw_igt_map_page() {
         draw_split_switch(s.grid_column_origin + 24);
         plat::color(s.colour_text);
         plat::locate(s.grid_row_origin, 4);
-        const bool marked = finding_marked_on_page(pass);
         if (!show_split) {
             plat::print("IGT Advance");
-            draw_graph3d_captions(true);
-            const float span = v.igt_graph_max - v.igt_graph_min;
-            for (int n = 0; n < 20; ++n)
-                for (int p = 0; p < 20; ++p)
-                    v.graph3d_heights[size_t(n)][size_t(p)] = (igt_value(n, p) - v.igt_graph_min) / span;
-            draw_graph3d_load_lines(pass);
-            if (marked) draw_graph3d_mark(pass.finding_n, pass.finding_p, finding_colour(pass));
-            if (v.map_editor_on) draw_graph3d_mark(v.map_cursor_n, v.map_cursor_p, s.colour_violet_alt);
+            draw_map_graph_3d(graph3d_heights(igt_value, v.igt_graph_min, v.igt_graph_max), false, pass);
         } else {
             plat::print("IGT Split");
-            draw_graph3d_captions(false);
+            // The split is drawn along the RPM cells: node [P][19 - N].
+            HeightGrid heights{};
             const float span = v.split_graph_max - v.split_graph_min;
             for (int i = 0; i < 20; ++i)
                 for (int j = 0; j < 20; ++j)
-                    v.graph3d_heights[size_t(i)][size_t(j)] = (split_value(19 - j, i) - v.split_graph_min) / span;
-            draw_graph3d_rpm_lines(pass);
-            if (marked) draw_graph3d_mark(pass.finding_p, 19 - pass.finding_n, finding_colour(pass));
-            if (v.map_editor_on)
-                draw_graph3d_mark(v.map_cursor_p, 19 - v.map_cursor_n, s.colour_violet_alt);
+                    heights[size_t(i)][size_t(j)] = (split_value(19 - j, i) - v.split_graph_min) / span;
+            draw_map_graph_3d(heights, true, pass);
         }
-        draw_graph3d_legend(pass);
     }
     if (v.map_editor_on) draw_map_explorer(pass);
     plat::color(s.colour_white);

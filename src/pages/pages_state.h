@@ -1,7 +1,6 @@
 // State of the settings pages that lives between passes or that other
 // subsystems read: the reference tables, requests and inputs the pages set and
-// the data-file writer carries out, and the ignition pages' tweak scratch
-// values and split limits.
+// the data-file writer carries out, and the split limits of the IGT page.
 #pragma once
 #include <array>
 #include <string>
@@ -19,8 +18,8 @@ struct PagesState : PageReferenceTables {
     bool soft_cut_rev_requested = false;    // idling page
     bool soft_cut_map_requested = false;
     bool soft_cut_rev_missing = false, soft_cut_map_missing = false;
-    float soft_cut_rev_timing_limit = 0;   // restart default 5
-    float soft_cut_map_timing_limit = 0;   // restart default 5
+    float soft_cut_rev_timing_limit = 5;   // until the idling page computes them
+    float soft_cut_map_timing_limit = 5;
     int soft_cut_map_first_row = 0;
     // Idling page: derived on every run (the minimum idle speeds only while
     // scanning); the special functions page reads the boost cut.
@@ -36,8 +35,6 @@ struct PagesState : PageReferenceTables {
     // Special functions page.
     std::string boost_mode_label_1 = "Prim", boost_mode_label_2 = "Twin";
     float max_boost_for_injectors = 0;  // kg/cm2, computed while scanning
-    // IGL map page: scratch values of one tweak.
-    float tweak_rise_lower_rpm = 0, tweak_rise_higher_rpm = 0, tweak_delta = 0;
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
     bool last_column_split_15 = false;  // every cell of RPM column 19 has a split of 15

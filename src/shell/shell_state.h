@@ -28,9 +28,9 @@ struct ShellState {
     std::string start_sound_path;
     int32_t start_sound_handle = 0;
 
-    // The running program's version, set at every pass of the restart point.
-    std::string program_version_text;
-    float program_version = 0;
+    // The running program's version.
+    std::string program_version_text = "32.5";
+    float program_version = 32.5f;
 
     // Shut-down and fatal errors.
     bool restart_requested = false;      // start the program again on exit (after an update)
@@ -61,12 +61,10 @@ struct ShellState {
 
 extern ShellState g_shell;
 
-// Wipe every subsystem's state (one fresh value per subsystem).
+// Wipe every subsystem's state: one fresh value per subsystem, whose members
+// carry the defaults of every restart (the work tables sized and empty).
 void prog_clear_variables();
 
 // The restart point up to the palette: wipe, clipboard emptied, message timer
-// created switched off, work tables and defaults.
+// created switched off.
 void restart_point_reset();
-
-// The defaults every restart sets.
-void set_defaults();

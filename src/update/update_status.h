@@ -7,7 +7,7 @@
 // "Never", saved with the session options), the months and years it compares,
 // and the flag that makes the selector start a check by itself.
 struct UpdateStatusState {
-    std::string last_update_check;
+    std::string last_update_check = "Never";
     float update_check_month = 0, update_check_day = 0, update_check_year = 0;
     float current_month = 0, current_year = 0;
     bool update_check_overdue = false;

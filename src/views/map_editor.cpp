@@ -304,10 +304,6 @@ void draw_mini_map(const MapPass& pass) {
     const int nboxes = autotuned ? zone_boxes(g_autotune.autotune_zone, boxes) : 0;
     for (int k = 0; k < nboxes; ++k) {
         const ZoneBox& z = boxes[k];
-        v.zone_box_left = float(z.left);
-        v.zone_box_top = float(z.top);
-        v.zone_box_right = float(z.right);
-        v.zone_box_bottom = float(z.bottom);
         plat::box(cell_x(z.left) + 1, cell_y(19 - z.top) + 1, cell_x(z.right) + 12,
                   cell_y(19 - z.bottom) + 6, s.colour_grey_50, true);
     }
@@ -327,34 +323,35 @@ void draw_mini_map(const MapPass& pass) {
         for (int n = 0; n < 20; ++n) {
             const int r = page4 ? 19 - p : p;
             const double fx = cell_x(n) + 1, fy = cell_y(r) + 1;
+            float cell_change = 0, change_ratio = 0;
             if (page == 1 || page == 2) {
-                v.cell_change = explorer_value(page, n, p, false) - explorer_value(page, n, p, true);
-                if (v.cell_change < 0) plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
-                else if (v.cell_change > 0) plat::paint(fx, fy, s.colour_fault_red, s.colour_blue);
+                cell_change = explorer_value(page, n, p, false) - explorer_value(page, n, p, true);
+                if (cell_change < 0) plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
+                else if (cell_change > 0) plat::paint(fx, fy, s.colour_fault_red, s.colour_blue);
             } else if (page == 3) {
-                v.cell_change = d.injector_correction_map(n, p) - d.injector_correction_map_loaded(n, p);
-                if (v.cell_change > 0) plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
-                else if (v.cell_change < 0) plat::paint(fx, fy, s.colour_fault_red, s.colour_blue);
+                cell_change = d.injector_correction_map(n, p) - d.injector_correction_map_loaded(n, p);
+                if (cell_change > 0) plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
+                else if (cell_change < 0) plat::paint(fx, fy, s.colour_fault_red, s.colour_blue);
             } else if (page4) {
                 const double loaded = double(d.base_fuel_map_loaded(n, p)) * d.injector_correction_map_loaded(n, p);
-                v.cell_change = float(double(d.base_fuel_map(n, p)) * d.injector_correction_map(n, p) - loaded);
+                cell_change = float(double(d.base_fuel_map(n, p)) * d.injector_correction_map(n, p) - loaded);
                 const bool marked = g_autotune.autotune_cell_marks[size_t(n)][size_t(p)] > 0;
                 if (autotune_mode) {
-                    v.cell_change_ratio = loaded > 0 ? float(v.cell_change / loaded) : 0.0f;
-                    const int g = change_tint(v.cell_change_ratio);
-                    if (v.cell_change_ratio < -0.01f)
+                    change_ratio = loaded > 0 ? float(cell_change / loaded) : 0.0f;
+                    const int g = change_tint(change_ratio);
+                    if (change_ratio < -0.01f)
                         plat::paint(900 + 13 * n, 533 + 6 * (19 - p), plat::rgb(0, g, 0), s.colour_blue);
-                    else if (v.cell_change_ratio > 0.01f)
+                    else if (change_ratio > 0.01f)
                         plat::paint(900 + 13 * n, 533 + 6 * (19 - p), plat::rgb(g, 0, 0), s.colour_blue);
                     if (marked)
                         plat::box(905 + 13 * n, 535 + 6 * (19 - p), 906 + 13 * n, 536 + 6 * (19 - p),
                                   s.colour_white, true);
                 } else {
-                    if (v.cell_change < -0.01f) plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
-                    else if (v.cell_change > 0.01f) plat::paint(fx, fy, s.colour_fault_red, s.colour_blue);
+                    if (cell_change < -0.01f) plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
+                    else if (cell_change > 0.01f) plat::paint(fx, fy, s.colour_fault_red, s.colour_blue);
                     if (marked)
                         plat::box(905 + 13 * n, 535 + 6 * (19 - p), 906 + 13 * n, 536 + 6 * (19 - p),
-                                  v.cell_change < -0.01f ? s.colour_black : s.colour_white, true);
+                                  cell_change < -0.01f ? s.colour_black : s.colour_white, true);
                 }
             }
         }
@@ -368,9 +365,15 @@ void draw_mini_map(const MapPass& pass) {
               s.colour_white);
 }
 
-void draw_cell_panel(const MapPass& pass) {
+// The quantity at the cursor cell, working and loaded.
+struct CursorValues {
+    float value = 0, loaded = 0;
+};
+
+// The cursor cell's panel; returns the values it shows.
+CursorValues draw_cell_panel(const MapPass& pass) {
     const UiState& s = g_ui;
-    ViewsState& v = g_views;
+    const ViewsState& v = g_views;
     const int page = pass.current_page;
     plat::box(876, 663, 1182, 704, s.colour_slate_dark, true);
     plat::box(984, 663, 1182, 704, s.colour_slate, true);
@@ -384,8 +387,7 @@ void draw_cell_panel(const MapPass& pass) {
     plat::print_at(992, 665, explorer_heading(page));
 
     const int n = v.map_cursor_n, p = v.map_cursor_p;
-    v.cursor_value = explorer_value(page, n, p, false);
-    v.cursor_value_loaded = explorer_value(page, n, p, true);
+    const CursorValues cursor{explorer_value(page, n, p, false), explorer_value(page, n, p, true)};
     plat::font_select(18);
     const double row = s.grid_row_origin + 27;
     plat::locate(row, s.grid_column_origin + 77);
@@ -394,20 +396,22 @@ void draw_cell_panel(const MapPass& pass) {
     plat::print("P:" + two_digits(p + 1));
     const int shift = page == 4 ? -1 : 0;
     plat::locate(row, s.grid_column_origin + 89 + shift);
-    plat::print(panel_value_text(page, v.cursor_value));
+    plat::print(panel_value_text(page, cursor.value));
     plat::locate(row, s.grid_column_origin + 98 + shift);
-    plat::print(panel_change_text(page, v.cursor_value, v.cursor_value_loaded));
+    plat::print(panel_change_text(page, cursor.value, cursor.loaded));
     plat::font_select(14);
+    return cursor;
 }
 
-void draw_autotune_gauge() {
+// The gauge of the cursor cell's change after an autotune.
+void draw_autotune_gauge(const CursorValues& cursor) {
     const UiState& s = g_ui;
-    ViewsState& v = g_views;
+    const ViewsState& v = g_views;
     for (int j = 0; j <= 40; ++j) plat::line(1164, 532 + 3 * j, 1174, 532 + 3 * j, s.colour_key_box);
     const int n = v.map_cursor_n, p = v.map_cursor_p;
     const float mark = g_autotune.autotune_cell_marks[size_t(n)][size_t(p)];
     const double limit = g_autotune.autotune_limit;
-    const double loaded = v.cursor_value_loaded;
+    const double loaded = cursor.loaded;
     if (mark > 0) {
         // A loaded value of 0 shows full deflection.
         double step = 20;
@@ -416,17 +420,15 @@ void draw_autotune_gauge() {
                                            100 * 20 / limit));
         if (step > 20) step = 20;
         if (step < -20) step = -20;
-        v.gauge_mark_step = float(step);
         plat::pset(1164, 532 + 3 * (20 - step), s.colour_white);
         plat::pset(1174, 532 + 3 * (20 - step), s.colour_white);
     }
-    double pct = loaded != 0 ? std::fabs(double(v.cursor_value) / loaded - 1) * 100 : 1e9;
+    double pct = loaded != 0 ? std::fabs(double(cursor.value) / loaded - 1) * 100 : 1e9;
     double step = (limit > 0 && pct <= limit) ? double(plat::round_even(pct * 20 / limit)) : 20;
     if (step > 20) step = 20;
-    v.gauge_change_step = float(step);
-    if (v.cursor_value > loaded)
+    if (cursor.value > loaded)
         for (int j = 20 - int(step); j <= 20; ++j) plat::line(1166, 532 + 3 * j, 1172, 532 + 3 * j, s.colour_red);
-    else if (v.cursor_value < loaded)
+    else if (cursor.value < loaded)
         for (int j = 20; j <= 20 + int(step); ++j)
             plat::line(1166, 532 + 3 * j, 1172, 532 + 3 * j, s.colour_key_green);
     plat::line(1166, 592, 1172, 592, s.colour_text);
@@ -529,8 +531,8 @@ void draw_map_explorer(const MapPass& pass) {
     plat::print_at(904, 504, std::string(1, char(31)));
 
     draw_mini_map(pass);
-    draw_cell_panel(pass);
-    if (page == 4 && g_autotune.map_autotuned) draw_autotune_gauge();
+    const CursorValues cursor = draw_cell_panel(pass);
+    if (page == 4 && g_autotune.map_autotuned) draw_autotune_gauge(cursor);
     draw_explorer_keys(pass);
     plat::color(s.colour_white);
 }

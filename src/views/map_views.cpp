@@ -219,15 +219,20 @@ namespace {
 double node_x(double x) { return safe_coord(60 + 23 * x); }
 double node_y(double y) { return safe_coord(680 - 10 * y); }
 
-float height_at(int i, int j) {
-    const float h = g_views.graph3d_heights[size_t(i)][size_t(j)];
+float height_at(const HeightGrid& heights, int i, int j) {
+    const float h = heights[size_t(i)][size_t(j)];
     return std::isfinite(h) ? h : 0.0f;
 }
 
-void draw_graph3d(bool load_lines, const MapPass& pass) {
+void draw_graph3d(const HeightGrid& heights, bool load_lines, const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
     const bool series = v.graph3d_colour_code;
+    // Screen points of the row being drawn (entries 1..20; 0 repeats 1) and of
+    // the node one row behind.
+    std::array<float, 21> point_x{}, point_y{};
+    float prev_x = 0, prev_y = 0;
+    plat::Color line_colour = 0;
 
     plat::line(59, 681, 59, 180, s.colour_key_box);
     plat::draw("BU5F5H5G5R10l5bu2", s.colour_key_box);
@@ -238,25 +243,25 @@ void draw_graph3d(bool load_lines, const MapPass& pass) {
         const uint16_t line_style = overboost_style(i, pass.fuel_cut_pressure);
         const uint16_t behind_style = overboost_style(i + 1, pass.fuel_cut_pressure);
         for (int j = 0; j <= 19; ++j) {
-            v.graph3d_prev_x = v.graph3d_point_x[size_t(j) + 1];
-            v.graph3d_prev_y = v.graph3d_point_y[size_t(j) + 1];
-            const float h = height_at(i, j);
-            v.graph3d_point_x[size_t(j) + 1] = float(i * 0.7 + j);
-            v.graph3d_point_y[size_t(j) + 1] = float(h * 38 + i * 0.7);
+            prev_x = point_x[size_t(j) + 1];
+            prev_y = point_y[size_t(j) + 1];
+            const float h = height_at(heights, i, j);
+            point_x[size_t(j) + 1] = float(i * 0.7 + j);
+            point_y[size_t(j) + 1] = float(h * 38 + i * 0.7);
             if (j == 0) {
-                v.graph3d_point_x[0] = v.graph3d_point_x[1];
-                v.graph3d_point_y[0] = v.graph3d_point_y[1];
+                point_x[0] = point_x[1];
+                point_y[0] = point_y[1];
             }
             v.overboost_line_style = load_lines ? overboost_style(j, pass.fuel_cut_pressure) : line_style;
             if (series)
-                v.graph3d_line_colour = s.series_colours[size_t(load_lines ? j : i)];
+                line_colour = s.series_colours[size_t(load_lines ? j : i)];
             else
-                v.graph3d_line_colour = load_lines ? load_lines_colour(h) : rpm_lines_colour(h);
+                line_colour = load_lines ? load_lines_colour(h) : rpm_lines_colour(h);
 
-            const double x0 = node_x(v.graph3d_point_x[size_t(j)]), y0 = node_y(v.graph3d_point_y[size_t(j)]);
-            const double x1 = node_x(v.graph3d_point_x[size_t(j) + 1]),
-                         y1 = node_y(v.graph3d_point_y[size_t(j) + 1]);
-            plat::line(x0, y0, x1, y1, v.graph3d_line_colour, v.overboost_line_style);
+            const double x0 = node_x(point_x[size_t(j)]), y0 = node_y(point_y[size_t(j)]);
+            const double x1 = node_x(point_x[size_t(j) + 1]),
+                         y1 = node_y(point_y[size_t(j) + 1]);
+            plat::line(x0, y0, x1, y1, line_colour, v.overboost_line_style);
 
             if (i == 0) {
                 plat::line(x1, 681, x1, y1, s.colour_key_box, kDottedLine);
@@ -271,14 +276,14 @@ void draw_graph3d(bool load_lines, const MapPass& pass) {
             if (j == 19) {
                 const bool countdown = load_lines && pass.current_page == 3;
                 if (i < 19) {
-                    const double px = node_x(v.graph3d_prev_x), py = node_y(v.graph3d_prev_y);
+                    const double px = node_x(prev_x), py = node_y(prev_y);
                     const double base_behind = 681 - 7 * (i + 1);
                     plat::line(px, py, px, base_behind, s.colour_key_box, kDottedLine);
                     plat::line(px, base_behind, x1, 681 - 7 * i, s.colour_key_box);
-                    plat::pset(60 + 2 + 23 * double(v.graph3d_prev_x), base_behind, s.colour_blue);
+                    plat::pset(60 + 2 + 23 * double(prev_x), base_behind, s.colour_blue);
                     plat::draw("r20", s.colour_blue);
                     plat::color(s.colour_text);
-                    plat::print_at(77 + 23 * double(v.graph3d_prev_x), 684 - 7 * (i + 1),
+                    plat::print_at(77 + 23 * double(prev_x), 684 - 7 * (i + 1),
                                    plat::number_text(countdown ? 20 - (i + 1) : i + 2));
                 }
                 if (i == 0) {
@@ -290,12 +295,12 @@ void draw_graph3d(bool load_lines, const MapPass& pass) {
             }
             if (i < 19) {
                 uint16_t style = v.overboost_line_style;
-                plat::Color c = v.graph3d_line_colour;
+                plat::Color c = line_colour;
                 if (!load_lines) {
                     style = behind_style;
                     if (series) c = s.series_colours[size_t(i)];
                 }
-                plat::line(x1, y1, node_x(v.graph3d_prev_x), node_y(v.graph3d_prev_y), c, style);
+                plat::line(x1, y1, node_x(prev_x), node_y(prev_y), c, style);
             }
         }
     }
@@ -305,8 +310,30 @@ void draw_graph3d(bool load_lines, const MapPass& pass) {
 
 }  // namespace
 
-void draw_graph3d_load_lines(const MapPass& pass) { draw_graph3d(true, pass); }
-void draw_graph3d_rpm_lines(const MapPass& pass) { draw_graph3d(false, pass); }
+void draw_graph3d_load_lines(const HeightGrid& heights, const MapPass& pass) { draw_graph3d(heights, true, pass); }
+void draw_graph3d_rpm_lines(const HeightGrid& heights, const MapPass& pass) { draw_graph3d(heights, false, pass); }
+
+HeightGrid graph3d_heights(CellValueFn value, float bottom, float top) {
+    HeightGrid heights{};
+    const float span = top - bottom;
+    for (int n = 0; n < 20; ++n)
+        for (int p = 0; p < 20; ++p) heights[size_t(n)][size_t(p)] = (value(n, p) - bottom) / span;
+    return heights;
+}
+
+void draw_map_graph_3d(const HeightGrid& heights, bool rpm_lines, const MapPass& pass) {
+    draw_graph3d_captions(!rpm_lines);
+    if (rpm_lines) draw_graph3d_rpm_lines(heights, pass);
+    else draw_graph3d_load_lines(heights, pass);
+    // The nodes of the RPM lines run [P][19 - N].
+    auto mark = [&](int n, int p, plat::Color fill) {
+        if (rpm_lines) draw_graph3d_mark(heights, p, 19 - n, fill);
+        else draw_graph3d_mark(heights, n, p, fill);
+    };
+    if (finding_marked_on_page(pass)) mark(pass.finding_n, pass.finding_p, finding_colour(pass));
+    if (g_views.map_editor_on) mark(g_views.map_cursor_n, g_views.map_cursor_p, g_ui.colour_violet_alt);
+    draw_graph3d_legend(pass);
+}
 
 void draw_graph3d_captions(bool rpm_on_slant) {
     const ViewsState& v = g_views;
@@ -318,9 +345,9 @@ void draw_graph3d_captions(bool rpm_on_slant) {
         plat::print_at(210 + 10.0 * c, 710, bottom.substr(c - 1, 1));
 }
 
-void draw_graph3d_mark(int i, int j, plat::Color fill) {
+void draw_graph3d_mark(const HeightGrid& heights, int i, int j, plat::Color fill) {
     if (i < 0 || i > 19 || j < 0 || j > 19) return;
-    const double x = i * 0.7 + j, y = height_at(i, j) * 38 + i * 0.7;
+    const double x = i * 0.7 + j, y = height_at(heights, i, j) * 38 + i * 0.7;
     filled_circle(60 + 23 * x, 680 - 10 * y, fill);
 }
 

@@ -52,15 +52,21 @@ uint16_t overboost_style(int p, float fuel_cut_pressure);
 // The right-hand legend of the 2D view (and of the 3D view in series colours).
 void draw_graph_legend();
 
-// The 3D wireframe over graph3d_heights (filled by the page). Load lines follow
-// the load row along j (pages 1, 2 with IGT shown, 3); RPM lines follow the RPM
-// cells along j (page 2 split, page 4).
-void draw_graph3d_load_lines(const MapPass& pass);
-void draw_graph3d_rpm_lines(const MapPass& pass);
+// The 3D wireframe over the heights of its 20 x 20 nodes (0..1, filled by the
+// page). Load lines follow the load row along j (pages 1, 2 with IGT shown, 3);
+// RPM lines follow the RPM cells along j (page 2 split, page 4).
+void draw_graph3d_load_lines(const HeightGrid& heights, const MapPass& pass);
+void draw_graph3d_rpm_lines(const HeightGrid& heights, const MapPass& pass);
 // The two axis captions; rpm_on_slant false swaps them (page 2 split view).
 void draw_graph3d_captions(bool rpm_on_slant);
 // A white circle of radius 5 at node (i, j), filled with the colour.
-void draw_graph3d_mark(int i, int j, plat::Color fill);
+void draw_graph3d_mark(const HeightGrid& heights, int i, int j, plat::Color fill);
+// Heights (value - bottom) / (top - bottom) of a quantity at the nodes [N][P].
+HeightGrid graph3d_heights(CellValueFn value, float bottom, float top);
+// The 3D graph of a page's quantity under the page's titles: the captions, the
+// wireframe (load lines over nodes [N][P], or RPM lines over nodes [P][19 - N]),
+// the finding under the cursor, the editor's cursor cell and the legend.
+void draw_map_graph_3d(const HeightGrid& heights, bool rpm_lines, const MapPass& pass);
 // Legend of the value colours of the 3D view.
 struct ColourCodeRange {
     float bottom = 0, top = 0;

@@ -22,11 +22,11 @@ enum class DutyInjectors { All = 0, Primaries = 1, Secondaries = 2 };
 // flags among them as -1 for true and 0 for false.
 struct MapViewState {
     MapViewMode map_view_mode = ViewTable;
-    bool igt_split_view = false;  // page 2 shows the split
+    bool igt_split_view = true;   // page 2 shows the split
     InjectorMapUnit injector_map_unit = InjectorMapUnit::Correction;
-    FuelTableMode fuel_table_mode = FuelTableMode::BasePulse;
+    FuelTableMode fuel_table_mode = FuelTableMode::EffectivePulse;
     DutyInjectors duty_injector_view = DutyInjectors::All;
-    bool graph_markers = false;        // markers on the 2D curves
+    bool graph_markers = true;         // markers on the 2D curves
     bool graph3d_colour_code = false;  // 3D lines in the series colours
     bool map_editor_on = false;
     int map_cursor_n = 0, map_cursor_p = 0;
@@ -39,21 +39,23 @@ inline constexpr uint16_t kDashedLine = 0xF0F0;  // -3856, rows above the fuel c
 inline constexpr uint16_t kDottedLine = 0x3333;  // 13107
 inline constexpr uint16_t kZoneLine = 0xCCCC;    // -13108
 
+// Heights of the nodes of a 3D graph, [i][j] (20 x 20 used).
 using HeightGrid = std::array<std::array<float, 21>, 21>;
 
 struct ViewsState : MapViewState {
-    // 3D projection constants (set at the restart point).
-    float graph3d_base_y = 0, graph3d_left_x = 0, graph3d_x_scale = 0, graph3d_height_scale = 0,
-          graph3d_depth_step = 0;
-    std::string graph3d_rpm_caption, graph3d_pim_caption;
+    // 3D projection constants; the captions' dot is the glyph of code 249.
+    float graph3d_base_y = 680, graph3d_left_x = 60, graph3d_x_scale = 23, graph3d_height_scale = 38,
+          graph3d_depth_step = 0.7f;
+    std::string graph3d_rpm_caption = "RPM \xF9Nx\xF9", graph3d_pim_caption = "PIM \xF9Px\xF9";
     std::string clipboard_label;  // name of the map last copied to the clipboard, "" when none
     MapViewMode saved_map_view_mode = ViewTable;
 
-    // Graph ranges: lowest and highest cell, then the rounded graph range.
-    float igl_min = 0, igt_min = 0, split_min = 0, injector_correction_min = 0, base_fuel_min = 0,
-          effective_pulse_min = 0;
-    float igl_max = 0, igt_max = 0, split_max = 0, injector_correction_max = 0, base_fuel_max = 0,
-          effective_pulse_max = 0;
+    // Graph ranges: lowest and highest cell (the searches start at 100 and
+    // -100), then the rounded graph range.
+    float igl_min = 100, igt_min = 100, split_min = 100, injector_correction_min = 100,
+          base_fuel_min = 100, effective_pulse_min = 100;
+    float igl_max = -100, igt_max = -100, split_max = -100, injector_correction_max = -100,
+          base_fuel_max = -100, effective_pulse_max = -100;
     float max_power = 0;
     float igl_graph_min = 0, igl_graph_max = 0, igl_graph_y_scale = 0, igl_graph_x_step = 0;
     float igt_graph_min = 0, igt_graph_max = 0, igt_graph_y_scale = 0, igt_graph_x_step = 0;
@@ -62,17 +64,6 @@ struct ViewsState : MapViewState {
     float fuel_graph_min = 0, fuel_graph_max = 0, fuel_graph_y_scale = 0, fuel_graph_x_step = 0;
     float power_graph_max = 0;
     uint16_t overboost_line_style = kSolidLine;
-
-    // 3D drawing.
-    HeightGrid graph3d_heights{};
-    std::array<float, 21> graph3d_point_x{}, graph3d_point_y{};
-    float graph3d_prev_x = 0, graph3d_prev_y = 0;
-    plat::Color graph3d_line_colour = 0;
-
-    // Explorer scratch values.
-    float zone_box_left = 0, zone_box_top = 0, zone_box_right = 0, zone_box_bottom = 0;
-    float cell_change = 0, cell_change_ratio = 0, cursor_value = 0, cursor_value_loaded = 0;
-    float gauge_mark_step = 0, gauge_change_step = 0;
 
     // Clipboard copy.
     std::string clipboard_text;

@@ -35,7 +35,6 @@ protected:
     void SetUp() override {
         fs::create_directory("Resources");
         prog_clear_variables();
-        set_defaults();
         g_config.car_config.thermostat_type = 2;
         load_session_options();
     }
@@ -105,7 +104,6 @@ TEST_F(SettingsFiles, WhatIsSavedReadsBack) {
     save_session_options();
 
     prog_clear_variables();
-    set_defaults();
     load_saved_car_config();
     load_session_options();
     EXPECT_EQ(g_config.config_fields_read, 16);

@@ -14,6 +14,7 @@
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "shell/shell_state.h"
+#include "views/views_state.h"
 
 namespace dftest {
 
@@ -21,10 +22,19 @@ inline std::string hex2(int v) { return hex_byte_text(v); }
 
 using FileBuilder = DataFileBuilder;
 
+// The state of a restart, with the map view options off: the tests of the views
+// and the pages assume no split view, no markers and the base pulse table, where
+// a start without Options.bin would switch the first two on and show the
+// effective pulse.
+inline void views_options_off() {
+    g_views.igt_split_view = false;
+    g_views.graph_markers = false;
+    g_views.fuel_table_mode = FuelTableMode::BasePulse;
+}
+
 inline void fresh_state() {
-    g_datafile = {};
     prog_clear_variables();
-    set_defaults();
+    views_options_off();
 }
 
 // Loads a built file as the selector would: fresh state, then the reader.

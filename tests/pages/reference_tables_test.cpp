@@ -8,7 +8,6 @@
 
 TEST(ReferenceTables, ListedCellsOnlyAndAxesInTheirOrder) {
     prog_clear_variables();
-    set_defaults();
     const PagesState& s = g_pages;
 
     EXPECT_EQ(s.ref_table_j[7][0], 0);

@@ -58,7 +58,6 @@ protected:
         ASSERT_TRUE(fonts);
         plat::screen_open(plat::ScreenMode::Headless);
         prog_clear_variables();
-        set_defaults();
         set_palette();
         plat::cls(g_ui.colour_background);
         plat::print_fill(false);

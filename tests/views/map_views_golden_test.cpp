@@ -28,12 +28,14 @@ protected:
         const ViewsState& v = g_views;
         return {v.igl_graph_min, v.igl_graph_max, v.igl_graph_y_scale, v.igl_graph_x_step};
     }
-    void fill_igl_heights() {
+    static HeightGrid igl_heights() {
         const ViewsState& v = g_views;
+        HeightGrid heights{};
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j)
-                g_views.graph3d_heights[size_t(i)][size_t(j)] =
+                heights[size_t(i)][size_t(j)] =
                     (igl_value(i, j) - v.igl_graph_min) / (v.igl_graph_max - v.igl_graph_min);
+        return heights;
     }
 };
 
@@ -62,10 +64,11 @@ TEST_F(MapViewsGolden, Igl2DGraphWithDashedRowAndFinding) {
 TEST_F(MapViewsGolden, Igl3DGraphAndColourCodeLegend) {
     g_views.map_view_mode = ViewGraph3D;
     draw_map_key_panel(pass);
-    fill_igl_heights();
+    const HeightGrid heights = igl_heights();
+    EXPECT_EQ(graph3d_heights(igl_value, g_views.igl_graph_min, g_views.igl_graph_max), heights);
     draw_graph3d_captions(true);
-    draw_graph3d_load_lines(pass);
-    draw_graph3d_mark(pass.finding_n, pass.finding_p, finding_colour(pass));
+    draw_graph3d_load_lines(heights, pass);
+    draw_graph3d_mark(heights, pass.finding_n, pass.finding_p, finding_colour(pass));
     draw_colour_code_legend(pass);
     EXPECT_TRUE(golden::matches_in(kFolder, "igl_graph3d", 15, 94, 844, 643));
     EXPECT_TRUE(golden::matches_in(kFolder, "colour_code_legend", 873, 94, 313, 643));

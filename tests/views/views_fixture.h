@@ -18,7 +18,10 @@ class ViewsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         prog_clear_variables();
-        set_defaults();
+        // No split view, no markers, the base pulse table (the tests were made so).
+        g_views.igt_split_view = false;
+        g_views.graph_markers = false;
+        g_views.fuel_table_mode = FuelTableMode::BasePulse;
         DataFileState& d = g_datafile;
         for (int n = 0; n < 20; ++n) {
             d.rpm_axis[size_t(n)] = 500.0f + 400.0f * float(n);
