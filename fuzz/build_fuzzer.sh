@@ -2,18 +2,19 @@
 # Builds one fuzz target with clang's libFuzzer and runs it for the given number
 # of seconds (default 600) on a copy of its corpus:
 #
-#   fuzz/build_fuzzer.sh datafile|settings|descriptor [seconds]
+#   fuzz/build_fuzzer.sh datafile|settings|descriptor|datalog [seconds]
 #
 # Crashes land in fuzz/artifacts/; add each one to fuzz/corpus/<target>/ once
 # it is fixed, so that CTest replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: fuzz/build_fuzzer.sh datafile|settings|descriptor [seconds]}
+target=${1:?usage: fuzz/build_fuzzer.sh datafile|settings|descriptor|datalog [seconds]}
 seconds=${2:-600}
 case "$target" in
   datafile) max_len=12000 ;;
   settings) max_len=4096 ;;
   descriptor) max_len=1024 ;;
+  datalog) max_len=20000 ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 

@@ -1,6 +1,6 @@
 // Makes the program's own resource files: the background picture, the two
-// sounds and the three car pictures of the car configuration page. Run by the
-// build with the Resources folder as its argument.
+// sounds, the three car pictures of the car configuration page and the window
+// icon. Run by the build with the Resources folder as its argument.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -169,6 +169,50 @@ bool write_picture(const std::string& path, const Picture& pic) {
     return stbi_write_jpg(path.c_str(), pic.w, pic.h, 3, pic.rgb.data(), 90) != 0;
 }
 
+// ---- The window icon: a dial with its needle on a rounded dark square, 64 x 64
+// with alpha, each pixel sampled 4 x 4 times for smooth edges.
+
+// Coverage colour of one sample point (x, y in 0..64), or none outside the square.
+bool icon_sample(double x, double y, double rgba[4]) {
+    const double c = 32, corner = 12;
+    // Rounded square: distance outside the inner rectangle against the corner radius.
+    const double qx = std::max(std::abs(x - c) - (c - 2 - corner), 0.0);
+    const double qy = std::max(std::abs(y - c) - (c - 2 - corner), 0.0);
+    if (std::hypot(qx, qy) > corner) return false;
+    const double r = std::hypot(x - c, y - c - 4);
+    const double angle = std::atan2(-(y - c - 4), x - c);  // counter-clockwise from the right
+    double red = 22 + 10 * y / 64, green = 30 + 14 * y / 64, blue = 48 + 22 * y / 64;
+    // The dial's arc from 210 down to -30 degrees in the program's highlight blue,
+    // its last 60 degrees in red.
+    const bool gap = angle < -kPi / 6 && angle > -5 * kPi / 6;
+    if (r >= 19 && r <= 24 && !gap) {
+        const bool hot = std::abs(angle) < kPi / 6;
+        red = hot ? 235 : 28, green = hot ? 64 : 183, blue = hot ? 52 : 227;
+    }
+    // The needle, from the hub towards 45 degrees, and the hub.
+    const double ux = std::cos(kPi / 4), uy = -std::sin(kPi / 4);
+    const double along = (x - c) * ux + (y - c - 4) * uy, across = std::abs(-(x - c) * uy + (y - c - 4) * ux);
+    if ((along >= 0 && along <= 20 && across <= 1.6 - along * 0.05) || r <= 4) red = 240, green = 240, blue = 236;
+    rgba[0] += red, rgba[1] += green, rgba[2] += blue, rgba[3] += 255;
+    return true;
+}
+
+bool write_icon(const std::string& path) {
+    const int size = 64, n = 4;
+    std::vector<uint8_t> px(size_t(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            int hits = 0;
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) hits += icon_sample(x + (i + 0.5) / n, y + (j + 0.5) / n, sum);
+            uint8_t* p = &px[(size_t(y) * size + x) * 4];
+            for (int k = 0; k < 3; ++k) p[k] = hits ? uint8_t(std::lround(sum[k] / hits)) : 0;
+            p[3] = uint8_t(std::lround(sum[3] / (n * n)));
+        }
+    return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +227,7 @@ int main(int argc, char** argv) {
     ok = write_picture(dir + "/carongrey93b.jpg", rounded_coupe()) && ok;
     ok = write_picture(dir + "/carongreyrx7fc3s.jpg", wedge_coupe()) && ok;
     ok = write_picture(dir + "/carongreydrag.jpg", drag_car()) && ok;
+    ok = write_icon(dir + "/quorvane_icon.png") && ok;
     if (!ok) std::fprintf(stderr, "make_resources: could not write into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

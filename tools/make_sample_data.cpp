@@ -1,24 +1,50 @@
-// Writes the program's own sample data file into a folder:
+// Writes the program's own sample data file and its datalog into a folder:
 //   make_sample_data <folder> [file name]   (default name "Sample-FC3S.dat")
+// The datalog takes the data file's name with ".txt" and fits the file's axes
+// and fuel maps.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "config/config_state.h"
+#include "datafile/datafile.h"
 #include "datafile/sample_file.h"
+#include "datalog/log_generator.h"
 #include "platform/files.h"
+#include "shell/shell_state.h"
+
+namespace {
+
+bool write(const char* program, const std::string& path, const std::string& text) {
+    int err = 0;
+    if (plat::write_file_atomic(path, text, &err)) return true;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, path.c_str(), std::strerror(err));
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: %s <folder> [file name]\n", argv[0]);
         return 2;
     }
-    std::string path = argv[1];
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += argc == 3 ? argv[2] : "Sample-FC3S.dat";
-    int err = 0;
-    if (!plat::write_file_atomic(path, sample_data_file_text(), &err)) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], path.c_str(), std::strerror(err));
+    std::string folder = argv[1];
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string name = argc == 3 ? argv[2] : "Sample-FC3S.dat";
+    const std::string text = sample_data_file_text();
+    if (!write(argv[0], folder + name, text)) return 1;
+
+    // The datalog is made from the file as the program decodes it.
+    prog_clear_variables();
+    set_defaults();
+    g_datafile.data_file_name = name;
+    if (!read_data_file_bytes(text)) {
+        std::fprintf(stderr, "%s: the sample data file does not read back\n", argv[0]);
         return 1;
     }
-    return 0;
+    const std::string base = name.substr(0, name.rfind('.'));
+    return write(argv[0], folder + base + ".txt", sample_datalog_text(datalog_setup(g_datafile, g_config.car_config)))
+               ? 0
+               : 1;
 }

@@ -150,6 +150,24 @@ void on_property_notify(const XPropertyEvent& ev) {
     c.received += piece;
 }
 
+// Read and answer every event that has come for the clipboard.
+void serve_events() {
+    while (XPending(c.dpy)) {
+        XEvent ev;
+        XNextEvent(c.dpy, &ev);
+        switch (ev.type) {
+            case SelectionRequest: answer_request(ev.xselectionrequest); break;
+            case SelectionClear:
+                if (ev.xselectionclear.selection == c.clipboard) c.owned = false;
+                break;
+            case SelectionNotify: on_selection_notify(ev.xselection); break;
+            case PropertyNotify: on_property_notify(ev.xproperty); break;
+            default: break;
+        }
+    }
+    XFlush(c.dpy);
+}
+
 // Ask the owner for one target and wait (pumping) for the answer.
 bool request(Atom target, std::string& out) {
     c.waiting = true;
@@ -163,6 +181,7 @@ bool request(Atom target, std::string& out) {
     double until = detail::real_seconds() + kReadTimeout;
     while (!c.done && detail::real_seconds() < until) {
         pump();
+        serve_events();
         if (!c.done) detail::sleep_seconds(0.001);
     }
     bool ok = c.done && !c.failed;
@@ -187,7 +206,7 @@ void clipboard_set(const std::string& text) {
 
 std::string clipboard_get() {
     if (!use_x11()) return crlf_line_ends(c.memory);
-    clipboard_pump();  // a SelectionClear may be waiting
+    serve_events();  // a SelectionClear may be waiting
     if (c.owned) return crlf_line_ends(c.owned_text);
     if (XGetSelectionOwner(c.dpy, c.clipboard) == 0) return "";
     std::string text;
@@ -195,22 +214,12 @@ std::string clipboard_get() {
     return "";
 }
 
+namespace detail {
+Display* clipboard_display() { return c.x_ready ? c.dpy : nullptr; }
+}  // namespace detail
+
 void clipboard_pump() {
-    if (!c.x_ready) return;
-    while (XPending(c.dpy)) {
-        XEvent ev;
-        XNextEvent(c.dpy, &ev);
-        switch (ev.type) {
-            case SelectionRequest: answer_request(ev.xselectionrequest); break;
-            case SelectionClear:
-                if (ev.xselectionclear.selection == c.clipboard) c.owned = false;
-                break;
-            case SelectionNotify: on_selection_notify(ev.xselection); break;
-            case PropertyNotify: on_property_notify(ev.xproperty); break;
-            default: break;
-        }
-    }
-    XFlush(c.dpy);
+    if (c.x_ready && detail::x_input_waiting(c.dpy)) serve_events();
 }
 
 }  // namespace plat

@@ -1,8 +1,8 @@
 #include "platform/clock.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <utility>
 
 #include "platform/screen.h"
@@ -12,7 +12,7 @@ namespace plat {
 
 namespace {
 
-const double* g_fake = nullptr;
+double* g_fake = nullptr;
 
 struct MessageTimer {
     double period = 0;
@@ -23,13 +23,6 @@ struct MessageTimer {
     double deadline = 0;
 };
 MessageTimer g_timer;
-
-// One pass of a wait: serve the window, then sleep at most a millisecond.
-void wait_pass(double until) {
-    pump();
-    double rest = until - detail::real_seconds();
-    if (rest > 0) detail::sleep_seconds(std::min(rest, 0.001));
-}
 
 std::tm local_now() {
     std::time_t t = std::time(nullptr);
@@ -42,7 +35,23 @@ std::tm local_now() {
 
 double now_seconds() { return g_fake ? *g_fake : detail::real_seconds(); }
 
-void clock_use_fake(const double* fake) { g_fake = fake; }
+void clock_use_fake(double* fake) { g_fake = fake; }
+
+namespace detail {
+
+bool clock_is_fake() { return g_fake != nullptr; }
+
+void clock_advance_to(double t) {
+    if (g_fake && t > *g_fake) *g_fake = t;
+}
+
+double timer_due() {
+    if (!g_timer.on || g_timer.held || g_timer.running || !g_timer.handler)
+        return std::numeric_limits<double>::infinity();
+    return g_timer.deadline;
+}
+
+}  // namespace detail
 
 void timer_create(double period_seconds, std::function<void()> handler) {
     g_timer.period = period_seconds;
@@ -74,18 +83,22 @@ bool timer_poll() {
 void timer_hold(bool held) { g_timer.held = held; }
 
 void delay(double seconds) {
-    double until = detail::real_seconds() + seconds;
-    do wait_pass(until);
-    while (detail::real_seconds() < until);
+    const double until = now_seconds() + seconds;
+    for (;;) {
+        pump();
+        if (now_seconds() >= until) return;
+        detail::idle_until(until);
+    }
 }
 
 bool sleep_or_key(double seconds) {
-    uint64_t start = detail::keys_push_count();
-    double until = detail::real_seconds() + seconds;
+    const uint64_t start = detail::keys_push_count();
+    const double until = now_seconds() + seconds;
     for (;;) {
-        wait_pass(until);
+        pump();
         if (detail::keys_push_count() != start) return true;
-        if (detail::real_seconds() >= until) return false;
+        if (now_seconds() >= until) return false;
+        detail::idle_until(until);
     }
 }
 

@@ -6,9 +6,13 @@
 
 namespace plat {
 
+// The platform's clock: monotonic seconds, real or fake.
 double now_seconds();
-// Tests: make now_seconds() return *fake (nullptr restores the real clock).
-void clock_use_fake(const double* fake);
+// Tests: make now_seconds() return *fake (nullptr restores the real clock). On
+// the fake clock nothing sleeps: every wait below, wait_key() and the frame
+// limiter move *fake forward to where the wait ends (or to the moment the
+// message timer or a scripted key is due) and return at once.
+void clock_use_fake(double* fake);
 
 // The message timer: one period and one handler; runs only from pump() once its
 // deadline has passed, never while a modal chooser is open. Created switched off;
@@ -21,8 +25,9 @@ bool timer_is_on();
 bool timer_poll();
 void timer_hold(bool held);  // modal choosers hold the timer back
 
-// The waits below (and the frame limiter) always run on the real clock, never a fake one.
-// Timed wait that keeps the window live; keys do not cut it short.
+// The waits sleep until they end or the window, the message timer or another
+// program needs serving, never polling in between. They keep the window live.
+// Timed wait; keys do not cut it short.
 void delay(double seconds);
 // Timed wait ended early by a key press (the key stays queued); true if a key ended it.
 bool sleep_or_key(double seconds);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -187,6 +188,51 @@ std::string read_file(const std::string& path) {
         raise_error(error_code_from_errno(e, e == ENOENT && parent_missing(path)));
     }
     return out;
+}
+
+bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out) {
+    out.clear();
+    // A look before opening, so that a FIFO or a device is never opened.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    auto refuse = [](const struct stat& s, uint64_t max) {
+        if (!S_ISREG(s.st_mode)) return S_ISDIR(s.st_mode) ? EISDIR : EINVAL;
+        return uint64_t(s.st_size) > max ? EFBIG : 0;
+    };
+    if (int e = refuse(st, max_bytes)) return fail(e, nullptr);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    int e = ::fstat(fd, &st) != 0 ? errno : refuse(st, max_bytes);
+    // One byte more than allowed tells a file that grew past the limit.
+    size_t got = 0;
+    if (e == 0) {
+        out.resize(size_t(st.st_size) + 1);
+        for (;;) {
+            if (got == out.size()) {
+                if (out.size() > max_bytes) {
+                    e = EFBIG;
+                    break;
+                }
+                out.resize(std::min<uint64_t>(out.size() * 2, max_bytes + 1));
+            }
+            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                e = errno;
+                break;
+            }
+            if (n == 0) break;
+            got += size_t(n);
+        }
+    }
+    ::close(fd);
+    if (e != 0) {
+        out.clear();
+        out.shrink_to_fit();
+        return fail(e, nullptr);
+    }
+    out.resize(got);
+    return true;
 }
 
 bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out) {

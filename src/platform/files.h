@@ -1,6 +1,7 @@
 // Files: the program's numbered runtime errors, existence and case-insensitive
 // lookup, and writes that complete or leave the old file untouched.
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ std::string resolve_case(const std::string& path);
 
 // Whole file as bytes; raises the matching error when it cannot be read.
 std::string read_file(const std::string& path);
+// Whole regular file as bytes, at most `max_bytes`: false (errno set) when it
+// is missing or unreadable, is not a regular file (a folder, FIFO or device is
+// never read from), or is larger than max_bytes (EFBIG; nothing is read).
+bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out);
 // Writes the whole file or nothing: temporary file beside it, every write
 // checked, fsync, rename over, folder fsync. Returns false (old file intact,
 // no temporary left) on any failure; errno_out gets the errno.
@@ -58,6 +63,7 @@ void open_document(const std::string& path);
 // Reap finished child processes without blocking (from pump()).
 void reap_children();
 // Replace this process with the program file at `path` (absolute, argument vector).
+// The audio device is closed first and no descriptor but 0, 1 and 2 is passed on.
 // Returns only when that fails.
 void exec_program(const std::string& path);
 

@@ -57,7 +57,7 @@ Image decode(FILE* f) {
 // and its content are taken from that one open file. Only decoded pictures are
 // cached; a file that fails to decode is tried again on the next load.
 Image image_load(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = std::fopen(path.c_str(), "rbe");  // closed at exec
     if (!f) {
         g_cache.erase(path);
         return {};

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
+#include "platform/clock.h"
 #include "platform/screen.h"
 #include "platform/x11_shared.h"
 
@@ -18,7 +20,7 @@ std::array<Key, kQueueSize> g_queue;
 size_t g_head = 0, g_count = 0;
 uint64_t g_pushes = 0;
 
-// Headless key script: keys with the real time at which pump() delivers them.
+// Headless key script: keys with the time (platform clock) at which pump() delivers them.
 std::vector<std::pair<double, Key>> g_script;
 size_t g_script_next = 0;
 
@@ -60,22 +62,24 @@ void clear_keys() {
 bool keys_pending() { return g_count != 0; }
 
 void wait_key() {
-    uint64_t start = g_pushes;
-    double began = detail::real_seconds();
+    const uint64_t start = g_pushes;
+    const double began = now_seconds();
     for (;;) {
         pump();
         if (g_pushes != start) return;
         // Without a window only a script (or a handler run by the pump) can push a
         // key; never hang a test run when nothing is coming.
-        if (screen_headless() && !detail::keys_script_pending() &&
-            detail::real_seconds() - began >= kHeadlessWaitBound)
-            return;
-        detail::sleep_seconds(0.001);
+        double until = std::numeric_limits<double>::infinity();
+        if (screen_headless() && !detail::keys_script_pending()) {
+            until = began + kHeadlessWaitBound;
+            if (now_seconds() >= until) return;
+        }
+        detail::idle_until(until);
     }
 }
 
 void keys_script(const std::vector<std::pair<double, Key>>& script) {
-    double now = detail::real_seconds();
+    const double now = now_seconds();
     g_script.clear();
     for (const auto& [at, k] : script) g_script.push_back({now + at, k});
     std::stable_sort(g_script.begin(), g_script.end(),
@@ -121,12 +125,16 @@ uint64_t keys_push_count() { return g_pushes; }
 
 void keys_deliver_scripted() {
     if (g_script_next == g_script.size()) return;
-    double now = real_seconds();
+    const double now = now_seconds();
     while (g_script_next < g_script.size() && g_script[g_script_next].first <= now)
         key_push(g_script[g_script_next++].second);
 }
 
 bool keys_script_pending() { return g_script_next < g_script.size(); }
+
+double keys_script_due() {
+    return keys_script_pending() ? g_script[g_script_next].first : std::numeric_limits<double>::infinity();
+}
 
 void keys_on_glut_char(unsigned char c, int, int) {
     bool alt = (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0;

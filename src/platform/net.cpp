@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/screen.h"
+#include "platform/x11_shared.h"
 
 extern char** environ;
 
@@ -133,7 +133,7 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
 
 int serve_window(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     Sink* sink = static_cast<Sink*>(user);
-    double now = now_seconds();
+    const double now = detail::real_seconds();
     if (now - sink->last_pump >= kPumpPeriod) {
         sink->last_pump = now;
         pump();
@@ -209,7 +209,7 @@ bool fetch(const std::string& url, const std::string& local_name) {
     Sink sink;
     sink.fd = make_temp_beside(local_name, &temp);
     if (sink.fd < 0) return false;
-    sink.last_pump = now_seconds();
+    sink.last_pump = detail::real_seconds();
     bool ok = transfer(url, plain, &sink);
     if (ok) ok = ::fsync(sink.fd) == 0;
     if (::close(sink.fd) != 0) ok = false;

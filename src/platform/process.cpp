@@ -1,13 +1,18 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/sound.h"
+#include "platform/x11_shared.h"
 
 extern char** environ;
 
@@ -16,6 +21,22 @@ namespace plat {
 namespace {
 // Children we started; only these are ever waited for.
 std::vector<pid_t> g_children;
+
+// Every descriptor from `first` on is closed by the next exec.
+void mark_close_on_exec_from(int first) {
+    if (::close_range(unsigned(first), ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    // Kernels without that call: each descriptor listed for this process.
+    DIR* d = ::opendir("/proc/self/fd");
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const int fd = std::atoi(e->d_name);
+        if (e->d_name[0] < '0' || e->d_name[0] > '9' || fd < first || fd == ::dirfd(d)) continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+    ::closedir(d);
+}
+
 }  // namespace
 
 void open_document(const std::string& path) {
@@ -46,6 +67,10 @@ void open_document(const std::string& path) {
     posix_spawnattr_destroy(&attr);
 }
 
+namespace detail {
+bool children_running() { return !g_children.empty(); }
+}  // namespace detail
+
 void reap_children() {
     for (size_t i = 0; i < g_children.size();) {
         int status = 0;
@@ -60,6 +85,11 @@ void reap_children() {
 }
 
 void exec_program(const std::string& path) {
+    // The new program starts clean: the audio device is free for it, and no
+    // descriptor of ours (X connections, files, what libraries hold, what we
+    // inherited) reaches it; only 0, 1 and 2 stay.
+    sound_close_device();
+    mark_close_on_exec_from(3);
     std::string arg0 = path;
     char* argv[] = {arg0.data(), nullptr};
     ::execv(path.c_str(), argv);

@@ -7,10 +7,15 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <string>
 
 #include "platform/canvas.h"
@@ -21,13 +26,19 @@
 #include "platform/sound.h"
 #include "platform/x11_shared.h"
 
+#include <stb_image.h>
+
 namespace plat {
 
 namespace {
 
 constexpr double kAutoPresentPeriod = 0.032;  // automatic presentation: ~30 frames a second
 constexpr double kPumpInterval = 0.001;       // fast limiters pump at most this often
+constexpr double kFastPeriod = 0.002;         // limiters faster than this spin through their rests
 constexpr double kLimitBacklog = 0.05;        // the limiter makes up at most this much lateness
+constexpr double kHousekeeping = 0.5;         // children and closed sounds are seen to this often
+constexpr const char* kWindowIconFile = "Resources/quorvane_icon.png";
+constexpr int kMaxIconSide = 256;
 
 struct ScreenState {
     ScreenMode mode = ScreenMode::Headless;
@@ -44,6 +55,7 @@ struct ScreenState {
     int tex_w = 0, tex_h = 0;
     GLint tex_filter = 0;
     bool redraw = true;         // the window needs the frame drawn again
+    bool glut_work = true;      // GLUT holds work of ours for its next event pass
     std::string title = "Quorvane";
 
     bool autodisplay = true;
@@ -105,10 +117,25 @@ void make_texture(int w, int h) {
     g.uploaded_once = false;
 }
 
+// The canvas differs from what the window shows, or the window needs drawing again.
+bool frame_stale() {
+    const Canvas& cv = canvas();
+    return !g.uploaded_once || cv.generation != g.uploaded_generation || cv.width != g.uploaded_w ||
+           cv.height != g.uploaded_h || g.redraw;
+}
+
+// When automatic presentation is next due (+infinity: nothing to show). A last
+// presentation "in the future" was timed on another clock: due at once.
+double present_due() {
+    if (!g.autodisplay || !frame_stale()) return std::numeric_limits<double>::infinity();
+    const double now = now_seconds();
+    return g.last_present > now ? now : g.last_present + kAutoPresentPeriod;
+}
+
 // Show the canvas: upload it only when it changed since the last upload.
 void present_now() {
     const Canvas& cv = canvas();
-    g.last_present = detail::real_seconds();
+    g.last_present = now_seconds();
     if (cv.width <= 0 || cv.height <= 0) return;
     if (g.window_open && (cv.width != g.tex_w || cv.height != g.tex_h)) make_texture(cv.width, cv.height);
     bool changed = !g.uploaded_once || cv.generation != g.uploaded_generation ||
@@ -158,7 +185,6 @@ Bool is_close_message(Display*, XEvent* ev, XPointer) {
 void take_close_messages() {
     if (!g.glut_dpy) return;
     XEvent ev;
-    XPending(g.glut_dpy);
     while (XCheckIfEvent(g.glut_dpy, &ev, is_close_message, nullptr)) g.close_request = true;
 }
 
@@ -188,6 +214,8 @@ void disable_vsync() {
         if (f) f(0);
     }
 }
+
+void set_window_icon();
 
 void open_window(ScreenMode mode, int w, int h) {
     if (!g.glut_ready) {
@@ -220,6 +248,7 @@ void open_window(ScreenMode mode, int w, int h) {
     g.xwindow = glXGetCurrentDrawable();
     g.glut_dpy = glXGetCurrentDisplay();
     if (g.glut_dpy) g.wm_delete = XInternAtom(g.glut_dpy, "WM_DELETE_WINDOW", False);
+    set_window_icon();
 
     glewInit();  // the fixed-function calls need nothing beyond GL 1.2; failure is harmless
     disable_vsync();
@@ -243,6 +272,7 @@ void open_window(ScreenMode mode, int w, int h) {
     g.texture = 0;
     make_texture(canvas().width, canvas().height);
     if (mode != ScreenMode::Window) glutFullScreen();
+    g.glut_work = true;
     present_now();  // never show an uninitialised texture
 }
 
@@ -308,10 +338,12 @@ bool screen_headless() { return !g.window_open; }
 void screen_set_title(const char* title) {
     g.title = title ? title : "";
     if (g.window_open) glutSetWindowTitle(g.title.c_str());
+    g.glut_work = true;
 }
 
 void screen_minimize() {
     if (g.window_open) glutIconifyWindow();
+    g.glut_work = true;
 }
 
 void present() {
@@ -327,22 +359,32 @@ bool autodisplay() { return g.autodisplay; }
 uint64_t present_upload_count() { return g.upload_count; }
 
 void limit(int n) {
-    double now = detail::real_seconds();
+    double now = now_seconds();
     if (n <= 0) {
         pump();
         g.limit_last = now;
         return;
     }
-    double period = 1.0 / n;
-    double target = g.limit_last + period;
-    if (now - g.last_pump >= kPumpInterval) pump();
+    const double period = 1.0 / n;
+    // A pass time taken on another clock is no guide: never wait more than one period.
+    const double target = std::min(g.limit_last + period, now + period);
+    const bool spin = period < kFastPeriod && !detail::clock_is_fake();
+    // A caller already late is served once; otherwise the waits below serve the window.
+    if ((spin || now >= target) && detail::real_seconds() - g.last_pump >= kPumpInterval) pump();
     for (;;) {
-        now = detail::real_seconds();
+        now = now_seconds();
         if (now >= target) break;
-        if (now - g.last_pump >= kPumpInterval) pump();
-        double rest = target - detail::real_seconds();
-        // Sleeping overshoots by tens of microseconds: sleep only the longer rests
-        // and spin through the last fraction of a millisecond.
+        if (!spin) {
+            // Sleep until the pass is due, serving the window whenever it has input.
+            detail::idle_until(target);
+            pump();
+            continue;
+        }
+        // Animation rates: sleeping overshoots by tens of microseconds, so sleep only
+        // the longer rests, spin through the last fraction of a millisecond and pump
+        // about once a millisecond.
+        if (detail::real_seconds() - g.last_pump >= kPumpInterval) pump();
+        const double rest = target - now_seconds();
         if (rest > 0.0003) detail::sleep_seconds(std::min(rest - 0.0002, kPumpInterval));
     }
     // Keep an even pace (a pass that ran late is made up by the next ones) unless
@@ -352,7 +394,10 @@ void limit(int n) {
 
 void pump() {
     g.last_pump = detail::real_seconds();
-    if (g.window_open) {
+    // GLUT is served when its connection has input or it holds work of ours
+    // (full screen, minimising): its event pass costs several system calls.
+    if (g.window_open && (g.glut_work || detail::x_input_waiting(g.glut_dpy))) {
+        g.glut_work = false;
         take_close_messages();
         glutMainLoopEvent();
         if (g.window_lost) {
@@ -362,13 +407,58 @@ void pump() {
             open_window(g.mode, canvas().width, canvas().height);
         }
     }
-    if (g.autodisplay && g.last_pump - g.last_present >= kAutoPresentPeriod) present_now();
+    if (g.autodisplay && present_due() <= now_seconds()) present_now();
     clipboard_pump();
     reap_children();
     sound_pump();
     detail::keys_deliver_scripted();
     timer_poll();
 }
+
+namespace detail {
+
+bool x_input_waiting(Display* d) {
+    if (!d) return false;
+    if (XEventsQueued(d, QueuedAlready) > 0) return true;
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+void idle_until(double until) {
+    double wake = std::min({until, timer_due(), keys_script_due(), present_due()});
+    if (g.window_open && g.glut_work) wake = std::min(wake, now_seconds());
+    if (clock_is_fake()) {
+        clock_advance_to(wake);
+        return;
+    }
+    const double now = now_seconds();
+    if (children_running() || sounds_closing()) wake = std::min(wake, now + kHousekeeping);
+    if (wake <= now) return;
+
+    // GLUT's connection and the clipboard's. Events already read off a connection
+    // would wake no poll: then there is something to serve now.
+    pollfd fds[2];
+    nfds_t count = 0;
+    for (Display* d : {g.window_open ? g.glut_dpy : nullptr, clipboard_display()}) {
+        if (!d) continue;
+        if (XEventsQueued(d, QueuedAfterFlush) > 0) return;
+        fds[count++] = pollfd{ConnectionNumber(d), POLLIN, 0};
+    }
+    // Nothing can end an endless wait without a connection: look again in a while.
+    if (std::isinf(wake) && count == 0) wake = now + kHousekeeping;
+    if (std::isinf(wake)) {
+        ::ppoll(fds, count, nullptr, nullptr);
+        return;
+    }
+    const double rest = wake - now;
+    timespec ts;
+    ts.tv_sec = time_t(rest);
+    ts.tv_nsec = long((rest - double(ts.tv_sec)) * 1e9);
+    if (ts.tv_nsec >= 1000000000L) ts.tv_nsec = 999999999L;
+    ::ppoll(fds, count, &ts, nullptr);
+}
+
+}  // namespace detail
 
 unsigned long window_handle() { return g.window_open ? g.xwindow : 0; }
 
@@ -401,6 +491,52 @@ void set_window_opacity(unsigned long window, double opacity) {
     XSync(dpy, False);
     XSetErrorHandler(old_handler);
 }
+
+std::vector<unsigned long> net_wm_icon(int width, int height, const uint8_t* rgba) {
+    if (width <= 0 || height <= 0 || !rgba) return {};
+    std::vector<unsigned long> out;
+    out.reserve(2 + size_t(width) * size_t(height));
+    out.push_back((unsigned long)width);
+    out.push_back((unsigned long)height);
+    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i, rgba += 4)
+        out.push_back((unsigned long)rgba[3] << 24 | (unsigned long)rgba[0] << 16 | (unsigned long)rgba[1] << 8 |
+                      rgba[2]);
+    return out;
+}
+
+namespace {
+
+// The icon picture decoded once; empty when it is missing, does not decode or
+// is larger than an icon (and than one X request) should be.
+const std::vector<unsigned long>& window_icon() {
+    static bool tried = false;
+    static std::vector<unsigned long> icon;
+    if (!tried) {
+        tried = true;
+        int w = 0, h = 0, channels = 0;
+        if (stbi_uc* px = stbi_load(resolve_case(kWindowIconFile).c_str(), &w, &h, &channels, 4)) {
+            if (w <= kMaxIconSide && h <= kMaxIconSide) icon = net_wm_icon(w, h, px);
+            stbi_image_free(px);
+        }
+    }
+    return icon;
+}
+
+void set_window_icon() {
+    const std::vector<unsigned long>& icon = window_icon();
+    Display* dpy = detail::x11_display();
+    if (icon.empty() || !dpy || !g.xwindow) return;
+    if (g.glut_dpy) XSync(g.glut_dpy, False);  // the window exists for our connection too
+    XSync(dpy, False);
+    auto old_handler = XSetErrorHandler(ignore_x_error);
+    Atom prop = XInternAtom(dpy, "_NET_WM_ICON", False);
+    XChangeProperty(dpy, g.xwindow, prop, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
+    XSync(dpy, False);
+    XSetErrorHandler(old_handler);
+}
+
+}  // namespace
 
 bool compositor_running() {
     Display* dpy = detail::x11_display();

@@ -2,6 +2,7 @@
 // pump, window opacity and the desktop queries. Headless mode has no window.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace plat {
 
@@ -42,6 +43,13 @@ uint8_t opacity_byte(double opacity);
 void set_window_opacity(unsigned long window, double opacity);
 // True when a compositing manager runs (only then is opacity visible).
 bool compositor_running();
+
+// The window's icon: the program's own picture, Resources/quorvane_icon.png in
+// the program's folder, set as _NET_WM_ICON whenever a window opens (no icon
+// when the picture is missing). This is its CARDINAL array for one picture of
+// width x height RGBA bytes: width, height, then each pixel as 0xAARRGGBB, row
+// by row (one long each, as Xlib takes 32-bit properties).
+std::vector<unsigned long> net_wm_icon(int width, int height, const uint8_t* rgba);
 
 // Set when the user asked to close the window (the close button); cleared on read.
 bool take_close_request();

@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/wav.h"
+#include "platform/x11_shared.h"
 
 // Xlib last: its macros (None, Status, Bool) would clash with names above.
 #include <X11/Xlib.h>
@@ -162,6 +163,27 @@ void sound_pump() {
     for (Sound& s : g_audio.sounds)
         if (s.used && s.closing && !playing(s)) release(s);
 }
+
+void sound_close_device() {
+    for (Sound& s : g_audio.sounds)
+        if (s.used) release(s);
+    if (g_audio.context) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(g_audio.context);
+    }
+    if (g_audio.device) alcCloseDevice(g_audio.device);
+    g_audio = Audio{};
+}
+
+bool sound_device_open() { return g_audio.device != nullptr; }
+
+namespace detail {
+bool sounds_closing() {
+    for (const Sound& s : g_audio.sounds)
+        if (s.used && s.closing) return true;
+    return false;
+}
+}  // namespace detail
 
 void beep() {
     static bool tried = false;

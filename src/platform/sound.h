@@ -12,5 +12,10 @@ bool sound_is_playing(int h);
 void sound_close(int h);                  // a playing sound plays to its end first
 void sound_pump();                        // releases closed sounds that have ended
 void beep();                              // the desktop's bell
+// Release every sound and close the audio device, so that a program started in
+// our place finds it free. Every handle is gone; a later sound_open opens the
+// device again.
+void sound_close_device();
+bool sound_device_open();
 
 }  // namespace plat

@@ -12,11 +12,39 @@ namespace plat::detail {
 // no display. Never the connection GLUT draws through.
 Display* x11_display();
 
-// Monotonic seconds that waits, the frame limiter and automatic presentation use;
-// never replaced by the fake clock (a fake clock would freeze every wait).
+// Monotonic seconds of the real clock, never replaced by the fake one: for how
+// often the window is served and for waits on other programs.
 double real_seconds();
 // Sleep for about `seconds` (no pumping).
 void sleep_seconds(double seconds);
+
+// The fake clock is in use (tests); moving it never goes backwards.
+bool clock_is_fake();
+void clock_advance_to(double t);
+
+// Sleep until the platform clock reaches `until` (+infinity: no end of its own),
+// or sooner when something needs serving: input on an X connection, the message
+// timer, a scripted key, automatic presentation of a changed canvas, children
+// to reap, closed sounds to release. Does not pump: callers pump after it. On
+// the fake clock it moves the clock to that moment instead of sleeping.
+void idle_until(double until);
+
+// Events wait to be read on this connection: already queued, or on the socket.
+// One system call, where reading an idle connection costs several; events that
+// Xlib has taken off the socket without queueing them are found by idle_until(),
+// which reads every connection before it sleeps.
+bool x_input_waiting(Display* d);
+
+// When the message timer next runs; +infinity when it is off or held.
+double timer_due();
+// When the next scripted key is due; +infinity when none is left.
+double keys_script_due();
+// Our connection once it serves the desktop's clipboard (its events are then
+// read by clipboard_pump()); nullptr before that.
+Display* clipboard_display();
+// Children not yet reaped; closed sounds still playing.
+bool children_running();
+bool sounds_closing();
 
 // Keys pushed so far (also counts keys the full queue had to drop).
 uint64_t keys_push_count();

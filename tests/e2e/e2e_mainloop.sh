@@ -43,7 +43,7 @@ expect_text findings 14 1128 14 $WHITE "Tweak" 14 24 42 $WHITE "Settings Pg:1" \
 keys t
 expect_text tweaked 14 1128 14 $WHITE "Tweak" 14 320 42 $WHITE "Fault: 1 / 6" \
     14 1064 42 $WHITE "Status: Ready" !14 1064 42 $WHITE "Status: Fault"
-[ "$(ls -A "$dat")" = "$SAMPLE" ] || fail "files appeared in DATFILES before the export"
+[ "$(ls -A "$dat" | wc -l)" = 2 ] || fail "files appeared in DATFILES before the export"
 [ -e "$out/app/Logfile.txt" ] && fail "a tweak log was written before the export"
 
 # X exports the tuned file and writes the tweak log.
@@ -51,7 +51,7 @@ keys x
 saved="Your tuned file has been saved as: ~$SAMPLE"
 expect_text exported 14 "$(centred_x 76 "$saved")" 350 $TEXT "$saved" 14 104 14 ffff32 "~Sample-FC3S"
 [ -f "$dat/~$SAMPLE" ] || fail "no ~$SAMPLE in DATFILES"
-[ "$(ls -A "$dat" | wc -l)" = 2 ] || fail "DATFILES holds other files: $(ls -A "$dat")"
+[ "$(ls -A "$dat" | wc -l)" = 3 ] || fail "DATFILES holds other files: $(ls -A "$dat")"
 
 # The exported file: the same records (written in ascending order) but the
 # leading and trailing advance records of the tweaked cell (N 2, P 10: byte 29
@@ -94,7 +94,7 @@ diff <(tail -n 12 "$out/log.txt") "$out/log_block.txt" || { cat "$out/log.txt"; 
 # The exported file reads back: back to the selector, load it, scan it again:
 # the tweaked finding is gone.
 keys q
-SELECTOR_COLOURS=("$TEXT" ffff32)
+SELECTOR_COLOURS=("$LIGHT_BLUE" ffff32)
 expect_selector selector_after_export Sample-FC3S "~Sample-FC3S"
 keys Right
 keys Return

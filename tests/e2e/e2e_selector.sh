@@ -28,10 +28,10 @@ cmp "$out/app/Incoming/Track day (v2).dat" "$out/app/DATFILES/Track day (v2).dat
 cmp "$out/app/Incoming/Track day (v2).txt" "$out/app/DATFILES/Track day (v2).txt" ||
     fail "the imported datalog differs from its source"
 ls -A "$out/app/DATFILES" >"$out/datfiles.txt"
-[ "$(wc -l <"$out/datfiles.txt")" = 3 ] || { cat "$out/datfiles.txt"; fail "DATFILES holds other files"; }
+[ "$(wc -l <"$out/datfiles.txt")" = 4 ] || { cat "$out/datfiles.txt"; fail "DATFILES holds other files"; }
 
 # The folder listed again: the sample first, the import with its datalog in light blue.
-SELECTOR_COLOURS=("$TEXT" "$LIGHT_BLUE")
+SELECTOR_COLOURS=("$LIGHT_BLUE" "$LIGHT_BLUE")
 expect_selector selector_after_import Sample-FC3S "Track day (v2)"
 
 # Enter loads the selected file: page 0 with the first-run prompt over it.

@@ -168,14 +168,15 @@ dismiss_update_panel() {
 }
 
 # The selector with the listed data files (names without ".dat", the first one
-# selected): the title screen around it, the names in the list's grid, the
-# count and the selected name.
+# selected): the title screen around it, the names in the list's grid (light
+# blue unless SELECTOR_COLOURS says otherwise: the sample comes with its
+# datalog), the count and the selected name.
 expect_selector() {
     local name=$1
     shift
     local specs=() col=18 row=16 n=$# first=$1 x
     for x in "$@"; do
-        specs+=(16 $(((col - 1) * 10)) $(((row - 1) * 16)) "${SELECTOR_COLOURS[${#specs[@]} / 5]:-$TEXT}" "$x")
+        specs+=(16 $(((col - 1) * 10)) $(((row - 1) * 16)) "${SELECTOR_COLOURS[${#specs[@]} / 5]:-$LIGHT_BLUE}" "$x")
         if [ $col -lt 80 ]; then col=$((col + 31)); else col=18; row=$((row + 1)); fi
     done
     # The selected name is centred on the 22-pixel grid (columns round ties to even).
@@ -210,4 +211,34 @@ expect_exit() {
     PROG_PID=""
     [ "$rc" = 0 ] || fail "exit code $rc"
     echo "program ended cleanly"
+}
+
+# Processor time (user + system, in clock ticks) the program has used so far,
+# into CPU_TICKS. The name in /proc/PID/stat is skipped up to its closing parenthesis.
+read_cpu_ticks() {
+    local stat
+    stat=$(cat "/proc/$PROG_PID/stat" 2>/dev/null) || fail "the program is gone"
+    set -- ${stat##*) }
+    CPU_TICKS=$((${12} + ${13}))
+}
+
+# The program waiting on its current screen uses at most 1 % of one core over
+# $IDLE_SECONDS (5) seconds, measured from /proc/PID/stat. The measurement
+# starts 5 seconds after the call: a message shown before it goes by then, with
+# the one redraw of the message timer.
+expect_idle() {
+    local name=$1 seconds=${IDLE_SECONDS:-5} hz t0 t1 c0 per_mille
+    hz=$(getconf CLK_TCK)
+    sleep 5
+    read_cpu_ticks
+    c0=$CPU_TICKS
+    t0=$(date +%s%N)
+    sleep "$seconds"
+    read_cpu_ticks
+    t1=$(date +%s%N)
+    # Tenths of a percent of one core: ticks / hz seconds of processor over the wall time.
+    per_mille=$(( (CPU_TICKS - c0) * 1000000000000 / hz / (t1 - t0) ))
+    echo "idle $name: $((CPU_TICKS - c0)) ticks in $(( (t1 - t0) / 1000000 )) ms =" \
+         "$((per_mille / 10)).$((per_mille % 10)) % of one core"
+    [ "$per_mille" -le 10 ] || fail "the waiting $name uses more than 1 % of one core"
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -92,27 +94,73 @@ protected:
     void TearDown() override {
         keys_script({});
         clear_keys();
+        timer_off();
     }
 };
 
+// On the fake clock a wait moves the clock to where it ends: its own end, or the
+// key that ends it.
 TEST_F(Waits, SleepOrKeyEndsEarlyOnAKeyAndDelayDoesNot) {
     keys_script({{0.03, Key::ch('k')}});
     double t0 = now_seconds();
     EXPECT_TRUE(sleep_or_key(2.0));
-    double took = now_seconds() - t0;
-    EXPECT_GE(took, 0.025);
-    EXPECT_LT(took, 1.0);
+    EXPECT_NEAR(now_seconds() - t0, 0.03, 1e-9);
     EXPECT_EQ(inkey(), Key::ch('k'));  // the key stays for the caller
 
     keys_script({{0.02, Key::ch('d')}});
     t0 = now_seconds();
     delay(0.15);
-    EXPECT_GE(now_seconds() - t0, 0.15);
+    EXPECT_NEAR(now_seconds() - t0, 0.15, 1e-9);
     EXPECT_EQ(inkey(), Key::ch('d'));
 
     t0 = now_seconds();
     EXPECT_FALSE(sleep_or_key(0.05));
-    EXPECT_GE(now_seconds() - t0, 0.05);
+    EXPECT_NEAR(now_seconds() - t0, 0.05, 1e-9);
+}
+
+TEST_F(Waits, TheMessageTimerRunsInsideAWaitAtItsDeadline) {
+    std::vector<double> runs;
+    timer_create(5.0, [&] { runs.push_back(now_seconds()); });
+    const double t0 = now_seconds();
+    timer_on();
+    delay(12.0);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NEAR(runs[0] - t0, 5.0, 1e-9);
+    EXPECT_NEAR(runs[1] - t0, 10.0, 1e-9);
+
+    // Held back (a chooser is open), it does not end a wait early, and runs once released.
+    runs.clear();
+    timer_hold(true);
+    EXPECT_FALSE(sleep_or_key(30.0));
+    EXPECT_TRUE(runs.empty());
+    timer_hold(false);
+    pump();
+    EXPECT_EQ(runs.size(), 1u);
+    timer_create(5.0, nullptr);
+}
+
+// On the real clock a wait sleeps: a quarter of a second of waiting, for a delay
+// and for a key, costs under 1 % of a core (serving the window every millisecond
+// cost several per cent).
+TEST_F(Waits, RealWaitsSleepInsteadOfPolling) {
+    clock_use_fake(nullptr);
+    auto cpu_seconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    };
+    double cpu0 = cpu_seconds(), t0 = now_seconds();
+    delay(0.25);
+    EXPECT_GE(now_seconds() - t0, 0.25);
+    EXPECT_LT(cpu_seconds() - cpu0, 0.0025);
+
+    keys_script({{0.25, Key::ch('w')}});
+    cpu0 = cpu_seconds();
+    t0 = now_seconds();
+    wait_key();
+    EXPECT_GE(now_seconds() - t0, 0.25);
+    EXPECT_LT(cpu_seconds() - cpu0, 0.0025);
+    EXPECT_EQ(inkey(), Key::ch('w'));
 }
 
 TEST(DateTime, LocalDateAndTimeText) {

@@ -99,7 +99,13 @@ TEST_F(KeyQueue, WaitKeyWaitsForANewKeyAndLeavesItQueued) {
     keys_script({{0.05, Key::ch('n')}});
     double t0 = now_seconds();
     wait_key();
-    EXPECT_GE(now_seconds() - t0, 0.04);
+    EXPECT_NEAR(now_seconds() - t0, 0.05, 1e-9);
     EXPECT_EQ(inkey(), Key::ch('s'));
     EXPECT_EQ(inkey(), Key::ch('n'));
+
+    // Without a window and with no key to come, it gives up after 3 seconds.
+    t0 = now_seconds();
+    wait_key();
+    EXPECT_NEAR(now_seconds() - t0, 3.0, 1e-9);
+    EXPECT_FALSE(keys_pending());
 }

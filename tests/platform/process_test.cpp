@@ -1,5 +1,8 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +16,28 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/sound.h"
 
 using namespace plat;
 
 namespace {
+
+// Started as the new program of a restart (QV_FD_LIST names a file): write the
+// descriptors this process was started with, one a line, and end before any
+// test runs.
+const bool g_listed_descriptors = [] {
+    const char* out = std::getenv("QV_FD_LIST");
+    if (!out) return false;
+    std::string list;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(d)) list += std::string(e->d_name) + "\n";
+        closedir(d);
+    }
+    const int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0 && write(fd, list.data(), list.size()) == ssize_t(list.size())) _exit(0);
+    _exit(1);
+}();
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -135,4 +156,53 @@ TEST(ExecProgram, ReplacesTheProcessOrReturnsOnFailure) {
     unlink(out.c_str());
     unlink(prog.c_str());
     rmdir(t);
+}
+
+TEST(ExecProgram, TheNewProgramInheritsOnlyTheStandardDescriptors) {
+    char t[] = "/tmp/qv_exec_XXXXXX";
+    ASSERT_NE(mkdtemp(t), nullptr);
+    const std::string out = std::string(t) + "/fds";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Descriptors such as a program holds without close-on-exec: a file, a
+        // pipe, a socket, one far up, one whose flag was cleared.
+        int p[2], sv[2];
+        if (open("/dev/null", O_RDONLY) < 0 || pipe(p) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0 ||
+            dup2(p[0], 200) != 200)
+            _exit(98);
+        const int cleared = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        fcntl(cleared, F_SETFD, 0);
+        setenv("QV_FD_LIST", out.c_str(), 1);
+        exec_program(self);
+        _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream listed(slurp(out));
+    std::vector<int> fds;
+    for (std::string line; std::getline(listed, line);) fds.push_back(std::stoi(line));
+    ASSERT_FALSE(fds.empty());
+    for (int fd : fds) EXPECT_LE(fd, 2) << "descriptor " << fd << " reached the new program";
+    unlink(out.c_str());
+    rmdir(t);
+}
+
+TEST(ExecProgram, ClosesTheAudioDeviceFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [] {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        const int h = sound_open(QV_APP_DIR "/Resources/sound1.wav");
+        if (h == 0 || !sound_device_open()) std::_Exit(10);
+        sound_play(h);
+        exec_program("/nonexistent/Quorvane");  // fails, so the state can be seen
+        if (sound_device_open()) std::_Exit(11);
+        if (sound_is_playing(h)) std::_Exit(12);  // the handle is gone
+        if (sound_open(QV_APP_DIR "/Resources/sound1.wav") == 0 || !sound_device_open()) std::_Exit(13);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -24,6 +24,19 @@ TEST(Opacity, NoWindowMeansNothingHappens) {
     EXPECT_FALSE(take_close_request());
 }
 
+TEST(WindowIcon, CardinalsAreSizeThenEachPixelAsARGBRowByRow) {
+    const uint8_t rgba[] = {
+        0x11, 0x22, 0x33, 0xFF, 0xFF, 0x00, 0x00, 0x80,  // row 0: opaque grey-blue, half-transparent red
+        0x00, 0xFF, 0x00, 0x00, 0x01, 0x02, 0x03, 0xFE,  // row 1: transparent green, nearly opaque
+        0x00, 0x00, 0xFF, 0xFF,                           // row 2 of a 2 x 3 picture
+        0xAB, 0xCD, 0xEF, 0x01,
+    };
+    EXPECT_EQ(net_wm_icon(2, 3, rgba), (std::vector<unsigned long>{2, 3, 0xFF112233, 0x80FF0000, 0x0000FF00,
+                                                                    0xFE010203, 0xFF0000FF, 0x01ABCDEF}));
+    EXPECT_TRUE(net_wm_icon(0, 3, rgba).empty());
+    EXPECT_TRUE(net_wm_icon(2, 3, nullptr).empty());
+}
+
 TEST(Present, UnchangedCanvasIsNotUploadedAgain) {
     screen_open(ScreenMode::Headless, 64, 32);
     EXPECT_TRUE(autodisplay());
@@ -42,28 +55,32 @@ TEST(Present, UnchangedCanvasIsNotUploadedAgain) {
 
 TEST(Present, AutomaticPresentationComesFromThePumpAfter32ms) {
     screen_open(ScreenMode::Headless, 64, 32);
+    double t = 50.0;
+    clock_use_fake(&t);
     present();
     set_autodisplay(true);
     uint64_t n = present_upload_count();
     canvas_touch();
     pump();  // just presented: not due yet
     EXPECT_EQ(present_upload_count(), n);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    t += 0.04;
     pump();
     EXPECT_EQ(present_upload_count(), n + 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    t += 0.04;
     pump();  // due, but nothing changed
     EXPECT_EQ(present_upload_count(), n + 1);
 
     set_autodisplay(false);
     canvas_touch();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    t += 0.04;
     pump();
     EXPECT_EQ(present_upload_count(), n + 1);
 }
 
+// At real speed on purpose: the pass rate the limiter keeps.
 TEST(Limit, CapsThePassRate) {
     screen_open(ScreenMode::Headless, 64, 32);
+    clock_use_fake(nullptr);
     limit(100);
     double t0 = now_seconds();
     for (int i = 0; i < 10; ++i) limit(100);
@@ -78,4 +95,12 @@ TEST(Limit, CapsThePassRate) {
     double fast = now_seconds() - t0;
     EXPECT_GE(fast, 0.195);
     EXPECT_LT(fast, 0.6);
+}
+
+TEST(Limit, OnTheFakeClockEachPassTakesItsPeriod) {
+    screen_open(ScreenMode::Headless, 64, 32);
+    limit(50);
+    const double t0 = now_seconds();
+    for (int i = 0; i < 10; ++i) limit(50);
+    EXPECT_NEAR(now_seconds() - t0, 0.2, 1e-9);
 }

@@ -164,5 +164,5 @@ TEST_F(UpdateDrawTest, SweepWaitsEachStep) {
     draw_update_progress_frame();
     const double start = plat::now_seconds();
     sweep_update_progress(0, 0.5f, 0.002);
-    EXPECT_GE(plat::now_seconds() - start, 391 * 0.002);
+    EXPECT_NEAR(plat::now_seconds() - start, 391 * 0.002, 1e-6);  // the fake clock: exactly the steps
 }

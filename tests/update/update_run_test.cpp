@@ -431,6 +431,8 @@ TEST_F(UpdateRunTest, RealWaitsAndKeysEndOnlyTheKeyedOnes) {
     write_file(served + "/updates.txt", "Version 32.5");
     start_server();
     g_update_wait_scale = 1;
+    plat::clock_use_fake(nullptr);  // at real speed on purpose: the waits as the user sees them
+    plat::keys_script(key_train());
     const double start = plat::now_seconds();
     check_for_updates(32.5f);
     const double took = plat::now_seconds() - start;
