@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
 
     // The datalog is made from the file as the program decodes it.
     prog_clear_variables();
-    set_defaults();
     g_datafile.data_file_name = name;
     if (!read_data_file_bytes(text)) {
         std::fprintf(stderr, "%s: the sample data file does not read back\n", argv[0]);
