@@ -151,6 +151,21 @@ TEST_F(IdleSpecialValues, BoostCutFlagIsRecomputedOnEveryRun) {
     EXPECT_TRUE(g_pages.boost_cut_missing);
 }
 
+// Every run takes the sensor's ceiling afresh from its words, as another page
+// may have changed them since the file was decoded; the cut is the lower of
+// the ceiling and the highest mappable load.
+TEST_F(IdleSpecialValues, BoostSensorCeilingAndCutFollowEveryRun) {
+    DataFileState& d = g_datafile;
+    EXPECT_FLOAT_EQ(d.boost_sensor_offset, 1.6f);
+    show_idle_cranking_page();
+    EXPECT_FLOAT_EQ(g_pages.boost_cut_kgcm2, 1.0f);  // 20500 kg/m2 mappable
+    d.boost_sensor_offset_word[0] = 8000;             // 0.80 kg/cm2 less
+    show_idle_cranking_page();
+    EXPECT_FLOAT_EQ(d.boost_sensor_offset, 0.8f);
+    EXPECT_FLOAT_EQ(g_pages.boost_cut_kgcm2, 0.8f);
+    EXPECT_TRUE(g_pages.boost_cut_missing);           // targets of 0.70 and 0.75 pass 0.80 - 0.25
+}
+
 // Sequential control switched on keeps to a pair of stages; its undo puts the
 // selection back.
 TEST_F(IdleSpecialValues, SequentialSwitchNormalisesTheSelection) {
