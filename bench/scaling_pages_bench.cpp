@@ -14,7 +14,8 @@ void frame(benchmark::State& state, int page) {
     restart_findings();
     for (int scanned : {6, 7}) {
         m.current_page = scanned;
-        run_page_routine(scanned);
+        PagePass pass = current_page_pass();
+        run_page_routine(scanned, pass);
     }
     m.scan_running = false;
     m.scan_finished = true;

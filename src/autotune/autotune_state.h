@@ -6,9 +6,7 @@
 #include <array>
 
 #include "datafile/datafile_state.h"
-
-// The zone an autotune run tunes (the others are protected).
-enum class AutotuneZone { IdleProtect = 0, FullMap = 1, Boost = 2, Cruise = 3, Idle = 4 };
+#include "views/views_state.h"
 
 struct AutotuneState {
     bool autotune_active = false;

@@ -3,12 +3,9 @@
 #include <array>
 
 #include "config/config_state.h"
+#include "config/file_car_config.h"
 #include "config/settings_files.h"
-#include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
-#include "pages/findings.h"
-#include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
@@ -19,7 +16,6 @@
 #include "ui/message_box.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
-#include "views/views_state.h"
 
 namespace {
 
@@ -108,7 +104,7 @@ void change_setup_row(int row, bool right) {
         case 3: step_within(c.ignition_type, right, 0, 3); break;
         default: *setup_flag(row) = !*setup_flag(row); break;
     }
-    g_datafile.config_name = "Modified Config";
+    g_config.config_name = "Modified Config";
     g_config.config_changed = true;
     c.fuel_map_certified = false;
 }
@@ -179,38 +175,29 @@ void set_stock_setup() {
     c.thermostat_type = 2;
 }
 
-// The findings of the last scan are gone and no scan counts as finished.
-void discard_scan() {
-    discard_findings();
-    g_main.scan_finished = false;
-}
-
 // Decoding the file again throws away applied tweaks and hand edits: nothing
 // unsaved is left afterwards.
-void decode_again() {
-    decode_data_file();
-    g_main.unsaved_tweaks = false;
-    g_views.map_edits_pending = false;
+void decode_again(ConfigPageOutcome& outcome) {
+    decode_loaded_file();
+    outcome.file_decoded = true;
 }
 
-void enter_key(Key& key) {
+void enter_key(Key& key, bool unsaved, ConfigPageOutcome& outcome) {
     ConfigState& g = g_config;
-    const bool unsaved = g_main.unsaved_tweaks || g_views.map_edits_pending;
     if (unsaved && !confirm("Are you sure you want to discard unsaved changes? (Y/N)")) {
         key = {};
         return;
     }
     if (g.config_editing) {
         save_session_options();
-        decode_again();
+        decode_again(outcome);
     } else if (unsaved) {
-        decode_again();
+        decode_again(outcome);
     }
     g.config_editing = !g.config_editing;
     g.config_row = -1;
-    discard_scan();
-    g_pages.soft_cut_rev_requested = false;
-    g_pages.soft_cut_map_requested = false;
+    outcome.findings_discarded = true;
+    outcome.soft_cuts_dropped = true;
     g.config_tab = ConfigTab::Setup;
 }
 
@@ -299,10 +286,10 @@ std::string config_row_value(ConfigTab tab, int row) {
     }
 }
 
-void car_config_keys() {
+ConfigPageOutcome car_config_keys(Key& key, bool unsaved_changes) {
     ConfigState& g = g_config;
     CarConfig& c = g.car_config;
-    Key& key = g_main.key_pressed;
+    ConfigPageOutcome outcome;
 
     if (g.config_incomplete) {
         g_ui.message_text = " Please confirm the new setup options and [S]ave your updated car config.";
@@ -316,7 +303,7 @@ void car_config_keys() {
         play_alert_sound();
         c.fuel_map_certified = false;
         set_stock_setup();
-        g_datafile.config_name = "Mazda stock config";
+        g_config.config_name = "Mazda stock config";
     }
     if (setup_keys && key == Key::ch('R')) {
         load_saved_car_config();
@@ -325,11 +312,11 @@ void car_config_keys() {
     }
     if (setup_keys && key == Key::ch('S')) {
         save_car_config();
-        decode_again();
+        decode_again(outcome);
         g.config_editing = false;
         g.config_row = -1;
-        discard_scan();
-        g_datafile.config_name = "My Config";
+        outcome.findings_discarded = true;
+        g_config.config_name = "My Config";
         play_alert_sound();
         g.config_fields_read = 100;
         g.config_changed = true;
@@ -338,13 +325,14 @@ void car_config_keys() {
 
     update_thermostat();
 
-    if (key == kEnter) enter_key(key);
+    if (key == kEnter) enter_key(key, unsaved_changes, outcome);
 
     g.config_last_row = config_tab_last_row(g.config_tab);
     if (g.config_editing && key == kUp && g.config_row > -1) g.config_row -= 1;
     if (g.config_editing && key == kDown && g.config_row < g.config_last_row) g.config_row += 1;
 
     g.flow_setup_text = kAirFlowTexts[c.air_flow_mods & 7];
+    return outcome;
 }
 
 void draw_car_config_page() {
@@ -366,8 +354,8 @@ void draw_car_config_page() {
         plat::color(s.colour_white, s.colour_green_dark);
         plat::print_fill(true);
     }
-    plat::print(" " + d.config_name + " ");
-    if (d.config_name == "My Config" && (d.car_config_text.size() < 3 || d.car_config_text[2] != '~')) {
+    plat::print(" " + g.config_name + " ");
+    if (g.config_name == "My Config" && (d.car_config_text.size() < 3 || d.car_config_text[2] != '~')) {
         plat::color(s.colour_white, s.colour_green_dark);
         plat::locate(9, 64);
         plat::print("No car data in file!");
@@ -434,7 +422,8 @@ void draw_car_config_page() {
     plat::color(s.colour_white);
 }
 
-void car_config_page() {
-    car_config_keys();
+ConfigPageOutcome car_config_page(Key& key, bool unsaved_changes) {
+    const ConfigPageOutcome outcome = car_config_keys(key, unsaved_changes);
     draw_car_config_page();
+    return outcome;
 }

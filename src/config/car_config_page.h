@@ -4,14 +4,27 @@
 #include <string>
 
 #include "config/config_state.h"
+#include "platform/keys.h"
+
+// What a run of the page did that its caller carries out: the findings of the
+// last scan are to be given up (S, and Enter in and out of the form), the soft
+// cuts the idling page requested with them (Enter), and the file was decoded
+// again, so nothing unsaved is left.
+struct ConfigPageOutcome {
+    bool findings_discarded = false;
+    bool soft_cuts_dropped = false;
+    bool file_decoded = false;
+};
 
 // The page routine of page 0: acts on the key of this pass, then draws the page.
-// It has no checks and no findings.
-void car_config_page();
+// It has no checks and no findings. `key` is the pass's key (the first-run
+// prompt may put Enter there; a "no" to the discard question empties it);
+// `unsaved_changes`: tweaks or hand edits that a decode would throw away.
+ConfigPageOutcome car_config_page(plat::Key& key, bool unsaved_changes);
 
 // The key handling of one run (first-run prompt, M, R, S, arrows, Enter) and
 // the derived thermostat values; draws nothing.
-void car_config_keys();
+ConfigPageOutcome car_config_keys(plat::Key& key, bool unsaved_changes);
 // Draws the page from the state.
 void draw_car_config_page();
 

@@ -61,6 +61,9 @@ struct ConfigState {
     CarConfig car_config;
     SessionToggles session_toggles;
     SessionOptions session_options;
+    // The name the form shows for the setup: "Mazda stock config", "My Config",
+    // "Modified Config", or "User data" (the setup came from the data file).
+    std::string config_name;
     int config_row = -1;               // -1: the tab bar
     bool config_editing = false;       // the form is open
     ConfigTab config_tab = ConfigTab::Setup;

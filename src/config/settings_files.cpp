@@ -225,7 +225,7 @@ void load_saved_car_config() {
     g_config.config_fields_read = 0;
     std::string bytes;
     if (read_settings_file(kCarConfigPath, bytes)) read_car_config_text(bytes);
-    g_datafile.config_name = "My Config";
+    g_config.config_name = "My Config";
     if (g_config.config_fields_read < g_config.config_fields_expected) g_config.config_incomplete = true;
 }
 

@@ -2,10 +2,13 @@
 // into maps, axes and settings, pre-processing and encoding it back, writing it
 // under its output name, and the export and clone built on top.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
 #include "datafile/datafile_state.h"
 
 // ---- Reader ----------------------------------------------------------------
@@ -35,11 +38,22 @@ void read_data_lines(std::string_view bytes);
 // true when the file is accepted.
 bool check_data_file();
 // Reads and checks bytes held in memory; an empty file is corrupt. On success it
-// takes the car configuration of record AD and decodes the file. True when the
-// file was accepted.
+// keeps the car configuration cells of record AD (car_config_text and, when
+// our mark is there, config_bits_*) and decodes the file. True when the file
+// was accepted.
 bool read_data_file_bytes(std::string_view bytes);
 // Reads ".\DATFILES\" + data_file_name and proceeds as read_data_file_bytes.
 bool read_data_file();
+// The reader's verdict for a chosen file that is not there: corrupt.
+void reject_missing_data_file();
+
+// The car configuration cells of record AD (bytes 3..7, car_config_text):
+// c1, c2, c4 and c5 less 48 each, the bit sums of the configuration.
+struct CarConfigCells {
+    int c1 = 0, c2 = 0, c4 = 0, c5 = 0;
+};
+// The cells when the text carries our mark ("~" third, c4 and c5 from 48 up).
+std::optional<CarConfigCells> stored_car_config(const std::string& car_config_text);
 // The one notice the selector shows for the verdict flags ("" when accepted).
 std::string data_file_notice();
 // Clears the four verdict flags (after the notice was shown).
@@ -55,7 +69,8 @@ std::string record_chars(const std::string& record, int first, int count);
 // ---- Decoder ---------------------------------------------------------------
 
 // Turns the image into the maps, axes, settings, texts and derived values, each
-// tweakable value with its `_loaded` copy. Reads the image only.
+// tweakable value with its `_loaded` copy. Reads the image only. (The car
+// configuration's own correction after a decode: config/file_car_config.h.)
 void decode_data_file();
 // boost_sensor_offset from the sensor in use (boost_sensor_index, clamped to
 // 0..4): the gauge pressure in kg/cm2, in steps of 0.05, at which that sensor
@@ -73,33 +88,81 @@ struct HexPairs {
 };
 HexPairs hex_pair_split(double value);
 
+// What the writer carries out for the other subsystems: the requests of the
+// settings pages, the options and launch parameters of the car configuration
+// page, the car configuration cells for record AD, and the autotune's flags
+// for the output name. A write hands them back as it leaves them: the requests
+// it carried out cleared, and the soft boost cut's timing limit.
+struct WriterRequests {
+    // The settings pages.
+    bool recalc_on_export = false;
+    bool water_factor_merge_low = false, water_factor_merge_high = false;
+    bool injector_rescale_pending = false;
+    bool boost_offset_changed = false, boost_calibration_mode = false;
+    double boost_reading_mmhg = 0;
+    bool soft_cut_rev_requested = false, soft_cut_map_requested = false;
+    float soft_cut_rev_timing_limit = 0, soft_cut_map_timing_limit = 0;
+    int soft_cut_map_first_row = 0;
+    // The car configuration page.
+    bool recalc_fuel_map = false, soft_rev_limiter = false, soft_boost_limiter = false;
+    bool two_step_requested = false, two_step_launch = false;
+    int launch_rpm_column = 0, launch_igl = 0, launch_igt_split = 0, launch_pim_row_low = 0,
+        launch_pim_row_high = 0, launch_fuel_enrichment = 0, launch_hard_cut_rpm = 0;
+    bool store_config_in_file = false;
+    CarConfigCells car_config_cells;
+    // The autotune.
+    bool map_autotuned = false, maps_regenerated = false;
+};
+
+// What a write makes of the loaded state: the maps and values the requests
+// change, the records encoded from them, the writer's work values, the output
+// name, and the requests as the write leaves them.
+struct WrittenFile {
+    MapGrid igl_map, igt_map, injector_correction_map, base_fuel_map, work_map;
+    std::array<float, 4> boost_target_kgcm2{};
+    float rev_limit_rpm = 0;
+    int min_pim_step_mmhg = 0;
+    double pim_shift_remaining_mmhg = 0, pim_shift_mmhg = 0;
+    std::array<std::string, kRecordCount + 1> records{};  // slots 1..60
+    int config_bits_1 = 0, config_bits_2 = 0, config_bits_4 = 0, config_bits_5 = 0;
+    std::string name;
+    WriterRequests requests;
+};
+
+// The written file as the loaded state stands, nothing changed yet.
+WrittenFile start_written_file(const DataFileState& d, const WriterRequests& in);
 // The requested changes to the maps and values that run before encoding.
-void preprocess_maps();
-// Rebuilds and patches the records of the image from the working values.
-void encode_records();
-// The output name for data_file_name under the present flags ("~" or "+", an
-// optional "RG-", "-Auto.dat", "-Drag.dat"). Changes nothing.
-std::string output_file_name();
-// The file text of the image: records in ascending id order with CR LF, then
-// the note lines.
+void preprocess_maps(const DataFileState& d, WrittenFile& f);
+// Rebuilds and patches the records from the written file's maps and values and
+// the loaded state's other values.
+void encode_records(const DataFileState& d, WrittenFile& f);
+// The output name for a loaded name under the requests' flags ("~" or "+", an
+// optional "RG-", "-Auto.dat", "-Drag.dat").
+std::string output_file_name(const std::string& data_file_name, const WriterRequests& in);
+// All of the above: what writing the loaded state would write.
+WrittenFile build_written_file(const DataFileState& d, const WriterRequests& in);
+// The file text of records 1..60 in ascending id order with CR LF, then the
+// note lines of the loaded state.
+std::string data_file_text(const DataFileState& d, const std::array<std::string, kRecordCount + 1>& records);
+// The file text of the loaded image as it is.
 std::string data_file_text();
-// Pre-processing, encoding, output name and a complete-or-nothing write into
-// ".\DATFILES\"; on success data_file_name is the new name and maps_regenerated
-// is 0. On failure nothing of the state changes and false is returned (errno_out
-// gets the system's reason).
-bool write_data_file(int* errno_out = nullptr);
+// Builds the written file from the loaded state, writes it complete-or-nothing
+// into ".\DATFILES\" and only then takes it into the state (maps, records,
+// work values; data_file_name the new name). `after` gets the requests as the
+// write left them, for their owners to take. On failure nothing changes and
+// false is returned (errno_out gets the system's reason).
+bool write_data_file(const WriterRequests& in, WriterRequests* after = nullptr, int* errno_out = nullptr);
 // The folder the data files live in, as a path prefix ("DATFILES/").
 std::string data_file_folder();
 
 // ---- Export and clone ------------------------------------------------------
 
-// Steps of the export that belong to the data file: certifies the fuel map
-// after a good autotune, writes the file, sets the message and decodes the
-// written file again. On a failed write the message says so and the state is
-// as before. The caller handles the tweak log before and the findings and page
-// switch after (only on success).
-bool export_data_file(double afr_tune_score, int certification_cell_count,
-                      std::string& message_text);
+// Steps of the export that belong to the data file: writes the file, sets the
+// message and decodes the written file again; `after` also has the autotune
+// flag cleared. On a failed write the message says so and nothing changes.
+// The caller handles the certification and the tweak log before, and the
+// findings and page switch after (only on success).
+bool export_data_file(const WriterRequests& in, WriterRequests* after, std::string& message_text);
 
 // The clone menu's caption and the lines for keys 0..4 (the menu itself:
 // run_clone_menu in clone_menu.h).

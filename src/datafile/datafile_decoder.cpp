@@ -231,11 +231,6 @@ void decode_settings() {
     d.car_config_text = record_chars(rad, 3, 5);
     d.ecu_model_text = record_chars(rec("F3"), 0, 8);
     d.ecu_version_text = record_chars(rec("F5"), 0, 5);
-
-    // A file's configuration that claims ignition type 3 with a leading-coil dwell
-    // below 21 degrees in row 4 is type 2.
-    if (g_config.car_config.ignition_type == 3 && d.igl_dwell_angle[4] < 21 && d.config_name == "User data")
-        g_config.car_config.ignition_type = 2;
 }
 
 void derive_map_values() {

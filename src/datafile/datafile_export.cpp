@@ -1,23 +1,21 @@
 // Export of the tuned file and the clone to another firmware version.
 #include <string>
 
-#include "autotune/autotune_state.h"
 #include "datafile/datafile.h"
 
-bool export_data_file(double afr_tune_score, int certification_cell_count, std::string& message_text) {
+bool export_data_file(const WriterRequests& in, WriterRequests* after, std::string& message_text) {
     DataFileState& d = g_datafile;
-    const CarConfig car_before = g_config.car_config;
-    if (afr_tune_score >= 85 && certification_cell_count > 6) g_config.car_config.fuel_map_certified = true;
-    if (!write_data_file()) {
-        g_config.car_config = car_before;
-        message_text = "Export failed - " + output_file_name() + " could not be written";
+    WriterRequests left;
+    if (!write_data_file(in, &left)) {
+        message_text = "Export failed - " + output_file_name(d.data_file_name, in) + " could not be written";
         return false;
     }
     message_text = "Your tuned file has been saved as: " + d.data_file_name;
     decode_data_file();
     d.f5_line_index = 59;
     d.missing_record_count = 0;
-    g_autotune.map_autotuned = false;
+    left.map_autotuned = false;
+    if (after) *after = left;
     return true;
 }
 

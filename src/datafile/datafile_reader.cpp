@@ -2,7 +2,6 @@
 #include <string>
 
 #include "datafile/datafile.h"
-#include "mainloop/main_state.h"
 #include "platform/files.h"
 
 namespace {
@@ -48,44 +47,26 @@ bool payload_not_hex() {
     return false;
 }
 
-// The car configuration stored in record AD, when its cells carry the "~" mark.
-void take_car_config() {
+// The car configuration cells of record AD, kept as the file holds them.
+void take_car_config_cells() {
     DataFileState& d = g_datafile;
-    CarConfig& c = g_config.car_config;
     d.car_config_text = record_chars(d.data_file_records[record_slot_of("AD")], 3, 5);
-    const std::string& t = d.car_config_text;
-    if (t.size() == 5 && t[2] == '~' && (unsigned char)t[3] >= 48 && (unsigned char)t[4] >= 48) {
-        auto cell = [](char ch) { int v = (unsigned char)ch - 48; return v < 0 ? 0 : v; };
-        d.config_bits_2 = cell(t[1]);
-        d.config_bits_1 = cell(t[0]);
-        d.config_bits_4 = cell(t[3]);
-        d.config_bits_5 = cell(t[4]);
-        auto flag = [](int bits, int bit) { return ((bits >> bit) & 1) != 0; };
-        c.lower_intake_manifold = flag(d.config_bits_2, 0);
-        c.flywheel_type = flag(d.config_bits_2, 1);
-        c.turbo_heat_shields = flag(d.config_bits_2, 2);
-        c.radiator_size = flag(d.config_bits_2, 4);
-        c.intercooler_type = flag(d.config_bits_2, 5);
-        c.fuel_map_certified = flag(d.config_bits_2, 6);
-        c.air_flow_mods = d.config_bits_4 & 7;
-        c.thermostat_type = (d.config_bits_4 & 24) / 8;
-        c.boost_limiter = flag(d.config_bits_4, 5);
-        c.oil_metering = flag(d.config_bits_4, 6);
-        c.isc_valve_status = flag(d.config_bits_5, 0);
-        c.fuel_octane = flag(d.config_bits_5, 2);
-        c.turbo_setup = flag(d.config_bits_5, 3);
-        c.iat_sensor_location = flag(d.config_bits_5, 4);
-        c.fuel_rail_temp_sensor = flag(d.config_bits_5, 5);
-        c.water_injection = flag(d.config_bits_5, 6);
-        c.ignition_type = 2 * ((d.config_bits_2 >> 3) & 1) + ((d.config_bits_5 >> 1) & 1);
-        c.fc3s_model = flag(d.config_bits_1, 0);
-        c.two_step_launch = flag(d.config_bits_1, 1);
-        d.config_name = "User data";
+    if (const std::optional<CarConfigCells> cells = stored_car_config(d.car_config_text)) {
+        d.config_bits_1 = cells->c1;
+        d.config_bits_2 = cells->c2;
+        d.config_bits_4 = cells->c4;
+        d.config_bits_5 = cells->c5;
     }
-    if (d.ecu_model_text == "  13B1  ") c.fc3s_model = true;
 }
 
 }  // namespace
+
+std::optional<CarConfigCells> stored_car_config(const std::string& t) {
+    if (!(t.size() == 5 && t[2] == '~' && (unsigned char)t[3] >= 48 && (unsigned char)t[4] >= 48))
+        return std::nullopt;
+    auto cell = [](char ch) { int v = (unsigned char)ch - 48; return v < 0 ? 0 : v; };
+    return CarConfigCells{cell(t[0]), cell(t[1]), cell(t[3]), cell(t[4])};
+}
 
 std::string record_chars(const std::string& record, int first, int count) {
     std::string out;
@@ -167,10 +148,7 @@ bool read_data_file_bytes(std::string_view bytes) {
     }
     read_data_lines(bytes);
     if (!check_data_file()) return false;
-    take_car_config();
-    // The main loop starts on page 0 with one pass that does not wait for a key.
-    g_main.current_page = 0;
-    g_main.redraw_requested = true;
+    take_car_config_cells();
     decode_data_file();
     return true;
 }
@@ -178,6 +156,8 @@ bool read_data_file_bytes(std::string_view bytes) {
 bool read_data_file() {
     return read_data_file_bytes(plat::read_file(data_file_folder() + g_datafile.data_file_name));
 }
+
+void reject_missing_data_file() { g_datafile.file_corrupt = true; }
 
 std::string data_file_notice() {
     const DataFileState& d = g_datafile;

@@ -2,8 +2,6 @@
 // maps, axes and settings with their `_loaded` copies, and the requests the writer
 // folds in before it encodes the file again.
 #pragma once
-#include "config/config_state.h"
-#include "pages/pages_state.h"
 #include <array>
 #include <string>
 
@@ -15,6 +13,11 @@ struct MapGrid {
     float operator()(int n, int p) const { return cell[n][p]; }
     bool operator==(const MapGrid&) const = default;
 };
+
+// What a data file can hold of an ignition advance (a byte less 25: -25..230
+// degrees) and of a base pulse (a word x 4 / 1000: up to 262.14 ms).
+inline constexpr double kAdvanceLow = -25, kAdvanceHigh = 230;
+inline constexpr double kBasePulseHigh = 262.14;
 
 // A 20 x 20 work table of the datalog and autotune with the index ranges
 // 0..20 x 0..20 (cells 0..19 used), indexed [N][P].
@@ -51,7 +54,6 @@ struct DataFileState {
     bool model_mismatch = false;
     bool tables_locked = false;
     int config_bits_1 = 0, config_bits_2 = 0, config_bits_4 = 0, config_bits_5 = 0;
-    std::string config_name;
 
     // Maps and axes.
     MapGrid igl_map, igl_map_loaded, igt_map, igt_map_loaded;

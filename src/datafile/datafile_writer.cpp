@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "autotune/autotune_state.h"
 #include "datafile/datafile.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -32,7 +31,6 @@ void append_word(std::string& s, double v) {
     s += h.high;
 }
 
-std::string& rec(const char* id) { return g_datafile.data_file_records[record_slot_of(id)]; }
 
 // Characters of a record from 0-based position `from`, "" when it is shorter.
 std::string from_pos(const std::string& r, size_t from) { return r.size() > from ? r.substr(from) : ""; }
@@ -66,120 +64,114 @@ void append_chars(std::string& s, const std::string& text, size_t count) {
     for (size_t i = 0; i < count; ++i) put_hex2(s, i < text.size() ? (unsigned char)text[i] : 0x20);
 }
 
-int bit(bool flag) { return flag ? 1 : 0; }
-
 // One pass of the boost-offset regeneration: shift a map by k kg/m2 along the
 // load axis.
-void shift_maps(double k) {
-    DataFileState& d = g_datafile;
+void shift_maps(const DataFileState& d, WrittenFile& f, double k) {
     const auto& pim = d.pim_axis;
     auto shifted = [&](auto value, int n, int p) {
         if (p == 0) return value(n, 0) - (value(n, 1) - value(n, 0)) * k / (double(pim[1]) - pim[0]);
         return value(n, p) - (value(n, p) - value(n, p - 1)) * k / (double(pim[p]) - pim[p - 1]);
     };
     auto effective = [&](int n, int p) {
-        return double(d.injector_correction_map(n, p)) * d.base_fuel_map(n, p);
+        return double(f.injector_correction_map(n, p)) * f.base_fuel_map(n, p);
     };
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
-            double c = d.injector_correction_map(n, p);
+            double c = f.injector_correction_map(n, p);
             float v = float(shifted(effective, n, p) / c);
             if (double(v) * c < d.min_stable_pulse) v = float(d.min_stable_pulse / c);
             if (double(v) * c > 262) v = float(262 / c);
-            d.work_map(n, p) = v;
+            f.work_map(n, p) = v;
         }
-    d.base_fuel_map = d.work_map;
-    for (MapGrid* m : {&d.igl_map, &d.igt_map}) {
+    f.base_fuel_map = f.work_map;
+    for (MapGrid* m : {&f.igl_map, &f.igt_map}) {
         auto value = [m](int n, int p) { return double((*m)(n, p)); };
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
                 double v = shifted(value, n, p);
-                d.work_map(n, p) = float(v < -25 ? -25 : (v > 230 ? 230 : v));
+                f.work_map(n, p) = float(v < kAdvanceLow ? kAdvanceLow : (v > kAdvanceHigh ? kAdvanceHigh : v));
             }
-        *m = d.work_map;
+        *m = f.work_map;
     }
 }
 
-void regenerate_for_boost_offset() {
-    DataFileState& d = g_datafile;
-    PagesState& pg = g_pages;
-    d.min_pim_step_mmhg = int(std::floor(double(d.min_pim_step) * 0.0735559));
-    d.pim_shift_remaining_mmhg = pg.boost_reading_mmhg != 0 ? pg.boost_reading_mmhg + 2 : 0;
-    const int step = d.min_pim_step_mmhg;
+void regenerate_for_boost_offset(const DataFileState& d, WrittenFile& f) {
+    WriterRequests& r = f.requests;
+    f.min_pim_step_mmhg = int(std::floor(double(d.min_pim_step) * 0.0735559));
+    f.pim_shift_remaining_mmhg = r.boost_reading_mmhg != 0 ? r.boost_reading_mmhg + 2 : 0;
+    const int step = f.min_pim_step_mmhg;
     for (;;) {
-        d.pim_shift_mmhg = d.pim_shift_remaining_mmhg > step ? step : d.pim_shift_remaining_mmhg;
+        f.pim_shift_mmhg = f.pim_shift_remaining_mmhg > step ? step : f.pim_shift_remaining_mmhg;
         // A step below one unit would never use the shift up: do it in one pass.
-        if (step < 1) d.pim_shift_mmhg = d.pim_shift_remaining_mmhg;
-        shift_maps(d.pim_shift_mmhg * 13.5951);
+        if (step < 1) f.pim_shift_mmhg = f.pim_shift_remaining_mmhg;
+        shift_maps(d, f, f.pim_shift_mmhg * 13.5951);
         if (step < 1) break;
-        d.pim_shift_remaining_mmhg -= step;
-        if (!(d.pim_shift_remaining_mmhg > 0)) break;
+        f.pim_shift_remaining_mmhg -= step;
+        if (!(f.pim_shift_remaining_mmhg > 0)) break;
     }
-    double gain = double(plat::round_even(pg.boost_reading_mmhg * 0.00135951 * 100 / 5)) * 0.05;
+    double gain = double(plat::round_even(r.boost_reading_mmhg * 0.00135951 * 100 / 5)) * 0.05;
     for (int i = 0; i < 4; ++i) {
-        float v = float(double(d.boost_target_kgcm2[i]) + gain);
-        d.boost_target_kgcm2[i] = v <= d.boost_sensor_offset ? v : d.boost_sensor_offset;
+        float v = float(double(f.boost_target_kgcm2[i]) + gain);
+        f.boost_target_kgcm2[i] = v <= d.boost_sensor_offset ? v : d.boost_sensor_offset;
     }
-    pg.boost_calibration_mode = false;
+    r.boost_calibration_mode = false;
 }
 
-void program_soft_cuts() {
-    DataFileState& d = g_datafile;
-    PagesState& pg = g_pages;
-    if (pg.soft_cut_rev_requested) {
+void program_soft_cuts(const DataFileState& d, WrittenFile& f) {
+    WriterRequests& r = f.requests;
+    if (r.soft_cut_rev_requested) {
         for (int p = 0; p < 20; ++p) {
-            d.igl_map(19, p) = pg.soft_cut_rev_timing_limit;
-            d.igt_map(19, p) = pg.soft_cut_rev_timing_limit - 15;
+            f.igl_map(19, p) = r.soft_cut_rev_timing_limit;
+            f.igt_map(19, p) = r.soft_cut_rev_timing_limit - 15;
         }
-        pg.soft_cut_rev_requested = false;
-        g_config.session_toggles.soft_rev_limiter = false;
+        r.soft_cut_rev_requested = false;
+        r.soft_rev_limiter = false;
     }
-    if (pg.soft_cut_map_requested) {
-        int first = pg.soft_cut_map_first_row < 0 ? 0 : pg.soft_cut_map_first_row;
+    if (r.soft_cut_map_requested) {
+        int first = r.soft_cut_map_first_row < 0 ? 0 : r.soft_cut_map_first_row;
         for (int n = 0; n < 20; ++n)
             for (int p = first; p < 20; ++p) {
                 double pim = d.pim_axis[p];
                 double limit = pim > 36000 ? 0 : std::floor((36000 - pim) / 2000);
                 if (limit > 8) limit = 8;
-                pg.soft_cut_map_timing_limit = float(limit);
-                if (d.igl_map(n, p) > limit) {
-                    d.igl_map(n, p) = float(limit);
-                    d.igt_map(n, p) = float(limit - 15);
+                r.soft_cut_map_timing_limit = float(limit);
+                if (f.igl_map(n, p) > limit) {
+                    f.igl_map(n, p) = float(limit);
+                    f.igt_map(n, p) = float(limit - 15);
                 }
-                if (d.igl_map(n, p) - 15 < d.igt_map(n, p)) d.igt_map(n, p) = d.igl_map(n, p) - 15;
+                if (f.igl_map(n, p) - 15 < f.igt_map(n, p)) f.igt_map(n, p) = f.igl_map(n, p) - 15;
             }
-        pg.soft_cut_map_requested = false;
-        g_config.session_toggles.soft_boost_limiter = false;
+        r.soft_cut_map_requested = false;
+        r.soft_boost_limiter = false;
     }
 }
 
-void program_two_step_launch() {
-    DataFileState& d = g_datafile;
-    const ConfigState& s = g_config;
-    const int c = s.launch_rpm_column;
+void program_two_step_launch(WrittenFile& f) {
+    WriterRequests& r = f.requests;
+    const int c = r.launch_rpm_column;
     auto in_map = [](int i) { return i >= 0 && i <= 19; };
-    d.rev_limit_rpm = float(s.launch_hard_cut_rpm);
-    const double igl = s.launch_igl, split = s.launch_igt_split;
-    const double rich = s.launch_fuel_enrichment;
-    for (int p = s.launch_pim_row_low; p <= s.launch_pim_row_high; ++p) {
+    f.rev_limit_rpm = float(r.launch_hard_cut_rpm);
+    const double igl = r.launch_igl, split = r.launch_igt_split;
+    const double rich = r.launch_fuel_enrichment;
+    for (int p = r.launch_pim_row_low; p <= r.launch_pim_row_high; ++p) {
         if (!in_map(p)) continue;
         for (int n : {c, c + 1}) {
             if (!in_map(n)) continue;
-            d.igl_map(n, p) = float(igl);
-            d.igt_map(n, p) = float(std::max(igl - split, -25.0));
-            d.base_fuel_map(n, p) = float(double(d.base_fuel_map(n, p)) * (rich / 100 + 1));
+            f.igl_map(n, p) = float(igl);
+            f.igt_map(n, p) = float(std::max(igl - split, kAdvanceLow));
+            f.base_fuel_map(n, p) = float(double(f.base_fuel_map(n, p)) * (rich / 100 + 1));
         }
         // The columns beside the launch columns blend with their outer neighbours.
         for (auto [n, ref] : {std::pair{c - 1, c - 2}, std::pair{c + 2, c + 3}}) {
             if (!in_map(n) || !in_map(ref)) continue;
-            double v = std::floor((double(d.igl_map(ref, p)) + igl) * 0.5);
-            d.igl_map(n, p) = float(v);
-            double t = v - std::floor(((double(d.igl_map(ref, p)) - d.igt_map(ref, p)) + split) * 0.5);
-            d.igt_map(n, p) = float(std::max(t, -25.0));
-            d.base_fuel_map(n, p) = float(double(d.base_fuel_map(n, p)) * (rich / 200 + 1));
+            double v = std::floor((double(f.igl_map(ref, p)) + igl) * 0.5);
+            f.igl_map(n, p) = float(v);
+            double t = v - std::floor(((double(f.igl_map(ref, p)) - f.igt_map(ref, p)) + split) * 0.5);
+            f.igt_map(n, p) = float(std::max(t, kAdvanceLow));
+            f.base_fuel_map(n, p) = float(double(f.base_fuel_map(n, p)) * (rich / 200 + 1));
         }
     }
-    g_config.session_toggles.two_step_requested = false;
+    r.two_step_requested = false;
 }
 
 }  // namespace
@@ -196,32 +188,53 @@ HexPairs hex_pair_split(double value) {
     return h;
 }
 
-void preprocess_maps() {
-    DataFileState& d = g_datafile;
-    PagesState& pg = g_pages;
-    MapGrid& base = d.base_fuel_map;
-    MapGrid& corr = d.injector_correction_map;
+WrittenFile start_written_file(const DataFileState& d, const WriterRequests& in) {
+    WrittenFile f;
+    f.igl_map = d.igl_map;
+    f.igt_map = d.igt_map;
+    f.injector_correction_map = d.injector_correction_map;
+    f.base_fuel_map = d.base_fuel_map;
+    f.work_map = d.work_map;
+    f.boost_target_kgcm2 = d.boost_target_kgcm2;
+    f.rev_limit_rpm = d.rev_limit_rpm;
+    f.min_pim_step_mmhg = d.min_pim_step_mmhg;
+    f.pim_shift_remaining_mmhg = d.pim_shift_remaining_mmhg;
+    f.pim_shift_mmhg = d.pim_shift_mmhg;
+    for (int i = 1; i <= kRecordCount; ++i) f.records[size_t(i)] = d.data_file_records[size_t(i)];
+    f.config_bits_1 = d.config_bits_1;
+    f.config_bits_2 = d.config_bits_2;
+    f.config_bits_4 = d.config_bits_4;
+    f.config_bits_5 = d.config_bits_5;
+    f.name = d.data_file_name;
+    f.requests = in;
+    return f;
+}
 
-    if (pg.recalc_on_export) {
+void preprocess_maps(const DataFileState& d, WrittenFile& f) {
+    WriterRequests& r = f.requests;
+    MapGrid& base = f.base_fuel_map;
+    MapGrid& corr = f.injector_correction_map;
+
+    if (r.recalc_on_export) {
         for (int n = 0; n < 20; ++n)
             for (int p = 0; p < 20; ++p) {
                 double product = double(corr(n, p)) * base(n, p);
-                if (product <= 262.14) {
+                if (product <= kBasePulseHigh) {
                     base(n, p) = float(product);
                     corr(n, p) = 1;
                 }
             }
-        g_config.session_toggles.recalc_fuel_map = false;
-        pg.recalc_on_export = false;
+        r.recalc_fuel_map = false;
+        r.recalc_on_export = false;
     }
 
-    if (pg.water_factor_merge_low || pg.water_factor_merge_high) {
+    if (r.water_factor_merge_low || r.water_factor_merge_high) {
         // Only a column whose operating-temperature factor was tweaked to 1 is
         // folded in. The other column keeps its factor in record 8F, where the
         // unit still applies it: folding it in as well would apply it twice,
         // so here it counts as 1.
-        double fl = pg.water_factor_merge_low ? d.water_temp_factor_low_pim_loaded[0] : 1.0;
-        double fh = pg.water_factor_merge_high ? d.water_temp_factor_high_pim_loaded[0] : 1.0;
+        double fl = r.water_factor_merge_low ? d.water_temp_factor_low_pim_loaded[0] : 1.0;
+        double fh = r.water_factor_merge_high ? d.water_temp_factor_high_pim_loaded[0] : 1.0;
         double pl = d.water_temp_pim_low, ph = d.water_temp_pim_high;
         for (int n = 0; n < 20; ++n)
             for (int p = 0; p < 20; ++p) {
@@ -231,35 +244,34 @@ void preprocess_maps() {
                 else if (pim < ph) factor = (pim - pl) * ((fh - fl) / (ph - pl)) + fl;
                 else factor = fh;
                 base(n, p) = float(factor * base(n, p));
-                if (double(base(n, p)) * corr(n, p) > 262.14) base(n, p) = float(262.14 / corr(n, p));
+                if (double(base(n, p)) * corr(n, p) > kBasePulseHigh) base(n, p) = float(kBasePulseHigh / corr(n, p));
             }
-        pg.water_factor_merge_low = false;
-        pg.water_factor_merge_high = false;
+        r.water_factor_merge_low = false;
+        r.water_factor_merge_high = false;
     }
 
     const auto& inj = d.injector_data;
     const auto& inj0 = d.injector_data_loaded;
-    if (pg.injector_rescale_pending && inj0[0] > 0 && inj[0] > 0 && inj0[1] > 0 && inj[1] > 0) {
+    if (r.injector_rescale_pending && inj0[0] > 0 && inj[0] > 0 && inj0[1] > 0 && inj[1] > 0) {
         double ratio_num = double(inj0[1]) + inj0[0], ratio_den = double(inj[1]) + inj[0];
         for (int n = 0; n < 20; ++n)
             for (int p = 0; p < 20; ++p) base(n, p) = float(ratio_num * base(n, p) / ratio_den);
         // Applied once: a later write must not rescale the map again.
-        pg.injector_rescale_pending = false;
+        r.injector_rescale_pending = false;
     }
 
-    if (!d.pim_scaling_suspect && pg.boost_offset_changed && pg.boost_calibration_mode)
-        regenerate_for_boost_offset();
+    if (!d.pim_scaling_suspect && r.boost_offset_changed && r.boost_calibration_mode)
+        regenerate_for_boost_offset(d, f);
 
-    if ((g_config.session_toggles.soft_rev_limiter || g_config.session_toggles.soft_boost_limiter) &&
-        (pg.soft_cut_rev_requested || pg.soft_cut_map_requested))
-        program_soft_cuts();
+    if ((r.soft_rev_limiter || r.soft_boost_limiter) && (r.soft_cut_rev_requested || r.soft_cut_map_requested))
+        program_soft_cuts(d, f);
 
-    if (g_config.session_toggles.two_step_requested && g_config.car_config.two_step_launch) program_two_step_launch();
+    if (r.two_step_requested && r.two_step_launch) program_two_step_launch(f);
 }
 
-void encode_records() {
-    DataFileState& d = g_datafile;
+void encode_records(const DataFileState& d, WrittenFile& f) {
     std::string s;
+    auto rec = [&f](const char* id) -> std::string& { return f.records[size_t(record_slot_of(id))]; };
 
     auto byte_map = [&](const char* const (&ids)[4], auto value) {
         int n = 0, p = 0;
@@ -272,10 +284,10 @@ void encode_records() {
             rec(id) = s;
         }
     };
-    byte_map({"76", "77", "78", "79"}, [&](int n, int p) { return double(d.igl_map(n, p)) + 25; });
-    byte_map({"81", "82", "83", "84"}, [&](int n, int p) { return double(d.igt_map(n, p)) + 25; });
+    byte_map({"76", "77", "78", "79"}, [&](int n, int p) { return double(f.igl_map(n, p)) + 25; });
+    byte_map({"81", "82", "83", "84"}, [&](int n, int p) { return double(f.igt_map(n, p)) + 25; });
     byte_map({"86", "87", "88", "89"},
-             [&](int n, int p) { return (double(d.injector_correction_map(n, p)) - 1) * 256 + 128; });
+             [&](int n, int p) { return (double(f.injector_correction_map(n, p)) - 1) * 256 + 128; });
 
     s = "8E";
     for (int i = 0; i < 6; ++i) append_word(s, double(d.cranking_pw_ms[i]) * 250);
@@ -293,7 +305,7 @@ void encode_records() {
         for (const char* id : {"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7"}) {
             s = id;
             for (int k = 0; k < 50; ++k) {
-                append_word(s, double(d.base_fuel_map(n, p)) * 250);
+                append_word(s, double(f.base_fuel_map(n, p)) * 250);
                 if (++p > 19) { p = 0; ++n; }
             }
             rec(id) = s;
@@ -359,7 +371,7 @@ void encode_records() {
     rec("7B") = s;
 
     std::string& b8 = rec("B8");
-    patch(b8, 3, word_text(d.rev_limit_rpm));
+    patch(b8, 3, word_text(f.rev_limit_rpm));
     patch(b8, 7, word_text(d.fc_recovery_rpm_no_load));
     patch(b8, 11, word_text(d.fc_recovery_rpm_el_load));
     patch(b8, 15, word_text(d.fc_recovery_rpm_ac_load));
@@ -369,7 +381,7 @@ void encode_records() {
 
     s = head(rec("AB"), 6);
     append_byte(s, d.boost_selection);
-    for (int i = 0; i < 4; ++i) append_byte(s, double(d.boost_target_kgcm2[i]) * 20);
+    for (int i = 0; i < 4; ++i) append_byte(s, double(f.boost_target_kgcm2[i]) * 20);
     for (int i = 0; i < 4; ++i) append_byte(s, d.actuator_duty_pct[i]);
     rec("AB") = s;
 
@@ -420,29 +432,22 @@ void encode_records() {
     }
     rec("9A") = s;
 
-    // The car configuration record.
-    const CarConfig& c = g_config.car_config;
-    d.config_bits_1 = 48 + bit(c.fc3s_model) + 2 * bit(c.two_step_launch);
-    d.config_bits_2 = 48 + bit(c.lower_intake_manifold) + 2 * bit(c.flywheel_type) +
-                      4 * bit(c.turbo_heat_shields) + ((c.ignition_type & 2) ? 8 : 0) +
-                      16 * bit(c.radiator_size) + 32 * bit(c.intercooler_type) +
-                      64 * bit(c.fuel_map_certified);
-    d.config_bits_4 = 48 + (c.air_flow_mods & 7) + 8 * (c.thermostat_type & 3) +
-                      32 * bit(c.boost_limiter) + 64 * bit(c.oil_metering);
-    d.config_bits_5 = 48 + bit(c.isc_valve_status) + ((c.ignition_type & 1) ? 2 : 0) +
-                      4 * bit(c.fuel_octane) + 8 * bit(c.turbo_setup) +
-                      16 * bit(c.iat_sensor_location) + 32 * bit(c.fuel_rail_temp_sensor) +
-                      64 * bit(c.water_injection);
+    // The car configuration record: the cells coded from 48 up.
+    const CarConfigCells& cells = f.requests.car_config_cells;
+    f.config_bits_1 = 48 + cells.c1;
+    f.config_bits_2 = 48 + cells.c2;
+    f.config_bits_4 = 48 + cells.c4;
+    f.config_bits_5 = 48 + cells.c5;
     s = "AD";
-    if (g_config.session_toggles.store_config_in_file) {
+    if (f.requests.store_config_in_file) {
         append_chars(s, d.fcbox_v2_options, 1);
         append_chars(s, d.fcbox_antilag_option_a, 1);
         append_chars(s, d.fcbox_antilag_option_b, 1);
-        append_byte(s, d.config_bits_1);
-        append_byte(s, d.config_bits_2);
+        append_byte(s, f.config_bits_1);
+        append_byte(s, f.config_bits_2);
         append_byte(s, '~');
-        append_byte(s, d.config_bits_4);
-        append_byte(s, d.config_bits_5);
+        append_byte(s, f.config_bits_4);
+        append_byte(s, f.config_bits_5);
     } else {
         s += "2020202020202020";
     }
@@ -457,33 +462,40 @@ void encode_records() {
 
     // A written file has upper-case digits only; copied records keep their data.
     for (int i = 1; i <= kRecordCount; ++i)
-        for (char& ch : d.data_file_records[i])
+        for (char& ch : f.records[size_t(i)])
             if (ch >= 'a' && ch <= 'f') ch = char(ch - 'a' + 'A');
 }
 
-std::string output_file_name() {
-    const DataFileState& d = g_datafile;
-    std::string name = d.data_file_name;
+std::string output_file_name(const std::string& data_file_name, const WriterRequests& in) {
+    std::string name = data_file_name;
     if (!name.empty() && (name[0] == '~' || name[0] == '+')) name.erase(0, 1);
-    if (g_autotune.maps_regenerated) name = "RG-" + name;
-    name = (g_autotune.map_autotuned ? "+" : "~") + name;
+    if (in.maps_regenerated) name = "RG-" + name;
+    name = (in.map_autotuned ? "+" : "~") + name;
     auto replace_ending = [&](const char* ending) {
         if (name.size() >= 5) name.resize(name.size() - 4);
         name += ending;
     };
-    if (g_autotune.map_autotuned) replace_ending("-Auto.dat");
-    if (g_config.car_config.two_step_launch && name.find("-Drag") == std::string::npos)
-        replace_ending("-Drag.dat");
+    if (in.map_autotuned) replace_ending("-Auto.dat");
+    if (in.two_step_launch && name.find("-Drag") == std::string::npos) replace_ending("-Drag.dat");
     return name;
 }
 
-std::string data_file_text() {
-    const DataFileState& d = g_datafile;
+WrittenFile build_written_file(const DataFileState& d, const WriterRequests& in) {
+    WrittenFile f = start_written_file(d, in);
+    preprocess_maps(d, f);
+    encode_records(d, f);
+    f.name = output_file_name(d.data_file_name, in);
+    // The output name carries the regenerated maps: the flag is spent.
+    f.requests.maps_regenerated = false;
+    return f;
+}
+
+std::string data_file_text(const DataFileState& d, const std::array<std::string, kRecordCount + 1>& records) {
     std::string out;
     for (int code = 0x76; code <= 0xF5; ++code) {
         const char id[2] = {kHex[code >> 4], kHex[code & 15]};
         for (int slot = 1; slot <= kRecordCount; ++slot) {
-            const std::string& r = d.data_file_records[slot];
+            const std::string& r = records[size_t(slot)];
             if (r.size() >= 2 && r[0] == id[0] && r[1] == id[1]) {
                 out += r;
                 out += "\r\n";
@@ -499,26 +511,39 @@ std::string data_file_text() {
     return out;
 }
 
+std::string data_file_text() {
+    std::array<std::string, kRecordCount + 1> records{};
+    for (int i = 1; i <= kRecordCount; ++i) records[size_t(i)] = g_datafile.data_file_records[size_t(i)];
+    return data_file_text(g_datafile, records);
+}
+
 std::string data_file_folder() { return "DATFILES/"; }
 
-bool write_data_file(int* errno_out) {
-    // Everything the write changes is kept so that a failed write leaves the
-    // program exactly as it was.
-    DataFileState before = g_datafile;
-    PagesState pages_before = g_pages;
-    ConfigState config_before = g_config;
-    preprocess_maps();
-    encode_records();
-    std::string name = output_file_name();
+bool write_data_file(const WriterRequests& in, WriterRequests* after, int* errno_out) {
+    WrittenFile f = build_written_file(g_datafile, in);
     int e = 0;
-    if (!plat::write_file_atomic(data_file_folder() + name, data_file_text(), &e)) {
-        g_datafile = std::move(before);
-        g_pages = pages_before;
-        g_config = config_before;
+    if (!plat::write_file_atomic(data_file_folder() + f.name, data_file_text(g_datafile, f.records), &e)) {
         if (errno_out) *errno_out = e;
         return false;
     }
-    g_datafile.data_file_name = name;
-    g_autotune.maps_regenerated = false;
+    // Written: the state takes what was written.
+    DataFileState& d = g_datafile;
+    d.igl_map = f.igl_map;
+    d.igt_map = f.igt_map;
+    d.injector_correction_map = f.injector_correction_map;
+    d.base_fuel_map = f.base_fuel_map;
+    d.work_map = f.work_map;
+    d.boost_target_kgcm2 = f.boost_target_kgcm2;
+    d.rev_limit_rpm = f.rev_limit_rpm;
+    d.min_pim_step_mmhg = f.min_pim_step_mmhg;
+    d.pim_shift_remaining_mmhg = f.pim_shift_remaining_mmhg;
+    d.pim_shift_mmhg = f.pim_shift_mmhg;
+    for (int i = 1; i <= kRecordCount; ++i) d.data_file_records[size_t(i)] = std::move(f.records[size_t(i)]);
+    d.config_bits_1 = f.config_bits_1;
+    d.config_bits_2 = f.config_bits_2;
+    d.config_bits_4 = f.config_bits_4;
+    d.config_bits_5 = f.config_bits_5;
+    d.data_file_name = f.name;
+    if (after) *after = f.requests;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
@@ -165,7 +166,8 @@ void export_key() {
         write_tweak_log();
         m.logfile_written = true;
     }
-    if (!export_data_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text)) return;
+    if (!export_tuned_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text))
+        return;
     m.current_page = 1;
     if (g_autotune.autotune_active) {
         m.current_page = 4;

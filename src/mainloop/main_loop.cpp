@@ -193,7 +193,19 @@ MapPass current_map_pass() {
     p.scan_running = m.scan_running;
     p.scan_finished = m.scan_finished;
     p.tweak_allowed = m.tweak_allowed;
+    p.tweak_view = m.tweak_view;
+    p.config_editing = g_config.config_editing;
     p.fuel_cut_pressure = m.fuel_cut_pressure;
+    p.boost_limiter = g_config.car_config.boost_limiter;
+    const AutotuneState& a = g_autotune;
+    p.autotune.active = a.autotune_active;
+    p.autotune.tuned = a.map_autotuned;
+    p.autotune.zone = a.autotune_zone;
+    p.autotune.limit = a.autotune_limit;
+    p.autotune.limit_auto = a.autotune_limit_auto;
+    p.autotune.smoothing = a.autotune_smoothing;
+    p.autotune.cell_marks = &a.autotune_cell_marks;
+    p.autotune.tuned_base_map = &a.autotuned_base_map;
     if (const Finding* f = finding_under_cursor()) {
         p.finding_under_cursor = true;
         p.finding_page = f->page;
@@ -202,6 +214,30 @@ MapPass current_map_pass() {
         p.finding_status = int(f->status);
     }
     return p;
+}
+
+PagePass current_page_pass() {
+    const MainState& m = g_main;
+    PagePass p;
+    p.key = m.key_pressed;
+    p.current_page = m.current_page;
+    p.tweak_allowed = m.tweak_allowed;
+    p.checks_due = m.scan_running && !m.scan_finished;
+    p.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
+    p.map = current_map_pass();
+    return p;
+}
+
+void run_current_page() {
+    MainState& m = g_main;
+    PagePass pass = current_page_pass();
+    run_page_routine(m.current_page, pass);
+    m.key_pressed = pass.key;
+    if (pass.findings_discarded) m.scan_finished = false;
+    if (pass.file_decoded) {
+        m.unsaved_tweaks = false;
+        g_views.map_edits_pending = false;
+    }
 }
 
 void main_loop_pass() {
@@ -240,7 +276,7 @@ void redraw_main_screen() {
     draw_title_bar(bar);
     draw_page_header();
     m.tweak_allowed = m.scan_finished && m.tweak_view;
-    run_page_routine(m.current_page);
+    run_current_page();
     plat::font_select(14);
     plat::color(s.colour_white);
     draw_page_strip();

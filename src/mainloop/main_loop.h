@@ -3,6 +3,7 @@
 // redraw, the message box and the analysis report.
 #pragma once
 #include "mainloop/main_state.h"
+#include "pages/page_table.h"
 #include "views/views_state.h"
 #include <cstddef>
 #include <string>
@@ -17,6 +18,12 @@ void main_loop_pass();
 
 // What the map views need to know of this pass.
 MapPass current_map_pass();
+// What the page routine of this pass gets, the pass's key with it.
+PagePass current_page_pass();
+// Runs the current page's routine and takes what it reports: the key it used
+// up or put back, findings it gave up (no scan counts as finished), a file it
+// decoded again (nothing unsaved is left).
+void run_current_page();
 
 // fuel_cut_pressure, secondary_unstable_pw_ms and transition_stability.
 void compute_derived_values();

@@ -6,6 +6,7 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
@@ -78,7 +79,7 @@ void show_congratulations() {
     UiState& s = g_ui;
     // The file's car record follows the changed configuration; a failed write
     // leaves the change pending for the next time.
-    if (g_config.config_changed && write_data_file()) g_config.config_changed = false;
+    if (g_config.config_changed && write_loaded_file()) g_config.config_changed = false;
     const std::string left(1, char(17)), right(1, char(16));
     if (g_config.car_config.fuel_map_certified || g_config.car_config.two_step_launch)
         s.message_text = left + " Congratulations! No faults found & no further tweaks are required. " + right;

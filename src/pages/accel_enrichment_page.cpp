@@ -39,13 +39,13 @@ float* ae_element(int item, bool loaded) {
     return pick(d.tps_dot_ae_factor_pct, d.tps_dot_ae_factor_pct_loaded, kAeFactorItem);
 }
 
-void add(int item, const std::string& fault, const std::string& tweak, const char* detail, double weight,
+void add(const PagePass& pass, int item, const std::string& fault, const std::string& tweak, const char* detail, double weight,
          double proposed) {
-    append_finding(kPage, 0, float(item), Weight::Performance, float(weight), fault, tweak, detail, float(proposed));
+    append_finding(pass, kPage, 0, float(item), Weight::Performance, float(weight), fault, tweak, detail, float(proposed));
 }
 
-void corrected(int item, const std::string& fault, double proposed, double weight = 2) {
-    add(item, fault, "Corrected " + fault, kDrivability, weight, proposed);
+void corrected(const PagePass& pass, int item, const std::string& fault, double proposed, double weight = 2) {
+    add(pass, item, fault, "Corrected " + fault, kDrivability, weight, proposed);
 }
 
 int air_flow_mods() { return std::clamp(g_config.car_config.air_flow_mods, 0, 7); }
@@ -414,10 +414,9 @@ double power_enrichment_target(int x) {
     return (1 + std::floor(g_pages.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
 }
 
-bool accel_enrichment_tweak_keys(int first_item, int last_item) {
-    MainState& m = g_main;
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
+bool accel_enrichment_tweak_keys(PagePass& pass, int first_item, int last_item) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
     const int j = g_findings.finding_cursor;
     const Finding& f = *finding_under_cursor();
     const int item = int(plat::round_even(f.second_index));
@@ -427,26 +426,26 @@ bool accel_enrichment_tweak_keys(int first_item, int last_item) {
         if (tweaking) mark_finding_tweaked(j);
         else mark_finding_open(j);
     }
-    m.key_pressed = {};
+    pass.key = {};
     return true;
 }
 
-void check_ae_generator() {
-    if (!page_checks_due()) return;
+void check_ae_generator(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     auto& recommended = g_pages.ae_recommended_pw_ms;
     for (int i = 4; i >= 0; --i)
-        if (d.ae_rpm[size_t(i)] != (5 - i) * 1000) corrected(kAeRpmItem + i, "Incorrect AE generator RPM", (5 - i) * 1000);
+        if (d.ae_rpm[size_t(i)] != (5 - i) * 1000) corrected(pass, kAeRpmItem + i, "Incorrect AE generator RPM", (5 - i) * 1000);
 
     // Upper and lower pulse-width limits of rows 0..4.
     constexpr double kUpper[5] = {8, 8, 8.5, 9, 8}, kLower[5] = {7.5, 7.5, 7.5, 8, 6};
     for (int i = 4; i >= 0; --i) {
         const double pw = d.ae_max_pw_ms[size_t(i)];
         if (pw > kUpper[i]) {
-            corrected(kAePulseItem + i, "AE generator PW too high", kUpper[i]);
+            corrected(pass, kAePulseItem + i, "AE generator PW too high", kUpper[i]);
             recommended[size_t(i)] = float(kUpper[i]);
         } else if (pw < kLower[i]) {
-            corrected(kAePulseItem + i, "AE generator PW too low", kLower[i]);
+            corrected(pass, kAePulseItem + i, "AE generator PW too low", kLower[i]);
             recommended[size_t(i)] = float(kLower[i]);
         }
     }
@@ -458,58 +457,58 @@ void check_ae_generator() {
         const float decay = float(pw * pw / (2.0 * target_cycles - pw));
         const float r = float(double(plat::round_even(double(decay) * 10)) * 0.1);
         if (std::abs(double(d.ae_decay_ms[size_t(i)]) - r) / r > double(0.2f))
-            corrected(kAeDecayItem + i, "Bad EA pulse decay duration", r);
+            corrected(pass, kAeDecayItem + i, "Bad EA pulse decay duration", r);
     }
 }
 
-void check_tps_dot_table() {
-    if (!page_checks_due()) return;
+void check_tps_dot_table(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const TpsDotTarget& t = kTpsDotTargets[air_flow_mods()];
     const auto& threshold = d.tps_dot_threshold;
     const auto& factor = d.tps_dot_ae_factor_pct;
     const std::string bad_threshold = "Bad TPS dot AE threshold", bad_factor = "Invalid TPS dot AE factor";
-    if (std::abs(threshold[2] * 0.025 - t.t2) > 0.008) corrected(kAeThresholdItem + 2, bad_threshold, t.proposed2);
-    if (std::abs(threshold[1] * 0.025 - t.t1) > 0.008) corrected(kAeThresholdItem + 1, bad_threshold, t.proposed1);
-    if (std::abs(threshold[0] * 0.025 - 0.503) > 0.06) corrected(kAeThresholdItem, bad_threshold, 20.12);
+    if (std::abs(threshold[2] * 0.025 - t.t2) > 0.008) corrected(pass, kAeThresholdItem + 2, bad_threshold, t.proposed2);
+    if (std::abs(threshold[1] * 0.025 - t.t1) > 0.008) corrected(pass, kAeThresholdItem + 1, bad_threshold, t.proposed1);
+    if (std::abs(threshold[0] * 0.025 - 0.503) > 0.06) corrected(pass, kAeThresholdItem, bad_threshold, 20.12);
 
     const FactorRange& r = kFastFactorRanges[air_flow_mods()];
     if (factor[2] < r.low || factor[2] > r.high || off_tens(factor[2]))
-        corrected(kAeFactorItem + 2, bad_factor, r.proposed, std::abs(r.proposed - factor[2]) / 5);
-    if (factor[1] > 95 || factor[1] < 85 || off_tens(factor[1])) corrected(kAeFactorItem + 1, bad_factor, 89.8);
-    if (factor[0] != 100) corrected(kAeFactorItem, bad_factor, 100);
+        corrected(pass, kAeFactorItem + 2, bad_factor, r.proposed, std::abs(r.proposed - factor[2]) / 5);
+    if (factor[1] > 95 || factor[1] < 85 || off_tens(factor[1])) corrected(pass, kAeFactorItem + 1, bad_factor, 89.8);
+    if (factor[0] != 100) corrected(pass, kAeFactorItem, bad_factor, 100);
 }
 
-void check_power_enrichment() {
-    if (!page_checks_due()) return;
+void check_power_enrichment(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     for (int x = 5; x >= 0; --x)
         if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - g_pages.ref_sensor_volts[size_t(x)]) > 0.01)
-            add(kPeTpsItem + x, "TPSV table not optimized", "Optimized TPSV entry for power enrichment",
+            add(pass, kPeTpsItem + x, "TPSV table not optimized", "Optimized TPSV entry for power enrichment",
                 kHighLoadDrivability, 2, g_pages.ref_sensor_volts[size_t(x)] / 5.0);
     for (int x = 5; x >= 0; --x) {
         const double target = power_enrichment_target(x);
         if (std::abs(d.pe_factor_pct[size_t(x)] - target) > 0.4)
-            add(kPeFactorItem + x, "Enrichment factor not optimized",
+            add(pass, kPeFactorItem + x, "Enrichment factor not optimized",
                 "Optimized enrichment factor entry for power enrichment", kHighLoadDrivability, 2, target);
     }
 }
 
-void show_accel_enrichment_page() {
+void show_accel_enrichment_page(PagePass& pass) {
     draw_page_panel(15, 94, 560, 284, 144, 260);
-    accel_enrichment_tweak_keys(kAeRpmItem, kPeTpsItem - 1);
+    accel_enrichment_tweak_keys(pass, kAeRpmItem, kPeTpsItem - 1);
     draw_generator_table();
-    check_ae_generator();
+    check_ae_generator(pass);
 
-    accel_enrichment_tweak_keys(kAeFactorItem, kAeRpmItem - 1);
+    accel_enrichment_tweak_keys(pass, kAeFactorItem, kAeRpmItem - 1);
     draw_tps_dot_table();
-    check_tps_dot_table();
+    check_tps_dot_table(pass);
 
     connector(543, 509, 543);
     draw_page_panel(15, 543, 560, 736, 593, 715);
-    accel_enrichment_tweak_keys(kPeTpsItem, kAeLastItem);
+    accel_enrichment_tweak_keys(pass, kPeTpsItem, kAeLastItem);
     draw_power_enrichment_table();
-    check_power_enrichment();
+    check_power_enrichment(pass);
 
     draw_flowchart();
     draw_generator_graph();

@@ -3,6 +3,7 @@
 // throttle position), their checks and tweaks, a flowchart of how the unit
 // adds them to the base injection, and one graph per table.
 #pragma once
+#include "pages/page_table.h"
 
 // A page-9 finding keeps its item in the second index:
 //   0-2 tps_dot_ae_factor_pct, 3-5 tps_dot_threshold, 6-10 ae_rpm,
@@ -13,18 +14,18 @@ inline constexpr int kAeFactorItem = 0, kAeThresholdItem = 3, kAeRpmItem = 6, kA
 
 // The page routine: each table's tweak and undo, drawing and checks in the
 // page's order, then the flowchart and the graphs.
-void show_accel_enrichment_page();
+void show_accel_enrichment_page(PagePass& pass);
 
 // T or U on the finding under the cursor when its item lies in first..last;
 // true when one of them acted.
-bool accel_enrichment_tweak_keys(int first_item, int last_item);
+bool accel_enrichment_tweak_keys(PagePass& pass, int first_item, int last_item);
 
 // The checks; each records its findings only while a scan is due for them.
 // The generator checks also keep the pulse widths they propose in
 // ae_recommended_pw_ms, which the decay check of this and later scans uses.
-void check_ae_generator();
-void check_tps_dot_table();
-void check_power_enrichment();
+void check_ae_generator(const PagePass& pass);
+void check_tps_dot_table(const PagePass& pass);
+void check_power_enrichment(const PagePass& pass);
 
 // Working values of one generator row.
 struct AeRow {

@@ -51,9 +51,9 @@ void set_merge_request(int item, int row, bool flag) {
 
 std::string temperature_text(float celsius) { return plat::number_text(celsius) + kDegree + "C"; }
 
-void add(int item, int row, Weight kind, float weight, const std::string& fault, const std::string& tweak,
+void add(const PagePass& pass, int item, int row, Weight kind, float weight, const std::string& fault, const std::string& tweak,
          const char* detail, double proposed) {
-    append_finding(kPage, float(item), float(row), kind, weight, fault, tweak, detail, float(proposed));
+    append_finding(pass, kPage, float(item), float(row), kind, weight, fault, tweak, detail, float(proposed));
 }
 
 // ---- Drawing ----------------------------------------------------------------
@@ -424,10 +424,9 @@ void draw_air_temp_graph() {
 
 }  // namespace
 
-bool fuel_factor_tweak_keys(int first_item, int last_item) {
-    MainState& m = g_main;
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
+bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
     const int j = g_findings.finding_cursor;
     const Finding& f = *finding_under_cursor();
     const int item = int(plat::round_even(f.item));
@@ -444,12 +443,12 @@ bool fuel_factor_tweak_keys(int first_item, int last_item) {
             mark_finding_open(j);
         }
     }
-    m.key_pressed = {};
+    pass.key = {};
     return true;
 }
 
-void check_warm_up_factors() {
-    if (!page_checks_due()) return;
+void check_warm_up_factors(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     constexpr Weight S = Weight::Safety, P = Weight::Performance;
     for (int k = 5; k >= 1; --k) {
@@ -458,7 +457,7 @@ void check_warm_up_factors() {
         const bool in_range = low >= 1 && low <= 3 && high >= 1 && high <= 3;
         const std::string at = " @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]);
         auto warm = [&](int item, Weight kind, const std::string& fault, const char* detail, double proposed) {
-            add(item, k, kind, 2, fault, "Corrected " + fault + at, detail, proposed);
+            add(pass, item, k, kind, 2, fault, "Corrected " + fault + at, detail, proposed);
         };
         const std::string idle_high = "Too high idling water temp factor", idle_low = "Too low idling water temp factor";
         const std::string boost_high = "Too high on-boost water temp factor",
@@ -485,13 +484,13 @@ void check_warm_up_factors() {
     const std::string fault = "Must be 1.0 at operating temperature";
     const char* detail = "No compensation factor must be applied after engine reaches its operating temperature";
     if (d.water_temp_factor_low_pim[0] != 1)
-        add(FactorWarmUpLow, 0, S, 5, fault, "Corrected idling water temp compensation - " + fault, detail, 1);
+        add(pass, FactorWarmUpLow, 0, S, 5, fault, "Corrected idling water temp compensation - " + fault, detail, 1);
     if (d.water_temp_factor_high_pim[0] != 1)
-        add(FactorWarmUpHigh, 0, S, 5, fault, "Corrected on-boost water temp compensation - " + fault, detail, 1);
+        add(pass, FactorWarmUpHigh, 0, S, 5, fault, "Corrected on-boost water temp compensation - " + fault, detail, 1);
 }
 
-void check_fuel_temp_factors() {
-    if (!page_checks_due()) return;
+void check_fuel_temp_factors(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     const auto& point = d.fuel_temp_points;
@@ -499,7 +498,7 @@ void check_fuel_temp_factors() {
     if (!c.fuel_rail_temp_sensor && !c.fc3s_model) {
         const std::string fault = "Wrong fuel temperature compensation";
         auto wrong = [&](int row, const char* detail, double proposed) {
-            add(FactorFuelTemp, row, Weight::Safety, 1, fault, "Corrected " + fault, detail, proposed);
+            add(pass, FactorFuelTemp, row, Weight::Safety, 1, fault, "Corrected " + fault, detail, proposed);
         };
         if (point[2] > 10 && point[2] < 30 && factor[2] != 1)
             wrong(2, "Wrong fuel temperature compensation will negatively impact all you fuel map cells", 1);
@@ -511,7 +510,7 @@ void check_fuel_temp_factors() {
     }
     for (int k = 2; k >= 0; --k)
         if (factor[size_t(k)] != 1)
-            add(FactorFuelTemp, k, Weight::Performance, 1, "No sensor : no Inj factor required",
+            add(pass, FactorFuelTemp, k, Weight::Performance, 1, "No sensor : no Inj factor required",
                 "Deleted fuel temp compensation since sensor is not present",
                 "This car has no fuel temperature sensor, so this entry is not required", 1);
 }
@@ -521,8 +520,8 @@ int air_temp_reference_column() {
     return (c.air_flow_mods == 0 ? 1 : 2) + (c.iat_sensor_location ? 1 : 0);
 }
 
-void check_air_temp_factors() {
-    if (!page_checks_due()) return;
+void check_air_temp_factors(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const auto& reference = g_pages.ref_table_h[size_t(air_temp_reference_column())];
     const bool compared = std::abs(double(d.air_temp_factor[2]) - 1.012) <= 0.005;
@@ -531,26 +530,26 @@ void check_air_temp_factors() {
         const double f = d.air_temp_factor[size_t(k)], ref = reference[size_t(k)];
         const bool fails = compared ? std::abs(f - ref) > 0.012 : (f < 0.1 || f > 3);
         if (fails)
-            add(FactorAirTemp, k, Weight::Performance, 3,
+            add(pass, FactorAirTemp, k, Weight::Performance, 3,
                 compared ? "Air temp factor not optimized" : "Air temp factor off range",
                 "Optimized air temp factor @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]), detail, ref);
     }
 }
 
-void show_fuel_factor_page() {
-    fuel_factor_tweak_keys(FactorWarmUpLow, FactorWarmUpHigh);
+void show_fuel_factor_page(PagePass& pass) {
+    fuel_factor_tweak_keys(pass, FactorWarmUpLow, FactorWarmUpHigh);
     draw_warm_up_table();
-    check_warm_up_factors();
+    check_warm_up_factors(pass);
     draw_coolant_protect_table();
-    fuel_factor_tweak_keys(FactorAirTemp, FactorAirTemp);
+    fuel_factor_tweak_keys(pass, FactorAirTemp, FactorAirTemp);
     draw_air_temp_table();
     draw_air_protect_table();
-    fuel_factor_tweak_keys(FactorFuelTemp, FactorFuelTemp);
+    fuel_factor_tweak_keys(pass, FactorFuelTemp, FactorFuelTemp);
     draw_fuel_temp_table();
     draw_warm_up_graph();
     draw_fuel_temp_graph();
     draw_air_temp_graph();
     plat::color(g_ui.colour_white);
-    check_fuel_temp_factors();
-    check_air_temp_factors();
+    check_fuel_temp_factors(pass);
+    check_air_temp_factors(pass);
 }

@@ -3,6 +3,7 @@
 // and by intake air temperature, their checks and tweaks, and the unit's two
 // protect tables, which are shown straight from the file and never changed.
 #pragma once
+#include "pages/page_table.h"
 
 // The table a page-8 finding names in its item field; the row is its second
 // index.
@@ -15,18 +16,18 @@ enum FuelFactorItem {
 
 // The page routine: each table's tweak and undo, drawing and checks in the
 // page's order.
-void show_fuel_factor_page();
+void show_fuel_factor_page(PagePass& pass);
 
 // T or U on the finding under the cursor when its item lies in first..last;
 // a T or U of row 0 of a warm-up column sets or clears that column's merge
 // request. True when one of them acted.
-bool fuel_factor_tweak_keys(int first_item, int last_item);
+bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item);
 
 // The checks; each records its findings only while a scan is due for them.
 // Warm-up rows 5 down to 1, then the operating-temperature row.
-void check_warm_up_factors();
-void check_fuel_temp_factors();
-void check_air_temp_factors();
+void check_warm_up_factors(const PagePass& pass);
+void check_fuel_temp_factors(const PagePass& pass);
+void check_air_temp_factors(const PagePass& pass);
 
 // The air temperature reference column for the car: 1 stock air flow, 2
 // modified, one more with the sensor before the intake elbow.

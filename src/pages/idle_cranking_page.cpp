@@ -110,40 +110,40 @@ void compute_min_idle_rpm() {
     g.min_idle_rpm_ac_load = float((ported ? 950 : 900) + flywheel + (large_injectors ? 50 : 0));
 }
 
-void add(int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
+void add(const PagePass& pass, int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
          const std::string& detail, double proposed = 0) {
-    append_finding(kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
+    append_finding(pass, kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
 }
 
-void check_limiters() {
+void check_limiters(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
     const ConfigState& cfg = g_config;
     const double top = highest_mappable_rpm();
     if (!cfg.car_config.two_step_launch && d.rev_limit_rpm > top) {
         const std::string fault = "Rev limiter speed out of map range";
-        add(ItemRevLimit, Weight::Safety, 12, fault, "Corrected " + fault,
+        add(pass, ItemRevLimit, Weight::Safety, 12, fault, "Corrected " + fault,
             "An out of map RPM limiter leaves your engine unprotected against self destruction", top);
     }
     if (d.rpm_axis[19] > d.rev_limit_rpm) {
         const std::string fault = "Rev limiter speed too low";
-        add(ItemRevLimit, Weight::Safety, 0.03, fault, "Corrected " + fault,
+        add(pass, ItemRevLimit, Weight::Safety, 0.03, fault, "Corrected " + fault,
             "Your engine is cutting off power at a low RPM setting", top);
     }
     const size_t sensor = size_t(std::clamp(d.boost_sensor_index, 0, 4));
     if ((cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0) &&
         g.boost_cut_missing)
-        add(ItemBoostCut, Weight::Safety, 12, "Activate Boost cut protection", "Activated boost cut protection",
+        add(pass, ItemBoostCut, Weight::Safety, 12, "Activate Boost cut protection", "Activated boost cut protection",
             "Current map settings have no or partly missing overboost protection");
     if (g.soft_cut_rev_missing && cfg.session_toggles.soft_rev_limiter)
-        add(ItemSoftCutRev, Weight::Safety, 3, "Activate soft cut rev limiter", "Activated soft cut rev limiter",
+        add(pass, ItemSoftCutRev, Weight::Safety, 3, "Activate soft cut rev limiter", "Activated soft cut rev limiter",
             "Soft cut RPM limiter offers a smoother acting protection against redlining");
     if (g.soft_cut_map_missing && cfg.session_toggles.soft_boost_limiter)
-        add(ItemSoftCutMap, Weight::Safety, 3, "Activate soft cut boost limiter", "Activated soft cut boost limiter",
+        add(pass, ItemSoftCutMap, Weight::Safety, 3, "Activate soft cut boost limiter", "Activated soft cut boost limiter",
             "Soft cut boost limiter offers a smoother acting protection against overboosting");
 }
 
-void check_idle_and_recovery() {
+void check_idle_and_recovery(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     static const char* const kIdleFault[3] = {"No Load idle speed too low", "EL ON idle speed too low",
@@ -183,17 +183,17 @@ void check_idle_and_recovery() {
     const bool isc = isc_enabled();
     for (int load = 0; load < 3; ++load)
         if (isc && idle_rpm(d, load) < min_idle_rpm(load))
-            add(ItemIdleNoLoad + load, Weight::Performance, 2, kIdleFault[load], kIdleTweak[load], kIdleDetail[load],
+            add(pass, ItemIdleNoLoad + load, Weight::Performance, 2, kIdleFault[load], kIdleTweak[load], kIdleDetail[load],
                 min_idle_rpm(load));
     for (int load = 0; load < 3; ++load)
         if (!isc && idle_rpm(d, load) != 0)
-            add(ItemIdleNoLoad + load, Weight::Performance, 1, "Your car has no ISC", kNoIscTweak[load],
+            add(pass, ItemIdleNoLoad + load, Weight::Performance, 1, "Your car has no ISC", kNoIscTweak[load],
                 kNoIscDetail[load], 0);
 
     if (!isc) {
         for (int load = 0; load < 3; ++load)
             if (recovery_rpm(d, load) < 1300)
-                add(ItemRecoveryNoLoad + load, Weight::Performance, 2, kLowFault[load],
+                add(pass, ItemRecoveryNoLoad + load, Weight::Performance, 2, kLowFault[load],
                     std::string("Corrected ") + kLowFault[load], kNoIscLowDetail[load], 1300);
         return;
     }
@@ -216,16 +216,16 @@ void check_idle_and_recovery() {
             proposed = above_idle(load);
         }
         if (low)
-            add(ItemRecoveryNoLoad + load, Weight::Performance, 3, kLowFault[load],
+            add(pass, ItemRecoveryNoLoad + load, Weight::Performance, 3, kLowFault[load],
                 std::string("Corrected ") + kLowFault[load], kLowDetail[load], proposed);
     }
     for (int load = 0; load < 3; ++load)
         if (double(recovery_rpm(d, load)) > double(idle_rpm(d, load)) + high)
-            add(ItemRecoveryNoLoad + load, Weight::Performance, 3, kHighFault[load],
+            add(pass, ItemRecoveryNoLoad + load, Weight::Performance, 3, kHighFault[load],
                 std::string("Corrected ") + kHighFault[load], kHighDetail[load], above_idle(load));
 }
 
-void check_cranking() {
+void check_cranking(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const int column = g_config.car_config.air_flow_mods > 0 ? 1 : 0;
     const bool stock = cranking_looks_stock();
@@ -234,7 +234,7 @@ void check_cranking() {
         const double reference = g_pages.ref_table_i[size_t(k)][size_t(column)];
         const bool fault = stock ? std::abs(pw - reference) > 3 : (pw < 1 || pw > 150);
         if (!fault) continue;
-        add(ItemCrankingRow0 + k, Weight::Performance, 3,
+        add(pass, ItemCrankingRow0 + k, Weight::Performance, 3,
             stock ? "Cranking fuel not optimized" : "Cranking fuel off range",
             "Optimized cranking fuel factor @Temp=" + plat::number_text(g_pages.coolant_temp_points[size_t(k)]) +
                 kGlyphDegree + "C",
@@ -543,9 +543,9 @@ void derive_idle_cranking_values() {
     g.cranking_graph_x_scale = float(436.0 / 130);
 }
 
-bool idle_cranking_tweak_keys() {
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
+bool idle_cranking_tweak_keys(PagePass& pass) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
     const int j = g_findings.finding_cursor;
     const Finding& f = *finding_under_cursor();
     const int item = int(plat::round_even(f.item));
@@ -556,15 +556,15 @@ bool idle_cranking_tweak_keys() {
         undo_tweak(item);
         mark_finding_open(j);
     }
-    g_main.key_pressed = {};
+    pass.key = {};
     return true;
 }
 
-void check_idle_cranking_page() {
-    if (!page_checks_due()) return;
-    check_limiters();
-    check_idle_and_recovery();
-    check_cranking();
+void check_idle_cranking_page(const PagePass& pass) {
+    if (!pass.checks_due) return;
+    check_limiters(pass);
+    check_idle_and_recovery(pass);
+    check_cranking(pass);
 }
 
 void draw_idle_cranking_page() {
@@ -575,10 +575,10 @@ void draw_idle_cranking_page() {
     plat::color(g_ui.colour_white);
 }
 
-void show_idle_cranking_page() {
+void show_idle_cranking_page(PagePass& pass) {
     update_boost_cut();
-    idle_cranking_tweak_keys();
+    idle_cranking_tweak_keys(pass);
     derive_idle_cranking_values();
     draw_idle_cranking_page();
-    check_idle_cranking_page();
+    check_idle_cranking_page(pass);
 }

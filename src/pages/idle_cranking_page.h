@@ -3,6 +3,7 @@
 // fuel-cut recovery speeds against the idle control's dashpot band, and the
 // cranking pulse widths against coolant temperature.
 #pragma once
+#include "pages/page_table.h"
 
 // The highest RPM the map reaches: half a step past its last break point (not
 // floored).
@@ -23,10 +24,10 @@ void update_boost_cut();
 // flags, and the graph scales.
 void derive_idle_cranking_values();
 // The T and U rules of the page for this pass; true when one of them acted.
-bool idle_cranking_tweak_keys();
+bool idle_cranking_tweak_keys(PagePass& pass);
 // The checks (while a scan is due for findings), in the page's order.
-void check_idle_cranking_page();
+void check_idle_cranking_page(const PagePass& pass);
 void draw_idle_cranking_page();
 
 // The page routine: boost cut, tweak or undo, derived values, drawing, checks.
-void show_idle_cranking_page();
+void show_idle_cranking_page(PagePass& pass);

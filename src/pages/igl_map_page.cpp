@@ -5,8 +5,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
@@ -91,17 +89,17 @@ void undo_igl_cell(int n, int p) {
     d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
 
-bool igl_map_tweak_keys() { return map_finding_keys(kPage, apply_tweak, undo_igl_cell); }
+bool igl_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_tweak, undo_igl_cell); }
 
-void check_igl_map() {
-    if (!page_checks_due()) return;
+void check_igl_map(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const MapGrid& igl = d.igl_map_loaded;
     const auto& pim = d.pim_axis;
     const bool two_step = g_config.car_config.two_step_launch;
-    auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
-                  const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
+    auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
+                       const std::string& tweak, const char* detail, int tweak_kind) {
+        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
                        float(tweak_kind));
     };
     auto too_high = [&](int n, int p) {
@@ -177,10 +175,9 @@ void check_igl_map() {
     }
 }
 
-void draw_igl_map_page() {
+void draw_igl_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
     update_igl_range();
     const GraphRange range{v.igl_graph_min, v.igl_graph_max, v.igl_graph_y_scale, v.igl_graph_x_step};
 
@@ -211,8 +208,8 @@ void draw_igl_map_page() {
     plat::color(s.colour_white);
 }
 
-void show_igl_map_page() {
-    igl_map_tweak_keys();
-    draw_igl_map_page();
-    check_igl_map();
+void show_igl_map_page(PagePass& pass) {
+    igl_map_tweak_keys(pass);
+    draw_igl_map_page(pass.map);
+    check_igl_map(pass);
 }

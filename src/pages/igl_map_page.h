@@ -2,6 +2,7 @@
 // checks and their tweaks. Every change of a leading cell moves the trailing
 // cell by the same amount, so the split stays as it was.
 #pragma once
+#include "pages/page_table.h"
 
 // Tweak kinds held in the proposed value of a page-1 finding.
 enum IglTweakKind {
@@ -15,11 +16,11 @@ enum IglTweakKind {
 
 // The page routine: tweak or undo of the finding under the cursor, the view,
 // then (while a scan is due for findings) the checks.
-void show_igl_map_page();
+void show_igl_map_page(PagePass& pass);
 
 // The T and U rules of the page for this pass; true when one of them acted.
-bool igl_map_tweak_keys();
+bool igl_map_tweak_keys(PagePass& pass);
 // The checks on the loaded copy of the map; one finding per failing cell.
-void check_igl_map();
+void check_igl_map(const PagePass& pass);
 // The map in the view chosen by map_view_mode.
-void draw_igl_map_page();
+void draw_igl_map_page(const MapPass& pass);

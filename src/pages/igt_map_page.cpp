@@ -5,8 +5,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_loop.h"
-#include "mainloop/main_state.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
@@ -61,18 +59,18 @@ void undo_igt_cell(int n, int p) {
     set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
 }
 
-bool igt_map_tweak_keys() { return map_finding_keys(kPage, apply_tweak, undo_igt_cell); }
+bool igt_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_tweak, undo_igt_cell); }
 
-void check_igt_map() {
-    if (!page_checks_due()) return;
+void check_igt_map(const PagePass& pass) {
+    if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     PagesState& g = g_pages;
     const int boost_row = std::clamp(d.boost_row, 0, 19);
     const int high_boost_row = std::clamp(d.high_boost_row, 0, 19);
-    auto add = [](int n, int p, Weight kind, double weight, const std::string& fault,
-                  const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
+    auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
+                       const std::string& tweak, const char* detail, int tweak_kind) {
+        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
                        float(tweak_kind));
     };
     auto negative = [&](int n, int p, const char* detail) {
@@ -165,10 +163,9 @@ void draw_split_switch(int col) {
 
 }  // namespace
 
-void draw_igt_map_page() {
+void draw_igt_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
     ViewsState& v = g_views;
-    const MapPass pass = current_map_pass();
     const bool show_split = v.igt_split_view;
     update_igt_ranges();
 
@@ -222,8 +219,8 @@ void draw_igt_map_page() {
     plat::color(s.colour_white);
 }
 
-void show_igt_map_page() {
-    igt_map_tweak_keys();
-    draw_igt_map_page();
-    check_igt_map();
+void show_igt_map_page(PagePass& pass) {
+    igt_map_tweak_keys(pass);
+    draw_igt_map_page(pass.map);
+    check_igt_map(pass);
 }

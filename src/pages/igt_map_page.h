@@ -2,6 +2,7 @@
 // advance or as the split (leading minus trailing advance), the eight checks
 // of the split and their tweaks. Tweaks and undos change the trailing map only.
 #pragma once
+#include "pages/page_table.h"
 
 // Tweak kinds held in the proposed value of a page-2 finding.
 enum IgtTweakKind {
@@ -14,14 +15,14 @@ enum IgtTweakKind {
 
 // The page routine: tweak or undo of the finding under the cursor, the view,
 // then (while a scan is due for findings) the checks.
-void show_igt_map_page();
+void show_igt_map_page(PagePass& pass);
 
 // The T and U rules of the page for this pass; true when one of them acted.
-bool igt_map_tweak_keys();
+bool igt_map_tweak_keys(PagePass& pass);
 // The smallest split wanted on boost for the car configuration (10 .. 15).
 float min_split_for_config();
 // The checks on the working maps (they also set min_split and
 // last_column_split_15); one finding per failing cell.
-void check_igt_map();
+void check_igt_map(const PagePass& pass);
 // The map in the view chosen by map_view_mode, as advance or as split.
-void draw_igt_map_page();
+void draw_igt_map_page(const MapPass& pass);

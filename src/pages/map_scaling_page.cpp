@@ -140,8 +140,8 @@ bool over_boost(float pim, float fuel_cut_pressure, bool external_limiter) {
     return pim > fuel_cut_pressure && !external_limiter;
 }
 
-void show_map_scaling_page() {
-    const float fuel_cut = g_main.fuel_cut_pressure;
+void show_map_scaling_page(PagePass& pass) {
+    const float fuel_cut = pass.map.fuel_cut_pressure;
     draw_table(fuel_cut);
     g_pages.scaling_graph_rpm_max = scaling_graph_max(g_datafile.rpm_axis);
     g_pages.scaling_graph_pim_max = scaling_graph_max(g_datafile.pim_axis);

@@ -2,6 +2,7 @@
 // load in four gauge units, and a chart of the band each cell covers. The page
 // only draws; it has no checks and no tweaks.
 #pragma once
+#include "pages/page_table.h"
 #include <array>
 
 // The highest value an axis can map: half a step past its last break point,
@@ -20,4 +21,4 @@ GaugeUnits gauge_units(double pim);
 bool over_boost(float pim, float fuel_cut_pressure, bool external_limiter);
 
 // The page routine: the table and both charts.
-void show_map_scaling_page();
+void show_map_scaling_page(PagePass& pass);

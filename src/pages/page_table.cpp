@@ -1,20 +1,20 @@
 #include "pages/page_table.h"
 
 #include "config/car_config_page.h"
-#include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/igl_map_page.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/igt_map_page.h"
 #include "pages/map_scaling_page.h"
+#include "pages/pages_state.h"
 #include "pages/special_functions_page.h"
 #include "platform/numbers.h"
 
 namespace {
 
 constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
-    car_config_page,    // 0 Car Configuration
+    show_car_config_page,  // 0 Car Configuration
     show_igl_map_page,  // 1 IGL Map
     show_igt_map_page,  // 2 IGT Map
     show_unbuilt_page,  // 3 Inj Corr Map
@@ -66,16 +66,28 @@ const std::string kNoName;
 
 // The finding under the cursor when `key` was pressed, tweaking is allowed and
 // the finding belongs to `page`; else nullptr.
-const Finding* rule_finding(int page, char key) {
-    const MainState& m = g_main;
-    if (m.key_pressed != plat::Key::ch(uint8_t(key)) || !m.tweak_allowed) return nullptr;
+const Finding* rule_finding(const PagePass& pass, int page, char key) {
+    if (pass.key != plat::Key::ch(uint8_t(key)) || !pass.tweak_allowed) return nullptr;
     const Finding* f = finding_under_cursor();
     return f && f->page == page ? f : nullptr;
 }
 
 }  // namespace
 
-void show_unbuilt_page() {}
+void show_unbuilt_page(PagePass&) {}
+
+void show_car_config_page(PagePass& pass) {
+    const ConfigPageOutcome outcome = car_config_page(pass.key, pass.unsaved_changes);
+    if (outcome.findings_discarded) {
+        discard_findings();
+        pass.findings_discarded = true;
+    }
+    if (outcome.soft_cuts_dropped) {
+        g_pages.soft_cut_rev_requested = false;
+        g_pages.soft_cut_map_requested = false;
+    }
+    if (outcome.file_decoded) pass.file_decoded = true;
+}
 
 PageRoutine page_routine(int page) {
     if (page < 0 || page >= kPageCount) return show_unbuilt_page;
@@ -89,9 +101,9 @@ void set_page_routine(int page, PageRoutine routine) {
 
 void reset_page_routines() { g_routines = kProgramRoutines; }
 
-void run_page_routine(int page) {
+void run_page_routine(int page, PagePass& pass) {
     if (page < 0 || page >= kPageCount) return;
-    g_routines[size_t(page)]();
+    g_routines[size_t(page)](pass);
 }
 
 const std::string& page_name(int page) {
@@ -102,23 +114,21 @@ const std::string& report_page_name(int page) {
     return page >= 1 && page <= 15 ? kReportPageNames[size_t(page)] : kNoName;
 }
 
-bool tweak_rule_holds(int page) {
-    const Finding* f = rule_finding(page, 'T');
+bool tweak_rule_holds(const PagePass& pass, int page) {
+    const Finding* f = rule_finding(pass, page, 'T');
     return f && f->status != FindingTweaked;
 }
 
-bool undo_rule_holds(int page) {
-    const Finding* f = rule_finding(page, 'U');
+bool undo_rule_holds(const PagePass& pass, int page) {
+    const Finding* f = rule_finding(pass, page, 'U');
     return f && f->status == FindingTweaked;
 }
 
-bool page_checks_due() { return g_main.scan_running && !g_main.scan_finished; }
-
-bool append_finding(int page, float item, float second_index, Weight kind, float weight,
-                    const std::string& fault_text, const std::string& tweak_text,
+bool append_finding(const PagePass& pass, int page, float item, float second_index, Weight kind,
+                    float weight, const std::string& fault_text, const std::string& tweak_text,
                     const std::string& detail_text, float proposed_value) {
     FindingsState& t = g_findings;
-    if (!page_checks_due() || page < 1 || page > 15 || !(weight > 0)) return false;
+    if (!pass.checks_due || page < 1 || page > 15 || !(weight > 0)) return false;
     if (t.finding_count < 0 || t.finding_count >= kFindingSlots) return false;
     Finding& f = t.findings[size_t(t.finding_count)];
     f.page = page;
@@ -147,10 +157,10 @@ std::string map_cell_text(int p, int n) {
     return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
 }
 
-bool map_finding_keys(int page, bool (*tweak)(int kind, int n, int p), void (*undo)(int n, int p)) {
-    MainState& m = g_main;
-    const bool tweaking = tweak_rule_holds(page);
-    if (!tweaking && !undo_rule_holds(page)) return false;
+bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, int p),
+                      void (*undo)(int n, int p)) {
+    const bool tweaking = tweak_rule_holds(pass, page);
+    if (!tweaking && !undo_rule_holds(pass, page)) return false;
     const int j = g_findings.finding_cursor;
     int n = 0, p = 0;
     if (finding_cursor_cell(n, p)) {
@@ -161,6 +171,6 @@ bool map_finding_keys(int page, bool (*tweak)(int kind, int n, int p), void (*un
             mark_finding_tweaked(j);
         }
     }
-    m.key_pressed = {};
+    pass.key = {};
     return true;
 }

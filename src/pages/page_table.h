@@ -4,14 +4,15 @@
 // finding).
 //
 // A page routine runs once per pass that wakes (never while the loop waits),
-// after the scan step and the key dispatch, with tweak_allowed computed. It
+// after the scan step and the key dispatch, with what it needs of the pass in
+// a PagePass. It
 //   1. derives what its checks need,
-//   2. applies the finding under the cursor when tweak_rule_holds(page),
+//   2. applies the finding under the cursor when tweak_rule_holds(pass, page),
 //      then sets its status to FindingTweaked,
-//   3. undoes it when undo_rule_holds(page), then sets its status to FindingOpen,
-//   4. may empty key_pressed after a tweak or undo,
+//   3. undoes it when undo_rule_holds(pass, page), then sets its status to FindingOpen,
+//   4. may use up the pass's key after a tweak or undo,
 //   5. draws the page,
-//   6. while page_checks_due(), calls append_finding once per failed check.
+//   6. while pass.checks_due, calls append_finding once per failed check.
 // Each page is one file in src/pages/ that touches only its own data and the
 // finding table.
 #pragma once
@@ -19,8 +20,25 @@
 #include <string>
 
 #include "pages/findings.h"
+#include "platform/keys.h"
+#include "views/views_state.h"
 
-using PageRoutine = void (*)();
+// What a page routine gets of the main loop's pass, and what it reports back.
+struct PagePass {
+    plat::Key key;                 // the pass's key; a routine that uses it up leaves none
+    int current_page = 0;
+    bool tweak_allowed = false;    // T and U act on the finding under the cursor
+    bool checks_due = false;       // a scan runs and has not finished: record failed checks
+    bool unsaved_changes = false;  // tweaks or hand edits not exported yet
+    MapPass map;                   // what the map views need
+    // Reported back (the car configuration page): the findings were given up,
+    // so no scan counts as finished; the file was decoded again, so nothing
+    // unsaved is left.
+    bool findings_discarded = false;
+    bool file_decoded = false;
+};
+
+using PageRoutine = void (*)(PagePass& pass);
 
 inline constexpr int kPageCount = 17;  // pages 0..16
 
@@ -31,11 +49,13 @@ void set_page_routine(int page, PageRoutine routine);
 // Puts the program's own routines back into every slot.
 void reset_page_routines();
 // Runs the routine of the page (nothing for a page outside 0..16).
-void run_page_routine(int page);
+void run_page_routine(int page, PagePass& pass);
 
 // A page that is not built yet: the loop's page header is all it shows; it
 // applies nothing and records nothing, though a scan still visits it.
-void show_unbuilt_page();
+void show_unbuilt_page(PagePass& pass);
+// Page 0: the car configuration page, and what it reports carried out.
+void show_car_config_page(PagePass& pass);
 
 // "Car Configuration" .. "FC-Edit Notes"; "" outside 0..16.
 const std::string& page_name(int page);
@@ -45,10 +65,10 @@ const std::string& report_page_name(int page);
 
 // "T" this pass, tweaking allowed, the finding under the cursor belongs to
 // `page` and is not tweaked yet.
-bool tweak_rule_holds(int page);
+bool tweak_rule_holds(const PagePass& pass, int page);
 // "U" this pass, tweaking allowed, the finding under the cursor belongs to
 // `page` and is tweaked.
-bool undo_rule_holds(int page);
+bool undo_rule_holds(const PagePass& pass, int page);
 
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // The cell of the finding under the cursor; false when it is not a map cell.
@@ -60,15 +80,14 @@ std::string map_cell_text(int p, int n);
 // FindingTweaked when it did; when the undo rule holds, `undo` restores the
 // cell and the finding is FindingOpen again. Either way the key is used up and
 // the result is true; false when neither rule holds.
-bool map_finding_keys(int page, bool (*tweak)(int kind, int n, int p), void (*undo)(int n, int p));
-// A scan runs and has not finished: the page records its failed checks.
-bool page_checks_due();
+bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, int p),
+                      void (*undo)(int n, int p));
 
 // Records one finding at finding_count with all its fields at once: status
 // open, the given weight (which must be above 0) of the given kind. The only
-// way a finding is written. Returns false and records nothing when no scan is due for
-// findings, when the page is not 1..15, when the weight is not above 0, or
-// when the table's 2001 entries are full.
-bool append_finding(int page, float item, float second_index, Weight kind, float weight,
-                    const std::string& fault_text, const std::string& tweak_text,
+// way a finding is written. Returns false and records nothing when no scan is
+// due for findings (pass.checks_due), when the page is not 1..15, when the
+// weight is not above 0, or when the table's 2001 entries are full.
+bool append_finding(const PagePass& pass, int page, float item, float second_index, Weight kind,
+                    float weight, const std::string& fault_text, const std::string& tweak_text,
                     const std::string& detail_text, float proposed_value = 0);

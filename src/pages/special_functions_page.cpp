@@ -91,9 +91,9 @@ void undo_tweak(int item, float proposed) {
 }
 
 // The T and U rules for the items of one panel: {first, count} ranges.
-bool tweak_keys(std::initializer_list<std::pair<int, int>> items) {
-    const bool tweaking = tweak_rule_holds(kPage);
-    if (!tweaking && !undo_rule_holds(kPage)) return false;
+bool tweak_keys(PagePass& pass, std::initializer_list<std::pair<int, int>> items) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
     const int j = g_findings.finding_cursor;
     const Finding& f = *finding_under_cursor();
     const int item = int(plat::round_even(f.item));
@@ -106,13 +106,13 @@ bool tweak_keys(std::initializer_list<std::pair<int, int>> items) {
         undo_tweak(item, f.proposed_value);
         mark_finding_open(j);
     }
-    g_main.key_pressed = {};
+    pass.key = {};
     return true;
 }
 
-void add(int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
+void add(const PagePass& pass, int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
          const std::string& detail, double proposed = 0) {
-    append_finding(kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
+    append_finding(pass, kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
 }
 
 bool single_turbo() { return g_config.car_config.turbo_setup; }
@@ -120,50 +120,50 @@ bool own_limiter() { return !g_config.car_config.boost_limiter; }
 
 // ---- Checks ----------------------------------------------------------------
 
-void check_switches() {
+void check_switches(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     const auto& on = d.special_function_on;
     if (on[SequentialTurbo] && c.turbo_setup)
-        add(ItemSwitch + int(SequentialTurbo), Weight::Safety, 2, "Your car has a Single Turbo unit",
+        add(pass, ItemSwitch + int(SequentialTurbo), Weight::Safety, 2, "Your car has a Single Turbo unit",
             "Disabled sequential turbo control since this car is configured for non-sequential or single turbo "
             "operation",
             "This car is not configured for sequential twin turbos, therefore sequential turbo control must be "
             "disabled",
             0);
     if (!on[SequentialTurbo] && !c.turbo_setup)
-        add(ItemSwitch + int(SequentialTurbo), Weight::Safety, 4, "Your car has a Twin Turbo unit",
+        add(pass, ItemSwitch + int(SequentialTurbo), Weight::Safety, 4, "Your car has a Twin Turbo unit",
             "Enabled sequential turbo control since this car is configured for sequential turbo operation",
             "This car is configured for sequential twin turbos, therefore sequential turbo control must be turned on",
             1);
     if (!on[DutyWarning])
-        add(ItemSwitch + int(DutyWarning), Weight::Safety, 3, "No injector duty warning enabled",
+        add(pass, ItemSwitch + int(DutyWarning), Weight::Safety, 3, "No injector duty warning enabled",
             "Enabled injector duty warning for engine & PFC driver chip safety",
             "Early warning of excessive injector duty can save your engine & PFC injector driver chip from "
             "irreversible damage",
             1);
     if (!on[IdleIgnition] && !c.isc_valve_status)
-        add(ItemSwitch + int(IdleIgnition), Weight::Performance, 2, "Required for smooth idle control",
+        add(pass, ItemSwitch + int(IdleIgnition), Weight::Performance, 2, "Required for smooth idle control",
             "Enabled automatic ignition timing control at idle for smoother idling",
             "This car has a functional ISC to regulate idle RPM, so turning on IG-ctrl is highly recommended for a "
             "smooth idle",
             1);
     if (on[IdleIgnition] && c.isc_valve_status)
-        add(ItemSwitch + int(IdleIgnition), Weight::Performance, 1, "Not required for disabled ISC setups",
+        add(pass, ItemSwitch + int(IdleIgnition), Weight::Performance, 1, "Not required for disabled ISC setups",
             "Disabled automatic ignition timing control at idle since there is no ISC",
             "This car has no functional ISC to regulate idle RPM, so IG-ctrl may be safely turned off", 0);
 }
 
-void check_launch() {
+void check_launch(const PagePass& pass) {
     if (!g_config.car_config.two_step_launch && g_config.session_toggles.two_step_requested) {
         const std::string fault = "Enable two step launch control";
-        add(ItemLaunch, Weight::Performance, 3, fault, "Activated " + fault,
+        add(pass, ItemLaunch, Weight::Performance, 3, fault, "Activated " + fault,
             "Two step launch control holds the engine at a set launch RPM while waiting for the start, for "
             "repeatable drag launches");
     }
 }
 
-void check_boost() {
+void check_boost(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
     const ConfigState& cfg = g_config;
@@ -173,7 +173,7 @@ void check_boost() {
 
     // 7
     if (d.boost_selection != 0 && d.boost_selection != 2 && !c.turbo_setup)
-        add(ItemSelection, Weight::Safety, 2, "Invalid Boost Selection", "Corrected invalid boost selection",
+        add(pass, ItemSelection, Weight::Safety, 2, "Invalid Boost Selection", "Corrected invalid boost selection",
             "An invalid boost selection may result in wrong boost targets and possibly overboosting",
             d.boost_selection > 2 ? 2 : 0);
 
@@ -182,7 +182,7 @@ void check_boost() {
     if (cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0)
         for (int i = 0; i < 4; ++i)
             if (c.boost_limiter && double(t[size_t(i)]) + 0.25 < cut - 0.01)
-                add(ItemTarget + i, Weight::Performance, 2, "PFC interferes with boost limiter!",
+                add(pass, ItemTarget + i, Weight::Performance, 2, "PFC interferes with boost limiter!",
                     "Increased PFC boost limiting to avoid interference with external boost limiter",
                     "The PFC boost cut has to be increased so as not to interfere with the external boost limiter",
                     cut - 0.25);
@@ -194,14 +194,14 @@ void check_boost() {
         const char* const low_detail = "The sequential turbo control requires a minimum of 8psi boost to work properly";
         for (size_t i = 0; i < 4; ++i) {
             const bool low = i % 2 == 1 ? t[i] < 0.55 : (t[i] < 0.55 && t[i + 1] < 0.55);
-            if (low) add(ItemTarget + int(i), Weight::Performance, 8, low_fault, low_tweak, low_detail, 0.55);
+            if (low) add(pass, ItemTarget + int(i), Weight::Performance, 8, low_fault, low_tweak, low_detail, 0.55);
         }
         const auto& loaded = d.boost_target_kgcm2_loaded;
         for (size_t primary : {size_t(0), size_t(2)}) {
             const size_t twin = primary + 1;
             if (t[twin] >= 0.55 && double(loaded[primary]) + 0.25 <= cut && double(loaded[twin]) + 0.25 <= cut &&
                 t[twin] > t[primary])
-                add(ItemTarget + int(primary), Weight::Performance, 4, "Primary boost target below optimal",
+                add(pass, ItemTarget + int(primary), Weight::Performance, 4, "Primary boost target below optimal",
                     "Increased primary turbo boost target for better sequential operation",
                     "The primary turbo should preferably reach the final boost target before activating the "
                     "secondary unit",
@@ -216,7 +216,7 @@ void check_boost() {
     const int s = injector_check_stage();
     const double target = t[size_t(s)];
     if (target >= 0.55 && most >= 0.55 && target > most)
-        add(ItemTarget + s, Weight::Safety, 30, "Boost target results in static inj",
+        add(pass, ItemTarget + s, Weight::Safety, 30, "Boost target results in static inj",
             "Lowered boost target due to excessive inj duty",
             "Boost setting will be lowered to avoid excessive injector duty", most);
     // 14, 15
@@ -225,15 +225,15 @@ void check_boost() {
         if (!(t[i] >= 0.7)) continue;
         const double duty = d.actuator_duty_pct[i];
         if (duty < 48)
-            add(ItemDuty + int(i), Weight::Performance, 8, "Actuator duty below limits!", "Wrong initial actuator duty",
+            add(pass, ItemDuty + int(i), Weight::Performance, 8, "Actuator duty below limits!", "Wrong initial actuator duty",
                 "Low duty can result in lazy turbo and large transition boost dips", proposed_actuator_duty(int(i)));
         if (duty > 80)
-            add(ItemDuty + int(i), Weight::Performance, 8, "Actuator duty above limits!", "Wrong initial actuator duty",
+            add(pass, ItemDuty + int(i), Weight::Performance, 8, "Actuator duty above limits!", "Wrong initial actuator duty",
                 "Excessive duty can result in boost spikes or creep", proposed_actuator_duty(int(i)));
     }
 }
 
-void check_transition() {
+void check_transition(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const std::string tps_fault = "Twin mode TPS threshold out of range";
     const char* const tps_detail = "Bad TPS threshold results in slugishness during gear shifting under boost";
@@ -243,7 +243,7 @@ void check_transition() {
     };
     for (const TpsRow& row : {TpsRow{2, 1, 0.996}, TpsRow{1, 2, 1.992}, TpsRow{0, 3, 2.988}})
         if (std::abs(double(d.twin_tps_v[row.x]) - row.volts) > 0.5)
-            add(ItemTps + int(row.x), Weight::Performance, 3, tps_fault, "Corrected " + tps_fault, tps_detail,
+            add(pass, ItemTps + int(row.x), Weight::Performance, 3, tps_fault, "Corrected " + tps_fault, tps_detail,
                 row.proposed);
     if (!twin_transition_normal()) return;
     const std::string off_fault = "Twin mode disangaging RPM too low";
@@ -251,12 +251,12 @@ void check_transition() {
     for (int x = 2; x >= 0; --x) {
         const double off = d.twin_off_rpm[size_t(x)], on = d.twin_on_rpm[size_t(x)];
         if (off < 3500)
-            add(ItemTwinOff + x, Weight::Performance, std::min((3500 - off) / 100, 5.0), off_fault,
+            add(pass, ItemTwinOff + x, Weight::Performance, std::min((3500 - off) / 100, 5.0), off_fault,
                 "Corrected " + off_fault,
                 "A low twin mode disengaging RPM will make the car feel slugish during gear shifting under boost", 3600);
         const double limit = x == 0 ? 3760 : 3800;
         if (on < limit)
-            add(ItemTwinOn + x, Weight::Performance, std::min((limit - on) / 100, 5.0), on_fault,
+            add(pass, ItemTwinOn + x, Weight::Performance, std::min((limit - on) / 100, 5.0), on_fault,
                 "Corrected " + on_fault,
                 "A low twin mode engaging RPM means that your second turbo is engaged into action before it has been "
                 "spooled appropriately",
@@ -264,10 +264,10 @@ void check_transition() {
     }
 }
 
-void check_alarm() {
+void check_alarm(const PagePass& pass) {
     if (g_datafile.inj_duty_alarm_pct > 90) {
         const std::string fault = "Excessive alarm threshold limit";
-        add(ItemAlarm, Weight::Safety, 3, fault, "Corrected " + fault,
+        add(pass, ItemAlarm, Weight::Safety, 3, fault, "Corrected " + fault,
             "Excessive alarm threshold can drive the injectors into their non linear zone & damage the PFC driver "
             "chip without any warning!");
     }
@@ -517,30 +517,30 @@ bool twin_transition_normal() {
     return d.twin_off_rpm[1] > 2500 && d.twin_off_rpm[2] > 2500 && d.twin_on_rpm[1] > 2500 && d.twin_on_rpm[2] > 2500;
 }
 
-void show_special_functions_page() {
+void show_special_functions_page(PagePass& pass) {
     PagesState& g = g_pages;
-    const bool checks = page_checks_due();
+    const bool checks = pass.checks_due;
     g.boost_mode_label_1 = "Prim";
     g.boost_mode_label_2 = "Twin";
 
-    tweak_keys({{ItemSwitch, 5}});
+    tweak_keys(pass, {{ItemSwitch, 5}});
     draw_functions_panel();
-    if (checks) check_switches();
+    if (checks) check_switches(pass);
 
-    tweak_keys({{ItemLaunch, 1}});
-    if (checks) check_launch();
+    tweak_keys(pass, {{ItemLaunch, 1}});
+    if (checks) check_launch(pass);
     draw_launch_panel();
 
-    tweak_keys({{ItemSelection, 1}, {ItemTarget, 4}, {ItemDuty, 4}});
+    tweak_keys(pass, {{ItemSelection, 1}, {ItemTarget, 4}, {ItemDuty, 4}});
     draw_boost_panel();
-    if (checks) check_boost();
+    if (checks) check_boost(pass);
 
-    tweak_keys({{ItemTwinOff, 3}, {ItemTwinOn, 3}, {ItemTps, 3}});
+    tweak_keys(pass, {{ItemTwinOff, 3}, {ItemTwinOn, 3}, {ItemTps, 3}});
     draw_transition_panel();
-    if (checks && !g_config.car_config.turbo_setup) check_transition();
+    if (checks && !g_config.car_config.turbo_setup) check_transition(pass);
 
-    tweak_keys({{ItemAlarm, 1}});
-    if (checks) check_alarm();
+    tweak_keys(pass, {{ItemAlarm, 1}});
+    if (checks) check_alarm(pass);
     DataFileState& d = g_datafile;
     draw_lamp_panel({289, 14, "Injector duty lamp control", "Threshold %", d.inj_duty_alarm_pct, ItemAlarm,
                      d.special_function_on[DutyWarning], d.a8_setting_byte});

@@ -3,6 +3,7 @@
 // the twin-turbo transition, the injector duty and knock warning lamps and the
 // O2 feedback range. Its tweaks, drawing and checks run panel by panel.
 #pragma once
+#include "pages/page_table.h"
 #include <string>
 
 // Name i (0..4) of record D6: sixteen bytes, each one glyph (a 00 byte too).
@@ -19,4 +20,4 @@ float proposed_actuator_duty(int stage);
 bool twin_transition_normal();
 
 // The page routine, panel by panel.
-void show_special_functions_page();
+void show_special_functions_page(PagePass& pass);

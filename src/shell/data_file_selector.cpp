@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/file_car_config.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
 #include "mainloop/main_loop.h"
@@ -453,7 +454,7 @@ bool selector_load() {
     const std::string folder = data_file_folder();
     const std::string path = folder + s.data_file_listed_names[i];
     if (s.data_file_listed_names[i].empty() || !plat::file_exists(path)) {
-        d.file_corrupt = true;
+        reject_missing_data_file();
         plat::clear_keys();
         return false;
     }
@@ -463,7 +464,11 @@ bool selector_load() {
     g_datafile.has_datalog = plat::file_exists(log);
     d.data_file_name = file_name_of(plat::resolve_case(path));
     g_datafile.datalog_file_name = s.data_file_has_log[i] != 0 ? file_name_of(plat::resolve_case(log)) : "";
-    return read_data_file();
+    if (!open_data_file()) return false;
+    // The main loop starts on page 0 with one pass that does not wait for a key.
+    g_main.current_page = 0;
+    g_main.redraw_requested = true;
+    return true;
 }
 
 SelectorOutcome run_data_file_selector() {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "platform/clipboard.h"
 #include "platform/numbers.h"
 #include "platform/sound.h"

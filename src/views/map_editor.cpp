@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "autotune/autotune_state.h"
-#include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -41,7 +38,7 @@ EditKey edit_key_of(plat::Key key) {
     return EditKey::None;
 }
 
-bool apply_map_edit(int page, EditKey key, int n, int p) {
+bool apply_map_edit(int page, EditKey key, int n, int p, const MapAutotune& autotune) {
     if (n < 0 || n > 19 || p < 0 || p > 19 || key == EditKey::None) return false;
     DataFileState& d = g_datafile;
     float& igl = d.igl_map(n, p);
@@ -64,8 +61,8 @@ bool apply_map_edit(int page, EditKey key, int n, int p) {
         return true;
     }
     if (key == EditKey::Ins) {
-        if (page != 4 || !g_autotune.autotune_active) return false;
-        b = g_autotune.autotuned_base_map[size_t(n)][size_t(p)];
+        if (page != 4 || !autotune.active) return false;
+        b = (*autotune.tuned_base_map)[size_t(n)][size_t(p)];
         c = d.injector_correction_map_loaded(n, p);
         return true;
     }
@@ -151,12 +148,11 @@ void map_editor_keys(plat::Key& key, const MapPass& pass) {
     using plat::Key;
     namespace scan = plat::scan;
     ViewsState& v = g_views;
-    if (!v.map_editor_on || g_config.config_editing || pass.scan_running ||
-        g_main.tweak_view)
+    if (!v.map_editor_on || pass.config_editing || pass.scan_running || pass.tweak_view)
         return;
     const int page = pass.current_page;
     if (page < 1 || page > 4) return;
-    const bool autotune_off = !g_autotune.autotune_active;
+    const bool autotune_off = !pass.autotune.active;
     // Page 4 draws load row 0 at the bottom: the arrows that step the load row swap there.
     const Key next_row = Key::ext(page == 4 ? scan::Up : scan::Down);
     const Key previous_row = Key::ext(page == 4 ? scan::Down : scan::Up);
@@ -189,13 +185,13 @@ void map_editor_keys(plat::Key& key, const MapPass& pass) {
         if (step_key) g_ui.message_text = kMapEditRefused;
         return;
     }
-    if (g_autotune.autotune_active && !g_autotune.map_autotuned) return;
+    if (pass.autotune.active && !pass.autotune.tuned) return;
     const int n = v.map_cursor_n, p = v.map_cursor_p;
     if (step_key) {
-        apply_map_edit(page, e, n, p);
+        apply_map_edit(page, e, n, p, pass.autotune);
     } else {
         const bool pending = v.map_edits_pending;
-        apply_map_edit(page, e, n, p);
+        apply_map_edit(page, e, n, p, pass.autotune);
         v.map_edits_pending = pending;
     }
 }
@@ -297,11 +293,12 @@ void draw_mini_map(const MapPass& pass) {
     ViewsState& v = g_views;
     const int page = pass.current_page;
     const bool page4 = page == 4;
-    const bool autotuned = page4 && g_autotune.map_autotuned;
+    const MapAutotune& a = pass.autotune;
+    const bool autotuned = page4 && a.tuned;
     plat::box(880, 527, 1178, 657, s.colour_charcoal, true);
 
     ZoneBox boxes[3];
-    const int nboxes = autotuned ? zone_boxes(g_autotune.autotune_zone, boxes) : 0;
+    const int nboxes = autotuned ? zone_boxes(a.zone, boxes) : 0;
     for (int k = 0; k < nboxes; ++k) {
         const ZoneBox& z = boxes[k];
         plat::box(cell_x(z.left) + 1, cell_y(19 - z.top) + 1, cell_x(z.right) + 12,
@@ -318,7 +315,7 @@ void draw_mini_map(const MapPass& pass) {
     turtle_from(1146, 655, "R16U9L1D8L15", s.colour_blue);
 
     const DataFileState& d = g_datafile;
-    const bool autotune_mode = page4 && g_autotune.autotune_active;
+    const bool autotune_mode = page4 && a.active;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const int r = page4 ? 19 - p : p;
@@ -335,7 +332,7 @@ void draw_mini_map(const MapPass& pass) {
             } else if (page4) {
                 const double loaded = double(d.base_fuel_map_loaded(n, p)) * d.injector_correction_map_loaded(n, p);
                 cell_change = float(double(d.base_fuel_map(n, p)) * d.injector_correction_map(n, p) - loaded);
-                const bool marked = g_autotune.autotune_cell_marks[size_t(n)][size_t(p)] > 0;
+                const bool marked = (*a.cell_marks)[size_t(n)][size_t(p)] > 0;
                 if (autotune_mode) {
                     change_ratio = loaded > 0 ? float(cell_change / loaded) : 0.0f;
                     const int g = change_tint(change_ratio);
@@ -378,7 +375,7 @@ CursorValues draw_cell_panel(const MapPass& pass) {
     plat::box(876, 663, 1182, 704, s.colour_slate_dark, true);
     plat::box(984, 663, 1182, 704, s.colour_slate, true);
     plat::box(1089, 663, 1182, 704, s.colour_slate_dark, true);
-    if (page == 4 && !pass.scan_finished && !g_autotune.autotune_active)
+    if (page == 4 && !pass.scan_finished && !pass.autotune.active)
         plat::box(984, 704, 1088, 735, s.colour_panel_light, true);
     plat::box(876, 663, 1182, 704, s.colour_sky);
     plat::line(876, 680, 1182, 680, s.colour_sky);
@@ -404,13 +401,13 @@ CursorValues draw_cell_panel(const MapPass& pass) {
 }
 
 // The gauge of the cursor cell's change after an autotune.
-void draw_autotune_gauge(const CursorValues& cursor) {
+void draw_autotune_gauge(const CursorValues& cursor, const MapAutotune& autotune) {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     for (int j = 0; j <= 40; ++j) plat::line(1164, 532 + 3 * j, 1174, 532 + 3 * j, s.colour_key_box);
     const int n = v.map_cursor_n, p = v.map_cursor_p;
-    const float mark = g_autotune.autotune_cell_marks[size_t(n)][size_t(p)];
-    const double limit = g_autotune.autotune_limit;
+    const float mark = (*autotune.cell_marks)[size_t(n)][size_t(p)];
+    const double limit = autotune.limit;
     const double loaded = cursor.loaded;
     if (mark > 0) {
         // A loaded value of 0 shows full deflection.
@@ -437,26 +434,27 @@ void draw_autotune_gauge(const CursorValues& cursor) {
 void draw_explorer_keys(const MapPass& pass) {
     const UiState& s = g_ui;
     const int row = s.grid_row_origin + 40;
-    const bool page4_tuning = pass.current_page == 4 && g_autotune.autotune_active;
-    if (!g_autotune.autotune_active) {
+    const MapAutotune& a = pass.autotune;
+    const bool page4_tuning = pass.current_page == 4 && a.active;
+    if (!a.active) {
         plat::locate(row, s.grid_column_origin + 121);
         print_key_hint("Alt-E", "] Back");
     }
     if (!page4_tuning || pass.scan_finished) return;
-    if (!g_autotune.map_autotuned) {
+    if (!a.tuned) {
         plat::locate(row, s.grid_column_origin + 107);
         print_key_hint("Home", "] AI ");
-        plat::color(g_autotune.autotune_smoothing ? s.colour_green : s.colour_grey_80);
+        plat::color(a.smoothing ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
         plat::locate(row, s.grid_column_origin + 121);
         print_key_hint("A", "]uto-tune");
         plat::font_select(10);
         plat::color(s.colour_grey_150);
         std::string limit = "[   /   ] Autotune limit: ";
-        if (g_autotune.autotune_limit_auto) {
+        if (a.limit_auto) {
             limit += "Auto";
         } else {
-            std::string t = plat::number_text(std::floor(g_autotune.autotune_limit));
+            std::string t = plat::number_text(std::floor(a.limit));
             if (!t.empty() && t[0] == ' ') t.erase(0, 1);
             limit += std::string(1, char(241)) + t + "%";
         }
@@ -476,7 +474,7 @@ void draw_explorer_keys(const MapPass& pass) {
         plat::print("Tune Ready!");
         plat::font_select(10);
         plat::color(s.colour_text);
-        switch (g_autotune.autotune_zone) {
+        switch (a.zone) {
             case AutotuneZone::FullMap: plat::print_at(960, 511, "Autotune mode: Full map"); break;
             case AutotuneZone::IdleProtect: plat::print_at(950, 511, "Autotune mode: Idle protect"); break;
             case AutotuneZone::Boost: plat::print_at(955, 511, "Autotune mode: Boost zone"); break;
@@ -503,7 +501,7 @@ void draw_map_explorer(const MapPass& pass) {
     const std::string digit = std::to_string(int(v.map_view_mode) + 1);
     if (pass.scan_finished)
         plat::print_at(945, 487, digit + "D Map Explorer");
-    else if (page == 4 && g_autotune.autotune_active)
+    else if (page == 4 && pass.autotune.active)
         plat::print_at(945, 485, "  Auto-tune");
     else
         plat::print_at(945, 487, digit + "D Map Editor");
@@ -513,7 +511,7 @@ void draw_map_explorer(const MapPass& pass) {
         plat::color(s.colour_text);
         for (auto [x, y] : {std::pair{1143, 480}, {1144, 481}, {1144, 479}, {1145, 480}}) plat::print_at(x, y, "+");
         for (auto [x, y] : {std::pair{1143, 496}, {1144, 495}, {1144, 497}, {1145, 496}}) plat::print_at(x, y, "-");
-        const bool live = !g_autotune.autotune_active && !g_autotune.map_autotuned;
+        const bool live = !pass.autotune.active && !pass.autotune.tuned;
         plat::color(s.colour_panel);
         plat::print_at(1144, 480, "+");
         plat::print_at(1144, 496, "-");
@@ -532,7 +530,7 @@ void draw_map_explorer(const MapPass& pass) {
 
     draw_mini_map(pass);
     const CursorValues cursor = draw_cell_panel(pass);
-    if (page == 4 && g_autotune.map_autotuned) draw_autotune_gauge(cursor);
+    if (page == 4 && pass.autotune.tuned) draw_autotune_gauge(cursor, pass.autotune);
     draw_explorer_keys(pass);
     plat::color(s.colour_white);
 }
@@ -541,8 +539,9 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const int page = pass.current_page;
-    const bool tuning = g_autotune.autotune_active;
-    const bool autotuned = g_autotune.map_autotuned;
+    const MapAutotune& a = pass.autotune;
+    const bool tuning = a.active;
+    const bool autotuned = a.tuned;
     plat::box(15, 94, 858, 736, s.colour_panel, true);
     plat::box(15, 144, 858, 736, s.colour_charcoal, true);
     plat::box(15, 94, 858, 736, s.colour_highlight);
@@ -556,7 +555,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
         print_key_hint("Ins", "] Retune cell");
         int count = 0;
         for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p) count += g_autotune.autotune_cell_marks[size_t(n)][size_t(p)] > 0;
+            for (int p = 0; p < 20; ++p) count += (*a.cell_marks)[size_t(n)][size_t(p)] > 0;
         plat::color(s.colour_white, s.colour_navy_mid);
         plat::print_fill(true);
         plat::locate(9, 58);
@@ -570,7 +569,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
         plat::color(s.colour_white);
         plat::locate(9, 100);
         plat::print("AI ");
-        plat::color(g_autotune.autotune_smoothing ? s.colour_green : s.colour_grey_80);
+        plat::color(a.smoothing ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
     if (!tuning) {
@@ -579,7 +578,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
         plat::color(v.map_editor_on ? s.colour_green : s.colour_grey_80);
         plat::print(kLamp);
     }
-    if (v.map_editor_on && !g_main.tweak_view && !pass.scan_finished) {
+    if (v.map_editor_on && !pass.tweak_view && !pass.scan_finished) {
         const char* word = page == 1 ? "  Protected Split"
                          : page == 2 ? "   Protected IGL"
                          : page == 3 ? "Protected BasexInj"
@@ -603,7 +602,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
                                         std::string(14, ' ') + "Alt-B" + std::string(15, ' ') + "Alt-C" +
                                         std::string(16, ' ') + "Alt-D");
         } else if (levels.target_map_override == 0) {
-            const AutotuneZone zone = g_autotune.autotune_zone;
+            const AutotuneZone zone = a.zone;
             using enum AutotuneZone;
             plat::color(s.colour_text);
             plat::print_at(71, 715, "Idling zone tuned for:");

@@ -17,7 +17,9 @@ EditKey edit_key_of(plat::Key key);
 // One edit of cell (N, P) on a map page. Returns true when the maps changed;
 // a step that would leave the bounds of the page, or make a value the data file
 // cannot hold, changes nothing. Sets map_edits_pending for the step keys.
-bool apply_map_edit(int page, EditKey key, int n, int p);
+// Ins puts the base pulse the autotune proposed back into the cell (page 4 in
+// autotune mode only).
+bool apply_map_edit(int page, EditKey key, int n, int p, const MapAutotune& autotune);
 
 // The editor's key handler, once per pass inside the key dispatch. Acts only
 // while the editor is on and no scan, tweak view or configuration edit runs;

@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -108,10 +106,9 @@ double graph2d_y(float value, const GraphRange& r) {
     return safe_coord(705 - (double(value) - r.bottom) * r.y_scale);
 }
 
-uint16_t overboost_style(int p, float fuel_cut_pressure) {
+uint16_t overboost_style(int p, const MapPass& pass) {
     if (p < 0 || p > 19) return kSolidLine;
-    return (g_datafile.pim_axis[size_t(p)] > fuel_cut_pressure &&
-            !g_config.car_config.boost_limiter)
+    return (g_datafile.pim_axis[size_t(p)] > pass.fuel_cut_pressure && !pass.boost_limiter)
                ? kDashedLine
                : kSolidLine;
 }
@@ -147,7 +144,7 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
         plat::line(69 + r.x_step * c, 190, 69 + r.x_step * c, 705, grid);
 
     for (int p = 0; p < 20; ++p) {
-        v.overboost_line_style = overboost_style(p, pass.fuel_cut_pressure);
+        v.overboost_line_style = overboost_style(p, pass);
         for (int n = 1; n < 20; ++n)
             plat::line(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), graph2d_x(n - 1, r),
                        graph2d_y(layout.value(n - 1, p), r), s.series_colours[size_t(p)],
@@ -240,8 +237,8 @@ void draw_graph3d(const HeightGrid& heights, bool load_lines, const MapPass& pas
     plat::font_select(8);
 
     for (int i = 19; i >= 0; --i) {
-        const uint16_t line_style = overboost_style(i, pass.fuel_cut_pressure);
-        const uint16_t behind_style = overboost_style(i + 1, pass.fuel_cut_pressure);
+        const uint16_t line_style = overboost_style(i, pass);
+        const uint16_t behind_style = overboost_style(i + 1, pass);
         for (int j = 0; j <= 19; ++j) {
             prev_x = point_x[size_t(j) + 1];
             prev_y = point_y[size_t(j) + 1];
@@ -252,7 +249,7 @@ void draw_graph3d(const HeightGrid& heights, bool load_lines, const MapPass& pas
                 point_x[0] = point_x[1];
                 point_y[0] = point_y[1];
             }
-            v.overboost_line_style = load_lines ? overboost_style(j, pass.fuel_cut_pressure) : line_style;
+            v.overboost_line_style = load_lines ? overboost_style(j, pass) : line_style;
             if (series)
                 line_colour = s.series_colours[size_t(load_lines ? j : i)];
             else

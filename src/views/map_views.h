@@ -47,7 +47,7 @@ double graph2d_x(int n, const GraphRange& r);
 double graph2d_y(float value, const GraphRange& r);
 // The line style of a load row: dashed above the fuel-cut pressure while the
 // unit itself limits boost.
-uint16_t overboost_style(int p, float fuel_cut_pressure);
+uint16_t overboost_style(int p, const MapPass& pass);
 
 // The right-hand legend of the 2D view (and of the 3D view in series colours).
 void draw_graph_legend();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "datafile/datafile_state.h"
 #include "platform/canvas.h"
 
 // The view of a map page: table, 2D graph or 3D graph (saved as 0, 1, 2).
@@ -72,15 +73,37 @@ struct ViewsState : MapViewState {
 
 extern ViewsState g_views;
 
+// The zone an autotune run tunes (the others are protected). The autotune
+// keeps it; the explorer draws it.
+enum class AutotuneZone { IdleProtect = 0, FullMap = 1, Boost = 2, Cruise = 3, Idle = 4 };
+
+// A work table of no marked cells.
+inline const WorkGrid kNoCellsMarked{};
+
+// What the map views show of the autotune.
+struct MapAutotune {
+    bool active = false;      // autotune mode
+    bool tuned = false;       // a run changed the base fuel map
+    AutotuneZone zone = AutotuneZone::IdleProtect;
+    float limit = 0;          // percent
+    bool limit_auto = false, smoothing = false;
+    const WorkGrid* cell_marks = &kNoCellsMarked;        // the cells the last run changed
+    const WorkGrid* tuned_base_map = &kNoCellsMarked;    // the base pulse the run proposed
+};
+
 // What the main loop knows of the pass that the map views read.
 struct MapPass {
     int current_page = 0;       // 1..4 on the map pages
     bool scan_running = false;   // a scan runs
     bool scan_finished = false;  // a scan has finished (tweaking session)
     bool tweak_allowed = false;  // the findings view of a finished scan is on
+    bool tweak_view = false;     // the findings view is on
+    bool config_editing = false; // the car configuration form is open
     float fuel_cut_pressure = 0;  // absolute kg/m2
+    bool boost_limiter = false;   // the car's boost limiter is external: no overboost rows
     // The finding under the cursor (when the cursor is on the table): its page,
     // its cell (N, P; -1 outside) and its status (0 open, 1 tweaked, 2 masked).
     bool finding_under_cursor = false;
     int finding_page = 0, finding_n = -1, finding_p = -1, finding_status = 0;
+    MapAutotune autotune;
 };

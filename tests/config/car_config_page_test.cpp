@@ -9,6 +9,8 @@
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
+#include "mainloop/file_writes.h"
+#include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/pages_state.h"
@@ -53,11 +55,13 @@ protected:
         g_config.config_fields_read = 16;
         plat::cls(0xFF000000);
     }
-    // One run of the page routine with this key, after a cleared screen.
+    // One run of the page routine with this key, after a cleared screen, as the
+    // main loop runs it (and takes what it reports).
     static void press(Key key) {
         g_main.key_pressed = key;
+        g_main.current_page = 0;
         plat::cls(0xFF000000);
-        car_config_page();
+        run_current_page();
     }
     static void open_form() {
         press(kEnter);
@@ -114,7 +118,7 @@ TEST_F(CarConfigPage, ArrowsOnTheSetupTab) {
     ASSERT_TRUE(g_config.car_config.fuel_map_certified);
     press(kRight);
     EXPECT_EQ(g_config.car_config.air_flow_mods, 6);
-    EXPECT_EQ(g_datafile.config_name, "Modified Config");
+    EXPECT_EQ(g_config.config_name, "Modified Config");
     EXPECT_TRUE(g_config.config_changed);
     EXPECT_FALSE(g_config.car_config.fuel_map_certified);
     EXPECT_FALSE(plat::screen_contains("Certified Fuel Map"));
@@ -124,11 +128,11 @@ TEST_F(CarConfigPage, ArrowsOnTheSetupTab) {
 
     // At the top of the range nothing changes, yet the setup counts as changed.
     press(kRight);
-    g_datafile.config_name = "My Config";
+    g_config.config_name = "My Config";
     g_config.car_config.fuel_map_certified = true;
     press(kRight);
     EXPECT_EQ(g_config.car_config.air_flow_mods, 7);
-    EXPECT_EQ(g_datafile.config_name, "Modified Config");
+    EXPECT_EQ(g_config.config_name, "Modified Config");
     EXPECT_FALSE(g_config.car_config.fuel_map_certified);
 
     // Thermostat: Left from 1 to 0, the low-temperature text; Right up to 3, "Deleted".
@@ -268,7 +272,7 @@ TEST_F(CarConfigPage, LaunchRowsKeepTheirLimits) {
 TEST_F(CarConfigPage, StockReloadAndSave) {
     open_form();
     press(ch('M'));
-    EXPECT_EQ(g_datafile.config_name, "Mazda stock config");
+    EXPECT_EQ(g_config.config_name, "Mazda stock config");
     EXPECT_EQ(g_config.car_config.air_flow_mods, 0);
     EXPECT_EQ(g_config.car_config.thermostat_type, 2);
     EXPECT_FALSE(g_config.car_config.boost_limiter);
@@ -285,7 +289,7 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
     EXPECT_EQ(plat::read_file("Resources/Myconfig.bin"), car_config_file_text());
     EXPECT_FALSE(g_config.config_editing);
     EXPECT_EQ(g_config.config_row, -1);
-    EXPECT_EQ(g_datafile.config_name, "My Config");
+    EXPECT_EQ(g_config.config_name, "My Config");
     EXPECT_EQ(g_config.config_fields_read, 100);
     EXPECT_TRUE(g_config.config_changed);
     EXPECT_EQ(g_findings.finding_total, 0);
@@ -298,7 +302,7 @@ TEST_F(CarConfigPage, StockReloadAndSave) {
     g_config.car_config.fuel_map_certified = true;
     press(ch('R'));
     EXPECT_EQ(g_config.car_config.air_flow_mods, 1);
-    EXPECT_EQ(g_datafile.config_name, "My Config");
+    EXPECT_EQ(g_config.config_name, "My Config");
     EXPECT_FALSE(g_config.car_config.fuel_map_certified);
 
     // M, R and S act only on the first tab while editing.
@@ -383,7 +387,7 @@ TEST_F(CarConfigPage, SavedSetupTravelsInRecordAD) {
     const CarConfig saved = g_config.car_config;
 
     std::string message;
-    ASSERT_TRUE(export_data_file(0, 0, message));
+    ASSERT_TRUE(export_tuned_file(0, 0, message));
     const std::string written = slurp(dir / "DATFILES" / g_datafile.data_file_name);
     const size_t at = written.find("\r\nAD");
     ASSERT_NE(at, std::string::npos);
@@ -403,7 +407,7 @@ TEST_F(CarConfigPage, SavedSetupTravelsInRecordAD) {
     EXPECT_FALSE(plat::screen_contains("No car data in file!"));
 
     // A file without the configuration under "My Config" says so.
-    g_datafile.config_name = "My Config";
+    g_config.config_name = "My Config";
     g_datafile.car_config_text = "        ";
     press(kNone);
     EXPECT_EQ(text_at(0, 0), "");

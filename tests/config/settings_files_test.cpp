@@ -108,7 +108,7 @@ TEST_F(SettingsFiles, WhatIsSavedReadsBack) {
     load_session_options();
     EXPECT_EQ(g_config.config_fields_read, 16);
     EXPECT_FALSE(g_config.config_incomplete);
-    EXPECT_EQ(g_datafile.config_name, "My Config");
+    EXPECT_EQ(g_config.config_name, "My Config");
     const CarConfig& r = g_config.car_config;
     EXPECT_EQ(r.air_flow_mods, saved.air_flow_mods);
     EXPECT_EQ(r.thermostat_type, saved.thermostat_type);
@@ -157,7 +157,7 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkMyconfig) {
         load_saved_car_config();
         EXPECT_EQ(g_config.config_fields_read, c.fields_read);
         EXPECT_TRUE(g_config.config_incomplete);
-        EXPECT_EQ(g_datafile.config_name, "My Config");
+        EXPECT_EQ(g_config.config_name, "My Config");
         const CarConfig& r = g_config.car_config;
         EXPECT_TRUE(r.radiator_size);  // never reached: kept
         EXPECT_TRUE(r.air_flow_mods >= 0 && r.air_flow_mods <= 7);

@@ -5,6 +5,7 @@
 
 #include "config/config_state.h"
 #include "datafile_fixture.h"
+#include "mainloop/file_writes.h"
 
 using dftest::FileBuilder;
 
@@ -143,25 +144,28 @@ TEST(DataFileDecoder, IgnitionTypeThreeFromTheFileWithShortDwellIsTwo) {
     f.set_byte("9B", 4, 20);
     dftest::fresh_state();
     g_config.car_config.ignition_type = 3;
-    g_datafile.config_name = "My Config";
-    ASSERT_TRUE(read_data_file_bytes(f.text()));
+    g_config.config_name = "My Config";
+    ASSERT_TRUE(open_data_file_bytes(f.text()));
     EXPECT_EQ(g_config.car_config.ignition_type, 3);
+}
+
+// Record AD as the writer makes it of the loaded state and the program's setup.
+std::string written_ad() {
+    return build_written_file(g_datafile, current_writer_requests()).records[size_t(record_slot_of("AD"))];
 }
 
 TEST(DataFileDecoder, CarConfigurationPacksBackIntoRecordAD) {
     FileBuilder f;
     ASSERT_TRUE(dftest::load(f.text()));
-    encode_records();
-    EXPECT_EQ(g_datafile.data_file_records[record_slot_of("AD")], f.r("AD"));
+    EXPECT_EQ(written_ad(), f.r("AD"));
 
     // Every field set: the bit table, packed and unpacked again.
     dftest::fresh_state();
     CarConfig all{7, 3, true, 3, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true};
     ASSERT_TRUE(dftest::load(f.text()));
     g_config.car_config = all;
-    encode_records();
-    EXPECT_EQ(g_datafile.data_file_records[record_slot_of("AD")], "AD41424333AF7EAFAF");
-    std::string written = data_file_text();
+    EXPECT_EQ(written_ad(), "AD41424333AF7EAFAF");
+    std::string written = data_file_text(g_datafile, build_written_file(g_datafile, current_writer_requests()).records);
     ASSERT_TRUE(dftest::load(written));
     EXPECT_EQ(g_config.car_config.air_flow_mods, 7);
     EXPECT_EQ(g_config.car_config.thermostat_type, 3);
@@ -172,8 +176,7 @@ TEST(DataFileDecoder, CarConfigurationPacksBackIntoRecordAD) {
     EXPECT_TRUE(g_config.car_config.fuel_map_certified);
 
     g_config.session_toggles.store_config_in_file = false;
-    encode_records();
-    EXPECT_EQ(g_datafile.data_file_records[record_slot_of("AD")], "AD2020202020202020");
+    EXPECT_EQ(written_ad(), "AD2020202020202020");
 }
 
 }  // namespace

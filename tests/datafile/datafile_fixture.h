@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "config/file_car_config.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "shell/shell_state.h"
@@ -37,11 +38,12 @@ inline void fresh_state() {
     views_options_off();
 }
 
-// Loads a built file as the selector would: fresh state, then the reader.
+// Loads a built file as the selector would: fresh state, then the reader and
+// the car configuration the file carries.
 inline bool load(const std::string& bytes, const std::string& name = "mymap.dat") {
     fresh_state();
     g_datafile.data_file_name = name;
-    return read_data_file_bytes(bytes);
+    return open_data_file_bytes(bytes);
 }
 
 // A scratch program folder (DATFILES/ and Resources/) for the tests that write files.

@@ -226,7 +226,7 @@ TEST(DataFileReader, LineEndPairsCountOnce) {
 TEST(DataFileReader, AcceptedFileTakesTheCarConfigurationOfRecordAD) {
     ASSERT_TRUE(dftest::load(FileBuilder().text()));
     const CarConfig& c = g_config.car_config;
-    EXPECT_EQ(g_datafile.config_name, "User data");
+    EXPECT_EQ(g_config.config_name, "User data");
     EXPECT_TRUE(c.fc3s_model);
     EXPECT_FALSE(c.two_step_launch);
     EXPECT_TRUE(c.flywheel_type);
@@ -250,12 +250,12 @@ TEST(DataFileReader, RecordADWithoutTheMarkLeavesTheConfiguration) {
         f.r("AD") = std::string("AD") + cells;
         dftest::fresh_state();
         g_config.car_config.air_flow_mods = 3;
-        g_datafile.config_name = "My Config";
+        g_config.config_name = "My Config";
         g_datafile.data_file_name = "x.dat";
-        ASSERT_TRUE(read_data_file_bytes(f.text())) << cells;
+        ASSERT_TRUE(open_data_file_bytes(f.text())) << cells;
         EXPECT_EQ(g_config.car_config.air_flow_mods, 3);
         EXPECT_EQ(g_config.car_config.thermostat_type, 2);
-        EXPECT_EQ(g_datafile.config_name, "My Config");
+        EXPECT_EQ(g_config.config_name, "My Config");
     }
 }
 

@@ -6,13 +6,25 @@
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
 #include "datafile_fixture.h"
+#include "mainloop/file_writes.h"
 #include "pages/pages_state.h"
 
 using dftest::FileBuilder;
 
 namespace {
 
-std::string& record(const char* id) { return g_datafile.data_file_records[record_slot_of(id)]; }
+// The records the writer makes of the loaded state with the program's requests
+// as they stand, and one of them by id.
+std::array<std::string, kRecordCount + 1> g_written;
+void encode_records() { g_written = build_written_file(g_datafile, current_writer_requests()).records; }
+std::string& record(const char* id) { return g_written[size_t(record_slot_of(id))]; }
+
+// The pre-processing of the loaded state with the program's requests as they stand.
+WrittenFile preprocessed() {
+    WrittenFile f = start_written_file(g_datafile, current_writer_requests());
+    preprocess_maps(g_datafile, f);
+    return f;
+}
 
 class DataFileWriter : public dftest::WorkFolder {};
 
@@ -22,7 +34,7 @@ TEST_F(DataFileWriter, RoundTripWithNoChange) {
     for (std::string& r : f.rec)  // lower-case digits come back upper case
         for (size_t k = 2; k < r.size(); ++k) r[k] = char(std::tolower(r[k]));
     ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
-    ASSERT_TRUE(write_data_file());
+    ASSERT_TRUE(write_loaded_file());
     EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
     std::string written = slurp(dir / "DATFILES" / "~mymap.dat");
     EXPECT_EQ(written, f.written_text());
@@ -32,7 +44,7 @@ TEST_F(DataFileWriter, RoundTripWithNoChange) {
     EXPECT_EQ(g_datafile.note_line_count, 3);
     EXPECT_EQ(g_datafile.raw_file_lines[60], "TT first note");
     EXPECT_EQ(g_datafile.raw_file_lines[61], "");
-    ASSERT_TRUE(write_data_file());
+    ASSERT_TRUE(write_loaded_file());
     EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
     EXPECT_EQ(slurp(dir / "DATFILES" / "~mymap.dat"), written);
 }
@@ -41,7 +53,7 @@ TEST_F(DataFileWriter, RecordNinetySevenMissingGives59Records) {
     FileBuilder f;
     f.r("97").clear();
     ASSERT_TRUE(dftest::load(f.text()));
-    ASSERT_TRUE(write_data_file());
+    ASSERT_TRUE(write_loaded_file());
     std::string written = slurp(dir / "DATFILES" / "~mymap.dat");
     EXPECT_EQ(written, f.written_text());
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 59);
@@ -99,8 +111,7 @@ TEST(DataFileEncoding, ValuesAreClampedNeverWrapped) {
     EXPECT_EQ(record("7F"), "7F0055FF");
     EXPECT_EQ(record("F3"), "F3053133422D524557");
     EXPECT_EQ(record("F5"), "F5352E302020");
-    for (int s = 1; s <= kRecordCount; ++s)
-        EXPECT_EQ(int(g_datafile.data_file_records[s].size()), record_size_table[s]) << s;
+    for (int s = 1; s <= kRecordCount; ++s) EXPECT_EQ(int(g_written[size_t(s)].size()), record_size_table[s]) << s;
 
     HexPairs h = hex_pair_split(70000);
     EXPECT_STREQ(h.high, "FF");
@@ -114,7 +125,9 @@ TEST(DataFileEncoding, ValuesAreClampedNeverWrapped) {
 
 TEST(DataFileEncoding, SwitchBytesFollowTheSpecialFunctions) {
     ASSERT_TRUE(dftest::load(FileBuilder().text()));
-    std::string ab_tail = record("AB").substr(4), aa_tail = record("AA").substr(4);
+    const auto& loaded = g_datafile.data_file_records;
+    std::string ab_tail = loaded[size_t(record_slot_of("AB"))].substr(4),
+                aa_tail = loaded[size_t(record_slot_of("AA"))].substr(4);
     g_datafile.special_function_on = {true, true, false, true, false};
     encode_records();
     EXPECT_EQ(record("D6").substr(0, 12), "D60000FF00FF");
@@ -146,12 +159,11 @@ TEST(DataFileEncoding, OutputNames) {
         {"mymap.dat", -1, -1, 0, "+RG-mymap-Auto.dat"},
     };
     for (const NameCase& c : cases) {
-        dftest::fresh_state();
-        g_datafile.data_file_name = c.loaded;
-        g_autotune.map_autotuned = c.autotuned;
-        g_autotune.maps_regenerated = c.regenerated;
-        g_config.car_config.two_step_launch = c.two_step;
-        EXPECT_EQ(output_file_name(), c.written) << c.loaded;
+        WriterRequests in;
+        in.map_autotuned = c.autotuned != 0;
+        in.maps_regenerated = c.regenerated != 0;
+        in.two_step_launch = c.two_step != 0;
+        EXPECT_EQ(output_file_name(c.loaded, in), c.written) << c.loaded;
     }
 }
 
@@ -164,13 +176,13 @@ TEST(DataFilePreprocess, CorrectionMergeSkipsCellsBeyondTheLimit) {
     d.injector_correction_map(1, 0) = 1.5f;
     g_pages.recalc_on_export = true;
     g_config.session_toggles.recalc_fuel_map = true;
-    preprocess_maps();
-    EXPECT_EQ(d.base_fuel_map(0, 0), 200);
-    EXPECT_EQ(d.injector_correction_map(0, 0), 1.4f);
-    EXPECT_EQ(d.base_fuel_map(1, 0), 15);
-    EXPECT_EQ(d.injector_correction_map(1, 0), 1);
-    EXPECT_FALSE(g_pages.recalc_on_export);
-    EXPECT_FALSE(g_config.session_toggles.recalc_fuel_map);
+    const WrittenFile w = preprocessed();
+    EXPECT_EQ(w.base_fuel_map(0, 0), 200);
+    EXPECT_EQ(w.injector_correction_map(0, 0), 1.4f);
+    EXPECT_EQ(w.base_fuel_map(1, 0), 15);
+    EXPECT_EQ(w.injector_correction_map(1, 0), 1);
+    EXPECT_FALSE(w.requests.recalc_on_export);
+    EXPECT_FALSE(w.requests.recalc_fuel_map);
 }
 
 // A flat base map of 2 ms without correction, warm-up break points 5000 and
@@ -191,13 +203,12 @@ void warm_up_merge_file(float low, float high) {
 
 TEST(DataFilePreprocess, WarmUpMergeAppliesOneFactorPerCell) {
     warm_up_merge_file(1.1f, 1.0f);
-    DataFileState& d = g_datafile;
     g_pages.water_factor_merge_low = true;
-    preprocess_maps();
-    EXPECT_FLOAT_EQ(d.base_fuel_map(3, 4), 2.2f);   // 5000: low factor only, once
-    EXPECT_FLOAT_EQ(d.base_fuel_map(3, 9), 2.1f);   // 10000: halfway, 1.05
-    EXPECT_FLOAT_EQ(d.base_fuel_map(3, 14), 2.0f);  // 15000: high factor
-    EXPECT_FALSE(g_pages.water_factor_merge_low);
+    const WrittenFile w = preprocessed();
+    EXPECT_FLOAT_EQ(w.base_fuel_map(3, 4), 2.2f);   // 5000: low factor only, once
+    EXPECT_FLOAT_EQ(w.base_fuel_map(3, 9), 2.1f);   // 10000: halfway, 1.05
+    EXPECT_FLOAT_EQ(w.base_fuel_map(3, 14), 2.0f);  // 15000: high factor
+    EXPECT_FALSE(w.requests.water_factor_merge_low);
 }
 
 // Only the column whose merge request is set is folded into the base map; the
@@ -218,30 +229,33 @@ TEST(DataFilePreprocess, WarmUpMergeFoldsOnlyTheRequestedColumns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         warm_up_merge_file(1.1f, 1.2f);
-        DataFileState& d = g_datafile;
         g_pages.water_factor_merge_low = c.low;
         g_pages.water_factor_merge_high = c.high;
-        preprocess_maps();
-        EXPECT_FLOAT_EQ(d.base_fuel_map(7, 4), c.p4);
-        EXPECT_FLOAT_EQ(d.base_fuel_map(7, 9), c.p9);
-        EXPECT_FLOAT_EQ(d.base_fuel_map(7, 14), c.p14);
-        EXPECT_FLOAT_EQ(d.base_fuel_map(7, 19), c.p19);
-        EXPECT_FALSE(g_pages.water_factor_merge_low);
-        EXPECT_FALSE(g_pages.water_factor_merge_high);
+        const WrittenFile w = preprocessed();
+        EXPECT_FLOAT_EQ(w.base_fuel_map(7, 4), c.p4);
+        EXPECT_FLOAT_EQ(w.base_fuel_map(7, 9), c.p9);
+        EXPECT_FLOAT_EQ(w.base_fuel_map(7, 14), c.p14);
+        EXPECT_FLOAT_EQ(w.base_fuel_map(7, 19), c.p19);
+        EXPECT_FALSE(w.requests.water_factor_merge_low);
+        EXPECT_FALSE(w.requests.water_factor_merge_high);
     }
 }
 
-TEST(DataFilePreprocess, InjectorRescaleIsAppliedOnce) {
+TEST_F(DataFileWriter, InjectorRescaleIsAppliedOnce) {
     ASSERT_TRUE(dftest::load(FileBuilder().text()));
     DataFileState& d = g_datafile;
     d.base_fuel_map(5, 5) = 4;
     d.injector_data_loaded[0] = d.injector_data_loaded[1] = 1000;
     d.injector_data[0] = d.injector_data[1] = 2000;
     g_pages.injector_rescale_pending = true;
-    preprocess_maps();
+    const WrittenFile w = preprocessed();
+    EXPECT_EQ(w.base_fuel_map(5, 5), 2);
+    EXPECT_FALSE(w.requests.injector_rescale_pending);
+    // Written twice: the second write does not rescale again.
+    ASSERT_TRUE(write_loaded_file());
     EXPECT_EQ(d.base_fuel_map(5, 5), 2);
     EXPECT_FALSE(g_pages.injector_rescale_pending);
-    preprocess_maps();
+    ASSERT_TRUE(write_loaded_file());
     EXPECT_EQ(d.base_fuel_map(5, 5), 2);
 }
 
@@ -256,13 +270,13 @@ TEST(DataFilePreprocess, BoostOffsetRegenerationPasses) {
     g_pages.boost_reading_mmhg = 98;
     d.boost_sensor_offset = 2.0f;
     d.boost_target_kgcm2 = {0.5f, 1.0f, 1.9f, 2.0f};
-    preprocess_maps();
-    EXPECT_EQ(d.min_pim_step_mmhg, 73);
-    EXPECT_EQ(d.pim_shift_mmhg, 27);
-    EXPECT_FALSE(g_pages.boost_calibration_mode);
-    EXPECT_TRUE(g_pages.boost_offset_changed);
-    EXPECT_FLOAT_EQ(d.boost_target_kgcm2[0], 0.65f);  // 98 mmHg = 0.133 kg/cm2, 3 steps of 0.05
-    EXPECT_FLOAT_EQ(d.boost_target_kgcm2[2], 2.0f);   // capped at the sensor's ceiling
+    const WrittenFile w = preprocessed();
+    EXPECT_EQ(w.min_pim_step_mmhg, 73);
+    EXPECT_EQ(w.pim_shift_mmhg, 27);
+    EXPECT_FALSE(w.requests.boost_calibration_mode);
+    EXPECT_TRUE(w.requests.boost_offset_changed);
+    EXPECT_FLOAT_EQ(w.boost_target_kgcm2[0], 0.65f);  // 98 mmHg = 0.133 kg/cm2, 3 steps of 0.05
+    EXPECT_FLOAT_EQ(w.boost_target_kgcm2[2], 2.0f);   // capped at the sensor's ceiling
 }
 
 TEST(DataFilePreprocess, BoostOffsetRegenerationEndsWithAStepBelowOneUnit) {
@@ -275,9 +289,9 @@ TEST(DataFilePreprocess, BoostOffsetRegenerationEndsWithAStepBelowOneUnit) {
     g_pages.boost_offset_changed = true;
     g_pages.boost_calibration_mode = true;
     g_pages.boost_reading_mmhg = 40;
-    preprocess_maps();
-    EXPECT_EQ(d.min_pim_step_mmhg, 0);
-    EXPECT_EQ(d.pim_shift_mmhg, 42);
+    const WrittenFile w = preprocessed();
+    EXPECT_EQ(w.min_pim_step_mmhg, 0);
+    EXPECT_EQ(w.pim_shift_mmhg, 42);
 }
 
 TEST(DataFilePreprocess, TwoStepLaunchBlendsAndClampsIgt) {
@@ -296,83 +310,18 @@ TEST(DataFilePreprocess, TwoStepLaunchBlendsAndClampsIgt) {
     g_config.launch_rpm_column = 16;
     g_config.launch_igl = -10;
     g_config.launch_igt_split = 15;
-    preprocess_maps();
-    EXPECT_EQ(d.rev_limit_rpm, 8300);
-    EXPECT_EQ(d.igl_map(16, 8), -10);
-    EXPECT_EQ(d.igt_map(17, 14), -25);
-    EXPECT_FLOAT_EQ(d.base_fuel_map(17, 8), 11);
-    EXPECT_EQ(d.igl_map(18, 8), 5);              // floor((20 - 10) / 2)
-    EXPECT_EQ(d.igt_map(18, 8), 5 - 15);         // 5 - floor((15 + 15) / 2)
-    EXPECT_FLOAT_EQ(d.base_fuel_map(18, 8), 10.5f);
-    EXPECT_EQ(d.igl_map(15, 8), -20);            // floor((-30 - 10) / 2)
-    EXPECT_EQ(d.igt_map(15, 8), -25);            // -20 - floor((8 + 15) / 2) = -31
-    EXPECT_EQ(d.igl_map(16, 7), 20);             // row outside the launch rows
-    EXPECT_FALSE(g_config.session_toggles.two_step_requested);
-}
-
-class DataFileExport : public dftest::WorkFolder {};
-
-TEST_F(DataFileExport, WritesReportsAndDecodesAgain) {
-    FileBuilder f;
-    f.set_byte("AD", 4, 48);  // not certified
-    ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
-    DataFileState& d = g_datafile;
-    g_autotune.map_autotuned = true;
-    d.igl_map(0, 0) = 12;
-    d.f5_line_index = 7;
-    std::string message;
-    ASSERT_TRUE(export_data_file(85, 7, message));
-    EXPECT_EQ(message, "Your tuned file has been saved as: +mymap-Auto.dat");
-    EXPECT_EQ(d.data_file_name, "+mymap-Auto.dat");
-    EXPECT_EQ(d.igl_map_loaded(0, 0), 12);
-    EXPECT_EQ(d.f5_line_index, 59);
-    EXPECT_FALSE(g_autotune.map_autotuned);
-    EXPECT_TRUE(g_config.car_config.fuel_map_certified);
-    ASSERT_TRUE(dftest::load(slurp(dir / "DATFILES" / "+mymap-Auto.dat")));
-    EXPECT_TRUE(g_config.car_config.fuel_map_certified);
-    EXPECT_EQ(g_datafile.igl_map(0, 0), 12);
-}
-
-TEST_F(DataFileExport, FailedWriteChangesNothingAndSaysSo) {
-    FileBuilder f;
-    ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
-    // A folder where the new file would go: the rename over it fails.
-    std::filesystem::create_directory("DATFILES/~mymap.dat");
-    std::filesystem::create_directory("DATFILES/~mymap.dat/keep");
-    g_datafile.igl_map(0, 0) = 40;
-    g_pages.recalc_on_export = true;
-    DataFileState before = g_datafile;
-    std::string message;
-    EXPECT_FALSE(export_data_file(0, 0, message));
-    EXPECT_EQ(message, "Export failed - ~mymap.dat could not be written");
-    EXPECT_EQ(g_datafile.data_file_name, "mymap.dat");
-    EXPECT_EQ(g_datafile.data_file_records, before.data_file_records);
-    EXPECT_EQ(g_datafile.igl_map, before.igl_map);
-    EXPECT_EQ(g_datafile.injector_correction_map, before.injector_correction_map);
-    EXPECT_TRUE(g_pages.recalc_on_export);
-    EXPECT_TRUE(std::filesystem::is_directory("DATFILES/~mymap.dat/keep"));
-}
-
-TEST_F(DataFileExport, CloneChangesOnlyModelAndVersion) {
-    FileBuilder f;
-    ASSERT_TRUE(dftest::load(f.text(), "mymap.dat"));
-    EXPECT_EQ(clone_menu_line(0), "(0) Export same as import: v5.07  13B-REW ");
-    EXPECT_EQ(clone_menu_line(3), "(3) Export clone as v6.07 13B-REW file");
-    EXPECT_FALSE(apply_clone_choice(27));  // Esc: nothing, texts kept
-    EXPECT_EQ(g_datafile.ecu_version_text, "5.07 ");
-    ASSERT_TRUE(apply_clone_choice('3'));
-    std::string message;
-    ASSERT_TRUE(export_data_file(0, 0, message));
-    FileBuilder expected = f;
-    expected.set_text("F3", 0, "13B-REW ");
-    expected.set_text("F5", 0, "6.07 ");
-    EXPECT_EQ(slurp(dir / "DATFILES" / "~mymap.dat"), expected.written_text());
-    EXPECT_EQ(g_datafile.ecu_version_text, "6.07 ");
-    ASSERT_TRUE(apply_clone_choice('0'));
-    EXPECT_EQ(g_datafile.ecu_version_text, "6.07 ");
-    ASSERT_TRUE(apply_clone_choice('1'));
-    EXPECT_EQ(g_datafile.ecu_version_text, "5.07 ");
-    EXPECT_EQ(g_datafile.ecu_model_text, "13B-REW ");
+    const WrittenFile w = preprocessed();
+    EXPECT_EQ(w.rev_limit_rpm, 8300);
+    EXPECT_EQ(w.igl_map(16, 8), -10);
+    EXPECT_EQ(w.igt_map(17, 14), -25);
+    EXPECT_FLOAT_EQ(w.base_fuel_map(17, 8), 11);
+    EXPECT_EQ(w.igl_map(18, 8), 5);              // floor((20 - 10) / 2)
+    EXPECT_EQ(w.igt_map(18, 8), 5 - 15);         // 5 - floor((15 + 15) / 2)
+    EXPECT_FLOAT_EQ(w.base_fuel_map(18, 8), 10.5f);
+    EXPECT_EQ(w.igl_map(15, 8), -20);            // floor((-30 - 10) / 2)
+    EXPECT_EQ(w.igt_map(15, 8), -25);            // -20 - floor((8 + 15) / 2) = -31
+    EXPECT_EQ(w.igl_map(16, 7), 20);             // row outside the launch rows
+    EXPECT_FALSE(w.requests.two_step_requested);
 }
 
 }  // namespace

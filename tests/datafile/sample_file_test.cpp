@@ -16,6 +16,7 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "ui/palette.h"
@@ -305,7 +306,7 @@ class SampleExport : public dftest::WorkFolder {};
 
 TEST_F(SampleExport, WritesEveryValueBackUnchanged) {
     ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
-    ASSERT_TRUE(write_data_file());
+    ASSERT_TRUE(write_data_file(current_writer_requests()));
     EXPECT_EQ(g_datafile.data_file_name, "~Sample-FC3S.dat");
     EXPECT_EQ(slurp(dir / "DATFILES" / "~Sample-FC3S.dat"), sample_data_file().written_text());
 }
@@ -364,7 +365,7 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
     }
     std::string message;
-    ASSERT_TRUE(export_data_file(0, 0, message)) << message;
+    ASSERT_TRUE(export_tuned_file(0, 0, message)) << message;
     ASSERT_TRUE(igntest::load_ignition_file(slurp(dir / "DATFILES" / g_datafile.data_file_name)));
     EXPECT_EQ(g_datafile.igl_map(1, 9), 10);
     EXPECT_EQ(g_datafile.igl_map(6, 1), 32);

@@ -29,21 +29,20 @@ struct PagePlan {
 };
 inline PagePlan g_plan;
 
-inline void stand_in_page() {
-    MainState& m = g_main;
-    const int k = m.current_page;
-    if (tweak_rule_holds(k)) {
+inline void stand_in_page(PagePass& pass) {
+    const int k = pass.current_page;
+    if (tweak_rule_holds(pass, k)) {
         g_findings.findings[size_t(g_findings.finding_cursor)].status = FindingTweaked;
         ++g_plan.tweaks;
     }
-    if (undo_rule_holds(k)) {
+    if (undo_rule_holds(pass, k)) {
         g_findings.findings[size_t(g_findings.finding_cursor)].status = FindingOpen;
         ++g_plan.undos;
     }
-    if (!page_checks_due()) return;
+    if (!pass.checks_due) return;
     ++g_plan.visits[size_t(k)];
     for (int i = 0; i < g_plan.findings[size_t(k)]; ++i)
-        append_finding(k, float(i), 0, g_plan.kind, g_plan.weight,
+        append_finding(pass, k, float(i), 0, g_plan.kind, g_plan.weight,
                        "Fault " + std::to_string(k) + "." + std::to_string(i),
                        "Corrected fault " + std::to_string(k) + "." + std::to_string(i), "why");
 }
@@ -131,9 +130,10 @@ protected:
         m.scan_running = true;
         m.scan_finished = false;
         g_findings.finding_count = 0;
+        const PagePass scanning = current_page_pass();
         int i = 0;
         for (const Seed& s : seeds) {
-            ASSERT_TRUE(append_finding(s.page, float(i), 0, s.kind, s.weight, "Fault " + std::to_string(i),
+            ASSERT_TRUE(append_finding(scanning, s.page, float(i), 0, s.kind, s.weight, "Fault " + std::to_string(i),
                                        "Corrected fault " + std::to_string(i), "why"));
             ++i;
         }

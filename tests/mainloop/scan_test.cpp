@@ -168,10 +168,12 @@ TEST_F(Scan, FaultLine) {
 // scan is due for checks, pages 1..15, and never beyond the 2001 entries.
 TEST_F(Scan, AppendHelperGuardsTheTable) {
     MainState& m = g_main;
-    EXPECT_FALSE(append_finding(1, 0, 0, Weight::Safety, 1, "a", "b", "c"));  // no scan
+    // What the pass gives the pages: checks are due only while a scan runs.
+    EXPECT_FALSE(append_finding(current_page_pass(), 1, 0, 0, Weight::Safety, 1, "a", "b", "c"));  // no scan
     m.scan_running = true;
+    const PagePass pass = current_page_pass();
     g_findings.findings[0].status = FindingMasked;  // left over in a slot: overwritten
-    EXPECT_TRUE(append_finding(4, 7, 9, Weight::Performance, 0.5f, "f", "t", "d", 42));
+    EXPECT_TRUE(append_finding(pass, 4, 7, 9, Weight::Performance, 0.5f, "f", "t", "d", 42));
     EXPECT_EQ(g_findings.findings[0].page, 4);
     EXPECT_EQ(g_findings.findings[0].item, 7);
     EXPECT_EQ(g_findings.findings[0].second_index, 9);
@@ -179,17 +181,18 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
     EXPECT_EQ(safety_weight(g_findings.findings[0]), 0);
     EXPECT_EQ(performance_weight(g_findings.findings[0]), 0.5f);
     EXPECT_EQ(g_findings.findings[0].proposed_value, 42);
-    EXPECT_EQ(g_findings.findings[0].fault_text + g_findings.findings[0].tweak_text + g_findings.findings[0].detail_text, "ftd");
-    EXPECT_FALSE(append_finding(16, 0, 0, Weight::Safety, 1, "", "", ""));
-    EXPECT_FALSE(append_finding(0, 0, 0, Weight::Safety, 1, "", "", ""));
-    EXPECT_FALSE(append_finding(3, 0, 0, Weight::Safety, 0, "", "", ""));
+    const Finding& f = g_findings.findings[0];
+    EXPECT_EQ(f.fault_text + f.tweak_text + f.detail_text, "ftd");
+    EXPECT_FALSE(append_finding(pass, 16, 0, 0, Weight::Safety, 1, "", "", ""));
+    EXPECT_FALSE(append_finding(pass, 0, 0, 0, Weight::Safety, 1, "", "", ""));
+    EXPECT_FALSE(append_finding(pass, 3, 0, 0, Weight::Safety, 0, "", "", ""));
     EXPECT_EQ(g_findings.finding_count, 1);
     int appended = 1;
-    for (int i = 0; i < 2100; ++i) appended += append_finding(3, 0, 0, Weight::Safety, 1, "", "", "") ? 1 : 0;
+    for (int i = 0; i < 2100; ++i) appended += append_finding(pass, 3, 0, 0, Weight::Safety, 1, "", "", "") ? 1 : 0;
     EXPECT_EQ(appended, 2001);
     EXPECT_EQ(g_findings.finding_count, 2001);
     m.scan_finished = true;
-    EXPECT_FALSE(append_finding(3, 0, 0, Weight::Safety, 1, "", "", ""));
+    EXPECT_FALSE(append_finding(current_page_pass(), 3, 0, 0, Weight::Safety, 1, "", "", ""));
 }
 
 TEST_F(Scan, PageTableDefaults) {
@@ -212,7 +215,8 @@ TEST_F(Scan, PageTableDefaults) {
     EXPECT_EQ(page_name(17), "");
     EXPECT_EQ(report_page_name(15), "PFC internal data integrity");
     EXPECT_EQ(report_page_name(16), "");
-    run_page_routine(-1);  // nothing
+    PagePass pass;
+    run_page_routine(-1, pass);  // nothing
 }
 
 // The page and findings strips, the page header.
@@ -228,7 +232,8 @@ TEST_F(Scan, HeaderAndStrips) {
 
     MainState& m = g_main;
     m.scan_running = true;
-    for (int i = 0; i < 200; ++i) append_finding(1 + i % 15, 0, 0, Weight::Safety, 1, "", "", "");
+    const PagePass scanning = current_page_pass();
+    for (int i = 0; i < 200; ++i) append_finding(scanning, 1 + i % 15, 0, 0, Weight::Safety, 1, "", "", "");
     m.scan_running = false;
     m.scan_finished = true;
     g_findings.finding_total = 200;

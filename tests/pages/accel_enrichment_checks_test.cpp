@@ -189,7 +189,7 @@ TEST_F(AccelEnrichmentChecks, TpsDotTargetsFollowTheAirFlow) {
         m.scan_running = true;
         m.scan_finished = false;
         g_findings.finding_count = 0;
-        check_tps_dot_table();
+        check_tps_dot_table(current_page_pass());
         ASSERT_EQ(g_findings.finding_count, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             EXPECT_EQ(g_findings.findings[i].second_index, float(c.findings[i].item));

@@ -14,6 +14,12 @@
 namespace idletest {
 namespace {
 
+// Runs a page routine with the pass the main loop would give it.
+void show_page(PageRoutine routine) {
+    PagePass pass = current_page_pass();
+    routine(pass);
+}
+
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 using igntest::press_on_finding;
 
@@ -49,7 +55,7 @@ TEST_F(ScalingPage, AxisValuesUnitsAndScales) {
     EXPECT_NEAR(u.mmhg, 735.56, 1e-9);
     EXPECT_NEAR(gauge_units(0).kgcm2, -1.03323, 1e-9);
 
-    show_map_scaling_page();
+    show_page(show_map_scaling_page);
     // P20: 20000 kg/m2 is 0.97 kg/cm2, 13.75 psi, 94.8 kPa and 711 mmHg above sea level.
     const std::string row = plat::screen_row(g_ui.grid_row_origin + 2 + 2 * 19);
     EXPECT_EQ(row.substr(3, 70),
@@ -61,7 +67,7 @@ TEST_F(ScalingPage, AxisValuesUnitsAndScales) {
 
 TEST_F(ScalingPage, OverBoostLoadsWithTheUnitsOwnLimiterOnly) {
     // Twins on stage 0: the fuel cut follows target 1 (0.70): 19832.3 kg/m2.
-    show_map_scaling_page();
+    show_page(show_map_scaling_page);
     EXPECT_EQ(pim_colour(18), g_ui.colour_blue);
     EXPECT_EQ(pim_colour(19), g_ui.colour_yellow);
     EXPECT_TRUE(plat::screen_contains("Overboost region"));
@@ -69,14 +75,14 @@ TEST_F(ScalingPage, OverBoostLoadsWithTheUnitsOwnLimiterOnly) {
 
     g_config.car_config.boost_limiter = true;
     plat::cls(0);
-    show_map_scaling_page();
+    show_page(show_map_scaling_page);
     EXPECT_EQ(pim_colour(19), g_ui.colour_blue);
     EXPECT_FALSE(plat::screen_contains("Overboost region"));
 
     // An all-zero axis draws on a scale of 1000.
     g_datafile.rpm_axis = {};
     plat::cls(0);
-    show_map_scaling_page();
+    show_page(show_map_scaling_page);
     EXPECT_EQ(g_pages.scaling_graph_rpm_max, 1000);
     EXPECT_TRUE(plat::screen_contains("Max mappable RPM: 0 "));
 }
@@ -157,10 +163,10 @@ TEST_F(IdleSpecialValues, BoostCutFlagIsRecomputedOnEveryRun) {
 TEST_F(IdleSpecialValues, BoostSensorCeilingAndCutFollowEveryRun) {
     DataFileState& d = g_datafile;
     EXPECT_FLOAT_EQ(d.boost_sensor_offset, 1.6f);
-    show_idle_cranking_page();
+    show_page(show_idle_cranking_page);
     EXPECT_FLOAT_EQ(g_pages.boost_cut_kgcm2, 1.0f);  // 20500 kg/m2 mappable
     d.boost_sensor_offset_word[0] = 8000;             // 0.80 kg/cm2 less
-    show_idle_cranking_page();
+    show_page(show_idle_cranking_page);
     EXPECT_FLOAT_EQ(d.boost_sensor_offset, 0.8f);
     EXPECT_FLOAT_EQ(g_pages.boost_cut_kgcm2, 0.8f);
     EXPECT_TRUE(g_pages.boost_cut_missing);           // targets of 0.70 and 0.75 pass 0.80 - 0.25
@@ -194,14 +200,14 @@ TEST(SpecialFunctionsPage, AlarmShownThenHeldAndSwitchWords) {
     set_switch(f, 2, false);
     ASSERT_TRUE(igntest::load_ignition_file(f.text()));
     g_main.current_page = 7;
-    show_special_functions_page();
+    show_page(show_special_functions_page);
     const int c = g_ui.grid_column_origin;
     EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 14).substr(size_t(c + 62), 5), " 120 ");
     EXPECT_EQ(g_datafile.inj_duty_alarm_pct, 100);
     EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 1).substr(size_t(c + 22), 4), "ON  ");
     EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 2).substr(size_t(c + 22), 4), "OFF ");
     plat::cls(0);
-    show_special_functions_page();
+    show_page(show_special_functions_page);
     EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 14).substr(size_t(c + 62), 5), " 100 ");
 }
 

@@ -10,6 +10,7 @@
 
 #include "../datafile/datafile_fixture.h"
 #include "datafile/sample_file.h"
+#include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/igl_map_page.h"
@@ -124,11 +125,13 @@ inline void scan_pages(bool page1 = true, bool page2 = true) {
     m.key_pressed = {};
     if (page1) {
         m.current_page = 1;
-        show_igl_map_page();
+        PagePass pass = current_page_pass();
+        show_igl_map_page(pass);
     }
     if (page2) {
         m.current_page = 2;
-        show_igt_map_page();
+        PagePass pass = current_page_pass();
+        show_igt_map_page(pass);
     }
     m.scan_running = false;
     m.scan_finished = true;
@@ -143,7 +146,7 @@ inline void press_on_finding(int i, char key) {
     m.current_page = int(g_findings.findings[size_t(i)].page);
     m.key_pressed = plat::Key::ch(uint8_t(key));
     m.tweak_allowed = true;
-    run_page_routine(m.current_page);
+    run_current_page();
 }
 
 }  // namespace igntest

@@ -10,6 +10,8 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "ignition_fixture.h"
+#include "mainloop/file_writes.h"
+#include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/pages_state.h"
@@ -90,7 +92,7 @@ TEST_F(IgnitionPages, EveryViewDrawsItsTitles) {
         g_views.map_view_mode = v.mode;
         g_views.igt_split_view = v.split;
         g_main.current_page = v.page;
-        run_page_routine(v.page);
+        run_current_page();
         const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_NE(top.find(v.title), std::string::npos) << top;
         if (*v.word) {
@@ -130,7 +132,7 @@ TEST_F(IgnitionExport, TweakAllExportAndReadBack) {
     const MapGrid igl = g_datafile.igl_map, igt = g_datafile.igt_map;
 
     std::string message;
-    ASSERT_TRUE(export_data_file(0, 0, message)) << message;
+    ASSERT_TRUE(export_tuned_file(0, 0, message)) << message;
     const std::string name = g_datafile.data_file_name;
     EXPECT_EQ(message, "Your tuned file has been saved as: " + name);
     ASSERT_TRUE(load_ignition_file(slurp(dir / "DATFILES" / name), name));

@@ -4,6 +4,7 @@
 #pragma once
 #include <initializer_list>
 
+#include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/page_table.h"
@@ -17,10 +18,19 @@ inline void scan_pages_of(std::initializer_list<int> pages) {
     m.key_pressed = {};
     for (int page : pages) {
         m.current_page = page;
-        run_page_routine(page);
+        PagePass pass = current_page_pass();
+        run_page_routine(page, pass);
     }
     m.scan_running = false;
     m.scan_finished = true;
     close_findings();
     m.tweak_view = true;
+}
+
+// Runs the routine of `page` once with the pass the main loop would give it;
+// the key is left as the routine leaves it.
+inline void run_page(int page) {
+    PagePass pass = current_page_pass();
+    run_page_routine(page, pass);
+    g_main.key_pressed = pass.key;
 }

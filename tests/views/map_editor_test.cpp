@@ -162,7 +162,7 @@ TEST_F(MapEditor, AltEAndSpace) {
     EXPECT_EQ(g_views.map_cursor_n, 3);
     // In autotune mode Alt-E and Space stay with the main dispatch.
     g_views.map_editor_on = true;
-    g_autotune.autotune_active = true;
+    pass.autotune.active = true;
     EXPECT_EQ(press(kAltE), kAltE);
     EXPECT_EQ(press(kSpace), kSpace);
     EXPECT_TRUE(g_views.map_editor_on);
@@ -194,17 +194,17 @@ TEST_F(MapEditor, GatesOfThePass) {
     pass.scan_running = true;
     press(kPlus);
     pass.scan_running = false;
-    g_main.tweak_view = true;
+    pass.tweak_view = true;
     press(kPlus);
-    g_main.tweak_view = false;
-    g_config.config_editing = true;
+    pass.tweak_view = false;
+    pass.config_editing = true;
     press(kPlus);
-    g_config.config_editing = false;
+    pass.config_editing = false;
     // Autotune mode waiting for its run: no edits.
-    g_autotune.autotune_active = true;
+    pass.autotune.active = true;
     press(kPlus);
     EXPECT_EQ(igl(), before);
-    g_autotune.map_autotuned = true;
+    pass.autotune.tuned = true;
     press(kPlus);
     EXPECT_EQ(igl(), before + 1);
 }
@@ -241,14 +241,16 @@ TEST_F(MapEditor, DelRestoresFromTheLoadedCopiesWithoutPending) {
 
 TEST_F(MapEditor, InsRetunesFromTheAutotunedMapAfterTheRun) {
     pass.current_page = 4;
-    g_autotune.autotuned_base_map[3][4] = 9.5f;
+    WorkGrid tuned{};
+    tuned[3][4] = 9.5f;
+    pass.autotune.tuned_base_map = &tuned;
     corr() = 0.8f;
     press(kIns);
     EXPECT_NE(base(), 9.5f) << "outside autotune mode Ins does nothing";
-    g_autotune.autotune_active = true;
+    pass.autotune.active = true;
     press(kIns);
     EXPECT_NE(base(), 9.5f) << "not before the autotune has run";
-    g_autotune.map_autotuned = true;
+    pass.autotune.tuned = true;
     press(kIns);
     EXPECT_EQ(base(), 9.5f);
     EXPECT_EQ(corr(), g_datafile.injector_correction_map_loaded(3, 4));
