@@ -7,7 +7,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
-#include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/page_drawing.h"
 #include "pages/page_table.h"
@@ -246,7 +245,7 @@ void check_cranking(const PagePass& pass) {
 
 void print_status(bool enabled) { plat::print(enabled ? "Enabled" : "Disabled"); }
 
-void draw_limiters() {
+void draw_limiters(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
@@ -279,7 +278,7 @@ void draw_limiters() {
     locate_r(0, 22);
     print_status(rev_enabled);
     locate_r(0, 33);
-    print_item(kPage, ItemRevLimit, plat::number_text(d.rev_limit_rpm) + " ", white);
+    print_item(pass, kPage, ItemRevLimit, plat::number_text(d.rev_limit_rpm) + " ", white);
     lamp(0, on_off(rev_enabled));
 
     if (c.boost_limiter) {
@@ -288,14 +287,14 @@ void draw_limiters() {
         text_r(1, 34, "External");
     } else {
         locate_r(1, 22);
-        print_item(kPage, ItemBoostCut, g.boost_cut_missing ? "Disabled" : "Enabled", white);
+        print_item(pass, kPage, ItemBoostCut, g.boost_cut_missing ? "Disabled" : "Enabled", white);
         text_r(1, 33, plat::format_picture(" #####", double(g.map_limiter_kgcm2) * 10000 + 10332.3));
         lamp(1, on_off(!g.boost_cut_missing));
     }
 
     const bool rev_soft = !g.soft_cut_rev_missing || g.soft_cut_rev_requested;
     locate_r(2, 22);
-    print_item(kPage, ItemSoftCutRev, rev_soft ? "Enabled" : "Disabled", white);
+    print_item(pass, kPage, ItemSoftCutRev, rev_soft ? "Enabled" : "Disabled", white);
     if (rev_soft) {
         text_r(2, 33, plat::number_text(d.rpm_axis[18]) + " " + kGlyphArrow + plat::number_text(d.rpm_axis[19]) + " ");
     }
@@ -303,7 +302,7 @@ void draw_limiters() {
 
     const bool map_soft = !g.soft_cut_map_missing || g.soft_cut_map_requested;
     locate_r(3, 22);
-    print_item(kPage, ItemSoftCutMap, map_soft ? "Enabled" : "Disabled", white);
+    print_item(pass, kPage, ItemSoftCutMap, map_soft ? "Enabled" : "Disabled", white);
     if (map_soft) {
         const int first = std::clamp(g.soft_cut_map_first_row, 1, 19);
         text_r(3, 33, plat::format_picture(" #####", d.pim_axis[size_t(first - 1)]) + kGlyphArrow +
@@ -313,9 +312,9 @@ void draw_limiters() {
 
     for (int load = 0; load < 3; ++load) {
         locate_r(5 + load, 33);
-        print_item(kPage, ItemIdleNoLoad + load, plat::number_text(idle_rpm(d, load)) + " ", s.colour_key_green);
+        print_item(pass, kPage, ItemIdleNoLoad + load, plat::number_text(idle_rpm(d, load)) + " ", s.colour_key_green);
         locate_r(9 + load, 33);
-        print_item(kPage, ItemRecoveryNoLoad + load, plat::number_text(recovery_rpm(d, load)) + " ", s.colour_blue);
+        print_item(pass, kPage, ItemRecoveryNoLoad + load, plat::number_text(recovery_rpm(d, load)) + " ", s.colour_blue);
     }
     plat::color(white);
 
@@ -386,7 +385,7 @@ void draw_dashpot_graphs() {
     }
 }
 
-void draw_cranking() {
+void draw_cranking(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
@@ -404,7 +403,7 @@ void draw_cranking() {
         locate_r(r, 14);
         print_in(plat::format_picture("(+###)", temp * 1.8 + 32), s.colour_grey_150);
         locate_r(r, 32);
-        print_item(kPage, ItemCrankingRow0 + x, plat::format_picture("###.#", d.cranking_pw_ms[size_t(x)]),
+        print_item(pass, kPage, ItemCrankingRow0 + x, plat::format_picture("###.#", d.cranking_pw_ms[size_t(x)]),
                    s.colour_white);
     }
 
@@ -432,7 +431,7 @@ void draw_cranking() {
     draw_chart_curve(470, 906, px, py, 6, s.colour_key_green);
     for (int i = 0; i < 6; ++i) draw_chart_point(px[i], py[i], 2, s.colour_lime, s.colour_black);
     for (int i = 0; i < 6; ++i)
-        if (item_marked(kPage, ItemCrankingRow0 + 5 - i)) draw_finding_marker(px[i], py[i]);
+        if (item_marked(pass, kPage, ItemCrankingRow0 + 5 - i)) draw_finding_marker(px[i], py[i]);
     plat::font_select(14);
 }
 
@@ -567,10 +566,10 @@ void check_idle_cranking_page(const PagePass& pass) {
     check_cranking(pass);
 }
 
-void draw_idle_cranking_page() {
-    draw_limiters();
+void draw_idle_cranking_page(const PagePass& pass) {
+    draw_limiters(pass);
     draw_dashpot_graphs();
-    draw_cranking();
+    draw_cranking(pass);
     if (g_config.car_config.boost_limiter) draw_external_limiter_warning();
     plat::color(g_ui.colour_white);
 }
@@ -579,6 +578,6 @@ void show_idle_cranking_page(PagePass& pass) {
     update_boost_cut();
     idle_cranking_tweak_keys(pass);
     derive_idle_cranking_values();
-    draw_idle_cranking_page();
+    draw_idle_cranking_page(pass);
     check_idle_cranking_page(pass);
 }

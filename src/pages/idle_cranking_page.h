@@ -27,7 +27,7 @@ void derive_idle_cranking_values();
 bool idle_cranking_tweak_keys(PagePass& pass);
 // The checks (while a scan is due for findings), in the page's order.
 void check_idle_cranking_page(const PagePass& pass);
-void draw_idle_cranking_page();
+void draw_idle_cranking_page(const PagePass& pass);
 
 // The page routine: boost cut, tweak or undo, derived values, drawing, checks.
 void show_idle_cranking_page(PagePass& pass);

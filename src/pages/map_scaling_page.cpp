@@ -5,7 +5,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "pages/page_drawing.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -34,13 +33,13 @@ void text_t(double r, double c, const std::string& text) {
     plat::print(text);
 }
 
-bool item_marked(int page, int item) {
-    if (marked_finding(page) < 0) return false;
-    return plat::round_even(finding_under_cursor()->item) == item;
+bool item_marked(const PagePass& pass, int page, int item) {
+    const Finding* f = finding_under_cursor();
+    return pass.tweak_allowed && f != nullptr && f->page == page && plat::round_even(f->item) == item;
 }
 
-void print_item(int page, int item, const std::string& text, plat::Color colour) {
-    if (!item_marked(page, item)) {
+void print_item(const PagePass& pass, int page, int item, const std::string& text, plat::Color colour) {
+    if (!item_marked(pass, page, item)) {
         print_in(text, colour);
         return;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pages/page_panels.h"
+#include "pages/page_table.h"
 #include "platform/canvas.h"
 
 // Code page 437 glyphs the pages print.
@@ -27,11 +28,11 @@ void text_r(double r, double c, const std::string& text);
 void text_t(double r, double c, const std::string& text);
 
 // The findings view is on and the finding under the cursor is `item` of `page`.
-bool item_marked(int page, int item);
+bool item_marked(const PagePass& pass, int page, int item);
 // Prints at the cursor: white on the finding's status colour with filled cells
-// when item_marked(page, item), else in `colour`; afterwards the foreground is
-// `colour` and printing keeps the background again.
-void print_item(int page, int item, const std::string& text, plat::Color colour);
+// when item_marked(pass, page, item), else in `colour`; afterwards the
+// foreground is `colour` and printing keeps the background again.
+void print_item(const PagePass& pass, int page, int item, const std::string& text, plat::Color colour);
 // Prints text at the cursor in a colour (the colour stays selected).
 void print_in(const std::string& text, plat::Color colour);
 // The lamp glyph in a colour.

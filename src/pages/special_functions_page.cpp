@@ -7,7 +7,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
-#include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/page_drawing.h"
@@ -275,14 +274,14 @@ void check_alarm(const PagePass& pass) {
 
 // ---- Drawing ---------------------------------------------------------------
 
-void print_switch(int item, bool on) {
+void print_switch(const PagePass& pass, int item, bool on) {
     const UiState& s = g_ui;
-    print_item(kPage, item, on ? "ON  " : "OFF ", s.colour_white);
+    print_item(pass, kPage, item, on ? "ON  " : "OFF ", s.colour_white);
     print_lamp(on ? s.colour_green : s.colour_grey_80);
     plat::color(s.colour_white);
 }
 
-void draw_functions_panel() {
+void draw_functions_panel(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 94, 260, 244);
@@ -291,7 +290,7 @@ void draw_functions_panel() {
     for (int i = 0; i < 5; ++i) {
         text_r(i, 0, special_function_name(i));
         locate_r(i, 23);
-        print_switch(ItemSwitch + i, d.special_function_on[size_t(i)]);
+        print_switch(pass, ItemSwitch + i, d.special_function_on[size_t(i)]);
     }
     struct Connector {
         double x, y;
@@ -306,7 +305,7 @@ void draw_functions_panel() {
     }
 }
 
-void draw_launch_panel() {
+void draw_launch_panel(const PagePass& pass) {
     const UiState& s = g_ui;
     draw_page_panel(15, 290, 320, 399);
     plat::box(15, 373, 320, 399, s.colour_panel, true);
@@ -315,13 +314,13 @@ void draw_launch_panel() {
     text_t(14, 4, "Two step PFC launch control");
     text_r(14, 6, "Launch control");
     locate_r(14, 23);
-    print_switch(ItemLaunch, g_config.car_config.two_step_launch);
+    print_switch(pass, ItemLaunch, g_config.car_config.two_step_launch);
     locate_r(16, 2);
     print_in("Use only for drag racing setups!", s.colour_yellow);
     plat::color(s.colour_white);
 }
 
-void draw_boost_panel() {
+void draw_boost_panel(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     PagesState& g = g_pages;
@@ -359,32 +358,32 @@ void draw_boost_panel() {
         text_r(2 + x, 101, plat::format_picture("#.##", target + 0.25));
         const int item = ItemTarget + x;
         locate_r(2 + x, 58);
-        print_item(kPage, item, plat::format_picture("#.##", target), colour);
+        print_item(pass, kPage, item, plat::format_picture("#.##", target), colour);
         locate_r(2 + x, 65);
-        print_item(kPage, item, plat::format_picture("##", double(plat::round_even(target * 10000 * 0.00142233))),
+        print_item(pass, kPage, item, plat::format_picture("##", double(plat::round_even(target * 10000 * 0.00142233))),
                    colour);
         locate_r(2 + x, 70);
-        print_item(kPage, item, plat::format_picture("#####", target * 10000 + 10332.3), colour);
+        print_item(pass, kPage, item, plat::format_picture("#####", target * 10000 + 10332.3), colour);
     }
     for (int x = 0; x < 4; ++x) {
         const double duty = d.actuator_duty_pct[size_t(x)];
         const plat::Color colour = row_colour(x);
         locate_r(2 + x, 83);
-        print_item(kPage, ItemDuty + x, plat::format_picture("##", duty), colour);
+        print_item(pass, kPage, ItemDuty + x, plat::format_picture("##", duty), colour);
         if (sequential) {
             locate_r(2 + x, 86);
-            print_item(kPage, ItemDuty + x,
+            print_item(pass, kPage, ItemDuty + x,
                        std::string(x % 2 == 0 ? "PC:" : "WG:") + plat::format_picture("###", std::floor(duty * 2.5)),
                        colour);
         }
     }
     const double y = double(selection) * 14;
-    const plat::Color frame = item_marked(kPage, ItemSelection) ? marked_colour() : s.colour_highlight;
+    const plat::Color frame = item_marked(pass, kPage, ItemSelection) ? marked_colour() : s.colour_highlight;
     plat::box(420, y + 180, 875, y + (sequential ? 208 : 194), frame);
     plat::color(s.colour_white);
 }
 
-void draw_transition_panel() {
+void draw_transition_panel(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(895, 94, 1185, 244);
@@ -409,12 +408,12 @@ void draw_transition_panel() {
         const double r = 2 + (2 - x);
         const double tps = d.twin_tps_v[size_t(x)];
         locate_r(r, 111);
-        print_item(kPage, ItemTps + x, plat::format_picture("#.###", tps), s.colour_white);
+        print_item(pass, kPage, ItemTps + x, plat::format_picture("#.###", tps), s.colour_white);
         text_r(r, 120, plat::format_picture("##", tps / 5 * 100));
         locate_r(r, 127);
-        print_item(kPage, ItemTwinOff + x, plat::number_text(d.twin_off_rpm[size_t(x)]) + " ", s.colour_white);
+        print_item(pass, kPage, ItemTwinOff + x, plat::number_text(d.twin_off_rpm[size_t(x)]) + " ", s.colour_white);
         locate_r(r, 136);
-        print_item(kPage, ItemTwinOn + x, plat::number_text(d.twin_on_rpm[size_t(x)]) + " ", s.colour_white);
+        print_item(pass, kPage, ItemTwinOn + x, plat::number_text(d.twin_on_rpm[size_t(x)]) + " ", s.colour_white);
     }
 }
 
@@ -440,14 +439,14 @@ struct LampPanel {
     float blink_byte;      // the blink period in units of 20 ms
 };
 
-void draw_lamp_panel(const LampPanel& p) {
+void draw_lamp_panel(const PagePass& pass, const LampPanel& p) {
     const UiState& s = g_ui;
     draw_page_panel(415, p.y, 660, p.y + 110);
     plat::color(s.colour_white);
     text_t(p.row - 3, 51, p.title);
     text_r(p.row, 50, p.label);
     locate_r(p.row, 63);
-    print_item(kPage, p.item, plat::number_text(p.threshold) + " ", s.colour_white);
+    print_item(pass, kPage, p.item, plat::number_text(p.threshold) + " ", s.colour_white);
     if (p.threshold > 100) p.threshold = 100;
     locate_r(p.row, 68);
     print_threshold_lamps(p.threshold, p.on);
@@ -524,27 +523,27 @@ void show_special_functions_page(PagePass& pass) {
     g.boost_mode_label_2 = "Twin";
 
     tweak_keys(pass, {{ItemSwitch, 5}});
-    draw_functions_panel();
+    draw_functions_panel(pass);
     if (checks) check_switches(pass);
 
     tweak_keys(pass, {{ItemLaunch, 1}});
     if (checks) check_launch(pass);
-    draw_launch_panel();
+    draw_launch_panel(pass);
 
     tweak_keys(pass, {{ItemSelection, 1}, {ItemTarget, 4}, {ItemDuty, 4}});
-    draw_boost_panel();
+    draw_boost_panel(pass);
     if (checks) check_boost(pass);
 
     tweak_keys(pass, {{ItemTwinOff, 3}, {ItemTwinOn, 3}, {ItemTps, 3}});
-    draw_transition_panel();
+    draw_transition_panel(pass);
     if (checks && !g_config.car_config.turbo_setup) check_transition(pass);
 
     tweak_keys(pass, {{ItemAlarm, 1}});
     if (checks) check_alarm(pass);
     DataFileState& d = g_datafile;
-    draw_lamp_panel({289, 14, "Injector duty lamp control", "Threshold %", d.inj_duty_alarm_pct, ItemAlarm,
+    draw_lamp_panel(pass, {289, 14, "Injector duty lamp control", "Threshold %", d.inj_duty_alarm_pct, ItemAlarm,
                      d.special_function_on[DutyWarning], d.a8_setting_byte});
-    draw_lamp_panel({444, 25, "Knock warning lamp control", "Threshold", d.knock_warning_level, 0,
+    draw_lamp_panel(pass, {444, 25, "Knock warning lamp control", "Threshold", d.knock_warning_level, 0,
                      d.special_function_on[KnockWarning], d.a9_setting_byte});
     draw_o2_panel();
     plat::color(g_ui.colour_white);
