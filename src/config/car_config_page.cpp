@@ -12,6 +12,7 @@
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/message_box.h"
 #include "ui/screen_helpers.h"
@@ -23,8 +24,6 @@ using plat::Key;
 constexpr Key kEnter = Key::ch(plat::chr::Enter);
 constexpr Key kRight = Key::ext(plat::scan::Right), kLeft = Key::ext(plat::scan::Left),
               kUp = Key::ext(plat::scan::Up), kDown = Key::ext(plat::scan::Down);
-
-const char kDegree = char(248);
 
 constexpr const char* kSetupLabels[16] = {
     "Air flow mods and porting", "Thermostat type",       "ISC (IAC) valve status",
@@ -279,8 +278,8 @@ std::string config_row_value(ConfigTab tab, int row) {
         case 0: return plat::number_text(axis_value(g_datafile.rpm_axis, g.launch_rpm_column)) + " RPM";
         case 1: return (g.launch_igl >= 0 ? " +" : " ") + plat::number_text(g.launch_igl) + deg;
         case 2: return " +" + plat::number_text(g.launch_igt_split) + deg;
-        case 3: return plat::number_text(axis_value(g_datafile.pim_axis, g.launch_pim_row_low)) + " Kg/m" + char(253);
-        case 4: return plat::number_text(axis_value(g_datafile.pim_axis, g.launch_pim_row_high)) + " Kg/m" + char(253);
+        case 3: return plat::number_text(axis_value(g_datafile.pim_axis, g.launch_pim_row_low)) + " Kg/m" + kGlyphSquared;
+        case 4: return plat::number_text(axis_value(g_datafile.pim_axis, g.launch_pim_row_high)) + " Kg/m" + kGlyphSquared;
         case 5: return " +" + plat::number_text(g.launch_fuel_enrichment) + " %";
         default: return plat::number_text(g.launch_hard_cut_rpm) + " RPM";
     }
@@ -400,7 +399,7 @@ void draw_car_config_page() {
     else if (g.config_tab == ConfigTab::Options) put(528, 390, " Session Options ", s.colour_text);
     else put(496, 390, " Two Step launch control ", s.colour_text);
     if (editing && g.config_row == -1)
-        put(488, 390, std::string(1, char(17)) + std::string(25, ' ') + char(16), s.colour_text);
+        put(488, 390, std::string(1, kGlyphLeft) + std::string(25, ' ') + kGlyphRight, s.colour_text);
 
     for (int r = 0; r <= last; ++r) {
         const double y = row_y(r);
@@ -410,12 +409,12 @@ void draw_car_config_page() {
         put(344, y, config_row_label(g.config_tab, r), s.colour_text);
         put(672, y, value, s.colour_text);
         if (edited)
-            put(656, y, std::string(1, char(17)) + std::string(value.size() + 2, ' ') + char(16), s.colour_text);
+            put(656, y, std::string(1, kGlyphLeft) + std::string(value.size() + 2, ' ') + kGlyphRight, s.colour_text);
         if (g.config_tab == ConfigTab::Setup && r == 3 && edited &&
             (g.car_config.ignition_type == 1 || g.car_config.ignition_type == 3))
             put(456, y, "* Not for stock coils *", s.colour_text);
         if (g.config_tab == ConfigTab::Options && !edited)
-            put(704, y, std::string(1, char(254)), value == "Yes" ? s.colour_green : s.colour_grey_80);
+            put(704, y, std::string(1, kLamp), value == "Yes" ? s.colour_green : s.colour_grey_80);
         if (g.config_tab == ConfigTab::Options && r == 9 && edited && g.car_config.two_step_launch)
             put(720, y, "Already set!", s.colour_text);
     }

@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "config/config_state.h"
-#include "datafile/datafile_state.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "update/update_status.h"

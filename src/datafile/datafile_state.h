@@ -1,7 +1,8 @@
 // State of the PFC data file: the loaded image, the reader's verdict, the decoded
-// maps, axes and settings with their `_loaded` copies, and the requests the writer
-// folds in before it encodes the file again.
+// maps, axes and settings with their `_loaded` copies, and the writer's work
+// values of the last write.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -18,6 +19,8 @@ struct MapGrid {
 // degrees) and of a base pulse (a word x 4 / 1000: up to 262.14 ms).
 inline constexpr double kAdvanceLow = -25, kAdvanceHigh = 230;
 inline constexpr double kBasePulseHigh = 262.14;
+// An advance raised to the least the file can hold when it is below.
+inline float at_least_file_advance(double v) { return float(std::max(v, kAdvanceLow)); }
 
 // A 20 x 20 work table of the datalog and autotune with the index ranges
 // 0..20 x 0..20 (cells 0..19 used), indexed [N][P].

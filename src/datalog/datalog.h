@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "config/config_state.h"
 #include "datafile/datafile_state.h"
 
 // ---- Limits of the format ---------------------------------------------------
@@ -117,7 +116,8 @@ struct DatalogSetup {
     MapGrid base_fuel_map, injector_correction_map;                // working maps: duty estimate
     MapGrid base_fuel_map_loaded, injector_correction_map_loaded;  // measured fuel map
 };
-DatalogSetup datalog_setup(const DataFileState& file, const CarConfig& car);
+// The setup from the data file and the two car configuration flags it needs.
+DatalogSetup datalog_setup(const DataFileState& file, bool isc_valve_enabled, bool fuel_temp_sensor_enabled);
 
 // ---- Knock filter and whole-log checks --------------------------------------
 

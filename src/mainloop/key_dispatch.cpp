@@ -1,6 +1,8 @@
 // The keys of the main loop, tested one after another in a fixed order within
 // one pass; a handler that consumes its key empties key_pressed, and a few
 // put another key there for the tests after them.
+#include "mainloop/key_dispatch.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -13,6 +15,8 @@
 #include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "mainloop/scan.h"
+#include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -11,7 +11,10 @@
 #include "datafile/datafile_state.h"
 #include "datafile/save_as.h"
 #include "datalog/datalog_state.h"
+#include "mainloop/key_dispatch.h"
 #include "mainloop/main_state.h"
+#include "mainloop/ratings_report.h"
+#include "mainloop/scan.h"
 #include "pages/findings.h"
 #include "pages/page_table.h"
 #include "platform/canvas.h"
@@ -20,6 +23,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/message_box.h"
 #include "ui/screen_helpers.h"
@@ -30,15 +34,9 @@
 
 namespace {
 
-// Smallest integer not below x, where x is meant to be a multiple of a tenth
-// computed in single precision: 0.8 stored as 0.800000012 still gives 8 tenths.
-double ceil_clean(double x) {
-    const double r = std::nearbyint(x);
-    return std::fabs(x - r) < 1e-4 ? r : std::ceil(x);
-}
-
-const std::string kGlyphLeft(1, char(17)), kGlyphRight(1, char(16)), kGlyphUp(1, char(30)),
-    kGlyphDown(1, char(31)), kGlyphPlusMinus(1, char(241)), kSquare(1, char(254));
+// The glyphs of the key hints.
+const std::string kLeftKey(1, kGlyphLeft), kRightKey(1, kGlyphRight), kUpKey(1, kGlyphUp),
+    kDownKey(1, kGlyphDown), kPlusMinusKey(1, kGlyphPlusMinus);
 
 void draw_page_header() {
     const MainState& m = g_main;
@@ -166,8 +164,8 @@ void compute_derived_values() {
     m.secondary_unstable_pw_ms = float(0.7 + (secondary > 800 ? (secondary - 850) / 6000 : 0));
     const double a = (duty / 10 + 8) * 10 / 100 * 60000 / 8000;
     m.transition_stability =
-        float(ceil_clean(primary * a / (secondary + (primary + 0.1))) * 0.1 -
-              ceil_clean(double(m.secondary_unstable_pw_ms) * 10) * 0.1);
+        float(plat::ceil_clean(primary * a / (secondary + (primary + 0.1))) * 0.1 -
+              plat::ceil_clean(double(m.secondary_unstable_pw_ms) * 10) * 0.1);
 }
 
 void wait_for_event() {
@@ -308,9 +306,9 @@ void redraw_main_screen() {
 }
 
 void draw_tweak_key_help() {
-    print_key_hint_at(2, 41, kGlyphLeft + " " + kGlyphRight, "] Prev/Next");
+    print_key_hint_at(2, 41, kLeftKey + " " + kRightKey, "] Prev/Next");
     print_key_hint_at(2, 58, "Tab", "] View/Tweak");
-    print_key_hint_at(2, 76, kGlyphUp, "] Report  ");
+    print_key_hint_at(2, 76, kUpKey, "] Report  ");
     print_key_hint("M", "] Mask");
     print_key_hint_at(2, 98, "T", "] Tweak");
     print_key_hint_at(2, 109, "U", "] Undo");
@@ -335,9 +333,9 @@ void draw_fault_line() {
     const int n = int(std::clamp(std::floor(weight), 1.0, 5.0));
     plat::locate(4, 80);
     plat::color(s.colour_text);
-    plat::print(std::string(size_t(n), char(254)));
+    plat::print(std::string(size_t(n), kLamp));
     plat::color(s.colour_panel_light);
-    plat::print(std::string(size_t(5 - n), char(254)));
+    plat::print(std::string(size_t(5 - n), kLamp));
     plat::color(s.colour_white);
     plat::locate(4, 88);
     plat::print("Detail: " + f->fault_text.substr(0, 50));
@@ -346,8 +344,8 @@ void draw_fault_line() {
 }
 
 void draw_configuration_key_help() {
-    print_key_hint_at(2, 41, kGlyphUp + " " + kGlyphDown, "] Select parameter");
-    print_key_hint_at(2, 71, kGlyphLeft + " " + kGlyphRight, "] Change value");
+    print_key_hint_at(2, 41, kUpKey + " " + kDownKey, "] Select parameter");
+    print_key_hint_at(2, 71, kLeftKey + " " + kRightKey, "] Change value");
     print_key_hint_at(2, 101, "Enter", "] Accept Config & Proceed");
     if (g_config.config_tab == ConfigTab::Setup) {
         print_key_hint_at(4, 41, "S", "] Save as My Config");
@@ -362,16 +360,16 @@ void draw_general_key_help() {
     const bool editor = g_views.map_editor_on;
     const bool edits = g_views.map_edits_pending;
     const bool autotune = g_autotune.autotune_active;
-    print_key_hint_at(2, 41, kGlyphLeft, editor ? "] Navigate Left" : "] Prev. Settings");
-    print_key_hint_at(2, 61, kGlyphRight, editor ? "] Navigate Right" : "] Next Settings");
+    print_key_hint_at(2, 41, kLeftKey, editor ? "] Navigate Left" : "] Prev. Settings");
+    print_key_hint_at(2, 61, kRightKey, editor ? "] Navigate Right" : "] Next Settings");
     print_key_hint_at(2, 81, "Q", "] Quit & Reload");
     print_key_hint_at(2, 101, "Esc", "] Quit & Exit");
     if (m.logfile_written) print_key_hint_at(2, 121, "G", "] Open Logfile");
     if (editor) {
-        print_key_hint_at(4, 41, kGlyphUp, "] Navigate Up");
-        print_key_hint_at(4, 61, kGlyphDown, "] Navigate Down");
+        print_key_hint_at(4, 41, kUpKey, "] Navigate Up");
+        print_key_hint_at(4, 61, kDownKey, "] Navigate Down");
         if (!m.scan_finished && !(autotune && !g_autotune.map_autotuned))
-            print_key_hint_at(4, 81, kGlyphPlusMinus, "] Change value");
+            print_key_hint_at(4, 81, kPlusMinusKey, "] Change value");
     }
     const int tab_col = !editor ? 41 : (m.scan_finished ? 81 : 101);
     if (edits)
@@ -389,6 +387,6 @@ void draw_general_key_help() {
         print_key_hint_at(4, 81, ">", "] Copy File");
     if (!editor && !m.tweak_view && !g_config.config_editing)
         print_key_hint_at(4, edits || m.unsaved_tweaks ? 81 : 101, "?", "] Target Map Gen");
-    if (m.scan_finished && !editor) print_key_hint_at(4, 61, kGlyphUp, "] View Report");
+    if (m.scan_finished && !editor) print_key_hint_at(4, 61, kUpKey, "] View Report");
 }
 

@@ -1,6 +1,7 @@
 // The loop the program lives in once a data file is loaded, and the pieces of
-// one pass: derived values, the wait, the scan step, the key dispatch, the
-// redraw, the message box and the analysis report.
+// one pass: derived values, the wait, the scan step (mainloop/scan.h), the key
+// dispatch (mainloop/key_dispatch.h), the redraw, the message box and the
+// analysis report (mainloop/ratings_report.h).
 #pragma once
 #include "mainloop/main_state.h"
 #include "pages/page_table.h"
@@ -41,38 +42,6 @@ void draw_fault_line();
 void draw_tweak_key_help();
 void draw_configuration_key_help();
 void draw_general_key_help();
-
-// Key dispatch of one pass.
-void dispatch_key();
-
-// The scan: start, step (with its 0.2 s wait) and end, banner, congratulations.
-void start_scan();
-void step_scan();
-void draw_scan_banner();
-void show_congratulations();
-// Squares of the progress line: 16 with notes, else 15.
-int scan_page_count();
-// Last page of a scan: 16 with notes, else 15.
-int last_scan_page();
-
-// Ratings and report.
-void compute_ratings();
-void count_resolved_findings();
-const char* safety_rating_word(float rating);
-const char* performance_rating_word(float rating);
-// Row 12 of the report.
-std::string report_summary_text();
-// The report without its dials: panels, rows, notes, summary and captions.
-void draw_report_page();
-// The whole modal report: page, dials, words, key wait.
-void show_analysis_report();
-
-// Tweak log: the bytes of one log write (header when `with_header`), and the
-// write into "Logfile.txt" (new file the first time for the loaded file,
-// appended after that).
-std::string tweak_log_text(bool with_header, const std::string& date, const std::string& time);
-void write_tweak_log();
-inline constexpr const char* kTweakLogName = "Logfile.txt";
 
 // Routines of other parts that the loop calls through a replaceable pointer,
 // so that tests can stand in for the modal screens.

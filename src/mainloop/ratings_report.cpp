@@ -1,5 +1,7 @@
 // Safety and performance ratings, the count of findings dealt with, and the
 // modal analysis report with its two dials.
+#include "mainloop/ratings_report.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -1,5 +1,7 @@
 // The scan over the settings pages: start, one page per pass, end, banner and
 // the congratulations box of a scan without findings.
+#include "mainloop/scan.h"
+
 #include <algorithm>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/message_box.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
@@ -64,9 +67,9 @@ void draw_scan_banner() {
     plat::print("Analysing your data file for mistakes and performance tweaking  ");
     const int done = std::clamp(m.scan_progress_squares + 1, 0, squares);
     plat::color(s.colour_green);
-    plat::print(std::string(size_t(done), char(254)));
+    plat::print(std::string(size_t(done), kLamp));
     plat::color(s.colour_grey_80);
-    plat::print(std::string(size_t(squares - done), char(254)));
+    plat::print(std::string(size_t(squares - done), kLamp));
     m.scan_progress_squares += 1;
     plat::locate(2, 123);
     plat::color(s.colour_yellow);
@@ -80,7 +83,7 @@ void show_congratulations() {
     // The file's car record follows the changed configuration; a failed write
     // leaves the change pending for the next time.
     if (g_config.config_changed && write_loaded_file()) g_config.config_changed = false;
-    const std::string left(1, char(17)), right(1, char(16));
+    const std::string left(1, kGlyphLeft), right(1, kGlyphRight);
     if (g_config.car_config.fuel_map_certified || g_config.car_config.two_step_launch)
         s.message_text = left + " Congratulations! No faults found & no further tweaks are required. " + right;
     else

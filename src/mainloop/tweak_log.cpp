@@ -1,5 +1,7 @@
 // The tweak log "Logfile.txt": a header the first time for the loaded file,
 // then one block per export from the findings view.
+#include "mainloop/tweak_log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/page_table.h"

@@ -7,7 +7,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
@@ -54,8 +53,8 @@ int air_flow_mods() { return std::clamp(g_config.car_config.air_flow_mods, 0, 7)
 
 // The marked finding's item when the findings view shows a page-9 finding; -1
 // otherwise.
-int marked_item() {
-    const int j = marked_finding(kPage);
+int marked_item(const PagePass& pass) {
+    const int j = marked_finding(pass, kPage);
     return j < 0 ? -1 : int(plat::round_even(g_findings.findings[size_t(j)].second_index));
 }
 
@@ -83,10 +82,10 @@ void connector(double y1, double y2, double arrow_y) {
     plat::color(g_ui.colour_white);
 }
 
-void draw_generator_table() {
+void draw_generator_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int mark = marked_item();
+    const int mark = marked_item(pass);
     print_cell(s.grid_top_row, 2, "Acceleration Enrichment (AE) ramp generator parameters vs RPM", s.colour_white);
     print_cell(row_at(0), 0, "RPM", s.colour_white);
     print_cell(row_at(0), 10, "Max PW (ms)", s.colour_white);
@@ -111,10 +110,10 @@ void draw_generator_table() {
     plat::color(s.colour_white);
 }
 
-void draw_tps_dot_table() {
+void draw_tps_dot_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int mark = marked_item();
+    const int mark = marked_item(pass);
     connector(284, 316, 316);
     draw_page_panel(15, 316, 560, 509, 366, 484);
     print_cell(s.grid_top_row + 16, 7, "AE ramp factor (%) vs TPS rate of change (TPS dot)", s.colour_white);
@@ -136,10 +135,10 @@ void draw_tps_dot_table() {
     plat::color(s.colour_white);
 }
 
-void draw_power_enrichment_table() {
+void draw_power_enrichment_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int mark = marked_item();
+    const int mark = marked_item(pass);
     print_cell(s.grid_top_row + 32, 4, "Fuel enrichment (%) vs Static TPS Position (TPSV & TPS%)", s.colour_white);
     print_cell(row_at(32), 0, "TPS (V)", s.colour_white);
     print_cell(row_at(32), 20, "TPS Position (%)", s.colour_white);
@@ -264,14 +263,14 @@ std::string floor_text(double v) { return plat::number_text(std::floor(v)); }
 // first..last, on the point of element (item - first) modulo the point count;
 // the points run from the last element to element 0.
 template <size_t N>
-void mark_element(int first, int last, const std::array<double, N>& xs, const std::array<double, N>& ys) {
-    const int mark = marked_item();
+void mark_element(const PagePass& pass, int first, int last, const std::array<double, N>& xs, const std::array<double, N>& ys) {
+    const int mark = marked_item(pass);
     if (mark < first || mark > last) return;
     const size_t k = N - 1 - size_t((mark - first) % int(N));
     draw_finding_marker(xs[k], ys[k]);
 }
 
-void draw_generator_graph() {
+void draw_generator_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 148, 940, 258};
@@ -306,10 +305,10 @@ void draw_generator_graph() {
         plat::circle(xs[k], ys[k], r + 3, s.colour_blue);
     }
     for (size_t k = 0; k < 5; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
-    mark_element(kAeRpmItem, kPeTpsItem - 1, xs, ys);
+    mark_element(pass, kAeRpmItem, kPeTpsItem - 1, xs, ys);
 }
 
-void draw_tps_dot_graph() {
+void draw_tps_dot_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 370, 940, 483};
@@ -341,10 +340,10 @@ void draw_tps_dot_graph() {
     curve(d.tps_dot_threshold_loaded, d.tps_dot_ae_factor_pct_loaded, s.colour_grey_150, s.colour_text_dim, 0x3333,
           xs, ys);
     curve(d.tps_dot_threshold, d.tps_dot_ae_factor_pct, s.colour_key_green, s.colour_lime, 0xFFFF, xs, ys);
-    mark_element(kAeFactorItem, kAeRpmItem - 1, xs, ys);
+    mark_element(pass, kAeFactorItem, kAeRpmItem - 1, xs, ys);
 }
 
-void draw_power_enrichment_graph() {
+void draw_power_enrichment_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 597, 940, 710};
@@ -369,7 +368,7 @@ void draw_power_enrichment_graph() {
     }
     draw_chart_curve(p.left, p.right, xs.data(), ys.data(), 6, s.colour_key_green);
     for (size_t k = 0; k < 6; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
-    mark_element(kPeTpsItem, kAeLastItem, xs, ys);
+    mark_element(pass, kPeTpsItem, kAeLastItem, xs, ys);
 }
 
 // The TPS-dot targets by air flow modification, in V/t (0.025 x V/s), with
@@ -497,22 +496,22 @@ void check_power_enrichment(const PagePass& pass) {
 void show_accel_enrichment_page(PagePass& pass) {
     draw_page_panel(15, 94, 560, 284, 144, 260);
     accel_enrichment_tweak_keys(pass, kAeRpmItem, kPeTpsItem - 1);
-    draw_generator_table();
+    draw_generator_table(pass);
     check_ae_generator(pass);
 
     accel_enrichment_tweak_keys(pass, kAeFactorItem, kAeRpmItem - 1);
-    draw_tps_dot_table();
+    draw_tps_dot_table(pass);
     check_tps_dot_table(pass);
 
     connector(543, 509, 543);
     draw_page_panel(15, 543, 560, 736, 593, 715);
     accel_enrichment_tweak_keys(pass, kPeTpsItem, kAeLastItem);
-    draw_power_enrichment_table();
+    draw_power_enrichment_table(pass);
     check_power_enrichment(pass);
 
     draw_flowchart();
-    draw_generator_graph();
-    draw_tps_dot_graph();
-    draw_power_enrichment_graph();
+    draw_generator_graph(pass);
+    draw_tps_dot_graph(pass);
+    draw_power_enrichment_graph(pass);
     plat::color(g_ui.colour_white);
 }

@@ -8,7 +8,6 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
@@ -58,8 +57,8 @@ void add(const PagePass& pass, int item, int row, Weight kind, float weight, con
 
 // ---- Drawing ----------------------------------------------------------------
 
-int item_marked(int item, int row) {
-    const int j = marked_finding(kPage);
+int item_marked(const PagePass& pass, int item, int row) {
+    const int j = marked_finding(pass, kPage);
     if (j < 0) return 0;
     const Finding& f = g_findings.findings[size_t(j)];
     return int(f.item) == item && int(f.second_index) == row;
@@ -113,7 +112,7 @@ void print_title(double row, double col, const char* title) {
 
 std::string factor_text(double f) { return plat::format_picture("#.###", f); }
 
-void draw_warm_up_table() {
+void draw_warm_up_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     table_panel(15, 94, 391, 314);
@@ -125,9 +124,9 @@ void draw_warm_up_table() {
         const double row = row_at(2 + (5 - r));
         print_temperature(row, 1, g_pages.coolant_temp_points[size_t(r)]);
         print_page_value(row, col_at(20), factor_text(d.water_temp_factor_low_pim[size_t(r)]), s.colour_key_green,
-                         item_marked(FactorWarmUpLow, r));
+                         item_marked(pass, FactorWarmUpLow, r));
         print_page_value(row, col_at(35), factor_text(d.water_temp_factor_high_pim[size_t(r)]), s.colour_blue,
-                         item_marked(FactorWarmUpHigh, r));
+                         item_marked(pass, FactorWarmUpHigh, r));
     }
     print_pim_line(row_at(9), 1, "PIM LO", d.water_temp_pim_low, 14, 21, 30);
     print_pim_line(row_at(10), 1, "PIM HI", d.water_temp_pim_high, 14, 21, 30);
@@ -177,7 +176,7 @@ void draw_coolant_protect_table() {
     plat::color(s.colour_white);
 }
 
-void draw_air_temp_table() {
+void draw_air_temp_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     table_panel(809, 94, 1185, 314);
@@ -188,7 +187,7 @@ void draw_air_temp_table() {
         const double row = row_at(2 + (5 - r));
         print_temperature(row, 109, g_pages.coolant_temp_points[size_t(r)]);
         print_page_value(row, col_at(129), factor_text(d.air_temp_factor[size_t(r)]), s.colour_white,
-                         item_marked(FactorAirTemp, r));
+                         item_marked(pass, FactorAirTemp, r));
     }
     print_at_cell(row_at(10), 99,
                   std::string("Your IAT is configured at ") +
@@ -211,7 +210,7 @@ void draw_air_protect_table() {
     plat::color(s.colour_white);
 }
 
-void draw_fuel_temp_table() {
+void draw_fuel_temp_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
@@ -223,7 +222,7 @@ void draw_fuel_temp_table() {
         const double row = row_at(2 + (2 - r));
         print_temperature(row, 59, d.fuel_temp_points[size_t(r)]);
         print_page_value(row, col_at(78), factor_text(d.fuel_temp_factor[size_t(r)]), s.colour_white,
-                         item_marked(FactorFuelTemp, r));
+                         item_marked(pass, FactorFuelTemp, r));
     }
     const bool disabled = c.fuel_rail_temp_sensor || c.fc3s_model;
     print_at_cell(row_at(10), 53, std::string("Your fuel rail temp sensor is ") + (disabled ? "disabled" : "enabled"),
@@ -310,8 +309,8 @@ Curve6 temperature_curve(double origin, const std::array<float, 6>& factors, con
 // The marker of the finding under the cursor when it names `item`: on the
 // point of its row (rows 0..count-1, drawn from the top row down).
 template <size_t N>
-void mark_row(int item, const std::array<double, N>& xs, const std::array<double, N>& ys) {
-    const int j = marked_finding(kPage);
+void mark_row(const PagePass& pass, int item, const std::array<double, N>& xs, const std::array<double, N>& ys) {
+    const int j = marked_finding(pass, kPage);
     if (j < 0 || int(g_findings.findings[size_t(j)].item) != item) return;
     const int row = int(g_findings.findings[size_t(j)].second_index);
     if (row < 0 || row >= int(N)) return;
@@ -319,7 +318,7 @@ void mark_row(int item, const std::array<double, N>& xs, const std::array<double
     draw_finding_marker(xs[k], ys[k]);
 }
 
-void draw_warm_up_graph() {
+void draw_warm_up_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 55, kRight = 371;
@@ -346,11 +345,11 @@ void draw_warm_up_graph() {
         draw_chart_point(low.x[k], low.y[k], 2, s.colour_lime, s.colour_black);
         draw_chart_point(high.x[k], high.y[k], 2, s.colour_highlight, s.colour_black);
     }
-    mark_row(FactorWarmUpLow, low.x, low.y);
-    mark_row(FactorWarmUpHigh, high.x, high.y);
+    mark_row(pass, FactorWarmUpLow, low.x, low.y);
+    mark_row(pass, FactorWarmUpHigh, high.x, high.y);
 }
 
-void draw_fuel_temp_graph() {
+void draw_fuel_temp_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 452, kRight = 768;
@@ -395,10 +394,10 @@ void draw_fuel_temp_graph() {
     }
     draw_chart_curve(kOrigin, kRight, xs.data(), ys.data(), 3, s.colour_key_green);
     for (size_t k = 0; k < 3; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
-    mark_row(FactorFuelTemp, xs, ys);
+    mark_row(pass, FactorFuelTemp, xs, ys);
 }
 
-void draw_air_temp_graph() {
+void draw_air_temp_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     constexpr double kOrigin = 849, kRight = 1165;
@@ -419,7 +418,7 @@ void draw_air_temp_graph() {
     const Curve6 c = temperature_curve(kOrigin, d.air_temp_factor, r, kPlotBottom);
     draw_chart_curve(kOrigin, kRight, c.x.data(), c.y.data(), 6, s.colour_key_green);
     for (size_t k = 0; k < 6; ++k) draw_chart_point(c.x[k], c.y[k], 2, s.colour_lime, s.colour_black);
-    mark_row(FactorAirTemp, c.x, c.y);
+    mark_row(pass, FactorAirTemp, c.x, c.y);
 }
 
 }  // namespace
@@ -538,17 +537,17 @@ void check_air_temp_factors(const PagePass& pass) {
 
 void show_fuel_factor_page(PagePass& pass) {
     fuel_factor_tweak_keys(pass, FactorWarmUpLow, FactorWarmUpHigh);
-    draw_warm_up_table();
+    draw_warm_up_table(pass);
     check_warm_up_factors(pass);
     draw_coolant_protect_table();
     fuel_factor_tweak_keys(pass, FactorAirTemp, FactorAirTemp);
-    draw_air_temp_table();
+    draw_air_temp_table(pass);
     draw_air_protect_table();
     fuel_factor_tweak_keys(pass, FactorFuelTemp, FactorFuelTemp);
-    draw_fuel_temp_table();
-    draw_warm_up_graph();
-    draw_fuel_temp_graph();
-    draw_air_temp_graph();
+    draw_fuel_temp_table(pass);
+    draw_warm_up_graph(pass);
+    draw_fuel_temp_graph(pass);
+    draw_air_temp_graph(pass);
     plat::color(g_ui.colour_white);
     check_fuel_temp_factors(pass);
     check_air_temp_factors(pass);

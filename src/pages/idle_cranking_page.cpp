@@ -236,7 +236,7 @@ void check_cranking(const PagePass& pass) {
         add(pass, ItemCrankingRow0 + k, Weight::Performance, 3,
             stock ? "Cranking fuel not optimized" : "Cranking fuel off range",
             "Optimized cranking fuel factor @Temp=" + plat::number_text(g_pages.coolant_temp_points[size_t(k)]) +
-                kGlyphDegree + "C",
+                kDegree + "C",
             "Correct cranking fuel factor improves engine starting", reference);
     }
 }
@@ -389,7 +389,7 @@ void draw_cranking(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
-    const std::string degree(1, kGlyphDegree);
+    const std::string degree(1, kDegree);
     draw_page_panel(15, 430, 410, 680);
     plat::color(s.colour_white);
     text_t(24, 0, " Cranking injector pulse width vs Coolant Temp");

@@ -9,6 +9,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
@@ -17,12 +18,6 @@
 namespace {
 
 constexpr int kPage = 1;
-// The least trailing advance a data file can hold (byte 0).
-constexpr float kLeastIgt = -25;
-
-
-
-float least_igt(double v) { return float(std::max(v, double(kLeastIgt))); }
 
 // The starting-cell reference: rows and columns beyond the table count as 0.
 float starting_reference(int p, int n) {
@@ -45,7 +40,7 @@ bool apply_tweak(int kind, int n, int p) {
     auto set_igl = [&](double value) {
         const float delta = float(double(igl(n, p)) - value);
         igl(n, p) = float(value);
-        igt(n, p) = least_igt(double(igt(n, p)) - delta);
+        igt(n, p) = at_least_file_advance(double(igt(n, p)) - delta);
     };
     switch (kind) {
         case IglRaiseDip: {
@@ -56,7 +51,7 @@ bool apply_tweak(int kind, int n, int p) {
             float delta = rise_lower_rpm > rise_higher_rpm ? rise_higher_rpm : rise_lower_rpm;
             if (igl(n, p) + delta > igl(n, p - 1)) delta = igl(n, p - 1) - igl(n, p);
             igl(n, p) = d.igl_map_loaded(n, p) + delta;
-            igt(n, p) = least_igt(double(d.igt_map_loaded(n, p)) + delta);
+            igt(n, p) = at_least_file_advance(double(d.igt_map_loaded(n, p)) + delta);
             return true;
         }
         case IglMatchLowerLoad:
@@ -85,7 +80,7 @@ bool apply_tweak(int kind, int n, int p) {
 // Back to the loaded leading advance; the trailing advance moves with it.
 void undo_igl_cell(int n, int p) {
     DataFileState& d = g_datafile;
-    d.igt_map(n, p) = least_igt(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
+    d.igt_map(n, p) = at_least_file_advance(double(d.igt_map(n, p)) - (double(d.igl_map(n, p)) - d.igl_map_loaded(n, p)));
     d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
 
@@ -191,7 +186,7 @@ void draw_igl_map_page(const MapPass& pass) {
         layout.value = igl_value;
         layout.range = range;
         layout.grid_step = 5;
-        layout.label_suffix = std::string(1, char(248));
+        layout.label_suffix = std::string(1, kDegree);
         layout.title = "IGL Timing Graphs";
         draw_map_graph_2d(layout, pass);
         draw_graph_legend();

@@ -9,6 +9,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
@@ -18,15 +19,11 @@
 namespace {
 
 constexpr int kPage = 2;
-// The least trailing advance a data file can hold (byte 0).
-constexpr double kLeastIgt = -25;
-
-
 
 double split(int n, int p) { return double(g_datafile.igl_map(n, p)) - g_datafile.igt_map(n, p); }
 
 // Sets the trailing advance of a cell, never below what the file can hold.
-void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = float(std::max(value, kLeastIgt)); }
+void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = at_least_file_advance(value); }
 
 bool apply_tweak(int kind, int n, int p) {
     const double igl = g_datafile.igl_map(n, p);
@@ -157,7 +154,7 @@ void draw_split_switch(int col) {
     const UiState& s = g_ui;
     print_key_hint_at(s.grid_top_row, col, "S", "]plit display mode ");
     plat::color(g_views.igt_split_view ? s.colour_green : s.colour_grey_80);
-    plat::print(std::string(1, char(254)));
+    plat::print(std::string(1, kLamp));
     plat::color(s.colour_white);
 }
 
@@ -180,7 +177,7 @@ void draw_igt_map_page(const MapPass& pass) {
     draw_map_key_panel(pass);
     if (v.map_view_mode == ViewGraph2D) {
         Graph2DLayout layout;
-        layout.label_suffix = std::string(1, char(248));
+        layout.label_suffix = std::string(1, kDegree);
         layout.title = "IGT Timing Graphs";
         if (show_split) {
             layout.value = split_value;

@@ -55,4 +55,4 @@ void print_in(const std::string& text, plat::Color colour) {
     plat::print(text);
 }
 
-void print_lamp(plat::Color colour) { print_in(std::string(1, kGlyphLamp), colour); }
+void print_lamp(plat::Color colour) { print_in(std::string(1, kLamp), colour); }

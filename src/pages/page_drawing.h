@@ -1,20 +1,13 @@
 // What pages 5 to 7 add to the shared panel pieces (pages/page_panels.h): text
-// placed on the page grid, lamps, the glyphs they print, and the marking of a
-// value by its item number.
+// placed on the page grid, lamps, and the marking of a value by its item
+// number.
 #pragma once
 #include <string>
 
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
 #include "platform/canvas.h"
-
-// Code page 437 glyphs the pages print.
-inline constexpr char kGlyphArrow = char(26);
-inline constexpr char kGlyphGreaterEqual = char(242);
-inline constexpr char kGlyphLessEqual = char(243);
-inline constexpr char kGlyphDegree = char(248);
-inline constexpr char kGlyphSquared = char(253);
-inline constexpr char kGlyphLamp = char(254);
+#include "ui/glyphs.h"
 
 // A panel with its body from 50 pixels below the top.
 void draw_page_panel(double x1, double y1, double x2, double y2);

@@ -1,6 +1,5 @@
 #include "pages/page_panels.h"
 
-#include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
@@ -14,9 +13,9 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
     plat::box(x1, y1, x2, y2, s.colour_highlight);
 }
 
-int marked_finding(int page) {
+int marked_finding(const PagePass& pass, int page) {
     const Finding* f = finding_under_cursor();
-    if (!g_main.tweak_allowed || f == nullptr || f->page != page) return -1;
+    if (!pass.tweak_allowed || f == nullptr || f->page != page) return -1;
     return g_findings.finding_cursor;
 }
 

@@ -90,7 +90,7 @@ void read_folder(Chooser& c) {
         std::error_code e2;
         if (it->is_directory(e2))
             c.entries.push_back({n, true});
-        else if (it->is_regular_file(e2) && chooser_pattern_match(c.req->filter_pattern, n))
+        else if (it->is_regular_file(e2) && wildcard_match(c.req->filter_pattern, n))
             c.entries.push_back({n, false});
     }
     std::sort(c.entries.begin(), c.entries.end(), name_less);
@@ -382,27 +382,6 @@ struct Restore {
 };
 
 }  // namespace
-
-bool chooser_pattern_match(const std::string& pattern, const std::string& name) {
-    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 void chooser_set_frame_hook(void (*hook)()) { g_frame_hook = hook; }
 

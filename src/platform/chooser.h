@@ -45,7 +45,4 @@ std::string choose_file(const ChooserRequest& request, const ChooserStyle& style
 // Tests: called after every frame the chooser draws (nullptr: none).
 void chooser_set_frame_hook(void (*hook)());
 
-// True when `name` matches the wildcard pattern (* and ?), without regard to case.
-bool chooser_pattern_match(const std::string& pattern, const std::string& name);
-
 }  // namespace plat

@@ -57,6 +57,10 @@ bool write_file_atomic(const std::string& path, std::string_view data, int* errn
 bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out = nullptr);
 // Remove a file; false when it could not be removed.
 bool remove_file(const std::string& path);
+// Flushes a file or a folder to the disk; false when it could not be opened or flushed.
+bool sync_path(const std::string& path);
+// True when `name` matches the wildcard pattern (* and ?), without regard to case.
+bool wildcard_match(const std::string& pattern, const std::string& name);
 
 // Start a document in its own application (xdg-open, argument vector, not waited for).
 void open_document(const std::string& path);

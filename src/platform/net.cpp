@@ -91,14 +91,6 @@ int make_temp_beside(const std::string& target, std::string* temp_out) {
     return -1;
 }
 
-bool sync_path(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Move the finished temporary file over the target; the temporary never stays.
 bool finish_temp(const std::string& temp, const std::string& target, bool ok) {
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;

@@ -16,6 +16,14 @@ inline int64_t round_even(double v) {
     return int64_t(r);
 }
 
+// Smallest integer not below x, where x is meant to be a whole number worked
+// out in single precision: within 1e-4 of an integer it is that integer, so
+// 0.8 stored as 0.800000012 still gives 8 tenths when multiplied by 10.
+inline double ceil_clean(double x) {
+    const double r = std::nearbyint(x);
+    return std::fabs(x - r) < 1e-4 ? r : std::ceil(x);
+}
+
 // Leading blank when not negative, at most 7 significant digits, no 0 before the
 // point (" .9", "-.5"), exponent form from 1E+7 on (" 1E+07").
 std::string number_text(double v);

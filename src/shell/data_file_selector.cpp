@@ -18,6 +18,7 @@
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
 #include "ui/file_chooser.h"
+#include "ui/glyphs.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "update/update.h"
@@ -53,16 +54,6 @@ std::string file_name_of(const std::string& path) {
 Key next_key() {
     if (!plat::keys_pending()) plat::wait_key();
     return plat::inkey();
-}
-
-// The panel's wipe-in: lines every 10 pixels, ten passes one pixel apart.
-void wipe_in_panel() {
-    for (int k = 0; k <= 9; ++k) {
-        for (int y = 163 + k; y <= 613 + k; y += 10) plat::line(103, y, 1097, y, g_ui.colour_panel_light);
-        plat::delay(0.03);
-        plat::present();
-    }
-    plat::delay(0.03);
 }
 
 void store_entry(int index, const std::string& listed) {
@@ -226,7 +217,7 @@ void list_data_files() {
 bool selector_full_entry() {
     ShellState& s = g_shell;
     list_data_files();
-    wipe_in_panel();
+    wipe_in_panel(0.03);
 
     plat::clear_keys();
     plat::box(100, 160, 1100, 630, g_ui.colour_panel_light, true);
@@ -296,9 +287,9 @@ void draw_selector() {
     plat::print_at(120, 182, "[     ] Navigate   [     ] Load File");
     plat::print_at(792, 182, "[ ] Import  [   ] Delete  [   ] Exit");
     plat::color(g_ui.colour_highlight);
-    plat::print_at(128, 182, std::string{char(17), ' ', ' ', ' ', char(16)});
-    plat::print_at(144, 168, std::string(1, char(30)));
-    plat::print_at(144, 196, std::string(1, char(31)));
+    plat::print_at(128, 182, std::string{kGlyphLeft, ' ', ' ', ' ', kGlyphRight});
+    plat::print_at(144, 168, std::string(1, kGlyphUp));
+    plat::print_at(144, 196, std::string(1, kGlyphDown));
     plat::print_at(280, 182, "Enter");
     plat::print_at(800, 182, "I");
     plat::print_at(896, 182, "Del");
@@ -309,7 +300,7 @@ void draw_selector() {
     plat::color(g_ui.colour_text);
     plat::print_at(120, 553, "   Imported             Tweaked");
     plat::print_at(792, 553, " Dat & Log            Autotuned");
-    const std::string lamp(1, char(254));
+    const std::string lamp(1, kLamp);
     plat::print_at(216, 553, lamp);
     plat::color(g_ui.colour_yellow);
     plat::print_at(376, 553, lamp);
@@ -355,8 +346,8 @@ void draw_selector() {
             plat::print("   ");
         }
         for (int y = 244; y <= 504; y += 5) plat::line(130, y, 139, y, g_ui.colour_text_dim);
-        if (s.selector_first > 1) plat::print_at(130, 240, std::string(1, char(30)));
-        if (s.data_file_count > s.selector_first + 50) plat::print_at(130, 496, std::string(1, char(31)));
+        if (s.selector_first > 1) plat::print_at(130, 240, std::string(1, kGlyphUp));
+        if (s.data_file_count > s.selector_first + 50) plat::print_at(130, 496, std::string(1, kGlyphDown));
         plat::print_fill(false);
         plat::color(g_ui.colour_text_dim, g_ui.colour_black);
     }

@@ -57,26 +57,6 @@ void delete_listing_file() {
 
 }  // namespace
 
-bool wildcard_match(const std::string& pattern, const std::string& name) {
-    size_t p = 0, n = 0, star = std::string::npos, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::string::npos) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
 void write_listing_file(const std::string& pattern) {
     std::string path = plat::native_path(pattern);
     const size_t slash = path.rfind('/');
@@ -97,7 +77,7 @@ void write_listing_file(const std::string& pattern) {
         if (name.find_first_of("\r\n") != std::string::npos) continue;
         if (folder == "." && name == kListingFileName) continue;
         std::error_code type_ec;
-        if (!it->is_regular_file(type_ec) || !wildcard_match(mask, name)) continue;
+        if (!it->is_regular_file(type_ec) || !plat::wildcard_match(mask, name)) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end(), sorts_after);

@@ -22,5 +22,3 @@ void write_listing_file(const std::string& pattern);
 // returns the last name read; sets listing_count.
 std::string take_listing_file();
 
-// True when `name` matches the wildcard pattern (* and ?), without regard to case.
-bool wildcard_match(const std::string& pattern, const std::string& name);

@@ -17,7 +17,6 @@
 #include "shell/shut_down.h"
 #include "shell/title_screen.h"
 #include "ui/palette.h"
-#include "ui/ui_state.h"
 
 std::string start_sound_path_for(float build) {
     if (build >= 9000) return "C:\\Windows\\Media\\Windows Logon.wav";

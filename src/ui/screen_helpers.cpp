@@ -3,7 +3,9 @@
 #include <string>
 
 #include "platform/canvas.h"
+#include "platform/clock.h"
 #include "platform/image.h"
+#include "platform/screen.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
@@ -90,6 +92,15 @@ void draw_clipboard_badge(const std::string& label, bool tweak_view) {
     plat::box(1114, 44, 1181, 57, s.colour_key_green);
     plat::font_select(14);
     plat::color(s.colour_white);
+}
+
+void wipe_in_panel(double pass_delay) {
+    for (int k = 0; k <= 9; ++k) {
+        for (int y = 163 + k; y <= 613 + k; y += 10) plat::line(103, y, 1097, y, g_ui.colour_panel_light);
+        plat::delay(pass_delay);
+        plat::present();
+    }
+    plat::delay(pass_delay);
 }
 
 void draw_wide_progress_bar(float fraction) {

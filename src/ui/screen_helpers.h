@@ -25,3 +25,7 @@ void play_success_sound();
 void draw_clipboard_badge(const std::string& label, bool tweak_view);
 // The "Progress:" bar across the top of the screen, filled to `fraction` (0..1).
 void draw_wide_progress_bar(float fraction);
+// The wipe-in of the panel over the title screen's middle: lines every 10
+// pixels, ten passes one pixel apart, each shown and followed by `pass_delay`
+// seconds (and once more after the last).
+void wipe_in_panel(double pass_delay);

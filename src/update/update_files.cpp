@@ -144,14 +144,6 @@ void remove_leftover_program_files(const std::string& folder) {
 
 namespace {
 
-bool sync_path(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Keep the program file as the backup: a hard link, or a copy with the same
 // permissions where the file system refuses the link.
 bool make_backup() {
@@ -160,7 +152,7 @@ bool make_backup() {
     std::error_code ec;
     if (!fs::copy_file(kProgramFile, kProgramBackupFile, fs::copy_options::none, ec)) return false;
     fs::permissions(kProgramBackupFile, fs::status(kProgramFile, ec).permissions(), ec);
-    return sync_path(kProgramBackupFile);
+    return plat::sync_path(kProgramBackupFile);
 }
 
 }  // namespace
@@ -179,13 +171,13 @@ bool put_program_image_in_place(bool backup_made) {
     bool ok = ::stat(kProgramImageFile, &st) == 0 && S_ISREG(st.st_mode);
     // Execute permission wherever there is read permission.
     if (ok) ok = ::chmod(kProgramImageFile, (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2)) == 0;
-    if (ok) ok = sync_path(kProgramImageFile);
+    if (ok) ok = plat::sync_path(kProgramImageFile);
     if (ok) ok = ::rename(kProgramImageFile, kProgramFile) == 0;
     if (!ok) {
         if (backup_made) ::unlink(kProgramBackupFile);
         return false;
     }
-    sync_path(".");
+    plat::sync_path(".");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "update/update_state.h"
 
@@ -108,12 +109,7 @@ void draw_update_status_on(const std::string& today) {
 
 void show_revision_history() {
     const UiState& s = g_ui;
-    for (int k = 0; k <= 9; ++k) {
-        for (int y = 163 + k; y <= 613 + k; y += 10) plat::line(103, y, 1097, y, s.colour_panel_light);
-        plat::delay(0.05);
-        plat::present();
-    }
-    plat::delay(0.05);
+    wipe_in_panel(0.05);
 
     plat::box(100, 160, 1100, 630, s.colour_panel_light, true);
     plat::box(102, 162, 1098, 205, s.colour_charcoal, true);

@@ -3,7 +3,6 @@
 #pragma once
 #include <string>
 
-#include "views/views_state.h"
 
 inline constexpr const char* kMapCopiedMessage = "Map data has been copied to clipboard";
 

@@ -6,6 +6,7 @@
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "views/map_clipboard.h"
@@ -15,15 +16,9 @@
 
 namespace {
 
-// What the data file can hold: advance byte - 25, base pulse word x 4 / 1000.
-constexpr double kAdvanceLow = -25, kAdvanceHigh = 230;
-constexpr double kBaseHigh = 262.14;
-
+// Within what the data file can hold.
 bool advance_ok(double v) { return v >= kAdvanceLow && v <= kAdvanceHigh; }
-bool base_ok(double v) { return v >= 0 && v <= kBaseHigh; }
-
-
-const std::string kLamp(1, char(254));
+bool base_ok(double v) { return v >= 0 && v <= kBasePulseHigh; }
 
 }  // namespace
 
@@ -445,7 +440,7 @@ void draw_explorer_keys(const MapPass& pass) {
         plat::locate(row, s.grid_column_origin + 107);
         print_key_hint("Home", "] AI ");
         plat::color(a.smoothing ? s.colour_green : s.colour_grey_80);
-        plat::print(kLamp);
+        plat::print(std::string(1, kLamp));
         plat::locate(row, s.grid_column_origin + 121);
         print_key_hint("A", "]uto-tune");
         plat::font_select(10);
@@ -456,7 +451,7 @@ void draw_explorer_keys(const MapPass& pass) {
         } else {
             std::string t = plat::number_text(std::floor(a.limit));
             if (!t.empty() && t[0] == ' ') t.erase(0, 1);
-            limit += std::string(1, char(241)) + t + "%";
+            limit += std::string(1, kGlyphPlusMinus) + t + "%";
         }
         plat::print_at(940, 511, limit);
         plat::color(s.colour_highlight);
@@ -468,7 +463,7 @@ void draw_explorer_keys(const MapPass& pass) {
         plat::locate(row, s.grid_column_origin + 108);
         print_key_hint("X", "] Export");
         plat::locate(row, s.grid_column_origin + 135);
-        print_key_hint(std::string(1, char(241)), "] Edit");
+        print_key_hint(std::string(1, kGlyphPlusMinus), "] Edit");
         plat::locate(row, s.grid_column_origin + 121);
         plat::color(s.colour_lime);
         plat::print("Tune Ready!");
@@ -524,9 +519,9 @@ void draw_map_explorer(const MapPass& pass) {
     }
     plat::font_select(14);
     plat::color(s.colour_highlight);
-    plat::print_at(888, 490, std::string(1, char(16)) + "   " + std::string(1, char(17)));
-    plat::print_at(904, 476, std::string(1, char(30)));
-    plat::print_at(904, 504, std::string(1, char(31)));
+    plat::print_at(888, 490, std::string(1, kGlyphRight) + "   " + std::string(1, kGlyphLeft));
+    plat::print_at(904, 476, std::string(1, kGlyphUp));
+    plat::print_at(904, 504, std::string(1, kGlyphDown));
 
     draw_mini_map(pass);
     const CursorValues cursor = draw_cell_panel(pass);
@@ -565,18 +560,18 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
         plat::locate(9, 83);
         plat::print("Map Editor ");
         plat::color(s.colour_green);
-        plat::print(kLamp);
+        plat::print(std::string(1, kLamp));
         plat::color(s.colour_white);
         plat::locate(9, 100);
         plat::print("AI ");
         plat::color(a.smoothing ? s.colour_green : s.colour_grey_80);
-        plat::print(kLamp);
+        plat::print(std::string(1, kLamp));
     }
     if (!tuning) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 54);
         print_key_hint("Alt-E", v.map_editor_on && !pass.scan_finished ? "] Map Editor " : "] Map Explorer ");
         plat::color(v.map_editor_on ? s.colour_green : s.colour_grey_80);
-        plat::print(kLamp);
+        plat::print(std::string(1, kLamp));
     }
     if (v.map_editor_on && !pass.tweak_view && !pass.scan_finished) {
         const char* word = page == 1 ? "  Protected Split"

@@ -6,14 +6,13 @@
 #include "platform/canvas.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
 
 namespace {
 
-const std::string kDegree(1, char(248));
-const std::string kLamp(1, char(254));
 
 
 void panel(double x1, double y1, double x2, double y2) {
@@ -184,7 +183,7 @@ void draw_graph_legend() {
         plat::locate(s.grid_top_row, s.grid_column_origin + 129);
         print_key_hint("O", "] Markers ");
         plat::color(v.graph_markers ? s.colour_green : s.colour_grey_80);
-        plat::print(kLamp);
+        plat::print(std::string(1, kLamp));
     }
     plat::color(s.colour_white);
     plat::locate(s.grid_row_origin, s.grid_column_origin + 108);
@@ -378,7 +377,7 @@ std::string colour_code_value_text(const MapPass& pass, int i) {
     const double val = double(r.bottom) + (double(r.top) - r.bottom) * i / 19;
     switch (pass.current_page) {
         case 1:
-        case 2: return plat::format_picture("###", val) + kDegree;
+        case 2: return plat::format_picture("###", val) + std::string(1, kDegree);
         case 3: return plat::format_picture("##.#", val);
         case 4: return plat::format_picture(g_views.fuel_table_mode == FuelTableMode::WheelPower ? "###" : "##.##", val);
         default: return "";

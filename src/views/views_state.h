@@ -1,6 +1,6 @@
 // State of the map views and the map editor: the view state the four map pages
-// share, the graph ranges found at every drawing, the 3D projection's scratch
-// values, the explorer's scratch values and the clipboard copy.
+// share, the graph ranges found at every drawing, the 3D projection's
+// constants and the clipboard copy; and what a pass tells the views (MapPass).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "datafile/datafile_state.h"
 #include "platform/canvas.h"
+#include "ui/glyphs.h"
 
 // The view of a map page: table, 2D graph or 3D graph (saved as 0, 1, 2).
 enum class MapViewMode { ViewTable = 0, ViewGraph2D = 1, ViewGraph3D = 2 };
@@ -44,10 +45,11 @@ inline constexpr uint16_t kZoneLine = 0xCCCC;    // -13108
 using HeightGrid = std::array<std::array<float, 21>, 21>;
 
 struct ViewsState : MapViewState {
-    // 3D projection constants; the captions' dot is the glyph of code 249.
+    // 3D projection constants and the 3D graph's axis captions.
     float graph3d_base_y = 680, graph3d_left_x = 60, graph3d_x_scale = 23, graph3d_height_scale = 38,
           graph3d_depth_step = 0.7f;
-    std::string graph3d_rpm_caption = "RPM \xF9Nx\xF9", graph3d_pim_caption = "PIM \xF9Px\xF9";
+    std::string graph3d_rpm_caption = std::string("RPM ") + kGlyphDot + "Nx" + kGlyphDot,
+                graph3d_pim_caption = std::string("PIM ") + kGlyphDot + "Px" + kGlyphDot;
     std::string clipboard_label;  // name of the map last copied to the clipboard, "" when none
     MapViewMode saved_map_view_mode = ViewTable;
 

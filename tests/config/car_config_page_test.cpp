@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "config/car_config_page.h"
 #include "config/config_state.h"
 #include "config/settings_files.h"

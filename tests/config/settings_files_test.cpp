@@ -9,7 +9,6 @@
 #include "../support/temp_folder.h"
 #include "config/config_state.h"
 #include "config/settings_files.h"
-#include "datafile/datafile_state.h"
 #include "platform/files.h"
 #include "shell/shell_state.h"
 #include "update/update_status.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/datafile_fixture.h"
 #include "config/config_state.h"
-#include "datafile_fixture.h"
 #include "mainloop/file_writes.h"
 
 using dftest::FileBuilder;

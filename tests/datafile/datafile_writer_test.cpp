@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "autotune/autotune_state.h"
+#include "../support/datafile_fixture.h"
 #include "config/config_state.h"
-#include "datafile_fixture.h"
 #include "mainloop/file_writes.h"
 #include "pages/pages_state.h"
 

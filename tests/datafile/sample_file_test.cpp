@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../mainloop/main_loop_fixture.h"
-#include "../pages/idle_special_fixture.h"
-#include "../pages/ignition_fixture.h"
+#include "../support/idle_special_fixture.h"
+#include "../support/ignition_fixture.h"
+#include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/datafile_fixture.h"
 #include "datafile/clone_menu.h"
 #include "datafile/datafile_state.h"
 #include "datafile/save_as.h"
-#include "datafile_fixture.h"
 #include "platform/chooser.h"
 #include "platform/keys.h"
 #include "platform/screen.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
 #include "mainloop/file_writes.h"

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "../support/main_loop_fixture.h"
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
-#include "main_loop_fixture.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "views/views_state.h"

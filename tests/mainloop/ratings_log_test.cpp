@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
-#include "main_loop_fixture.h"
 #include "mainloop/main_state.h"
+#include "mainloop/ratings_report.h"
+#include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "platform/canvas.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
-#include "main_loop_fixture.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
 #include "pages/findings.h"

@@ -6,12 +6,14 @@
 
 #include <filesystem>
 
-#include "../mainloop/main_loop_fixture.h"
-#include "../platform/golden.h"
+#include "../support/main_loop_fixture.h"
+#include "../support/golden.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
-#include "factor_fixture.h"
+#include "../support/factor_fixture.h"
 #include "mainloop/file_writes.h"
+#include "mainloop/ratings_report.h"
+#include "mainloop/tweak_log.h"
 #include "pages/pages_state.h"
 #include "ui/ui_state.h"
 

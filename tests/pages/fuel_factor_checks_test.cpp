@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "config/config_state.h"
-#include "factor_fixture.h"
+#include "../support/factor_fixture.h"
 #include "pages/pages_state.h"
 
 namespace factortest {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "idle_special_fixture.h"
+#include "../support/idle_special_fixture.h"
 
 namespace idletest {
 namespace {

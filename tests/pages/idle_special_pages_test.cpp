@@ -6,9 +6,10 @@
 
 #include <cmath>
 
-#include "../mainloop/main_loop_fixture.h"
-#include "../platform/golden.h"
-#include "idle_special_fixture.h"
+#include "../support/main_loop_fixture.h"
+#include "../support/golden.h"
+#include "../support/idle_special_fixture.h"
+#include "mainloop/tweak_log.h"
 #include "ui/ui_state.h"
 
 namespace idletest {

@@ -7,11 +7,10 @@
 #include <cmath>
 #include <functional>
 
+#include "../support/ignition_fixture.h"
 #include "config/config_state.h"
-#include "ignition_fixture.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
-#include "pages/pages_state.h"
 
 namespace igntest {
 namespace {

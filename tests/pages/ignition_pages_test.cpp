@@ -5,11 +5,10 @@
 
 #include <cstring>
 
-#include "../mainloop/main_loop_fixture.h"
-#include "../platform/golden.h"
-#include "config/config_state.h"
+#include "../support/golden.h"
+#include "../support/ignition_fixture.h"
+#include "../support/main_loop_fixture.h"
 #include "datafile/datafile.h"
-#include "ignition_fixture.h"
 #include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"

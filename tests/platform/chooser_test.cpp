@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "platform/canvas.h"
 #include "platform/chooser.h"
 #include "platform/clock.h"
@@ -48,6 +50,7 @@ void push_text(const std::string& s) {
 
 class Chooser : public ::testing::Test {
 protected:
+    std::optional<TempFolder> folder_;
     fs::path old_cwd, dir;
     ChooserStyle style;
 
@@ -57,10 +60,10 @@ protected:
         font_select(14);
         clear_keys();
         keys_script({});
-        old_cwd = fs::current_path();
-        char tmpl[] = "/tmp/qv_chooser_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        // The files lie beside the working folder, which the chooser must not change.
+        folder_.emplace(TempFolder::Enter::No);
+        old_cwd = folder_->previous();
+        dir = folder_->path();
         for (const char* n : {"A.dat", "b.DAT", "c.Dat", "notes.txt", "readme", "dat"}) touch(dir / n);
         touch(dir / kOddName);
         fs::create_directory(dir / "sub");
@@ -80,9 +83,7 @@ protected:
         chooser_set_frame_hook(nullptr);
         clear_keys();
         timer_off();
-        std::error_code ec;
-        fs::current_path(old_cwd, ec);
-        fs::remove_all(dir, ec);
+        folder_.reset();
     }
 
     ChooserRequest open_request() const {
@@ -253,16 +254,6 @@ TEST_F(Chooser, SaveFormListNavigation) {
     for (Key k : {kDown, kDown, kEnter}) key_push(k);
     push_text("x\b\bq\r");
     EXPECT_EQ(choose_file(save_request(""), style), in_dir("q.dat"));
-}
-
-TEST(ChooserPattern, MatchesWithoutRegardToCase) {
-    struct Case { const char* pattern; const char* name; bool match; };
-    const Case cases[] = {
-        {"*.dat", "a.dat", true},   {"*.dat", "A.DAT", true},    {"*.dat", ".dat", true},
-        {"*.dat", "a.dat.txt", false}, {"*.dat", "adat", false}, {"*.dat", "a.da", false},
-        {"?.dat", "ab.dat", false}, {"a*b*c", "aXbYbc", true},   {"*", "", true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(chooser_pattern_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "golden.h"
+#include "../support/golden.h"
 #include "platform/canvas.h"
 
 using namespace plat;

@@ -209,3 +209,17 @@ TEST_F(FilesTest, CopyAndRemove) {
     EXPECT_FALSE(remove_file(at("copy.dat")));
     EXPECT_EQ(names(), (std::set<std::string>{"Source.DAT"}));
 }
+
+// One matcher for the selector's listing and the chooser's filter, like the
+// command interpreter's: * and ?, without regard to case.
+TEST(Wildcard, MatchesLikeTheCommandInterpreterWithoutRegardToCase) {
+    struct Case { const char* pattern; const char* name; bool want; } cases[] = {
+        {"*.dat", "a.dat", true},    {"*.dat", "A.DAT", true},    {"*.dat", ".dat", true},
+        {"*.dat", "a.data", false},  {"*.dat", "a.dat.bak", false}, {"*.dat", "adat", false},
+        {"*.dat", "a.dat.txt", false}, {"*.dat", "a.da", false},  {"?.dat", "ab.dat", false},
+        {"f?.dat", "f1.dat", true},  {"f?.dat", "f12.dat", false}, {"*", "anything", true},
+        {"*", "", true},             {"a*b*c", "aXXbYYc", true},  {"a*b*c", "aXbYbc", true},
+        {"a*b*c", "aXXbYY", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wildcard_match(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
+}

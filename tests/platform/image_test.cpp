@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "golden.h"
+#include "../support/golden.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"

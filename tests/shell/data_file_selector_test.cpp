@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../datafile/datafile_fixture.h"
+#include "../support/datafile_fixture.h"
 #include "datafile/datafile_state.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "platform/files.h"
 #include "shell/directory_listing.h"
 #include "shell/shell_state.h"
@@ -22,19 +24,11 @@ const std::string kReadOnly = "<listing file>";  // step marker: read a hand-wri
 class DirectoryListing : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_cwd_ = fs::current_path();
-        char tmpl[] = "/tmp/qv_listing_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
+        folder_.emplace();
+        dir_ = folder_->path();
         prog_clear_variables();
     }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { folder_.reset(); }
     static void touch(const std::string& path) {
         fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
         std::ofstream(path) << "x";
@@ -42,7 +36,8 @@ protected:
     static void write_raw(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    fs::path old_cwd_, dir_;
+    std::optional<TempFolder> folder_;
+    fs::path dir_;
 };
 
 struct Step { std::string pattern, want; };
@@ -163,14 +158,4 @@ TEST_F(DirectoryListing, UnwritableWorkingFolderRaises70) {
     } catch (const plat::RuntimeError& e) {
         EXPECT_EQ(e.code, plat::err::PermissionDenied);
     }
-}
-
-TEST(Wildcard, MatchesLikeTheCommandInterpreter) {
-    struct Case { const char* pattern; const char* name; bool want; } cases[] = {
-        {"*.dat", "a.dat", true},    {"*.dat", "A.DAT", true},    {"*.dat", ".dat", true},
-        {"*.dat", "a.data", false},  {"*.dat", "a.dat.bak", false}, {"*.dat", "adat", false},
-        {"f?.dat", "f1.dat", true},  {"f?.dat", "f12.dat", false}, {"*", "anything", true},
-        {"a*b*c", "aXXbYYc", true},  {"a*b*c", "aXXbYY", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(wildcard_match(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
 }

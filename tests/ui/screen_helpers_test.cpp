@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -11,7 +9,6 @@
 #include "ui/palette.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
-#include "views/views_state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "../support/update_support.h"
 #include "platform/net.h"
-#include "update_support.h"
 
 namespace fs = std::filesystem;
 using namespace updtest;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "../support/update_support.h"
 #include "update/update.h"
-#include "update_support.h"
 
 namespace fs = std::filesystem;
 using namespace updtest;

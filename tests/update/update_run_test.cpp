@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../support/update_support.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -18,7 +19,6 @@
 #include "ui/ui_state.h"
 #include "update/update.h"
 #include "update/update_state.h"
-#include "update_support.h"
 
 namespace fs = std::filesystem;
 using namespace updtest;

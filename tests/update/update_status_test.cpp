@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/update_support.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -20,7 +21,6 @@
 #include "update/update.h"
 #include "update/update_state.h"
 #include "update/update_status.h"
-#include "update_support.h"
 
 namespace fs = std::filesystem;
 using namespace updtest;

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "mainloop/main_state.h"
-#include "pages/findings.h"
+#include "../support/views_fixture.h"
 #include "platform/clipboard.h"
 #include "platform/numbers.h"
 #include "ui/ui_state.h"
 #include "views/map_clipboard.h"
 #include "views/map_ranges.h"
 #include "views/views_state.h"
-#include "views_fixture.h"
 
 namespace {
 

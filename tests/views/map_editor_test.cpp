@@ -2,13 +2,10 @@
 
 #include <string>
 
-#include "autotune/autotune_state.h"
-#include "config/config_state.h"
-#include "mainloop/main_state.h"
+#include "../support/views_fixture.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/views_state.h"
-#include "views_fixture.h"
 
 namespace {
 

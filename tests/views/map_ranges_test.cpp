@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "../support/views_fixture.h"
 #include "views/map_ranges.h"
 #include "views/views_state.h"
-#include "views_fixture.h"
 
 namespace {
 

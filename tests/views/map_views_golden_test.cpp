@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "../platform/golden.h"
+#include "../support/golden.h"
+#include "../support/views_fixture.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
 #include "views/map_clipboard.h"
@@ -8,7 +9,6 @@
 #include "views/map_ranges.h"
 #include "views/map_views.h"
 #include "views/views_state.h"
-#include "views_fixture.h"
 
 namespace {
 

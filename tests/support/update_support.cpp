@@ -66,18 +66,6 @@ std::string make_temp_folder(const char* stem) {
 
 }  // namespace
 
-TempWorkdir::TempWorkdir() {
-    previous = fs::current_path().string();
-    path = make_temp_folder("qv-update-work");
-    fs::current_path(path);
-}
-
-TempWorkdir::~TempWorkdir() {
-    std::error_code ec;
-    fs::current_path(previous, ec);
-    fs::remove_all(path, ec);
-}
-
 LoopbackServer::LoopbackServer(std::string root_folder) : root(std::move(root_folder)) {
     const std::string side = make_temp_folder("qv-update-server");
     log_path = side + "/requests.log";

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "../datafile/datafile_fixture.h"
+#include "datafile_fixture.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "datafile/datafile_state.h"
-#include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../datafile/datafile_fixture.h"
 #include "datafile/sample_file.h"
+#include "datafile_fixture.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../datafile/datafile_fixture.h"
-#include "../support/page_scan.h"
+#include "datafile_fixture.h"
+#include "page_scan.h"
 #include "datafile/sample_file.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_state.h"

@@ -5,16 +5,17 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "config/file_car_config.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "shell/shell_state.h"
+#include "temp_folder.h"
 #include "views/views_state.h"
 
 namespace dftest {
@@ -49,20 +50,15 @@ inline bool load(const std::string& bytes, const std::string& name = "mymap.dat"
 // A scratch program folder (DATFILES/ and Resources/) for the tests that write files.
 class WorkFolder : public ::testing::Test {
 protected:
-    std::filesystem::path old_cwd, dir;
+    std::optional<TempFolder> folder_;
+    std::filesystem::path dir;
     void SetUp() override {
-        old_cwd = std::filesystem::current_path();
-        char tmpl[] = "/tmp/qv_datafile_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        folder_.emplace();
+        dir = folder_->path();
         std::filesystem::create_directory(dir / "DATFILES");
         std::filesystem::create_directory(dir / "Resources");
-        std::filesystem::current_path(dir);
     }
-    void TearDown() override {
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { folder_.reset(); }
     static std::string slurp(const std::filesystem::path& p) {
         FILE* f = std::fopen(p.c_str(), "rb");
         if (!f) return "<missing>";

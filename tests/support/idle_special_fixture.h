@@ -8,7 +8,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "../support/page_scan.h"
+#include "page_scan.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_loop.h"
 #include "pages/idle_cranking_page.h"

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace updtest {
 
 // A fresh temporary folder that is the working folder while the object lives.
 struct TempWorkdir {
-    std::string path, previous;
-    TempWorkdir();
-    ~TempWorkdir();
+    TempFolder folder;
+    std::string path = folder.path().string(), previous = folder.previous().string();
 };
 
 // Python's http.server on 127.0.0.1 at a free port, serving `root`. A file X
