@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<const char*, 11> kLayersTopDown = {
-    "shell", "mainloop", "pages", "config", "autotune", "datalog",
+    "shell", "mainloop", "pages", "autotune", "datalog", "config",
     "views", "datafile", "update", "ui",     "platform"};
 
 // Height of a subsystem (the platform 0), -1 for a folder that is none.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config_state.h"
+#include "config/file_car_config.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "datalog/log_generator.h"
@@ -38,12 +39,12 @@ int main(int argc, char** argv) {
     // The datalog is made from the file as the program decodes it.
     prog_clear_variables();
     g_datafile.data_file_name = name;
-    if (!read_data_file_bytes(text)) {
+    if (!open_data_file_bytes(text)) {
         std::fprintf(stderr, "%s: the sample data file does not read back\n", argv[0]);
         return 1;
     }
     const std::string base = name.substr(0, name.rfind('.'));
-    return write(argv[0], folder + base + ".txt", sample_datalog_text(datalog_setup(g_datafile, !g_config.car_config.isc_valve_status, !g_config.car_config.fuel_rail_temp_sensor)))
+    return write(argv[0], folder + base + ".txt", sample_datalog_text(datalog_setup(g_datafile, g_config.car_config)))
                ? 0
                : 1;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_state.h"
 #include "datafile/datafile_state.h"
 
 // ---- Limits of the format ---------------------------------------------------
@@ -31,14 +32,14 @@ inline constexpr int kDatalogFaultCount = 28;
 // The texts of faults 1..28 (entry 0 empty); the leading blanks centre them in
 // their lamps.
 extern const std::array<const char*, kDatalogFaultCount + 1> kDatalogFaultTexts;
-// datalog_verdict_flags: entry k is -1 when fault k was raised (1..28 used).
-using DatalogFaultFlags = std::array<float, 101>;
+// datalog_verdict_flags: entry k is set when fault k was raised (1..28 used).
+using DatalogFaultFlags = std::array<bool, 101>;
 // Faults 1, 2, 3, 4, 5, 8, 10, 11, 14, 24, 25, 26, 27 and 28 keep the autotune
 // from using the log.
 bool fault_blocks_autotune(int fault);
 bool blocks_autotune(const DatalogFaultFlags& flags);
 bool any_fault_raised(const DatalogFaultFlags& flags);
-inline bool fault_raised(const DatalogFaultFlags& flags, int fault) { return flags[size_t(fault)] != 0; }
+inline bool fault_raised(const DatalogFaultFlags& flags, int fault) { return flags[size_t(fault)]; }
 
 // ---- The parsed log ---------------------------------------------------------
 
@@ -116,8 +117,7 @@ struct DatalogSetup {
     MapGrid base_fuel_map, injector_correction_map;                // working maps: duty estimate
     MapGrid base_fuel_map_loaded, injector_correction_map_loaded;  // measured fuel map
 };
-// The setup from the data file and the two car configuration flags it needs.
-DatalogSetup datalog_setup(const DataFileState& file, bool isc_valve_enabled, bool fuel_temp_sensor_enabled);
+DatalogSetup datalog_setup(const DataFileState& file, const CarConfig& car);
 
 // ---- Knock filter and whole-log checks --------------------------------------
 

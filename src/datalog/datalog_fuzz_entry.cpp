@@ -35,10 +35,8 @@ void check_fields(std::string_view bytes) {
 
 void check_results(const DatalogState& s, const DatalogSetup& setup, const MapGrid& target) {
     const DatalogFaultFlags& f = s.datalog_verdict_flags;
-    for (size_t k = 0; k < f.size(); ++k) {
-        require(f[k] == 0 || f[k] == -1);
-        if (k == 0 || k > kDatalogFaultCount) require(f[k] == 0);
-    }
+    for (size_t k = 0; k < f.size(); ++k)
+        if (k == 0 || k > kDatalogFaultCount) require(!f[k]);
     require(s.log_has_warnings == any_fault_raised(f));
     require(s.log_blocks_autotune == blocks_autotune(f));
     const int read_faults = fault_raised(f, 1) + fault_raised(f, 2) + fault_raised(f, 3);

@@ -21,7 +21,7 @@ inline std::array<std::string, 51> datalog_fault_message_table() {
 // egt2_max_map, which the autotune reads as members of this state.
 struct DatalogState : CellStats {
     std::array<std::string, 51> datalog_fault_messages = datalog_fault_message_table();  // 1..28 used
-    DatalogFaultFlags datalog_verdict_flags{};  // -1 raised, 0..100 with 1..28 used
+    DatalogFaultFlags datalog_verdict_flags{};  // 0..100, 1..28 used
     MapGrid measured_fuel_map, measured_knock_map;
 
     Datalog datalog;

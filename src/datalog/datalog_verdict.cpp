@@ -43,7 +43,7 @@ DatalogFaultFlags datalog_verdict(const Datalog& log, const LogChecks& c, const 
                                   const DatalogSetup& setup) {
     DatalogFaultFlags f{};
     auto raise_if = [&f](int fault, bool condition) {
-        if (condition) f[size_t(fault)] = -1;
+        if (condition) f[size_t(fault)] = true;
     };
     const double ms = log.log_ms_per_sample;
     const double valid_plus_one = n.valid_cell_count + 1.0;
@@ -129,7 +129,7 @@ void start_datalog_run(DatalogState& s) {
 }
 
 void raise_datalog_fault(DatalogState& s, int fault) {
-    s.datalog_verdict_flags[size_t(fault)] = -1;
+    s.datalog_verdict_flags[size_t(fault)] = true;
     s.log_has_warnings = true;
 }
 

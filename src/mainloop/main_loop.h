@@ -3,11 +3,12 @@
 // dispatch (mainloop/key_dispatch.h), the redraw, the message box and the
 // analysis report (mainloop/ratings_report.h).
 #pragma once
+#include <cstddef>
+#include <string>
+
 #include "mainloop/main_state.h"
 #include "pages/page_table.h"
 #include "views/views_state.h"
-#include <cstddef>
-#include <string>
 
 // Runs passes until "Q" (Reload: the caller goes back to the restart point) or
 // Esc (Exit: the caller runs the shut-down).

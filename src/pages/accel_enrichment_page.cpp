@@ -7,11 +7,13 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
+#include "pages/findings.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 #include "views/map_ranges.h"
 
@@ -38,9 +40,10 @@ float* ae_element(int item, bool loaded) {
     return pick(d.tps_dot_ae_factor_pct, d.tps_dot_ae_factor_pct_loaded, kAeFactorItem);
 }
 
-void add(const PagePass& pass, int item, const std::string& fault, const std::string& tweak, const char* detail, double weight,
-         double proposed) {
-    append_finding(pass, kPage, 0, float(item), Weight::Performance, float(weight), fault, tweak, detail, float(proposed));
+void add(const PagePass& pass, int item, const std::string& fault, const std::string& tweak, const char* detail,
+         double weight, double proposed) {
+    append_finding(pass, kPage, 0, float(item), Weight::Performance, float(weight), fault, tweak, detail,
+                   float(proposed));
 }
 
 void corrected(const PagePass& pass, int item, const std::string& fault, double proposed, double weight = 2) {
@@ -54,8 +57,8 @@ int air_flow_mods() { return std::clamp(g_config.car_config.air_flow_mods, 0, 7)
 // The marked finding's item when the findings view shows a page-9 finding; -1
 // otherwise.
 int marked_item(const PagePass& pass) {
-    const int j = marked_finding(pass, kPage);
-    return j < 0 ? -1 : int(plat::round_even(g_findings.findings[size_t(j)].second_index));
+    const Finding* f = marked_finding(pass, kPage);
+    return f ? int(plat::round_even(f->second_index)) : -1;
 }
 
 double row_at(double r) { return g_ui.grid_row_origin + r; }
@@ -78,7 +81,7 @@ std::string below_ten(double v, const char* small, const char* large) {
 void connector(double y1, double y2, double arrow_y) {
     plat::line(287, y1, 287, y2, g_ui.colour_highlight);
     plat::color(g_ui.colour_highlight);
-    plat::print_at(283, arrow_y, std::string(1, char(31)));
+    plat::print_at(283, arrow_y, std::string(1, kGlyphDown));
     plat::color(g_ui.colour_white);
 }
 
@@ -89,10 +92,10 @@ void draw_generator_table(const PagePass& pass) {
     print_cell(s.grid_top_row, 2, "Acceleration Enrichment (AE) ramp generator parameters vs RPM", s.colour_white);
     print_cell(row_at(0), 0, "RPM", s.colour_white);
     print_cell(row_at(0), 10, "Max PW (ms)", s.colour_white);
-    print_cell(row_at(0), 23, std::string(1, char(235)) + "Decay (ms)", s.colour_white);
+    print_cell(row_at(0), 23, std::string(1, kGlyphDelta) + "Decay (ms)", s.colour_white);
     print_cell(row_at(0), 37, "Cycles", s.colour_white);
     print_cell(row_at(0), 45, "Decay (ms)", s.colour_white);
-    print_cell(row_at(0), 57, std::string(1, char(228)) + "PW (ms)", s.colour_white);
+    print_cell(row_at(0), 57, std::string(1, kGlyphSigma) + "PW (ms)", s.colour_white);
     for (int i = 4; i >= 0; --i) {
         const double row = row_at(2 + (4 - i));
         const AeRow w = ae_row(i);
@@ -204,7 +207,7 @@ void draw_flowchart() {
     plat::print_at(1072, 210, "Ex: Cycles=10");
     plat::print_at(1048, 347, "Ex: AE factor=50%");
     plat::color(s.colour_highlight);
-    const std::string down(1, char(31)), up(1, char(30));
+    const std::string down(1, kGlyphDown), up(1, kGlyphUp);
     for (double y : {308.0, 445.0, 582.0}) plat::print_at(1080, y, down);
     plat::print_at(1041, 694, up);
     plat::print_at(1119, 694, up);

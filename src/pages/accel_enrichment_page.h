@@ -20,7 +20,8 @@ void show_accel_enrichment_page(PagePass& pass);
 // true when one of them acted.
 bool accel_enrichment_tweak_keys(PagePass& pass, int first_item, int last_item);
 
-// The checks; each records its findings only while a scan is due for them.
+// The checks; each records its findings only while a scan is due for them
+// (pass.checks_due).
 // The generator checks also keep the pulse widths they propose in
 // ae_recommended_pw_ms, which the decay check of this and later scans uses.
 void check_ae_generator(const PagePass& pass);

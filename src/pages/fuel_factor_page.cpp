@@ -8,18 +8,20 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
+#include "pages/findings.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/glyphs.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 constexpr int kPage = 8;
-const std::string kDegree(1, char(248));
-const std::string kSquared(1, char(253));
+const std::string kDegreeSign(1, kDegree);
+const std::string kSquaredSign(1, kGlyphSquared);
 
 // ---- Tables, tweaks and undo ------------------------------------------------
 
@@ -48,20 +50,18 @@ void set_merge_request(int item, int row, bool flag) {
 
 // ---- Checks -----------------------------------------------------------------
 
-std::string temperature_text(float celsius) { return plat::number_text(celsius) + kDegree + "C"; }
+std::string temperature_text(float celsius) { return plat::number_text(celsius) + kDegreeSign + "C"; }
 
-void add(const PagePass& pass, int item, int row, Weight kind, float weight, const std::string& fault, const std::string& tweak,
-         const char* detail, double proposed) {
+void add(const PagePass& pass, int item, int row, Weight kind, float weight, const std::string& fault,
+         const std::string& tweak, const char* detail, double proposed) {
     append_finding(pass, kPage, float(item), float(row), kind, weight, fault, tweak, detail, float(proposed));
 }
 
 // ---- Drawing ----------------------------------------------------------------
 
-int item_marked(const PagePass& pass, int item, int row) {
-    const int j = marked_finding(pass, kPage);
-    if (j < 0) return 0;
-    const Finding& f = g_findings.findings[size_t(j)];
-    return int(f.item) == item && int(f.second_index) == row;
+bool item_marked(const PagePass& pass, int item, int row) {
+    const Finding* f = marked_finding(pass, kPage);
+    return f && int(f->item) == item && int(f->second_index) == row;
 }
 
 double row_at(double r) { return g_ui.grid_row_origin + r; }
@@ -80,7 +80,7 @@ void print_temperature(double row, double col, double celsius) {
     plat::color(g_ui.colour_white);
 }
 
-std::string temperature_head() { return "T " + kDegree + "C    (" + kDegree + "F)"; }
+std::string temperature_head() { return "T " + kDegreeSign + "C    (" + kDegreeSign + "F)"; }
 
 const char* pim_class(double pim) {
     if (pim <= 5000) return "Idling PIM";
@@ -94,7 +94,7 @@ void print_pim_line(double row, double col, const char* label, double pim, doubl
     const plat::Color w = g_ui.colour_white;
     print_at_cell(row, col, label, w);
     print_at_cell(row, value_col, plat::number_text(pim) + " ", w);
-    print_at_cell(row, unit_col, "Kg/m" + kSquared, w);
+    print_at_cell(row, unit_col, "Kg/m" + kSquaredSign, w);
     print_at_cell(row, class_col, pim_class(pim), w);
 }
 
@@ -310,9 +310,9 @@ Curve6 temperature_curve(double origin, const std::array<float, 6>& factors, con
 // point of its row (rows 0..count-1, drawn from the top row down).
 template <size_t N>
 void mark_row(const PagePass& pass, int item, const std::array<double, N>& xs, const std::array<double, N>& ys) {
-    const int j = marked_finding(pass, kPage);
-    if (j < 0 || int(g_findings.findings[size_t(j)].item) != item) return;
-    const int row = int(g_findings.findings[size_t(j)].second_index);
+    const Finding* f = marked_finding(pass, kPage);
+    if (!f || int(f->item) != item) return;
+    const int row = int(f->second_index);
     if (row < 0 || row >= int(N)) return;
     const size_t k = N - 1 - size_t(row);
     draw_finding_marker(xs[k], ys[k]);

@@ -23,7 +23,8 @@ void show_fuel_factor_page(PagePass& pass);
 // request. True when one of them acted.
 bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item);
 
-// The checks; each records its findings only while a scan is due for them.
+// The checks; each records its findings only while a scan is due for them
+// (pass.checks_due).
 // Warm-up rows 5 down to 1, then the operating-temperature row.
 void check_warm_up_factors(const PagePass& pass);
 void check_fuel_temp_factors(const PagePass& pass);

@@ -4,7 +4,6 @@
 #include "platform/text.h"
 #include "ui/ui_state.h"
 #include "views/map_ranges.h"
-#include "views/map_views.h"
 
 void draw_page_panel(double x1, double y1, double x2, double y2, double body_top, double body_bottom) {
     const UiState& s = g_ui;
@@ -13,15 +12,15 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
     plat::box(x1, y1, x2, y2, s.colour_highlight);
 }
 
-int marked_finding(const PagePass& pass, int page) {
+const Finding* marked_finding(const PagePass& pass, int page) {
+    if (!pass.tweak_allowed) return nullptr;
     const Finding* f = finding_under_cursor();
-    if (!pass.tweak_allowed || f == nullptr || f->page != page) return -1;
-    return g_findings.finding_cursor;
+    return f && f->page == page ? f : nullptr;
 }
 
 plat::Color marked_colour() {
     const Finding* f = finding_under_cursor();
-    return g_ui.finding_status_colours[size_t(f != nullptr ? int(f->status) : 0)];
+    return g_ui.finding_status_colours[f ? size_t(f->status) : 0];
 }
 
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {

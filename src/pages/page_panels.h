@@ -11,9 +11,9 @@
 // body_top to body_bottom, and a colour_highlight frame.
 void draw_page_panel(double x1, double y1, double x2, double y2, double body_top, double body_bottom);
 
-// The finding under the cursor when the findings view is on (the pass allows
-// tweaking) and it belongs to `page`; -1 otherwise.
-int marked_finding(const PagePass& pass, int page);
+// The finding under the cursor when the findings view is on
+// (pass.tweak_allowed) and it belongs to `page`; nullptr otherwise.
+const Finding* marked_finding(const PagePass& pass, int page);
 // The status colour of the finding under the cursor.
 plat::Color marked_colour();
 

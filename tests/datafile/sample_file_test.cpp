@@ -306,7 +306,7 @@ class SampleExport : public dftest::WorkFolder {};
 
 TEST_F(SampleExport, WritesEveryValueBackUnchanged) {
     ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
-    ASSERT_TRUE(write_data_file(current_writer_requests()));
+    ASSERT_TRUE(write_loaded_file());
     EXPECT_EQ(g_datafile.data_file_name, "~Sample-FC3S.dat");
     EXPECT_EQ(slurp(dir / "DATFILES" / "~Sample-FC3S.dat"), sample_data_file().written_text());
 }

@@ -6,7 +6,7 @@
 // PIM. The look-back drops the first 30 samples at 50 ms and 15 at 100 ms.
 #include <functional>
 
-#include "datalog_fixture.h"
+#include "../support/datalog_fixture.h"
 
 namespace {
 

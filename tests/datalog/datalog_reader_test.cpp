@@ -11,7 +11,7 @@
 #include <map>
 
 #include "../support/temp_folder.h"
-#include "datalog_fixture.h"
+#include "../support/datalog_fixture.h"
 #include "platform/numbers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "datalog_fixture.h"
+#include "../support/datalog_fixture.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ TEST(DatalogDashboard, WhatItShowsAndWhatTheViewerReturns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DatalogFaultFlags flags{};
-        for (int k : c.faults) flags[size_t(k)] = -1;
+        for (int k : c.faults) flags[size_t(k)] = true;
         const DashboardView v = dashboard_view(flags);
         for (int k = 1; k <= kDatalogFaultCount; ++k)
             EXPECT_EQ(v.lamp_lit[size_t(k)], std::count(c.faults.begin(), c.faults.end(), k) > 0) << k;

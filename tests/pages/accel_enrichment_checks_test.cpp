@@ -185,11 +185,10 @@ TEST_F(AccelEnrichmentChecks, TpsDotTargetsFollowTheAirFlow) {
         g_config.car_config.air_flow_mods = c.air_flow;
         g_datafile.tps_dot_threshold = c.threshold;
         g_datafile.tps_dot_ae_factor_pct = c.factor;
-        MainState& m = g_main;
-        m.scan_running = true;
-        m.scan_finished = false;
         g_findings.finding_count = 0;
-        check_tps_dot_table(current_page_pass());
+        PagePass pass;
+        pass.checks_due = true;
+        check_tps_dot_table(pass);
         ASSERT_EQ(g_findings.finding_count, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             EXPECT_EQ(g_findings.findings[i].second_index, float(c.findings[i].item));

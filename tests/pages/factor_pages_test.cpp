@@ -6,14 +6,15 @@
 
 #include <filesystem>
 
-#include "../support/main_loop_fixture.h"
+#include "../support/factor_fixture.h"
 #include "../support/golden.h"
+#include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
-#include "../support/factor_fixture.h"
 #include "mainloop/file_writes.h"
 #include "mainloop/ratings_report.h"
 #include "mainloop/tweak_log.h"
+#include "pages/findings.h"
 #include "pages/pages_state.h"
 #include "ui/ui_state.h"
 
@@ -59,7 +60,7 @@ TEST_F(FactorPages, ProposedPulseWidthLastsForTheRun) {
 TEST_F(FactorPages, TablesShowTheirEdgeValues) {
     ASSERT_TRUE(load_ignition_file(factor_file({ae_decay(1, 0), ae_rpm(2, 0)}).text()));
     const UiState& s = g_ui;
-    run_page(9);
+    show_page(9);
     auto cell = [&](int row, int col, size_t len) {
         return plat::screen_row(s.grid_row_origin + row).substr(size_t(s.grid_column_origin + col - 1), len);
     };
@@ -74,7 +75,7 @@ TEST_F(FactorPages, TablesShowTheirEdgeValues) {
     EXPECT_EQ(cell(4, 58, 5), " 25.5");  // 6 pulses: 8 + 6.5 + 5 + 3.5 + 2 + 0.5
 
     plat::cls(s.colour_black);
-    run_page(8);
+    show_page(8);
     const std::string deg(1, char(248));
     EXPECT_EQ(cell(35, 1, 39), "+110   (+230)      1.000          1.125");
     EXPECT_EQ(cell(36, 1, 39), "+100   (+212)      1.000          1.000");
@@ -97,14 +98,14 @@ TEST_F(FactorPages, GoldenImagesWithAFindingMarked) {
     g_findings.finding_cursor = 0;
     g_main.tweak_allowed = true;
     plat::cls(g_ui.colour_black);
-    run_page(8);
+    show_page(8);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "fuel_factor_warm_up_finding", 15, 94, 1171, 643));
 
     ASSERT_EQ(g_findings.findings[9].second_index, 2);  // slow TPS-dot factor 50 %
     press_on_finding(9, 'T');
     ASSERT_EQ(g_datafile.tps_dot_ae_factor_pct[2], 9.8f);
     plat::cls(g_ui.colour_black);
-    run_page(9);
+    show_page(9);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "accel_enrichment_tps_dot_tweaked", 15, 94, 1171, 643));
 }
 

@@ -111,7 +111,7 @@ std::vector<Case> cases() {
            kNoSensorDetail, P, 1, 1, 266 / 256.0f}}},
         {"12: the FC3S has no fuel temperature sensor",
          {fuel_factor(1, 1.0), fuel_factor(2, 0.9)},
-         [] { g_config.car_config.fc3s_model = -1; },
+         [] { g_config.car_config.fc3s_model = true; },
          {{3, 2, "No sensor : no Inj factor required", "Deleted fuel temp compensation since sensor is not present",
            kNoSensorDetail, P, 1, 1, 230 / 256.0f},
           {3, 0, "No sensor : no Inj factor required", "Deleted fuel temp compensation since sensor is not present",

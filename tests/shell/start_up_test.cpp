@@ -24,7 +24,7 @@ TEST(ShellRestart, WipeAndDefaultsAfterQuitAndReload) {
     g_findings.finding_total = 3;
     g_findings.findings[2].fault_text = "Lean";
     g_findings.findings[2].status = FindingTweaked;
-    g_datalog.datalog_verdict_flags[7] = -1;
+    g_datalog.datalog_verdict_flags[7] = true;
     g_datalog.datalog_fault_messages[40] = "left over";
     g_autotune.autotune_cell_marks[3][4] = 1;
     g_shell.listing_count = 4;
@@ -43,7 +43,7 @@ TEST(ShellRestart, WipeAndDefaultsAfterQuitAndReload) {
     EXPECT_EQ(g_findings.finding_total, 0);
     EXPECT_EQ(g_findings.findings[2].fault_text, "");
     EXPECT_EQ(g_findings.findings[2].status, FindingOpen);
-    EXPECT_EQ(g_datalog.datalog_verdict_flags[7], 0);
+    EXPECT_FALSE(g_datalog.datalog_verdict_flags[7]);
     EXPECT_EQ(g_autotune.autotune_cell_marks[3][4], 0);
     EXPECT_EQ(g_shell.listing_count, 0);
     EXPECT_EQ(list_directory(""), "");

@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "datafile_fixture.h"
-#include "page_scan.h"
 #include "datafile/sample_file.h"
 #include "ignition_fixture.h"
+#include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
+#include "pages/findings.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/page_table.h"
 
@@ -121,10 +122,12 @@ inline std::vector<Edit> known_factor_faults() {
 using igntest::load_ignition_file;
 using igntest::open_screen;
 using igntest::press_on_finding;
+using igntest::scan_page;
 
-// The pages visited by a scan, then the scan's end: findings in the table,
-// the tweak view on.
-inline void scan_page(std::initializer_list<int> pages) { scan_pages_of(pages); }
-inline void scan_page(int page) { scan_page({page}); }
+// The page's routine run once as the loop runs it, with the pass as it stands.
+inline void show_page(int page) {
+    g_main.current_page = page;
+    run_current_page();
+}
 
 }  // namespace factortest

@@ -8,7 +8,6 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "page_scan.h"
 #include "ignition_fixture.h"
 #include "mainloop/main_loop.h"
 #include "pages/idle_cranking_page.h"
@@ -78,7 +77,7 @@ inline DataFileBuilder clean_file() {
 // table, the tweak view on.
 inline void scan_idle_special() {
     compute_derived_values();
-    scan_pages_of({6, 7});
+    igntest::scan_page({6, 7});
 }
 
 // The value the item of a page-6 or page-7 finding names (a flag or switch as

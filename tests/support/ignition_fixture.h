@@ -114,29 +114,32 @@ inline bool load_ignition_file(const std::string& bytes, const std::string& name
     return ok;
 }
 
-// Pages 1 and/or 2 visited by a scan, then the scan's end: findings in the
-// table, the tweak view on.
-inline void scan_pages(bool page1 = true, bool page2 = true) {
+// The pages visited by a scan, each through its routine as the loop runs it,
+// then the scan's end: findings in the table, the tweak view on.
+inline void scan_page(const std::vector<int>& pages) {
     MainState& m = g_main;
     m.scan_running = true;
     m.scan_finished = false;
     g_findings.finding_count = 0;
     m.tweak_allowed = false;
     m.key_pressed = {};
-    if (page1) {
-        m.current_page = 1;
-        PagePass pass = current_page_pass();
-        show_igl_map_page(pass);
-    }
-    if (page2) {
-        m.current_page = 2;
-        PagePass pass = current_page_pass();
-        show_igt_map_page(pass);
+    for (int page : pages) {
+        m.current_page = page;
+        run_current_page();
     }
     m.scan_running = false;
     m.scan_finished = true;
     g_findings.finding_total = g_findings.finding_count;
     m.tweak_view = true;
+}
+inline void scan_page(int page) { scan_page(std::vector<int>{page}); }
+
+// Pages 1 and/or 2 visited by a scan, then the scan's end.
+inline void scan_pages(bool page1 = true, bool page2 = true) {
+    std::vector<int> pages;
+    if (page1) pages.push_back(1);
+    if (page2) pages.push_back(2);
+    scan_page(pages);
 }
 
 // "T" or "U" on finding i, its page shown, tweaking allowed.
