@@ -15,6 +15,7 @@ struct AutotuneState {
     bool autotune_limit_auto = true, autotune_smoothing = true;
     float lean_afr_threshold = 17.8f;
     WorkGrid autotune_cell_marks{}, autotuned_base_map{};
+    WorkGrid target_afr_map{};  // target air-fuel ratio per cell (N, P)
     bool map_autotuned = false;     // an autotune changed the base fuel map
     bool maps_regenerated = false;  // the correction map was rebuilt from target ratios
 

@@ -223,6 +223,8 @@ PagePass current_page_pass() {
     p.checks_due = m.scan_running && !m.scan_finished;
     p.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
     p.map = current_map_pass();
+    p.secondary_unstable_pw_ms = m.secondary_unstable_pw_ms;
+    p.transition_stability = m.transition_stability;
     return p;
 }
 
@@ -232,6 +234,7 @@ void run_current_page() {
     run_page_routine(m.current_page, pass);
     m.key_pressed = pass.key;
     if (pass.findings_discarded) m.scan_finished = false;
+    if (pass.hardware_issue_found) m.hardware_issue_note = true;
     if (pass.file_decoded) {
         m.unsaved_tweaks = false;
         g_views.map_edits_pending = false;

@@ -32,6 +32,8 @@ void start_scan() {
     m.scan_running = true;
     m.current_page = 1;
     restart_findings();
+    // The report's hardware note tells of this scan only.
+    m.hardware_issue_note = false;
     m.tweak_view = false;
     g_views.map_editor_on = false;
 }

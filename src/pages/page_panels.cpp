@@ -1,6 +1,7 @@
 #include "pages/page_panels.h"
 
 #include "pages/findings.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
 #include "views/map_ranges.h"
@@ -21,6 +22,18 @@ const Finding* marked_finding(const PagePass& pass, int page) {
 plat::Color marked_colour() {
     const Finding* f = finding_under_cursor();
     return g_ui.finding_status_colours[f ? size_t(f->status) : 0];
+}
+
+int marked_item(const PagePass& pass, int page) {
+    const Finding* f = finding_under_cursor();
+    if (!pass.tweak_allowed || f == nullptr || f->page != page) return -1;
+    return int(plat::round_even(f->item));
+}
+
+void print_page_text(double row, double col, const std::string& text, plat::Color colour) {
+    plat::color(colour);
+    plat::locate(row, col);
+    plat::print(text);
 }
 
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {

@@ -16,6 +16,12 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
 const Finding* marked_finding(const PagePass& pass, int page);
 // The status colour of the finding under the cursor.
 plat::Color marked_colour();
+// The item of the finding under the cursor when the pass allows tweaking and
+// the finding belongs to `page`; -1 otherwise.
+int marked_item(const PagePass& pass, int page);
+
+// Prints `text` at the working grid's (row, col) in `colour`.
+void print_page_text(double row, double col, const std::string& text, plat::Color colour);
 
 // Prints `text` at the working grid's (row, col): in colour_white on the
 // marked finding's status colour when `marked`, else in `colour`.

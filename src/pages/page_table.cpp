@@ -2,13 +2,18 @@
 
 #include "config/car_config_page.h"
 #include "pages/accel_enrichment_page.h"
+#include "pages/base_fuel_page.h"
+#include "pages/data_integrity_page.h"
 #include "pages/fuel_factor_page.h"
+#include "pages/fuel_injectors_page.h"
 #include "pages/igl_map_page.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/igt_map_page.h"
+#include "pages/injector_correction_page.h"
 #include "pages/map_scaling_page.h"
 #include "pages/pages_state.h"
 #include "pages/special_functions_page.h"
+#include "pages/text_notes_page.h"
 #include "platform/numbers.h"
 
 namespace {
@@ -17,20 +22,20 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_car_config_page,  // 0 Car Configuration
     show_igl_map_page,  // 1 IGL Map
     show_igt_map_page,  // 2 IGT Map
-    show_unbuilt_page,  // 3 Inj Corr Map
-    show_unbuilt_page,  // 4 Base Fuel Map
-    show_map_scaling_page,        // 5 Maps Scaling
-    show_idle_cranking_page,      // 6 Idling & Cranking
-    show_special_functions_page,  // 7 Special Functions
+    show_injector_correction_page,  // 3 Inj Corr Map
+    show_base_fuel_page,            // 4 Base Fuel Map
+    show_map_scaling_page,          // 5 Maps Scaling
+    show_idle_cranking_page,        // 6 Idling & Cranking
+    show_special_functions_page,    // 7 Special Functions
     show_fuel_factor_page,        // 8 Fuel Factors
     show_accel_enrichment_page,   // 9 AE Tuning
     show_unbuilt_page,  // 10 Boost Sensor/ Adj
     show_unbuilt_page,  // 11 Peripherals
     show_unbuilt_page,  // 12 Timing Factors
     show_unbuilt_page,  // 13 Ignition Controls
-    show_unbuilt_page,  // 14 Fuel Injectors
-    show_unbuilt_page,  // 15 Miscellaneous Data
-    show_unbuilt_page,  // 16 FC-Edit Notes
+    show_fuel_injectors_page,  // 14 Fuel Injectors
+    show_data_integrity_page,  // 15 Miscellaneous Data
+    show_text_notes_page,      // 16 FC-Edit Notes
 };
 
 std::array<PageRoutine, kPageCount> g_routines = kProgramRoutines;
@@ -124,11 +129,14 @@ bool undo_rule_holds(const PagePass& pass, int page) {
     return f && f->status == FindingTweaked;
 }
 
-bool append_finding(const PagePass& pass, int page, float item, float second_index, Weight kind,
+namespace {
+
+// Every field of one finding at finding_count; the weight is given as it is.
+bool record_finding(const PagePass& pass, int page, float item, float second_index, Weight kind,
                     float weight, const std::string& fault_text, const std::string& tweak_text,
                     const std::string& detail_text, float proposed_value) {
     FindingsState& t = g_findings;
-    if (!pass.checks_due || page < 1 || page > 15 || !(weight > 0)) return false;
+    if (!pass.checks_due || page < 1 || page > 15) return false;
     if (t.finding_count < 0 || t.finding_count >= kFindingSlots) return false;
     Finding& f = t.findings[size_t(t.finding_count)];
     f.page = page;
@@ -143,6 +151,23 @@ bool append_finding(const PagePass& pass, int page, float item, float second_ind
     f.detail_text = detail_text;
     t.finding_count += 1;
     return true;
+}
+
+}  // namespace
+
+bool append_finding(const PagePass& pass, int page, float item, float second_index, Weight kind,
+                    float weight, const std::string& fault_text, const std::string& tweak_text,
+                    const std::string& detail_text, float proposed_value) {
+    if (!(weight > 0)) return false;
+    return record_finding(pass, page, item, second_index, kind, weight, fault_text, tweak_text, detail_text,
+                          proposed_value);
+}
+
+bool append_unweighted_finding(const PagePass& pass, int page, float item, float second_index,
+                               const std::string& fault_text, const std::string& tweak_text,
+                               const std::string& detail_text, float proposed_value) {
+    return record_finding(pass, page, item, second_index, Weight::Performance, 0, fault_text, tweak_text,
+                          detail_text, proposed_value);
 }
 
 bool finding_cursor_cell(int& n, int& p) {

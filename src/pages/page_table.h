@@ -31,11 +31,17 @@ struct PagePass {
     bool checks_due = false;       // a scan runs and has not finished: record failed checks
     bool unsaved_changes = false;  // tweaks or hand edits not exported yet
     MapPass map;                   // what the map views need
+    // Derived from the injector data each pass (the fuel pages read them).
+    float secondary_unstable_pw_ms = 0;  // the secondaries' shortest stable pulse, ms
+    float transition_stability = 0;      // staging margin, ms
     // Reported back (the car configuration page): the findings were given up,
     // so no scan counts as finished; the file was decoded again, so nothing
     // unsaved is left.
     bool findings_discarded = false;
     bool file_decoded = false;
+    // Reported back by the fuel injectors page's checks: a problem no tweak
+    // mends (lag tables or primaries), for the report's hardware note.
+    bool hardware_issue_found = false;
 };
 
 using PageRoutine = void (*)(PagePass& pass);
@@ -91,3 +97,10 @@ bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, i
 bool append_finding(const PagePass& pass, int page, float item, float second_index, Weight kind,
                     float weight, const std::string& fault_text, const std::string& tweak_text,
                     const std::string& detail_text, float proposed_value = 0);
+// The one finding recorded without any weight: type "P" with both weights 0,
+// so the ratings do not move. Only the fuel injectors page's staging check
+// records one, when the staging margin is exactly 0. Refused as above, but for
+// the weight.
+bool append_unweighted_finding(const PagePass& pass, int page, float item, float second_index,
+                               const std::string& fault_text, const std::string& tweak_text,
+                               const std::string& detail_text, float proposed_value);

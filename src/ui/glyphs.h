@@ -1,6 +1,7 @@
 // The code page 437 glyphs the screens print besides letters and digits.
 #pragma once
 
+inline constexpr char kGlyphSun = char(15);        // a small sun: the switch lamps
 inline constexpr char kGlyphRight = char(16);      // a triangle pointing right
 inline constexpr char kGlyphLeft = char(17);       // a triangle pointing left
 inline constexpr char kGlyphArrow = char(26);      // an arrow pointing right

@@ -537,7 +537,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     const MapAutotune& a = pass.autotune;
     const bool tuning = a.active;
     const bool autotuned = a.tuned;
-    plat::box(15, 94, 858, 736, s.colour_panel, true);
+    plat::box(15, 94, 858, 143, s.colour_panel, true);  // the head band; the body below it
     plat::box(15, 144, 858, 736, s.colour_charcoal, true);
     plat::box(15, 94, 858, 736, s.colour_highlight);
 

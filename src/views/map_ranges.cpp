@@ -61,8 +61,9 @@ GraphRange round_pulse_range(float lowest, float highest) {
 }
 
 GraphRange round_power_range(float max_power) {
-    GraphRange g = make_range(0, std::ceil(double(max_power) / 10) * 10, 10);
-    return g;
+    // No power at all still gives the graph one grid step.
+    const double top = std::ceil(double(max_power) / 10) * 10;
+    return make_range(0, top > 0 ? top : 10, 10);
 }
 
 float igl_value(int n, int p) { return g_datafile.igl_map(n, p); }
@@ -152,8 +153,7 @@ void update_power_range(float max_power) {
     v.max_power = max_power;
     const GraphRange g = round_power_range(max_power);
     v.power_graph_max = g.top;
-    v.fuel_graph_y_scale = g.y_scale;
-    v.fuel_graph_x_step = g.x_step;
+    v.power_graph_y_scale = g.y_scale;
 }
 
 plat::Color value_colour(float value, float lowest, float highest) {

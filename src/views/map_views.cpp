@@ -15,21 +15,27 @@ namespace {
 
 
 
-void panel(double x1, double y1, double x2, double y2) {
+}  // namespace
+
+void draw_map_panel(double x1, double y1, double x2, double y2) {
     const UiState& s = g_ui;
-    plat::box(x1, y1, x2, y2, s.colour_panel, true);
+    // The head band and the body each filled once (the same pixels as the
+    // whole box in colour_panel with the body over it).
+    if (y2 >= y1 + 50) {
+        plat::box(x1, y1, x2, y1 + 49, s.colour_panel, true);
+    } else {
+        plat::box(x1, y1, x2, y2, s.colour_panel, true);
+    }
     plat::box(x1, y1 + 50, x2, y2, s.colour_panel_light, true);
     plat::box(x1, y1, x2, y2, s.colour_highlight);
 }
 
-void filled_circle(double x, double y, plat::Color fill) {
+void draw_filled_mark(double x, double y, plat::Color fill, double radius) {
     x = safe_coord(x);
     y = safe_coord(y);
-    plat::circle(x, y, 5, g_ui.colour_white);
+    plat::circle(x, y, radius, g_ui.colour_white);
     plat::paint(x, y, fill, g_ui.colour_white);
 }
-
-}  // namespace
 
 // "0#" below 10, "##" from 10: a two-digit cell number.
 std::string two_digits(int i) { return plat::format_picture(i < 10 ? "0#" : "##", i); }
@@ -83,7 +89,7 @@ void print_table_cell(int n, int p, double row, double col, const std::string& t
 
 void draw_map_table(const MapTableLayout& layout, const MapPass& pass) {
     const UiState& s = g_ui;
-    panel(251, 94, 942, 736);
+    draw_map_panel(251, 94, 942, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin + 30);
     plat::print(layout.title);
@@ -128,6 +134,14 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
 
     // Horizontal grid with its value labels; a step that would never reach the
     // top (or would draw thousands of lines) is bounded.
+    if (layout.minor_grid_step > 0) {
+        const double minor = layout.minor_grid_step;
+        const int count = int(std::floor((double(r.top) - r.bottom) / minor + 1e-6));
+        for (int k = 0; k <= count && k <= 2000; ++k) {
+            const double y = safe_coord(705 - r.y_scale * minor * k);
+            plat::line(69, y, 830, y, layout.minor_grid_colour);
+        }
+    }
     const double step = layout.grid_step > 0 ? layout.grid_step : 1;
     const int lines = int(std::floor((double(r.top) - r.bottom) / step + 1e-6));
     for (int k = 0; k <= lines && k <= 200; ++k) {
@@ -141,6 +155,7 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
     }
     for (int c = 0; c < 20; ++c)
         plat::line(69 + r.x_step * c, 190, 69 + r.x_step * c, 705, grid);
+    if (layout.underlay) layout.underlay(r);
 
     for (int p = 0; p < 20; ++p) {
         v.overboost_line_style = overboost_style(p, pass);
@@ -157,14 +172,15 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
                 plat::circle(x, y, 1, s.colour_charcoal);
                 plat::circle(x, y, 2, s.series_colours[size_t(p)]);
             }
+    if (layout.overlay) layout.overlay(r, pass);
     if (finding_marked_on_page(pass)) {
         const int n = pass.finding_n, p = pass.finding_p;
         if (n >= 0 && n < 20 && p >= 0 && p < 20)
-            filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), finding_colour(pass));
+            draw_filled_mark(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), finding_colour(pass));
     }
     if (v.map_editor_on) {
         const int n = v.map_cursor_n, p = v.map_cursor_p;
-        filled_circle(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), s.colour_violet_alt);
+        draw_filled_mark(graph2d_x(n, r), graph2d_y(layout.value(n, p), r), s.colour_violet_alt);
     }
     plat::color(s.colour_white);
 }
@@ -172,7 +188,7 @@ void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass) {
 void draw_graph_legend() {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
-    panel(873, 94, 1185, 736);
+    draw_map_panel(873, 94, 1185, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin + 108);
     plat::print("Graph Legend");
@@ -341,10 +357,18 @@ void draw_graph3d_captions(bool rpm_on_slant) {
         plat::print_at(210 + 10.0 * c, 710, bottom.substr(c - 1, 1));
 }
 
+void graph3d_node(const HeightGrid& heights, int i, int j, double& x, double& y) {
+    const bool inside = i >= 0 && i <= 19 && j >= 0 && j <= 19;
+    const double gx = i * 0.7 + j, gy = (inside ? height_at(heights, i, j) : 0.0f) * 38 + i * 0.7;
+    x = node_x(gx);
+    y = node_y(gy);
+}
+
 void draw_graph3d_mark(const HeightGrid& heights, int i, int j, plat::Color fill) {
     if (i < 0 || i > 19 || j < 0 || j > 19) return;
-    const double x = i * 0.7 + j, y = height_at(heights, i, j) * 38 + i * 0.7;
-    filled_circle(60 + 23 * x, 680 - 10 * y, fill);
+    double x = 0, y = 0;
+    graph3d_node(heights, i, j, x, y);
+    draw_filled_mark(x, y, fill);
 }
 
 ColourCodeRange colour_code_range(const MapPass& pass) {
@@ -390,7 +414,7 @@ plat::Color colour_code_sample(int i) {
 
 void draw_colour_code_legend(const MapPass& pass) {
     const UiState& s = g_ui;
-    panel(873, 94, 1185, 736);
+    draw_map_panel(873, 94, 1185, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin + 108);
     plat::print("Graph Legend");

@@ -2,6 +2,7 @@
 // per load row, the 3D wireframe, and the legends beside them. A page finds its
 // range (views/map_ranges.h), then calls these with its own quantity.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "views/map_ranges.h"
@@ -16,6 +17,9 @@ struct MapTableLayout {
 void draw_map_table(const MapTableLayout& layout, const MapPass& pass);
 
 // Pieces of the tables that the fuel pages lay out on their own.
+// A panel: filled box in colour_panel, its body from 50 pixels below the top in
+// colour_panel_light, framed in colour_highlight.
+void draw_map_panel(double x1, double y1, double x2, double y2);
 // Column heads N01..N20 at row grid_row_origin, column first_col + col_step * i (i = 1..20).
 void draw_table_column_heads(int first_col, int col_step);
 // Row heads P01..P20 at rows grid_row_origin + 2i, column col.
@@ -40,6 +44,13 @@ struct Graph2DLayout {
     std::string label_suffix;        // printed after each value label (degree sign ...)
     plat::Color grid_colour = 0;     // 0: colour_key_box
     std::string title;               // at row grid_top_row, column grid_column_origin
+    // A finer grid drawn first, from x 69 to 830, without labels (0: none).
+    float minor_grid_step = 0;
+    plat::Color minor_grid_colour = 0;
+    // What the page draws under the curves (after the grid), and over them
+    // (after the markers, before the finding and editor cursor marks).
+    std::function<void(const GraphRange& range)> underlay;
+    std::function<void(const GraphRange& range, const MapPass& pass)> overlay;
 };
 void draw_map_graph_2d(const Graph2DLayout& layout, const MapPass& pass);
 // Screen point of cell (N, P) of a 2D graph.
@@ -59,6 +70,8 @@ void draw_graph3d_load_lines(const HeightGrid& heights, const MapPass& pass);
 void draw_graph3d_rpm_lines(const HeightGrid& heights, const MapPass& pass);
 // The two axis captions; rpm_on_slant false swaps them (page 2 split view).
 void draw_graph3d_captions(bool rpm_on_slant);
+// Screen position of node (i, j) of the 3D projection over the heights.
+void graph3d_node(const HeightGrid& heights, int i, int j, double& x, double& y);
 // A white circle of radius 5 at node (i, j), filled with the colour.
 void draw_graph3d_mark(const HeightGrid& heights, int i, int j, plat::Color fill);
 // Heights (value - bottom) / (top - bottom) of a quantity at the nodes [N][P].
@@ -67,6 +80,8 @@ HeightGrid graph3d_heights(CellValueFn value, float bottom, float top);
 // wireframe (load lines over nodes [N][P], or RPM lines over nodes [P][19 - N]),
 // the finding under the cursor, the editor's cursor cell and the legend.
 void draw_map_graph_3d(const HeightGrid& heights, bool rpm_lines, const MapPass& pass);
+// A white circle of the radius at (x, y), filled from its centre with the colour.
+void draw_filled_mark(double x, double y, plat::Color fill, double radius = 5);
 // Legend of the value colours of the 3D view.
 struct ColourCodeRange {
     float bottom = 0, top = 0;

@@ -65,7 +65,7 @@ struct ViewsState : MapViewState {
     float split_graph_min = 0, split_graph_max = 0, split_graph_y_scale = 0, split_graph_x_step = 0;
     float afr_graph_min = 0, afr_graph_max = 0, afr_graph_y_scale = 0, afr_graph_x_step = 0;
     float fuel_graph_min = 0, fuel_graph_max = 0, fuel_graph_y_scale = 0, fuel_graph_x_step = 0;
-    float power_graph_max = 0;
+    float power_graph_max = 0, power_graph_y_scale = 0;  // the power graph's own scale
     uint16_t overboost_line_style = kSolidLine;
 
     // Clipboard copy.

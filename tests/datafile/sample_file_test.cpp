@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../pages/fuel_fixture.h"
 #include "../support/idle_special_fixture.h"
 #include "../support/ignition_fixture.h"
 #include "../support/main_loop_fixture.h"
@@ -318,15 +319,16 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        // The real ignition, map scaling, idling, special functions, fuel
-        // factor and acceleration enrichment pages.
-        for (int page : {1, 2, 5, 6, 7, 8, 9}) set_page_routine(page, nullptr);
+        // The real ignition, fuel, map scaling, idling, special functions,
+        // fuel factor, acceleration enrichment, injector, data integrity and
+        // notes pages.
+        for (int page : {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16}) set_page_routine(page, nullptr);
     }
 };
 
-// Tab scans every page; the ignition pages find the sample's four weak spots
-// in order, and the special functions page the two switches a stock car
-// leaves off. T on each, export, read back: a second scan finds nothing.
+// Tab scans every page; the map pages find the sample's six weak spots in
+// order, and the special functions page the two switches a stock car leaves
+// off. T on each, export, read back: a second scan finds nothing.
 TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     using W = Weight;
     struct Expected {
@@ -340,13 +342,15 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         {1, 6, 1, "Too low IGL at P: 2 N: 7", W::Performance, 0.5f},
         {2, 19, 19, "Low split at P: 20 N: 20", W::Safety, 1.0f},
         {2, 13, 7, "Sharp split drop at P: 8 N: 14", W::Performance, 0.5f},
+        {3, -1, -1, "Recalc map on export", W::Performance, 6},
+        {4, 12, 14, "Lean fuel cell at P: 15 N: 13", W::Safety, 0.25f},
         {7, 9, 0, "No injector duty warning enabled", W::Safety, 3},
         {7, 12, 0, "Required for smooth idle control", W::Performance, 2},
     };
     pass_with(plat::Key::ch(9));
     while (g_main.scan_running) main_loop_pass();
     const MainState& m = g_main;
-    ASSERT_EQ(g_findings.finding_total, 6) << g_findings.findings[0].fault_text;
+    ASSERT_EQ(g_findings.finding_total, int(std::size(expected))) << g_findings.findings[0].fault_text;
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.fault);
@@ -371,10 +375,17 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     EXPECT_EQ(g_datafile.igl_map(6, 1), 32);
     EXPECT_EQ(g_datafile.igl_map(19, 19) - g_datafile.igt_map(19, 19), 15);
     EXPECT_EQ(g_datafile.igl_map(13, 7) - g_datafile.igt_map(13, 7), 3);
-    EXPECT_EQ(g_datafile.special_function_on, (std::array<bool, 5>{true, true, true, false, true}));
-    EXPECT_EQ(g_datafile.data_file_records[size_t(record_slot_of("A8"))].substr(0, 4), "A800");
+    // The correction map merged into the base map (the effective pulses kept),
+    // the lean cell enriched towards its load neighbours.
+    EXPECT_TRUE(g_datafile.map_recalced);
+    EXPECT_NEAR(g_datafile.base_fuel_map(5, 19), (1.4 + 0.55 * 19 + 0.04 * 5) * (1 + 20.0 / 256), 0.003);
+    EXPECT_GT(g_datafile.base_fuel_map(12, 14), 9.28 * (1 + 10.0 / 256));
     igntest::scan_pages();
     EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
+    scan_pages_of({3, 4});
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
+    EXPECT_EQ(g_datafile.special_function_on, (std::array<bool, 5>{true, true, true, false, true}));
+    EXPECT_EQ(g_datafile.data_file_records[size_t(record_slot_of("A8"))].substr(0, 4), "A800");
     idletest::scan_idle_special();
     EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }

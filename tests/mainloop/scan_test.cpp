@@ -6,11 +6,14 @@
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
-#include "pages/findings.h"
+#include "pages/data_integrity_page.h"
 #include "pages/fuel_factor_page.h"
+#include "pages/findings.h"
+#include "pages/fuel_injectors_page.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/map_scaling_page.h"
 #include "pages/special_functions_page.h"
+#include "pages/text_notes_page.h"
 #include "ui/ui_state.h"
 
 namespace mltest {
@@ -197,14 +200,16 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 3; p <= 16; ++p) {
-        if (p >= 5 && p <= 9) continue;
+    for (int p = 10; p <= 13; ++p) {
         EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
     }
     EXPECT_EQ(page_routine(6), show_idle_cranking_page);
     EXPECT_EQ(page_routine(7), show_special_functions_page);
     EXPECT_EQ(page_routine(8), show_fuel_factor_page);
     EXPECT_EQ(page_routine(9), show_accel_enrichment_page);
+    EXPECT_EQ(page_routine(14), show_fuel_injectors_page);
+    EXPECT_EQ(page_routine(15), show_data_integrity_page);
+    EXPECT_EQ(page_routine(16), show_text_notes_page);
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);

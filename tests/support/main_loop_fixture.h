@@ -64,6 +64,7 @@ protected:
     MainLoopCalls saved_calls_{};
     EndProcessHook saved_end_ = nullptr;
     dftest::FileBuilder file;
+    std::string file_bytes;  // when not empty, loaded in place of file.text()
 
     void SetUp() override {
         WorkFolder::SetUp();
@@ -93,7 +94,7 @@ protected:
     }
     // The selector's part: the file read and decoded, the loop entered on page 0.
     void load_file() {
-        const std::string bytes = file.text();
+        const std::string bytes = file_bytes.empty() ? file.text() : file_bytes;
         {
             FILE* f = std::fopen("DATFILES/mymap.dat", "wb");
             std::fwrite(bytes.data(), 1, bytes.size(), f);

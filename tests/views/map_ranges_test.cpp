@@ -28,7 +28,7 @@ TEST(MapRanges, RoundingPerQuantity) {
         {"pulse 2.3..14.6", round_pulse_range(2.3f, 14.6f), 2, 15, 504.0f / 13},
         {"pulse all 5", round_pulse_range(5, 5), 5, 25, 504.0f / 20},
         {"power 347", round_power_range(347), 0, 350, 504.0f / 350},
-        {"power 0", round_power_range(0), 0, 0, 504.0f / 10},
+        {"power 0: one grid step", round_power_range(0), 0, 10, 504.0f / 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

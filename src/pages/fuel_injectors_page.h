@@ -1,0 +1,48 @@
+// Settings page 14, "Fuel Injectors": the injector setup of record 8D (rotor
+// injection factors, lag adjustments, flows, staging, minimum secondary pulse),
+// the lag tables against battery voltage and the overlap table; their checks
+// and tweaks, the warnings about stock lag tables and injectors at their limit,
+// and the lag graphs.
+#pragma once
+#include "pages/page_table.h"
+
+// The item of a page-14 finding: the word of injector_data it writes, or
+// 10 + the overlap row.
+enum InjectorItem {
+    InjectorScaling = 0,       // words 0 and 1 scaled for the primaries
+    InjectorBias = 1,          // words 0 and 1 split by the bias target
+    InjectorLagFirst = 2,      // words 2..5: lag adjustments
+    InjectorLagLast = 5,
+    InjectorSecondaryFlow = 7,
+    InjectorStaging = 8,
+    InjectorMinSecondaryPulse = 9,
+    InjectorOverlapFirst = 10,  // overlap rows 0..2
+    InjectorOverlapLast = 12,
+};
+
+// The page routine: tweak or undo, the flags, drawing, then the checks.
+void show_fuel_injectors_page(PagePass& pass);
+
+// T or U on the finding under the cursor when it is on this page; true when
+// one of them acted. Item 0's tweak asks the writer to rescale the base fuel
+// map for the new factors, its undo withdraws that.
+bool fuel_injectors_tweak_keys(PagePass& pass);
+
+// The flags every draw recomputes: stock lag tables for stock injectors,
+// primaries over the limit, lag tables left stock for other injectors, and
+// injectors at their limit against the base map's power at the fuel cut (WHP).
+void update_injector_flags(float power_at_fuel_cut);
+
+// The checks, in the page's order; they record findings only while a scan is
+// due for them, and report a lag table or primaries that want the user's own
+// work (pass.hardware_issue_found), which the report notes.
+void check_fuel_injectors(PagePass& pass);
+
+// Rear-to-front rotor bias in % of words 0 and 1; 0 when their sum is not
+// above 0.
+double rotor_bias_pct(double front_word, double rear_word);
+// The lag adjustment word a flow in cc/min asks for (32768 = none).
+double lag_target_word(double flow);
+// The smallest pulse the secondaries should start with (ms), from the
+// secondaries' unstable zone.
+double min_secondary_pulse_target(double secondary_unstable_pw_ms);
