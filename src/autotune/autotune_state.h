@@ -16,6 +16,7 @@ struct AutotuneState {
     float lean_afr_threshold = 17.8f;
     WorkGrid autotune_cell_marks{}, autotuned_base_map{};
     WorkGrid target_afr_map{};  // target air-fuel ratio per cell (N, P)
+    bool target_map_override = false;  // the target map is the user's own or a pasted one
     bool map_autotuned = false;     // an autotune changed the base fuel map
     bool maps_regenerated = false;  // the correction map was rebuilt from target ratios
 

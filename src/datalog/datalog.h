@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "config/config_state.h"
 #include "datafile/datafile_state.h"
 
 // ---- Limits of the format ---------------------------------------------------
@@ -117,7 +116,8 @@ struct DatalogSetup {
     MapGrid base_fuel_map, injector_correction_map;                // working maps: duty estimate
     MapGrid base_fuel_map_loaded, injector_correction_map_loaded;  // measured fuel map
 };
-DatalogSetup datalog_setup(const DataFileState& file, const CarConfig& car);
+// The setup from the data file and the two car configuration flags it needs.
+DatalogSetup datalog_setup(const DataFileState& file, bool isc_valve_enabled, bool fuel_temp_sensor_enabled);
 
 // ---- Knock filter and whole-log checks --------------------------------------
 
@@ -225,9 +225,17 @@ struct DatalogState;
 void start_datalog_run(DatalogState& state);
 // Raises one fault: its flag and the warnings flag.
 void raise_datalog_fault(DatalogState& state, int fault);
-// After the reading: the fault that stopped it, or the knock filter and
-// checks, ratings, binning, cell counts and the verdict, as when the cell
-// statistics view is left with Enter.
+// The steps after a reading without fault, in the viewer's order: the knock
+// filter, the whole-log checks and the ratings (the rating line); the binning,
+// the cell statistics and the cell counts (the statistics view); then, when
+// the user goes on from the statistics view, the verdict's faults 4..28.
+void check_and_rate_datalog(const DatalogSetup& setup, DatalogState& state);
+void bin_and_count_datalog(const DatalogSetup& setup, const MapGrid& target_afr_map, float lean_afr_threshold,
+                           DatalogState& state);
+void raise_datalog_verdict(const DatalogSetup& setup, DatalogState& state);
+// After the reading: the fault that stopped it, or the three steps above, as
+// when the cell statistics view is left with Enter; then whether the log
+// blocks the autotune.
 void judge_datalog(int read_fault, const DatalogSetup& setup, const MapGrid& target_afr_map,
                    float lean_afr_threshold, DatalogState& state);
 // start_datalog_run, read_datalog_bytes and judge_datalog on bytes in memory.

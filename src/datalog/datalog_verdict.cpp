@@ -133,18 +133,31 @@ void raise_datalog_fault(DatalogState& s, int fault) {
     s.log_has_warnings = true;
 }
 
+void check_and_rate_datalog(const DatalogSetup& setup, DatalogState& s) {
+    s.log_checks = filter_knock_and_check(s.datalog, setup);
+    s.log_ratings = rate_datalog(s.datalog);
+}
+
+void bin_and_count_datalog(const DatalogSetup& setup, const MapGrid& target, float lean_threshold,
+                           DatalogState& s) {
+    bin_datalog(s.datalog, setup, s, s.cell_counts);
+    count_cells(s, setup, target, lean_threshold, s.cell_counts);
+}
+
+void raise_datalog_verdict(const DatalogSetup& setup, DatalogState& s) {
+    const DatalogFaultFlags verdict = datalog_verdict(s.datalog, s.log_checks, s.cell_counts, setup);
+    for (int k = 1; k <= kDatalogFaultCount; ++k)
+        if (fault_raised(verdict, k)) raise_datalog_fault(s, k);
+}
+
 void judge_datalog(int read_fault, const DatalogSetup& setup, const MapGrid& target, float lean_threshold,
                    DatalogState& s) {
     if (read_fault != 0) {
         raise_datalog_fault(s, read_fault);
     } else {
-        s.log_checks = filter_knock_and_check(s.datalog, setup);
-        s.log_ratings = rate_datalog(s.datalog);
-        bin_datalog(s.datalog, setup, s, s.cell_counts);
-        count_cells(s, setup, target, lean_threshold, s.cell_counts);
-        const DatalogFaultFlags verdict = datalog_verdict(s.datalog, s.log_checks, s.cell_counts, setup);
-        for (int k = 1; k <= kDatalogFaultCount; ++k)
-            if (fault_raised(verdict, k)) raise_datalog_fault(s, k);
+        check_and_rate_datalog(setup, s);
+        bin_and_count_datalog(setup, target, lean_threshold, s);
+        raise_datalog_verdict(setup, s);
     }
     s.log_blocks_autotune = blocks_autotune(s.datalog_verdict_flags);
 }

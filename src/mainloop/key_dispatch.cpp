@@ -12,6 +12,7 @@
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
+#include "datalog/datalog_viewer.h"
 #include "mainloop/file_writes.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
@@ -30,10 +31,9 @@
 #include "views/map_editor.h"
 #include "views/views_state.h"
 
-// Routines of the map views, the settings files, the datalog and the autotune.
+// Routines of the autotune.
 void autotune_fuel_map();
 void show_target_afr_map();
-void process_datalog();
 
 namespace {
 
@@ -74,6 +74,18 @@ void autotune_keys() {
     if (k == Key::ext(scan::Home)) a.autotune_smoothing = !a.autotune_smoothing;
 }
 
+// The datalog viewer on the autotune's target map; its outcome decides whether
+// the autotune goes on, and a log that blocks it leaves the file ("Q").
+void datalog_viewer() {
+    AutotuneState& a = g_autotune;
+    const CarConfig& car = g_config.car_config;
+    const DatalogOutcome o = process_datalog(MapGrid{a.target_afr_map}, a.lean_afr_threshold, !car.isc_valve_status,
+                                             !car.fuel_rail_temp_sensor);
+    a.autotune_active = o.autotune_goes_on;
+    if (o.clear_target_override) a.target_map_override = false;
+    g_main.key_pressed = o.leave_file ? Key::ch('Q') : Key{};
+}
+
 void autotune_key() {
     MainState& m = g_main;
     const DataFileState& d = g_datafile;
@@ -89,7 +101,7 @@ void autotune_key() {
         if (!d.pim_scaling_corrupt && !d.rpm_scaling_corrupt) {
             g_autotune.autotune_active = true;
             show_target_afr_map();
-            if (g_autotune.autotune_active) process_datalog();
+            if (g_autotune.autotune_active) datalog_viewer();
         } else {
             refuse(" Cannot perform Auto-tune on this map due to corrupt map scaling factors");
         }

@@ -3,15 +3,19 @@
 #include "config/car_config_page.h"
 #include "pages/accel_enrichment_page.h"
 #include "pages/base_fuel_page.h"
+#include "pages/boost_sensor_page.h"
 #include "pages/data_integrity_page.h"
+#include "pages/electronic_ignition_page.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/fuel_injectors_page.h"
 #include "pages/igl_map_page.h"
 #include "pages/idle_cranking_page.h"
+#include "pages/ignition_factors_page.h"
 #include "pages/igt_map_page.h"
 #include "pages/injector_correction_page.h"
 #include "pages/map_scaling_page.h"
 #include "pages/pages_state.h"
+#include "pages/peripherals_page.h"
 #include "pages/special_functions_page.h"
 #include "pages/text_notes_page.h"
 #include "platform/numbers.h"
@@ -29,10 +33,10 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_special_functions_page,    // 7 Special Functions
     show_fuel_factor_page,        // 8 Fuel Factors
     show_accel_enrichment_page,   // 9 AE Tuning
-    show_unbuilt_page,  // 10 Boost Sensor/ Adj
-    show_unbuilt_page,  // 11 Peripherals
-    show_unbuilt_page,  // 12 Timing Factors
-    show_unbuilt_page,  // 13 Ignition Controls
+    show_boost_sensor_page,         // 10 Boost Sensor/ Adj
+    show_peripherals_page,          // 11 Peripherals
+    show_ignition_factors_page,     // 12 Timing Factors
+    show_electronic_ignition_page,  // 13 Ignition Controls
     show_fuel_injectors_page,  // 14 Fuel Injectors
     show_data_integrity_page,  // 15 Miscellaneous Data
     show_text_notes_page,      // 16 FC-Edit Notes

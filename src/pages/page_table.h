@@ -42,6 +42,9 @@ struct PagePass {
     // Reported back by the fuel injectors page's checks: a problem no tweak
     // mends (lag tables or primaries), for the report's hardware note.
     bool hardware_issue_found = false;
+    // Reported back (the boost sensor page, while scanning): the sensor in use
+    // cannot read boost right, which the report notes.
+    bool boost_calibration_note = false;
 };
 
 using PageRoutine = void (*)(PagePass& pass);

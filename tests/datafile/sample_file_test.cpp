@@ -319,10 +319,10 @@ protected:
         file = sample_data_file();
         load_file();
         set_series_colours();
-        // The real ignition, fuel, map scaling, idling, special functions,
-        // fuel factor, acceleration enrichment, injector, data integrity and
-        // notes pages.
-        for (int page : {1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16}) set_page_routine(page, nullptr);
+        // The real pages, after a first pass of the real page 0 as the loop
+        // begins (it works out the thermostat temperature).
+        for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
+        redraw_pass();
     }
 };
 

@@ -6,13 +6,17 @@
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
 #include "pages/accel_enrichment_page.h"
+#include "pages/boost_sensor_page.h"
 #include "pages/data_integrity_page.h"
-#include "pages/fuel_factor_page.h"
+#include "pages/electronic_ignition_page.h"
 #include "pages/findings.h"
+#include "pages/fuel_factor_page.h"
 #include "pages/fuel_injectors_page.h"
 #include "pages/idle_cranking_page.h"
 #include "pages/map_scaling_page.h"
 #include "pages/special_functions_page.h"
+#include "pages/ignition_factors_page.h"
+#include "pages/peripherals_page.h"
 #include "pages/text_notes_page.h"
 #include "ui/ui_state.h"
 
@@ -200,8 +204,8 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 10; p <= 13; ++p) {
-        EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
+    for (int p = 1; p <= 16; ++p) {
+        EXPECT_NE(page_routine(p), show_unbuilt_page) << p;
     }
     EXPECT_EQ(page_routine(6), show_idle_cranking_page);
     EXPECT_EQ(page_routine(7), show_special_functions_page);
@@ -210,6 +214,10 @@ TEST_F(Scan, PageTableDefaults) {
     EXPECT_EQ(page_routine(14), show_fuel_injectors_page);
     EXPECT_EQ(page_routine(15), show_data_integrity_page);
     EXPECT_EQ(page_routine(16), show_text_notes_page);
+    EXPECT_EQ(page_routine(10), show_boost_sensor_page);
+    EXPECT_EQ(page_routine(11), show_peripherals_page);
+    EXPECT_EQ(page_routine(12), show_ignition_factors_page);
+    EXPECT_EQ(page_routine(13), show_electronic_ignition_page);
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);

@@ -1,0 +1,44 @@
+// Frame figures of the boost sensor (10), peripherals (11), timing factors
+// (12) and ignition controls (13) pages: the whole main screen redrawn on the
+// sample file with the page shown, and page 10 once more with its calibration
+// dialogue in the findings view.
+#include "config/config_state.h"
+#include "frame_support.h"
+#include "pages/findings.h"
+#include "pages/page_table.h"
+
+namespace {
+
+using benchframe::frame_of_page;
+
+void BM_FramePage10(benchmark::State& state) { frame_of_page(state, 10); }
+BENCHMARK(BM_FramePage10)->Unit(benchmark::kMillisecond);
+
+void BM_FramePage10Dialogue(benchmark::State& state) {
+    benchframe::load_sample();
+    MainState& m = g_main;
+    g_config.session_toggles.map_calibration_done = false;
+    m.scan_running = true;
+    m.scan_finished = false;
+    restart_findings();
+    m.current_page = 10;
+    PagePass pass = current_page_pass();
+    run_page_routine(10, pass);  // its calibration finding
+    m.scan_running = false;
+    m.scan_finished = true;
+    close_findings();
+    m.tweak_view = true;
+    benchframe::redraw_frames(state, 10);
+}
+BENCHMARK(BM_FramePage10Dialogue)->Unit(benchmark::kMillisecond);
+
+void BM_FramePage11(benchmark::State& state) { frame_of_page(state, 11); }
+BENCHMARK(BM_FramePage11)->Unit(benchmark::kMillisecond);
+
+void BM_FramePage12(benchmark::State& state) { frame_of_page(state, 12); }
+BENCHMARK(BM_FramePage12)->Unit(benchmark::kMillisecond);
+
+void BM_FramePage13(benchmark::State& state) { frame_of_page(state, 13); }
+BENCHMARK(BM_FramePage13)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,388 @@
+#include "pages/peripherals_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "config/config_state.h"
+#include "datafile/datafile.h"
+#include "pages/findings.h"
+#include "pages/page_grid.h"
+#include "pages/page_panels.h"
+#include "pages/page_table.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+#include "ui/screen_helpers.h"
+#include "ui/glyphs.h"
+#include "ui/ui_state.h"
+
+namespace {
+
+constexpr int kPage = 11;
+const std::string kDeg(1, kDegree);
+
+bool stock_pump() { return !g_config.car_config.oil_metering; }
+int thermostat() { return g_config.thermostat_temperature; }
+
+// The item and second index of the finding under the cursor when it is a
+// page-11 finding in the findings view.
+bool marked_item(const PagePass& pass, int& item, int& second) {
+    const Finding* marked = marked_finding(pass, kPage);
+    if (!marked) return false;
+    const Finding& f = *marked;
+    item = int(plat::round_even(f.item));
+    second = int(plat::round_even(f.second_index));
+    return true;
+}
+
+// The finding under the cursor is `item` (with `second`, unless it is below 0).
+bool marks(const PagePass& pass, int item, int second) {
+    int i = 0, s = 0;
+    return marked_item(pass, i, s) && i == item && (second < 0 || s == second);
+}
+
+void add(const PagePass& pass, int item, int second, Weight kind, float weight, const std::string& fault,
+         const std::string& detail, const std::string& tweak = "") {
+    append_finding(pass, kPage, float(item), float(second), kind, weight, fault,
+                   tweak.empty() ? "Corrected " + fault : tweak, detail);
+}
+
+// The T and U rules for a range of items; `apply` and `restore` get the item
+// and second index and return false when the finding names nothing they change.
+bool item_keys(PagePass& pass, int first, int last, bool (*apply)(int, int), bool (*restore)(int, int)) {
+    const bool tweaking = tweak_rule_holds(pass, kPage);
+    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
+    const int j = g_findings.finding_cursor;
+    const Finding& f = *finding_under_cursor();
+    const int item = int(plat::round_even(f.item));
+    const int second = int(plat::round_even(f.second_index));
+    if (item < first || item > last) return false;
+    if (tweaking && apply(item, second)) mark_finding_tweaked(j);
+    if (!tweaking && restore(item, second)) mark_finding_open(j);
+    pass.key = {};
+    return true;
+}
+
+bool apply_oil(int item, int second) {
+    DataFileState& d = g_datafile;
+    const int i = item - 1;
+    if (second == kOilTemperature) d.oil_temp_points[size_t(i)] = oil_temperature_target(i);
+    else if (second == kOilRate) d.oil_rate_pct[size_t(i)] = oil_rate_target(i);
+    else return false;
+    return true;
+}
+
+bool restore_oil(int item, int second) {
+    DataFileState& d = g_datafile;
+    const size_t i = size_t(item - 1);
+    if (second == kOilTemperature) d.oil_temp_points[i] = d.oil_temp_points_loaded[i];
+    else if (second == kOilRate) d.oil_rate_pct[i] = d.oil_rate_pct_loaded[i];
+    else return false;
+    return true;
+}
+
+bool apply_fan(int item, int) {
+    const int k = item - 3;
+    g_datafile.fan_temp[size_t(k)] = fan_temperature_target(k);
+    return true;
+}
+
+bool restore_fan(int item, int) {
+    const size_t k = size_t(item - 3);
+    g_datafile.fan_temp[k] = g_datafile.fan_temp_loaded[k];
+    return true;
+}
+
+}  // namespace
+
+float oil_temperature_target(int index) {
+    const int f = stock_pump() ? 1 : 0;
+    const int t = thermostat();
+    if (index == 0) return 120;
+    if (index == 1) return float(90 + f * (t == 70 ? -10 : t == 75 ? -5 : 0));
+    const int radiator = (t == 70 || t == 75) && g_config.car_config.radiator_size ? -5 : 0;
+    return float(80 + f * ((t == 70 ? -5 : 0) + radiator));
+}
+
+float oil_rate_target(int index) {
+    const double f = stock_pump() ? 1 : 0;
+    const double mods = g_config.car_config.air_flow_mods;
+    if (index == 0) return float(100 + f * 0.78125 * double(plat::round_even(mods / 7 * 11 + 17)));
+    if (index == 1) return float(100 + f * 0.78125 * double(plat::round_even(mods / 7 * 1.6 + 7)));
+    return 100;
+}
+
+float fan_temperature_target(int k) {
+    if (thermostat() == 0) return 90;
+    return float(thermostat() + (k == 3 ? 14 : 12));
+}
+
+bool oil_tweak_keys(PagePass& pass) { return item_keys(pass, kOilItemFirst, kOilItemLast, apply_oil, restore_oil); }
+
+bool fan_tweak_keys(PagePass& pass) { return item_keys(pass, kFanItemFirst, kFanItemLast, apply_fan, restore_fan); }
+
+void check_oil_metering(const PagePass& pass) {
+    if (!pass.checks_due) return;
+    const DataFileState& d = g_datafile;
+    const auto& temp = d.oil_temp_points;
+    const auto& rate = d.oil_rate_pct;
+    constexpr Weight S = Weight::Safety;
+    if (stock_pump()) {
+        if (temp[2] != oil_temperature_target(2))
+            add(pass, 3, kOilTemperature, S, 2, "Oiler Temp lower range correction",
+                "Wrong oiler lower temperature range will impact negatively on apex seal lubrication");
+        if (temp[1] != oil_temperature_target(1))
+            add(pass, 2, kOilTemperature, S, 2, "Oiler Temp mid range correction",
+                "Wrong oiler mid temperature range will impact negatively on apex seal lubrication");
+        if (temp[0] != 120)
+            add(pass, 1, kOilTemperature, S, 2, "Oiler Temp upper range correction",
+                "Wrong oiler upper temperature range will impact negatively on apex seal lubrication");
+        if (rate[2] != 100)
+            add(pass, 3, kOilRate, S, 2, "Oiler lower rate correction",
+                "Wrong oiler lower rate will impact negatively on exhaust emissions");
+        if (std::fabs(double(rate[1]) - oil_rate_target(1)) > 1)
+            add(pass, 2, kOilRate, S, 2, "Oiler mid rate correction",
+                "Wrong oiler mid rate will impact negatively on apex seal life and exhaust emissions");
+        if (std::fabs(double(rate[0]) - oil_rate_target(0)) > 1)
+            add(pass, 1, kOilRate, S, 2, "Oiler upper rate correction",
+                "Wrong oiler upper rate will impact negatively on apex seal life and exhaust emissions");
+        return;
+    }
+    if (temp[2] != 80)
+        add(pass, 3, kOilTemperature, S, 1, "Oiler Temp lower range correction",
+            "Oiler lower temperature range set to default value for premix mode");
+    if (temp[1] != 90)
+        add(pass, 2, kOilTemperature, S, 1, "Oiler Temp mid range correction",
+            "Oiler mid temperature range set to default value for premix mode");
+    if (temp[0] != 120)
+        add(pass, 1, kOilTemperature, S, 1, "Oiler Temp upper range correction",
+            "Oiler upper temperature range set to default for premix mode");
+    if (rate[2] != 100)
+        add(pass, 3, kOilRate, S, 1, "Oiler lower rate correction", "Oiler lower rate set to default for premix mode");
+    if (rate[1] != 100)
+        add(pass, 2, kOilRate, S, 1, "Oiler mid rate correction", "Oiler mid rate set to default for premix mode");
+    if (rate[0] != 100)
+        add(pass, 1, kOilRate, S, 1, "Oiler upper rate correction", "Oiler upper rate set to default for premix mode");
+}
+
+void check_fans(const PagePass& pass) {
+    if (!pass.checks_due) return;
+    const auto& fan = g_datafile.fan_temp;
+    for (int k = 1; k <= 3; ++k) {
+        const double t = fan[size_t(k)];
+        if (thermostat() != 0) {
+            if (std::fabs(t - (k == 3 ? 2 : 0) - (thermostat() + 12)) > 2)
+                add(pass, k + 3, 0, Weight::Performance, 3, "Fan temp setting not optimized",
+                    "Optimizing the fan triggering temperature improves cooling efficiency",
+                    "Optimized fan triggering temperature for best performance");
+        } else if (t > 90) {
+            add(pass, k + 3, 0, Weight::Safety, 3, "Fan T_on too high", "Your engine will run safer and cooler with a lower setting",
+                "Reduced fan turn on temperature for better engine safety");
+        }
+    }
+}
+
+namespace {
+
+void draw_oil_table(const PagePass& pass) {
+    const UiState& s = g_ui;
+    const DataFileState& d = g_datafile;
+    draw_page_panel(15, 94, 350, 284, 144, 260);
+    plat::color(s.colour_white);
+    locate_top(0, 2);
+    plat::print("Oil metering adjust vs Coolant Temp ");
+    locate_origin(0, 2);
+    plat::print("T " + kDeg + "C    (" + kDeg + "F)");
+    locate_origin(0, 22);
+    plat::print("Rate (%)");
+    locate_origin(0, 33);
+    plat::print("Oz/Gal");
+    const int c = s.grid_column_origin;
+    for (int i = 0; i < 3; ++i) {
+        const int row = s.grid_row_origin + 2 + (2 - i) * 2;
+        const double t = d.oil_temp_points[size_t(i)], rate = d.oil_rate_pct[size_t(i)];
+        print_temperature(row, c + 2, c + 9, t, marks(pass, i + 1, kOilTemperature));
+        print_page_value(row, c + 23, plat::format_picture("###.#", rate), s.colour_white, marks(pass, i + 1, kOilRate));
+        locate_origin(2 + (2 - i) * 2, 33);
+        print_coloured(plat::format_picture("#.##", rate / 105.5 * 0.4), s.colour_white);
+    }
+    locate_origin(8, 5);
+    print_coloured(std::string("Oil metering method: ") + (stock_pump() ? "Stock OMP" : "Premix only"), s.colour_grey_150);
+    plat::color(s.colour_white);
+}
+
+void draw_oil_chart(const PagePass& pass) {
+    const UiState& s = g_ui;
+    const DataFileState& d = g_datafile;
+    draw_page_panel(380, 94, 860, 284, 139, 284);
+    plat::box(420, 148, 840, 258, s.colour_grey_80);
+    plat::color(s.colour_white);
+    locate_top(0, 57);
+    plat::print("OMP rate adjustment vs Coolant Temp");
+
+    double t_max = -100, t_min = 500, r_max = -100, r_min = 100;
+    for (int i = 0; i < 3; ++i) {
+        t_max = std::max(t_max, double(d.oil_temp_points[size_t(i)]));
+        t_min = std::min(t_min, double(d.oil_temp_points[size_t(i)]));
+        r_max = std::max(r_max, double(d.oil_rate_pct[size_t(i)]));
+        r_min = std::min(r_min, double(d.oil_rate_pct[size_t(i)]));
+    }
+    t_max = std::ceil(t_max / 10) * 10 + 5;
+    t_min = std::floor(t_min / 10) * 10 - 5;
+    r_max = std::max(std::ceil(r_max / 10) * 10, 100.0);
+    r_min = std::min(std::floor(r_min / 10) * 10, 100.0);
+    if (r_max == r_min) r_max = r_min + 10;
+    const double y_scale = 110 / (r_max - r_min), x_scale = 420 / (t_max - t_min);
+    auto X = [&](double t) { return 420 + (t - t_min) * x_scale; };
+    auto Y = [&](double r) { return 258 - (r - r_min) * y_scale; };
+
+    plat::font_select(10);
+    for (int k = 0; k <= 4; ++k) {
+        const double v = r_min + k * (r_max - r_min) / 4;
+        const std::string label = plat::number_text(std::floor(v));
+        plat::print_at(410 - 6.0 * double(label.size()), Y(v) - 5, label);
+        plat::line(420, Y(v), 840, Y(v), s.colour_grey_80);
+    }
+    for (int k = 0; k <= 10; ++k) {
+        const double v = t_min + k * (t_max - t_min) / 10;
+        plat::line(X(v), 148, X(v), 258, s.colour_grey_80);
+        plat::print_at(X(v) - 10, 266, plat::number_text(std::floor(v)));
+    }
+    double xs[3], ys[3];
+    for (int k = 0; k < 3; ++k) {
+        xs[k] = X(d.oil_temp_points[size_t(2 - k)]);
+        ys[k] = Y(d.oil_rate_pct[size_t(2 - k)]);
+    }
+    draw_chart_curve(420, 840, xs, ys, 3, s.colour_key_green);
+    for (int k = 0; k < 3; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
+    int item = 0, second = 0;
+    if (marked_item(pass, item, second) && item >= kOilItemFirst && item <= kOilItemLast &&
+        (second == kOilTemperature || second == kOilRate))
+        draw_finding_marker(X(d.oil_temp_points[size_t(item - 1)]), Y(d.oil_rate_pct[size_t(item - 1)]));
+    plat::font_select(14);
+}
+
+void draw_fan_table(const PagePass& pass) {
+    const UiState& s = g_ui;
+    const DataFileState& d = g_datafile;
+    draw_page_panel(15, 372, 350, 596, 422, 537);
+    draw_swap_icon(300, 377);
+    plat::color(s.colour_white);
+    locate_top(20, 4);
+    plat::print("Fan vs Coolant Temperature");
+    locate_origin(20, 0);
+    plat::print("Condition");
+    locate_origin(20, 12);
+    plat::print("T_on " + kDeg + "C (" + kDeg + "F)");
+    locate_origin(20, 27);
+    plat::print("T_off " + kDeg + "C (" + kDeg + "F)");
+    const char* const labels[3] = {"A/C on", "A/C off", "Fan2 (S8)"};
+    const int c = s.grid_column_origin;
+    for (int k = 1; k <= 3; ++k) {
+        const int r = 20 + 2 * k;
+        const double on = std::floor(double(d.fan_temp[size_t(k)])), off = std::floor(double(d.fan_temp[size_t(k)]) - 2);
+        const bool mark = marks(pass, k + 3, -1);
+        locate_origin(r, 0);
+        print_coloured(labels[k - 1], s.colour_white);
+        print_page_value(s.grid_row_origin + r, c + 13, plat::number_text(on) + " ", s.colour_white, mark);
+        locate_origin(r, 18);
+        print_coloured(plat::format_picture("(###)", on * 1.8 + 32), s.colour_grey_150);
+        print_page_value(s.grid_row_origin + r, c + 28, plat::number_text(off) + " ", s.colour_white, mark);
+        locate_origin(r, 33);
+        print_coloured(plat::format_picture("(###)", off * 1.8 + 32), s.colour_grey_150);
+    }
+    locate_origin(29, 1);
+    const int t = thermostat();
+    std::string line = t == 0 || t == 80 ? " " : "";
+    line += t != 0 ? "Thermostat type: " + g_config.thermostat_text : std::string(" Thermostat configured as deleted");
+    print_coloured(line, s.colour_grey_150);
+    plat::color(s.colour_white);
+}
+
+void draw_fan_chart(const PagePass& pass) {
+    const UiState& s = g_ui;
+    const DataFileState& d = g_datafile;
+    plat::box(380, 372, 860, 596, s.colour_panel, true);
+    plat::box(380, 422, 680, 596, s.colour_panel_light, true);
+    plat::box(680, 422, 860, 561, s.colour_key_box, true);
+    plat::box(380, 372, 860, 596, s.colour_highlight);
+    plat::color(s.colour_white);
+    locate_top(20, 57);
+    plat::print("Fans & Thermostat operating regions");
+    plat::font_select(10);
+    plat::color(s.colour_text);
+    for (int i = 0; i <= 6; ++i) {
+        locate_origin(45 - 2 * i, 64);
+        plat::print(plat::format_picture("###", 50 + 10 * i));
+    }
+    locate_origin(47, 69);
+    plat::print("Fan AC on");
+    locate_origin(47, 82);
+    plat::print("Fan AC Off");
+    locate_origin(47, 95);
+    plat::print("Fan2 (S8)");
+    const int thermo = thermostat();
+    for (int f = 0; f < 3; ++f) {
+        const double x = 78.0 * f;
+        plat::box(430 + x, 440, 484 + x, 570, s.colour_panel, true);
+        const double on = d.fan_temp[size_t(f + 1)];
+        for (int i = 0; i <= 120; i += 2) {
+            const double t = 50 + i / 2;
+            plat::Color c = s.colour_grey_80;
+            if (t >= thermo) c = s.colour_khaki;
+            if (t >= thermo + 10) c = s.colour_key_green;
+            if (t == on - 2) c = s.colour_blue;
+            if (t == on) c = s.colour_red;
+            plat::line(434 + x, 565 - i, 480 + x, 565 - i, c);
+        }
+    }
+
+    plat::color(s.colour_white);
+    locate_origin(32, 119);
+    plat::print("Chart Legend");
+    plat::color(s.colour_text);
+    const char* const legend[5] = {"Thermostat closed", "Thermostat partly open", "Thermostat fully open",
+                                   "Fan turns on", "Fan turns off"};
+    for (int k = 0; k < 5; ++k) {
+        locate_origin(35 + 2 * k, 115);
+        plat::print(legend[k]);
+    }
+    if (thermo != 0) {
+        plat::color(s.colour_grey_150);
+        locate_origin(46, 113);
+        plat::print("Fans must operate just");
+        locate_origin(47, 113);
+        plat::print("above the yellow region");
+    }
+    const plat::Color samples[5] = {s.colour_grey_150, s.colour_khaki, s.colour_key_green, s.colour_red,
+                                    s.colour_blue};
+    for (int k = 0; k < 5; ++k) plat::line(685, 464 + 20 * k, 700, 464 + 20 * k, samples[k]);
+    for (int x = 428; x <= 584; x += 78) {
+        for (int y = 445; y <= 565; y += 20) plat::line(x, y, x + 1, y, s.colour_highlight);
+        for (int y = 455; y <= 555; y += 20) plat::pset(x + 1, y, s.colour_highlight);
+    }
+    int item = 0, second = 0;
+    if (marked_item(pass, item, second) && item >= kFanItemFirst && item <= kFanItemLast) {
+        const double k = item - 4;
+        plat::box(431 + 78 * k, 441, 483 + 78 * k, 569, marked_colour());
+    }
+    plat::font_select(14);
+    plat::color(s.colour_white);
+}
+
+}  // namespace
+
+void draw_peripherals_page(const PagePass& pass) {
+    draw_oil_table(pass);
+    draw_oil_chart(pass);
+    draw_fan_table(pass);
+    draw_fan_chart(pass);
+}
+
+void show_peripherals_page(PagePass& pass) {
+    oil_tweak_keys(pass);
+    fan_tweak_keys(pass);
+    draw_peripherals_page(pass);
+    check_oil_metering(pass);
+    check_fans(pass);
+}
