@@ -3,6 +3,7 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include "config/file_car_config.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_loop.h"
@@ -28,7 +29,7 @@ inline void load_sample() {
     set_series_colours();
     set_state_colours();
     g_datafile.data_file_name = "Sample-FC3S.dat";
-    read_data_file_bytes(sample_data_file_text());
+    open_data_file_bytes(sample_data_file_text());
     plat::font_select(14);
 }
 
