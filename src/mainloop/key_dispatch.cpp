@@ -33,7 +33,6 @@
 #include "views/map_editor.h"
 #include "views/views_state.h"
 
-
 namespace {
 
 using plat::Key;
