@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "autotune/autotune_state.h"
+#include "config/config_state.h"
 #include "datafile/datafile_state.h"
 
 // ---- Target map generator ---------------------------------------------------
@@ -36,6 +37,11 @@ struct TargetTuneLevels {
     bool cruise_tune_performance = true;  // else economy
     int boost_tune_level = 0;             // 0 conservative, 1 moderate, 2 aggressive
 };
+
+// The car's setup and the session options' tuning levels as the target map
+// reads them.
+TargetCar target_car(const CarConfig& car, const std::string& flow_setup_text);
+TargetTuneLevels target_tune_levels(const SessionOptions& options);
 
 // What the generator reads.
 struct TargetMapSetup {

@@ -143,6 +143,22 @@ WorkGrid generate_target_afr_map(const TargetMapSetup& s) {
     return target;
 }
 
+TargetCar target_car(const CarConfig& car, const std::string& flow_setup_text) {
+    TargetCar t;
+    t.fuel_octane = car.fuel_octane;
+    t.air_flow_mods = car.air_flow_mods;
+    t.water_injection = car.water_injection;
+    t.fuel_rail_temp_sensor_deleted = car.fuel_rail_temp_sensor;
+    t.turbo_heat_shields_missing = car.turbo_heat_shields;
+    t.front_mount_intercooler = car.intercooler_type;
+    t.flow_setup_text = flow_setup_text;
+    return t;
+}
+
+TargetTuneLevels target_tune_levels(const SessionOptions& options) {
+    return {options.idle_tune_emissions, options.cruise_tune_performance, options.boost_tune_level};
+}
+
 bool boost_prerequisites_met(const TargetCar& car) {
     return !car.fuel_rail_temp_sensor_deleted && !car.turbo_heat_shields_missing && car.front_mount_intercooler;
 }

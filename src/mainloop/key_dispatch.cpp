@@ -57,20 +57,13 @@ void refuse(const char* message) {
 // that opened it is used up, and after G the injector correction page shows.
 void target_map_screen() {
     MainState& m = g_main;
-    const CarConfig& c = g_config.car_config;
     SessionOptions& o = g_config.session_options;
     TargetScreen screen;
     screen.title.data_file_name = g_datafile.data_file_name;
     screen.title.car_config_text = g_datafile.car_config_text;
     screen.title.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
-    screen.car.fuel_octane = c.fuel_octane;
-    screen.car.air_flow_mods = c.air_flow_mods;
-    screen.car.water_injection = c.water_injection;
-    screen.car.fuel_rail_temp_sensor_deleted = c.fuel_rail_temp_sensor;
-    screen.car.turbo_heat_shields_missing = c.turbo_heat_shields;
-    screen.car.front_mount_intercooler = c.intercooler_type;
-    screen.car.flow_setup_text = g_config.flow_setup_text;
-    screen.levels = {o.idle_tune_emissions, o.cruise_tune_performance, o.boost_tune_level};
+    screen.car = target_car(g_config.car_config, g_config.flow_setup_text);
+    screen.levels = target_tune_levels(o);
     screen.ignore_imported_target = o.ignore_imported_target;
     const TargetScreenExit exit = show_target_afr_map(screen);
     o.idle_tune_emissions = screen.levels.idle_tune_emissions;

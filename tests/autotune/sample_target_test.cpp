@@ -17,11 +17,8 @@ TEST(SampleTargetMap, TheSampleDatalogRaisesNoFaultAgainstTheGeneratedMap) {
     TargetMapSetup target_setup;
     target_setup.rpm_axis = g_datafile.rpm_axis;
     target_setup.pim_axis = g_datafile.pim_axis;
-    target_setup.car.fuel_octane = car.fuel_octane;
-    target_setup.car.air_flow_mods = car.air_flow_mods;
-    target_setup.car.water_injection = car.water_injection;
-    const SessionOptions& o = g_config.session_options;
-    target_setup.levels = {o.idle_tune_emissions, o.cruise_tune_performance, o.boost_tune_level};
+    target_setup.car = target_car(car, "");
+    target_setup.levels = target_tune_levels(g_config.session_options);
     const MapGrid target{generate_target_afr_map(target_setup)};
 
     const DatalogState& s = dltest::run(sample_datalog_text(setup), setup, target);

@@ -75,14 +75,9 @@ int main(int argc, char** argv) {
     TargetMapSetup target_setup;
     target_setup.rpm_axis = g_datafile.rpm_axis;
     target_setup.pim_axis = g_datafile.pim_axis;
-    target_setup.car.fuel_octane = car.fuel_octane;
-    target_setup.car.air_flow_mods = car.air_flow_mods;
-    target_setup.car.water_injection = car.water_injection;
-    target_setup.car.fuel_rail_temp_sensor_deleted = car.fuel_rail_temp_sensor;
-    target_setup.car.turbo_heat_shields_missing = car.turbo_heat_shields;
-    target_setup.car.front_mount_intercooler = car.intercooler_type;
-    target_setup.levels = {o.idle_tune_emissions, o.cruise_tune_performance,
-                           usable_boost_tune_level(o.boost_tune_level, target_setup.car)};
+    target_setup.car = target_car(car, "");
+    target_setup.levels = target_tune_levels(o);
+    target_setup.levels.boost_tune_level = usable_boost_tune_level(o.boost_tune_level, target_setup.car);
     const MapGrid target{generate_target_afr_map(target_setup)};
     const DatalogSetup setup = datalog_setup(g_datafile, !car.isc_valve_status, !car.fuel_rail_temp_sensor);
     DatalogState& dl = g_datalog;
