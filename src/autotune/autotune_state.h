@@ -1,7 +1,7 @@
 // State of the autotune and the target air-fuel ratio maps: the mode and its
-// settings, the work tables of a run, the flags the export reads of the tuned
-// and regenerated maps, the certification inputs, and the default axes of the
-// generated target map.
+// settings, the work tables of a run, the target map with its override, the
+// flags the export reads of the tuned and regenerated maps, the results of the
+// last tune, and the default axes of the generated target map.
 #pragma once
 #include <array>
 
@@ -16,11 +16,15 @@ struct AutotuneState {
     float lean_afr_threshold = 17.8f;
     WorkGrid autotune_cell_marks{}, autotuned_base_map{};
     WorkGrid target_afr_map{};  // target air-fuel ratio per cell (N, P)
-    bool target_map_override = false;  // the target map is the user's own or a pasted one
     bool map_autotuned = false;     // an autotune changed the base fuel map
     bool maps_regenerated = false;  // the correction map was rebuilt from target ratios
+    // The own or a pasted target map is in force: the generator and the zone
+    // choices are off until the autotune is abandoned or the program restarts.
+    bool target_map_override = false;
 
-    // What the export's fuel map certification reads of the last tune.
+    // Results of the last tune; the export's fuel map certification reads the
+    // score and the certification count.
+    int autotuned_cell_count = 0;  // cells marked or changed from the loaded base
     float afr_tune_score = 0;
     int certification_cell_count = 0;
 

@@ -72,6 +72,11 @@ std::string record_chars(const std::string& record, int first, int count);
 // tweakable value with its `_loaded` copy. Reads the image only. (The car
 // configuration's own correction after a decode: config/file_car_config.h.)
 void decode_data_file();
+// boost_sensor_offset from the sensor in use (boost_sensor_index, clamped to
+// 0..4): the gauge pressure in kg/cm2, in steps of 0.05, at which that sensor
+// reads 5 V. The decoder sets it, and the idling page sets it again on every
+// run, after the boost sensor page may have changed the sensor's offset word.
+void refresh_boost_sensor_offset();
 
 // ---- Writer ----------------------------------------------------------------
 

@@ -102,12 +102,7 @@ void decode_settings() {
 
     int index = int(b(rec("CB"), 0));
     d.boost_sensor_index = index > 3 ? 4 : index;
-    {
-        int i = d.boost_sensor_index;
-        float s = float(double(d.boost_sensor_scale[i]) * 5);
-        double steps = (double(s) - d.boost_sensor_offset_word[i] - 10332.3) / 10000 * 100 / 5;
-        d.boost_sensor_offset = float(double(plat::round_even(steps)) * 0.05);
-    }
+    refresh_boost_sensor_offset();
 
     const std::string& r7d = rec("7D");
     for (int i = 0; i < 3; ++i) d.twin_tps_v[i] = float(b(r7d, i) * 5 / 256);
@@ -287,6 +282,14 @@ void derive_map_values() {
 }
 
 }  // namespace
+
+void refresh_boost_sensor_offset() {
+    DataFileState& d = g_datafile;
+    const size_t i = size_t(d.boost_sensor_index < 0 ? 0 : (d.boost_sensor_index > 4 ? 4 : d.boost_sensor_index));
+    const float s = float(double(d.boost_sensor_scale[i]) * 5);
+    const double steps = (double(s) - d.boost_sensor_offset_word[i] - 10332.3) / 10000 * 100 / 5;
+    d.boost_sensor_offset = float(double(plat::round_even(steps)) * 0.05);
+}
 
 void decode_data_file() {
     decode_maps();

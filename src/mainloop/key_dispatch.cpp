@@ -7,7 +7,9 @@
 #include <string>
 #include <system_error>
 
+#include "autotune/autotune.h"
 #include "autotune/autotune_state.h"
+#include "autotune/target_map_screen.h"
 #include "config/config_state.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
@@ -32,10 +34,6 @@
 #include "views/map_editor.h"
 #include "views/views_state.h"
 
-// Routines of the autotune.
-void autotune_fuel_map();
-void show_target_afr_map();
-
 namespace {
 
 using plat::Key;
@@ -58,6 +56,27 @@ int cursor_finding_page() {
 void refuse(const char* message) {
     g_ui.message_text = message;
     play_alert_sound();
+}
+
+// The target map screen over the main screen's title bar, with the car's
+// setup and the session options' tuning levels, which it may change; the key
+// that opened it is used up, and after G the injector correction page shows.
+void target_map_screen() {
+    MainState& m = g_main;
+    SessionOptions& o = g_config.session_options;
+    TargetScreen screen;
+    screen.title.data_file_name = g_datafile.data_file_name;
+    screen.title.car_config_text = g_datafile.car_config_text;
+    screen.title.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
+    screen.car = target_car(g_config.car_config, g_config.flow_setup_text);
+    screen.levels = target_tune_levels(o);
+    screen.ignore_imported_target = o.ignore_imported_target;
+    const TargetScreenExit exit = show_target_afr_map(screen);
+    o.idle_tune_emissions = screen.levels.idle_tune_emissions;
+    o.cruise_tune_performance = screen.levels.cruise_tune_performance;
+    o.boost_tune_level = screen.levels.boost_tune_level;
+    m.key_pressed = {};
+    if (exit.regenerated) m.current_page = 3;
 }
 
 void autotune_keys() {
@@ -106,7 +125,7 @@ void autotune_key() {
     if (!g_autotune.map_autotuned) {
         if (!d.pim_scaling_corrupt && !d.rpm_scaling_corrupt) {
             g_autotune.autotune_active = true;
-            show_target_afr_map();
+            target_map_screen();
             if (g_autotune.autotune_active) datalog_viewer();
         } else {
             refuse(" Cannot perform Auto-tune on this map due to corrupt map scaling factors");
@@ -343,7 +362,7 @@ void dispatch_key() {
         copy_file_key();
     if (k == Key::ch('?') && !v.map_editor_on && !m.tweak_view && !g_config.config_editing) {
         if (!g_datafile.pim_scaling_corrupt && !g_datafile.rpm_scaling_corrupt)
-            show_target_afr_map();
+            target_map_screen();
         else
             refuse(" Cannot create target map due to corrupt map scaling factors");
     }

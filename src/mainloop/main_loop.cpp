@@ -210,6 +210,12 @@ MapPass current_map_pass() {
     p.autotune.smoothing = a.autotune_smoothing;
     p.autotune.cell_marks = &a.autotune_cell_marks;
     p.autotune.tuned_base_map = &a.autotuned_base_map;
+    p.autotune.tuned_cell_count = a.autotuned_cell_count;
+    p.autotune.target_map_override = a.target_map_override;
+    const SessionOptions& o = g_config.session_options;
+    p.autotune.idle_tune_emissions = o.idle_tune_emissions;
+    p.autotune.cruise_tune_performance = o.cruise_tune_performance;
+    p.autotune.boost_tune_level = o.boost_tune_level;
     if (const Finding* f = finding_under_cursor()) {
         p.finding_under_cursor = true;
         p.finding_page = f->page;

@@ -648,12 +648,7 @@ void draw_base_fuel_page(const PagePass& page_pass) {
         draw_fuel_table(page_pass);
         return;
     }
-    const SessionOptions& o = g_config.session_options;
-    TargetTuneLevels levels;
-    levels.idle_tune_emissions = o.idle_tune_emissions;
-    levels.cruise_tune_performance = o.cruise_tune_performance;
-    levels.boost_tune_level = o.boost_tune_level;
-    draw_map_key_panel(pass, levels);
+    draw_map_key_panel(pass);
     if (v.map_view_mode == ViewGraph2D)
         draw_fuel_graph_2d(page_pass);
     else

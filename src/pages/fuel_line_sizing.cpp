@@ -5,6 +5,10 @@
 
 float fuel_friction_factor(double diameter_m, double reynolds) {
     if (!(reynolds > 0)) return 0;
+    // The turbulent approximation holds only above the laminar range: below it
+    // its logarithm passes through 0 (near Re 7) and would give a tiny flow a
+    // huge loss. A laminar flow's factor is 64 / Re.
+    if (reynolds < kLaminarReynoldsLimit) return float(64 / reynolds);
     const double l = std::log10(0.0001 / (3.7 * diameter_m) + 5.74 / std::pow(reynolds, 0.9));
     const double denominator = l * l;
     if (!(denominator > 0)) return 0;

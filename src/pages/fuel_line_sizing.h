@@ -25,6 +25,8 @@ struct FuelLineSizing {
 
 // Darcy friction factor of the line (Swamee-Jain, wall roughness 0.0001 m);
 // 0 where the approximation gives no finite value (no flow at all, for one).
+// Below this Reynolds number the flow in the line is laminar.
+inline constexpr double kLaminarReynoldsLimit = 2300;
 float fuel_friction_factor(double diameter_m, double reynolds);
 
 // The sizing for a line of `diameter_m` (0 counts as the stock line), from the

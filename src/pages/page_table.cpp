@@ -9,11 +9,14 @@
 #include "pages/fuel_factor_page.h"
 #include "pages/fuel_injectors_page.h"
 #include "pages/igl_map_page.h"
+#include "pages/idle_cranking_page.h"
 #include "pages/ignition_factors_page.h"
 #include "pages/igt_map_page.h"
 #include "pages/injector_correction_page.h"
+#include "pages/map_scaling_page.h"
 #include "pages/pages_state.h"
 #include "pages/peripherals_page.h"
+#include "pages/special_functions_page.h"
 #include "pages/text_notes_page.h"
 #include "platform/numbers.h"
 
@@ -25,9 +28,9 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_igt_map_page,  // 2 IGT Map
     show_injector_correction_page,  // 3 Inj Corr Map
     show_base_fuel_page,            // 4 Base Fuel Map
-    show_unbuilt_page,  // 5 Maps Scaling
-    show_unbuilt_page,  // 6 Idling & Cranking
-    show_unbuilt_page,  // 7 Special Functions
+    show_map_scaling_page,          // 5 Maps Scaling
+    show_idle_cranking_page,        // 6 Idling & Cranking
+    show_special_functions_page,    // 7 Special Functions
     show_fuel_factor_page,        // 8 Fuel Factors
     show_accel_enrichment_page,   // 9 AE Tuning
     show_boost_sensor_page,         // 10 Boost Sensor/ Adj

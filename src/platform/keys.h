@@ -35,7 +35,7 @@ inline constexpr uint8_t AltE = 18, AltU = 22, AltA = 30, AltD = 32, AltX = 45, 
 // Control characters of the keys the program names; every other key with a
 // character is that character (upper-cased where it is read).
 namespace chr {
-inline constexpr uint8_t CtrlC = 3, Tab = 9, Enter = 13, Esc = 27;
+inline constexpr uint8_t CtrlC = 3, Tab = 9, Enter = 13, CtrlV = 22, Esc = 27;
 }  // namespace chr
 
 void key_push(Key k);

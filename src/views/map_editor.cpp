@@ -530,7 +530,7 @@ void draw_map_explorer(const MapPass& pass) {
     plat::color(s.colour_white);
 }
 
-void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
+void draw_map_key_panel(const MapPass& pass) {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const int page = pass.current_page;
@@ -548,9 +548,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
     if (page == 4 && v.map_editor_on && v.map_edits_pending && autotuned) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 15);
         print_key_hint("Ins", "] Retune cell");
-        int count = 0;
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p) count += (*a.cell_marks)[size_t(n)][size_t(p)] > 0;
+        const int count = a.tuned_cell_count;
         plat::color(s.colour_white, s.colour_navy_mid);
         plat::print_fill(true);
         plat::locate(9, 58);
@@ -596,7 +594,7 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
             plat::print_at(69, 715, std::string(21, ' ') + "A" + std::string(11, ' ') + "Alt-A" +
                                         std::string(14, ' ') + "Alt-B" + std::string(15, ' ') + "Alt-C" +
                                         std::string(16, ' ') + "Alt-D");
-        } else if (levels.target_map_override == 0) {
+        } else if (!a.target_map_override) {
             const AutotuneZone zone = a.zone;
             using enum AutotuneZone;
             plat::color(s.colour_text);
@@ -605,13 +603,13 @@ void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels) {
             plat::print_at(593, 715, "Boost zone tuned for:");
             plat::color(s.colour_highlight);
             plat::print_at(232, 715, (zone == FullMap || zone == Idle)
-                                         ? (levels.idle_tune_emissions ? "Emissions" : "Performance")
+                                         ? (a.idle_tune_emissions ? "Emissions" : "Performance")
                                          : "N/A");
             plat::print_at(493, 715, (zone == Boost || zone == Idle)
                                          ? "N/A"
-                                         : (levels.cruise_tune_performance ? "Performance" : "Economy"));
+                                         : (a.cruise_tune_performance ? "Performance" : "Economy"));
             const char* boost[3] = {"Conservative", "Moderate", "Aggressive"};
-            const int bl = levels.boost_tune_level >= 0 && levels.boost_tune_level <= 2 ? levels.boost_tune_level : 0;
+            const int bl = a.boost_tune_level >= 0 && a.boost_tune_level <= 2 ? a.boost_tune_level : 0;
             plat::print_at(747, 715, (zone == Cruise || zone == Idle) ? "N/A" : boost[bl]);
         } else {
             plat::color(s.colour_text);

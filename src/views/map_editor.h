@@ -34,11 +34,7 @@ std::string explorer_heading(int page);
 std::string panel_value_text(int page, float value);
 std::string panel_change_text(int page, float value, float loaded);
 
-// The tuning levels of the target map, shown in the key panel after an autotune.
-struct TargetTuneLevels {
-    int target_map_override = 0, idle_tune_emissions = 0, cruise_tune_performance = 0,
-        boost_tune_level = 0;
-};
-
 void draw_map_explorer(const MapPass& pass);
-void draw_map_key_panel(const MapPass& pass, const TargetTuneLevels& levels = {});
+// After an autotune the key panel shows the tuned cell count and the target
+// map's tuning levels as they stand (or that an own or pasted map was used).
+void draw_map_key_panel(const MapPass& pass);

@@ -91,6 +91,12 @@ struct MapAutotune {
     bool limit_auto = false, smoothing = false;
     const WorkGrid* cell_marks = &kNoCellsMarked;        // the cells the last run changed
     const WorkGrid* tuned_base_map = &kNoCellsMarked;    // the base pulse the run proposed
+    int tuned_cell_count = 0;    // cells the run marked or changed from the loaded base
+    // The target map the run aimed at: an own or pasted map, or the generated
+    // one with the tuning levels as they stand.
+    bool target_map_override = false;
+    bool idle_tune_emissions = false, cruise_tune_performance = true;
+    int boost_tune_level = 0;    // 0 conservative, 1 moderate, 2 aggressive
 };
 
 // What the main loop knows of the pass that the map views read.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../pages/fuel_fixture.h"
+#include "../support/idle_special_fixture.h"
 #include "../support/ignition_fixture.h"
 #include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
@@ -320,13 +321,14 @@ protected:
         set_series_colours();
         // The real pages, after a first pass of the real page 0 as the loop
         // begins (it works out the thermostat temperature).
-        for (int page : {0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 14, 15, 16}) set_page_routine(page, nullptr);
+        for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
         redraw_pass();
     }
 };
 
 // Tab scans every page; the map pages find the sample's six weak spots in
-// order. T on each, export, read back: a second scan finds nothing.
+// order, and the special functions page the two switches a stock car leaves
+// off. T on each, export, read back: a second scan finds nothing.
 TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     using W = Weight;
     struct Expected {
@@ -342,6 +344,8 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         {2, 13, 7, "Sharp split drop at P: 8 N: 14", W::Performance, 0.5f},
         {3, -1, -1, "Recalc map on export", W::Performance, 6},
         {4, 12, 14, "Lean fuel cell at P: 15 N: 13", W::Safety, 0.25f},
+        {7, 9, 0, "No injector duty warning enabled", W::Safety, 3},
+        {7, 12, 0, "Required for smooth idle control", W::Performance, 2},
     };
     pass_with(plat::Key::ch(9));
     while (g_main.scan_running) main_loop_pass();
@@ -379,6 +383,10 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
     igntest::scan_pages();
     EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
     scan_pages_of({3, 4});
+    EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
+    EXPECT_EQ(g_datafile.special_function_on, (std::array<bool, 5>{true, true, true, false, true}));
+    EXPECT_EQ(g_datafile.data_file_records[size_t(record_slot_of("A8"))].substr(0, 4), "A800");
+    idletest::scan_idle_special();
     EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 

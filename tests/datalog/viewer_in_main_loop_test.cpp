@@ -48,8 +48,9 @@ TEST_F(ViewerInMainLoop, AutotuneKeyActsOnTheViewersOutcome) {
         g_datafile.datalog_file_name = "mymap.txt";
         g_autotune.target_map_override = true;
         g_main.current_page = 2;
-        std::vector<std::pair<double, Key>> script;
-        for (size_t i = 0; i < c.keys.size(); ++i) script.push_back({0.1 * double(i + 1), c.keys[i]});
+        // Enter on the target map screen first, then the viewer's keys.
+        std::vector<std::pair<double, Key>> script = {{0.1, kEnter}};
+        for (size_t i = 0; i < c.keys.size(); ++i) script.push_back({0.1 * double(i + 2), c.keys[i]});
         plat::keys_script(script);
         pass_with('A');
 

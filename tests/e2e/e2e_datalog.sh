@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The datalog viewer on our sample pair: the sample is listed light blue (it
-# comes with its datalog); "A" opens the viewer on "Sample-FC3S" with its
-# valid cells and rating line; Enter judges the log, which has no fault, and
-# page 4 asks for the autotuning zone under the log's name.
+# comes with its datalog); "A", then Enter on the target map screen, opens the
+# viewer on "Sample-FC3S" with its valid cells and rating line; Enter judges
+# the log, which has no fault, and page 4 asks for the autotuning zone under
+# the log's name.
 app=$1 out=$2 check=$3
 source "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -15,9 +16,12 @@ expect_text page0_form 14 1128 14 $WHITE "Config"
 keys Return
 expect_text page0 14 1128 14 $WHITE "View" 14 24 42 $WHITE "Settings Pg:0"
 
-# The viewer: the log's name, the count of valid cells (after its three
-# digits), the parameter and the filter, the rating line.
+# "A" shows the target map screen first; Enter goes on to the viewer: the
+# log's name, the count of valid cells (after its three digits), the
+# parameter and the filter, the rating line.
 keys a
+expect_text target_map 16 68 110 $WHITE "Target AFR Map" 14 1116 14 $WHITE "Autotune"
+keys Return
 expect_text viewer 14 24 42 $WHITE "Log file: Sample-FC3S" 16 65 110 $WHITE "Logfile Data Viewer" \
     14 344 112 $WHITE "valid cells" 14 504 112 $WHITE "Select parameter" \
     14 688 28 $WHITE "] Validate data & proceed" 14 824 112 $WHITE "] Data filter: True Average" \

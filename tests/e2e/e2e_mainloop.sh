@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The findings path on our sample file: Tab scans the pages and the scan ends
-# with the sample's six findings, the analysis report opens by itself and a
+# with the sample's eight findings, the analysis report opens by itself and a
 # key closes it, T tweaks the finding under the cursor (its status turns
 # "Ready"), X exports: the tweak log holds its header and the tweak's block,
 # the exported file differs from the sample only in the tweaked cell, and it
@@ -24,23 +24,26 @@ keys Tab
 expect_moving scanning text "$out/app/Resources/lucon.ttf" 14 320 14 $WHITE "Analysing your data file for mistakes and performance tweaking" \
     14 1128 14 $WHITE "Scan"
 expect_text report 14 200 112 $WHITE "Report of Data File analysis" \
-    14 32 154 $TEXT "Quorvane has 6 recommended tweaks for your file, 0 % have been applied" \
+    14 32 154 $TEXT "Quorvane has 8 recommended tweaks for your file, 0 % have been applied" \
     14 32 224 $TEXT "Settings Page: 1" 14 192 224 $TEXT "IGL Map" 14 472 224 $RED "2" 14 544 224 $KEY_GREEN "0" \
     14 32 252 $TEXT "Settings Page: 2" 14 192 252 $TEXT "IGT Map" 14 472 252 $RED "2" 14 544 252 $KEY_GREEN "0" \
     14 32 280 $TEXT "Settings Page: 3" 14 192 280 $TEXT "Inj correction map" 14 472 280 $RED "1" \
     14 32 308 $TEXT "Settings Page: 4" 14 192 308 $TEXT "Base Fuel Map" 14 472 308 $RED "1" \
     14 32 336 $TEXT "Settings Page: 5" 14 472 336 $TEXT "No faults found" \
+    14 32 364 $TEXT "Settings Page: 6" 14 472 364 $TEXT "No faults found" \
+    14 32 392 $TEXT "Settings Page: 7" 14 192 392 $TEXT "Special functions & boost setup" \
+    14 472 392 $RED "2" 14 544 392 $KEY_GREEN "0" \
     14 1008 420 $GREEN "Excellent" 14 1008 714 $GREEN "Excellent"
 
 # A key closes the report: the tweak view on page 1 with its first finding.
 keys space
 expect_text findings 14 1128 14 $WHITE "Tweak" 14 24 42 $WHITE "Settings Pg:1" \
-    14 320 42 $WHITE "Fault: 1 / 6" 14 696 42 $WHITE "Detail: IGL low for starting cell P: 10 N: 2" \
+    14 320 42 $WHITE "Fault: 1 / 8" 14 696 42 $WHITE "Detail: IGL low for starting cell P: 10 N: 2" \
     14 1064 42 $WHITE "Status: Fault" !14 200 112 $WHITE "Report of Data File analysis"
 
 # T applies the tweak of the finding under the cursor.
 keys t
-expect_text tweaked 14 1128 14 $WHITE "Tweak" 14 320 42 $WHITE "Fault: 1 / 6" \
+expect_text tweaked 14 1128 14 $WHITE "Tweak" 14 320 42 $WHITE "Fault: 1 / 8" \
     14 1064 42 $WHITE "Status: Ready" !14 1064 42 $WHITE "Status: Fault"
 [ "$(ls -A "$dat" | wc -l)" = 2 ] || fail "files appeared in DATFILES before the export"
 [ -e "$out/app/Logfile.txt" ] && fail "a tweak log was written before the export"
@@ -103,10 +106,10 @@ keys Return
 expect_text exported_view 14 1128 14 $WHITE "View"
 keys Tab
 expect_text second_report 14 200 112 $WHITE "Report of Data File analysis" \
-    14 32 154 $TEXT "Quorvane has 5 recommended tweaks for your file, 0 % have been applied" \
-    14 472 224 $RED "1" 14 472 252 $RED "2" 14 472 280 $RED "1" 14 472 308 $RED "1" 14 1008 420 $GREEN "Excellent" 14 1008 714 $GREEN "Excellent"
+    14 32 154 $TEXT "Quorvane has 7 recommended tweaks for your file, 0 % have been applied" \
+    14 472 224 $RED "1" 14 472 252 $RED "2" 14 472 280 $RED "1" 14 472 308 $RED "1" 14 472 392 $RED "2" 14 1008 420 $GREEN "Excellent" 14 1008 714 $GREEN "Excellent"
 keys space
-expect_text second_findings 14 320 42 $WHITE "Fault: 1 / 5" 14 696 42 $WHITE "Detail: Too low IGL at P: 2 N: 7" \
+expect_text second_findings 14 320 42 $WHITE "Fault: 1 / 7" 14 696 42 $WHITE "Detail: Too low IGL at P: 2 N: 7" \
     14 1064 42 $WHITE "Status: Fault" !14 200 112 $WHITE "Report of Data File analysis"
 keys Escape
 expect_exit

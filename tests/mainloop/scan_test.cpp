@@ -12,6 +12,9 @@
 #include "pages/findings.h"
 #include "pages/fuel_factor_page.h"
 #include "pages/fuel_injectors_page.h"
+#include "pages/idle_cranking_page.h"
+#include "pages/map_scaling_page.h"
+#include "pages/special_functions_page.h"
 #include "pages/ignition_factors_page.h"
 #include "pages/peripherals_page.h"
 #include "pages/text_notes_page.h"
@@ -201,11 +204,11 @@ TEST_F(Scan, AppendHelperGuardsTheTable) {
 
 TEST_F(Scan, PageTableDefaults) {
     reset_page_routines();
-    for (int p = 5; p <= 7; ++p) {
-        {
-            EXPECT_EQ(page_routine(p), show_unbuilt_page) << p;
-        }
+    for (int p = 1; p <= 16; ++p) {
+        EXPECT_NE(page_routine(p), show_unbuilt_page) << p;
     }
+    EXPECT_EQ(page_routine(6), show_idle_cranking_page);
+    EXPECT_EQ(page_routine(7), show_special_functions_page);
     EXPECT_EQ(page_routine(8), show_fuel_factor_page);
     EXPECT_EQ(page_routine(9), show_accel_enrichment_page);
     EXPECT_EQ(page_routine(14), show_fuel_injectors_page);
@@ -220,7 +223,7 @@ TEST_F(Scan, PageTableDefaults) {
     set_page_routine(5, stand_in_page);
     EXPECT_EQ(page_routine(5), stand_in_page);
     set_page_routine(5, nullptr);
-    EXPECT_EQ(page_routine(5), show_unbuilt_page);
+    EXPECT_EQ(page_routine(5), show_map_scaling_page);
     EXPECT_EQ(page_name(16), "FC-Edit Notes");
     EXPECT_EQ(page_name(17), "");
     EXPECT_EQ(report_page_name(15), "PFC internal data integrity");

@@ -69,6 +69,25 @@ TEST(FuelLineSizing, FrictionFactorIsAlwaysFinite) {
         SCOPED_TRACE(re);
         EXPECT_TRUE(std::isfinite(fuel_friction_factor(0.0063, re)));
     }
+    EXPECT_FLOAT_EQ(fuel_friction_factor(0.0063, 1000), 0.064f);
+    // Where the turbulent approximation's logarithm crosses 0 the factor is
+    // still the laminar one, not a near-infinite value.
+    const double crossing = std::pow(5.74 / (1 - 0.0001 / (3.7 * 0.0063)), 1 / 0.9);
+    EXPECT_FLOAT_EQ(fuel_friction_factor(0.0063, crossing * 1.0001), float(64 / (crossing * 1.0001)));
+}
+
+// A near-zero flow never asks for the uprated line: the loss grows with the
+// flow from the static head, with no peak where the turbulent approximation
+// breaks down (near a Reynolds number of 7).
+TEST(FuelLineSizing, SmallFlowsKeepTheStockLine) {
+    float last_drop = 0;
+    for (double duty = 0.0005; duty < 20; duty *= 1.01) {
+        const FuelLineSizing s = size_fuel_supply(550, 850, float(duty));
+        ASSERT_EQ(s.fuel_line_diameter_m, kStockFuelLineDiameterM) << duty;
+        ASSERT_GE(s.fuel_line_pressure_drop, last_drop) << duty;
+        ASSERT_LT(s.fuel_line_pressure_drop, 1.0f) << duty;
+        last_drop = s.fuel_line_pressure_drop;
+    }
 }
 
 }  // namespace

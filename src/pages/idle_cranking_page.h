@@ -1,0 +1,33 @@
+// Settings page 6, "Idling & Cranking": the rev limiter, the boost cut, the
+// soft-cut limiters the export can program, the idle speed targets, the
+// fuel-cut recovery speeds against the idle control's dashpot band, and the
+// cranking pulse widths against coolant temperature.
+#pragma once
+#include "pages/page_table.h"
+
+// The highest RPM the map reaches: half a step past its last break point (not
+// floored).
+double highest_mappable_rpm();
+// The hard-cut MAP limiter (kg/cm2 gauge) from the boost targets; the boost
+// selection is clamped to the four targets for the lookup.
+// A boost selection as an index into the four targets: rounded, clamped to 0..3.
+int boost_stage_index(float selection);
+float map_limiter_kgcm2();
+// The cranking pulses and injectors are those of a stock car (a primary flow
+// of 0 or less is not stock).
+bool cranking_looks_stock();
+
+// Step 1 of every run: the boost sensor's ceiling (into the data file's
+// state) and the boost cut.
+void update_boost_cut();
+// Step 4 before drawing: the limiter, the boost cut flag, the soft-cut zone and
+// flags, and the graph scales.
+void derive_idle_cranking_values();
+// The T and U rules of the page for this pass; true when one of them acted.
+bool idle_cranking_tweak_keys(PagePass& pass);
+// The checks (while a scan is due for findings), in the page's order.
+void check_idle_cranking_page(const PagePass& pass);
+void draw_idle_cranking_page(const PagePass& pass);
+
+// The page routine: boost cut, tweak or undo, derived values, drawing, checks.
+void show_idle_cranking_page(PagePass& pass);
