@@ -18,12 +18,15 @@ namespace {
 // time of its own, and the figure is the pass's work.
 double g_clock = 1000;
 
-// A full scan of the loaded file as the main loop runs it: Tab, then one pass
-// per page with the page's checks, to the scan's end (the report it asks for
-// is not opened).
+// A full scan of the loaded file as the main loop runs it: the first pass on
+// page 0 (which works out the thermostat temperature the fan checks use), Tab,
+// then one pass per page with the page's checks, to the scan's end (the report
+// it asks for is not opened).
 void scan_loaded_file() {
     g_main_calls.show_analysis_report = nullptr;
     plat::clear_keys();
+    g_main.redraw_requested = true;
+    main_loop_pass();
     plat::key_push(plat::Key::ch(plat::chr::Tab));
     main_loop_pass();
     while (g_main.scan_running) main_loop_pass();
