@@ -141,26 +141,30 @@ TEST_F(Waits, TheMessageTimerRunsInsideAWaitAtItsDeadline) {
 }
 
 // On the real clock a wait sleeps: a quarter of a second of waiting, for a delay
-// and for a key, costs under 1 % of a core (serving the window every millisecond
-// cost several per cent) and goes to sleep a few times, not once a millisecond.
-// Measured on the waiting thread, by the kernel's counts.
+// and for a key, goes to sleep a few times, not once a millisecond (as serving
+// the window every millisecond did), and costs a small part of a core: the
+// bound, 5 %, leaves room for a shared machine's noise (a quiet one measures
+// 0.1 %), far below a busy wait. Measured on the waiting thread, by the
+// kernel's counts, after one short wait (the first wait of a run faults in its
+// code and data: up to a few ms once).
 TEST_F(Waits, RealWaitsSleepInsteadOfPolling) {
     clock_use_fake(nullptr);
+    delay(0.01);
     ThreadTimes before = thread_times();
     double t0 = now_seconds();
     delay(0.25);
     ThreadTimes after = thread_times();
     EXPECT_GE(now_seconds() - t0, 0.25);
-    EXPECT_LT(after.running - before.running, 0.0025);
+    EXPECT_LT(after.running - before.running, 0.0125);
     EXPECT_LE(after.sleeps - before.sleeps, 10);
 
+    t0 = now_seconds();
     keys_script({{0.25, Key::ch('w')}});
     before = thread_times();
-    t0 = now_seconds();
     wait_key();
     after = thread_times();
     EXPECT_GE(now_seconds() - t0, 0.25);
-    EXPECT_LT(after.running - before.running, 0.0025);
+    EXPECT_LT(after.running - before.running, 0.0125);
     EXPECT_LE(after.sleeps - before.sleeps, 10);
     EXPECT_EQ(inkey(), Key::ch('w'));
 }
