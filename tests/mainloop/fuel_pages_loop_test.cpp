@@ -32,27 +32,22 @@ protected:
         set_page_routine(3, nullptr);  // the real fuel pages
         set_page_routine(4, nullptr);
     }
-    static void scan() {
-        pass_with(plat::Key::ch(plat::chr::Tab));
-        while (g_main.scan_running) main_loop_pass();
-    }
 };
 
 TEST_F(FuelPagesLoop, ScanTweakAllExportAndRescan) {
     scan();
     const MainState& m = g_main;
-    const char* const faults[] = {"O2 Feedback active in boost area!", "Unstable injection at P: 3 N: 6",
-                                  "Sharp drop in fuel at P: 11 N: 9", "Lean fuel cell at P: 11 N: 9",
-                                  "Lean fuel cell at P:20 N: 6"};
-    ASSERT_EQ(g_findings.finding_total, 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(g_findings.findings[size_t(i)].fault_text, faults[i]);
+    const std::vector<std::string> faults = {"O2 Feedback active in boost area!", "Unstable injection at P: 3 N: 6",
+                                             "Sharp drop in fuel at P: 11 N: 9", "Lean fuel cell at P: 11 N: 9",
+                                             "Lean fuel cell at P:20 N: 6"};
+    ASSERT_NO_FATAL_FAILURE(expect_faults(faults));
     EXPECT_EQ(g_reports, 1);
     EXPECT_EQ(m.current_page, 3);
     EXPECT_NE(row(g_ui.grid_top_row).find(" O2-FB "), std::string::npos);
 
     for (int i = 0; i < 5; ++i) {
         pass_with('T');
-        EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << faults[i];
+        EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << faults[size_t(i)];
         EXPECT_EQ(m.current_page, i == 0 ? 3 : 4);
         pass_with_ext(plat::scan::Right);
     }

@@ -31,10 +31,6 @@ protected:
         for (int p = 10; p <= 13; ++p) set_page_routine(p, nullptr);
         derive_configuration();
     }
-    void scan() {
-        pass_with(plat::Key::ch(plat::chr::Tab));
-        while (g_main.scan_running) main_loop_pass();
-    }
     static void press(plat::Key k, int times) {
         for (int i = 0; i < times; ++i) pass_with(k);
     }
@@ -151,20 +147,8 @@ TEST_F(BoostScan, FaultsOfPages11To13TweakedAndExported) {
     EXPECT_EQ(row(41).substr(0, 69), report_row(13, "Electronic ignition setup", 3));
 
     // M masks the first finding, T applies it even so, U puts the loaded 85 back.
-    pass_with('M');
-    EXPECT_EQ(g_findings.findings[0].status, FindingMasked);
-    pass_with('T');
-    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
-    EXPECT_EQ(g_datafile.oil_temp_points[2], 80);
-    pass_with('U');
-    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
-    EXPECT_EQ(g_datafile.oil_temp_points[2], 85);
-
-    for (int i = 0; i < 8; ++i) {
-        pass_with('T');
-        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
-        pass_with_ext(plat::scan::Right);
-    }
+    mask_tweak_undo_first(g_datafile.oil_temp_points[2], 80, 85);
+    ASSERT_NO_FATAL_FAILURE(tweak_each(8));
     pass_with('X');
     ASSERT_EQ(g_datafile.data_file_name, "~mymap.dat");
     const std::string exported = slurp(dir / "DATFILES" / "~mymap.dat");
