@@ -8,6 +8,7 @@
 
 #include "config/config_state.h"
 #include "../support/factor_fixture.h"
+#include "../support/finding_fields.h"
 #include "pages/pages_state.h"
 
 namespace factortest {
@@ -125,16 +126,8 @@ TEST_F(AccelEnrichmentChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(g_findings.findings[i].page, 9);
-            EXPECT_EQ(g_findings.findings[i].item, 0);
-            EXPECT_EQ(g_findings.findings[i].second_index, float(e.item));
-            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
-            EXPECT_EQ(g_findings.findings[i].tweak_text, tweak_text(e.fault));
-            EXPECT_EQ(g_findings.findings[i].detail_text, e.item >= 21 ? kD2 : kD1);
-            EXPECT_EQ(safety_weight(g_findings.findings[i]), 0);
-            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.weight);
-            EXPECT_FLOAT_EQ(g_findings.findings[i].proposed_value, e.proposed);
+            expect_finding(int(i), {9, 0, float(e.item), e.fault, tweak_text(e.fault), e.item >= 21 ? kD2 : kD1,
+                                    Weight::Performance, e.weight, e.proposed});
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];

@@ -8,6 +8,7 @@
 
 #include "config/config_state.h"
 #include "../support/factor_fixture.h"
+#include "../support/finding_fields.h"
 #include "pages/pages_state.h"
 
 namespace factortest {
@@ -175,17 +176,8 @@ TEST_F(FuelFactorChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(g_findings.findings[i].page, 8);
-            EXPECT_EQ(g_findings.findings[i].item, float(e.item));
-            EXPECT_EQ(g_findings.findings[i].second_index, float(e.row));
-            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
-            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
-            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
-            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
-            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(g_findings.findings[i].proposed_value, e.proposed);
+            expect_finding(int(i), {8, float(e.item), float(e.row), e.fault, e.tweak, e.detail, e.kind, e.weight,
+                                    e.proposed});
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "../support/finding_fields.h"
 #include "../support/golden.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
@@ -266,14 +267,11 @@ TEST_F(InjectorPages, RedundantSegments) {
     bytes.insert(bytes.find("\r\nF5") + 2, repeated);
     ASSERT_TRUE(load_injector_file(bytes));
     scan_pages({15});
-    
     ASSERT_EQ(g_findings.finding_total, 1);
-    EXPECT_EQ(g_findings.findings[0].item, IntegrityRedundantSegments);
-    EXPECT_EQ(g_findings.findings[0].fault_text, " 1 redundant/bad data segments");
-    EXPECT_EQ(g_findings.findings[0].tweak_text, "Cleaned  1 redundant/bad data segments");
-    EXPECT_EQ(g_findings.findings[0].detail_text,
-              "These redundant or bad segments must be deleted (known bug from older FC-Edit versions)");
-    EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[0]), 2);
+    expect_finding(0, {15, IntegrityRedundantSegments, 0, " 1 redundant/bad data segments",
+                       "Cleaned  1 redundant/bad data segments",
+                       "These redundant or bad segments must be deleted (known bug from older FC-Edit versions)",
+                       Weight::Safety, 2, 0});
     EXPECT_EQ(cell(18, 109, 28), "Redundant data segments:   1");
     press_on_finding(0, 'T');
     EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
