@@ -272,19 +272,13 @@ TEST_F(BoostChecks, EveryCheckFindingsThenTweakAndUndo) {
             expect_finding(int(i), {e.page, float(e.item), float(e.second), e.fault, e.tweak, e.detail, e.kind,
                                     e.weight, e.proposed});
         }
-        for (size_t i = 0; i < c.findings.size(); ++i) {
+        const auto value = [&](size_t i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
-            std::vector<float> expected = all_values();
-            press_on_finding(int(i), 'T');
-            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
-            EXPECT_EQ(g_main.key_pressed, plat::Key{});
-            EXPECT_EQ(named_value(e.page, e.item, e.second), e.after_t);
-            press_on_finding(int(i), 'U');
-            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
-            EXPECT_EQ(named_value(e.page, e.item, e.second), e.after_u);
-            EXPECT_EQ(all_values(), expected);
-        }
+            return named_value(e.page, e.item, e.second);
+        };
+        tweak_and_undo_each(
+            c.findings.size(), all_values, [&](size_t i) { EXPECT_EQ(value(i), c.findings[i].after_t); },
+            [&](size_t i) { EXPECT_EQ(value(i), c.findings[i].after_u); });
     }
 }
 

@@ -80,9 +80,7 @@ TEST_F(FuelPages, EveryViewDrawsItsTitles) {
         draw(v.page);
         const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_EQ(top.substr(3, strlen(v.title)), v.title) << top;
-        if (*v.word) {
-            EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin).substr(3, strlen(v.word)), v.word);
-        }
+        igntest::expect_3d_word(v.word);
         if (*v.cell) {
             const std::string row = plat::screen_row(g_ui.grid_row_origin + 2);
             EXPECT_EQ(row.substr(v.page == 3 ? 8 : 7, strlen(v.cell)), v.cell) << row;

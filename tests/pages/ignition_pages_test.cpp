@@ -3,8 +3,6 @@
 // drawn (golden images), and tweak-all, export and read-back of a faulty file.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "../support/golden.h"
 #include "../support/ignition_fixture.h"
 #include "../support/main_loop_fixture.h"
@@ -94,9 +92,7 @@ TEST_F(IgnitionPages, EveryViewDrawsItsTitles) {
         run_current_page();
         const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_NE(top.find(v.title), std::string::npos) << top;
-        if (*v.word) {
-            EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin).substr(3, strlen(v.word)), v.word);
-        }
+        expect_3d_word(v.word);
         if (v.page == 2) {
             EXPECT_NE(top.find("[S]plit display mode"), std::string::npos);
             bool lamp_green = false;
