@@ -94,10 +94,7 @@ std::vector<Case> cases() {
     };
 }
 
-class AccelEnrichmentChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class AccelEnrichmentChecks : public igntest::PageTest {};
 
 float& element(int item) {
     DataFileState& d = g_datafile;

@@ -255,10 +255,7 @@ std::vector<float> all_values() {
     return v;
 }
 
-class BoostChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class BoostChecks : public igntest::PageTest {};
 
 TEST_F(BoostChecks, EveryCheckFindingsThenTweakAndUndo) {
     for (const Case& c : cases()) {

@@ -221,10 +221,7 @@ const GoldenCase kGoldenCases[] = {
      [] { return file_with({igl_dwell(0, 255)}); }, none, none, 15, 304, 1171, 433},
 };
 
-class BoostGolden : public ::testing::TestWithParam<GoldenCase> {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class BoostGolden : public igntest::PageTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(BoostGolden, PageWithItsFinding) {
     const GoldenCase& c = GetParam();

@@ -23,10 +23,7 @@ namespace {
 
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 
-class FactorPages : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class FactorPages : public igntest::PageTest {};
 
 // A pulse width proposed by one scan is the decay target's base in later
 // scans of the run, even after the row's pulse width moved within its limits;

@@ -16,10 +16,7 @@ namespace {
 constexpr Weight S = Weight::Safety;
 constexpr Weight P = Weight::Performance;
 
-class FuelChecks : public ::testing::Test {
-protected:
-    void SetUp() override { igntest::open_screen(); }
-};
+class FuelChecks : public igntest::PageTest {};
 
 // --- Page 3 -------------------------------------------------------------------
 

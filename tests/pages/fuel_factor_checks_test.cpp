@@ -138,10 +138,7 @@ std::vector<Case> cases() {
     };
 }
 
-class FuelFactorChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class FuelFactorChecks : public igntest::PageTest {};
 
 std::array<float, 6>& column(int item) {
     DataFileState& d = g_datafile;

@@ -21,9 +21,8 @@ namespace {
 
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 
-class FuelPages : public ::testing::Test {
+class FuelPages : public igntest::PageTest {
 protected:
-    void SetUp() override { igntest::open_screen(); }
     // The page drawn alone on a cleared screen.
     static void draw(int page) {
         plat::cls(g_ui.colour_black);

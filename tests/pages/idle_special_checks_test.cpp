@@ -327,9 +327,8 @@ std::vector<Case> page7_cases() {
     };
 }
 
-class IdleSpecialChecks : public ::testing::Test {
+class IdleSpecialChecks : public igntest::PageTest {
 protected:
-    void SetUp() override { igntest::open_screen(); }
 
     static void run(const std::vector<Case>& cases) {
         for (const Case& c : cases) {

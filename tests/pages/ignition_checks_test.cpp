@@ -220,10 +220,7 @@ std::vector<Case> cases() {
     };
 }
 
-class IgnitionChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class IgnitionChecks : public igntest::PageTest {};
 
 // All other cells of both maps as they were.
 void expect_only_cell_changed(const MapGrid& igl_before, const MapGrid& igt_before, int n, int p) {

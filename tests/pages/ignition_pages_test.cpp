@@ -21,10 +21,7 @@ namespace {
 
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 
-class IgnitionPages : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class IgnitionPages : public igntest::PageTest {};
 
 // Page 2 keeps the split it set under a leading advance page 1 moves; U on
 // page 2 restores the loaded split under the new leading advance. Page 1 keeps

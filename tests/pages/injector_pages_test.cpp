@@ -23,9 +23,8 @@ namespace {
 
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 
-class InjectorPages : public ::testing::Test {
+class InjectorPages : public igntest::PageTest {
 protected:
-    void SetUp() override { open_screen(); }
     static void draw(int page) {
         plat::cls(g_ui.colour_black);
         g_main.current_page = page;

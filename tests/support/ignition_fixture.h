@@ -105,6 +105,12 @@ inline void open_screen() {
     plat::font_select(14);
 }
 
+// A test of the pages: the screen opened as open_screen leaves it.
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override { open_screen(); }
+};
+
 // Loads a file as the selector would (fresh state, reader, decoder), then the
 // palette and grid origins the restart point would have set.
 inline bool load_ignition_file(const std::string& bytes, const std::string& name = "mymap.dat") {
