@@ -27,10 +27,7 @@ protected:
                                     {'B', 8, 8, 10, 10, 5.5},    // a sharp drop and a lean cell
                                     {'B', 5, 5, 19, 19, 10.2}},  // a lean top row cell
                                    setup);
-        load_file();
-        set_series_colours();
-        set_page_routine(3, nullptr);  // the real fuel pages
-        set_page_routine(4, nullptr);
+        load_with_real_pages({3, 4});  // the real fuel pages
     }
 };
 

@@ -37,9 +37,7 @@ protected:
         file.set_text("AD", 0, "ABC");
         file_bytes = file.text();
         file_bytes.insert(file_bytes.find("\r\nF5") + 2, file.r("9F") + "\r\n");
-        load_file();
-        set_series_colours();
-        for (int page : {14, 15, 16}) set_page_routine(page, nullptr);
+        load_with_real_pages({14, 15, 16});
     }
 };
 

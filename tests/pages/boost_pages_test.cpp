@@ -30,9 +30,7 @@ class BoostScan : public mltest::MainLoop {
 protected:
     void use_file(const DataFileBuilder& f) {
         file = f;
-        load_file();
-        set_series_colours();
-        for (int p = 10; p <= 13; ++p) set_page_routine(p, nullptr);
+        load_with_real_pages({10, 11, 12, 13});
         derive_configuration();
     }
     static void press(plat::Key k, int times) {

@@ -165,10 +165,7 @@ protected:
     void SetUp() override {
         MainLoop::SetUp();
         file = factor_file(known_factor_faults());
-        load_file();
-        set_series_colours();
-        set_page_routine(8, nullptr);
-        set_page_routine(9, nullptr);
+        load_with_real_pages({8, 9});
     }
 };
 

@@ -216,9 +216,7 @@ class IdleSpecialLoop : public mltest::MainLoop {
 protected:
     void use(const DataFileBuilder& f) {
         file = f;
-        load_file();
-        set_series_colours();
-        for (int p : {5, 6, 7}) set_page_routine(p, nullptr);
+        load_with_real_pages({5, 6, 7});
     }
 };
 

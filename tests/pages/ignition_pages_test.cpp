@@ -150,10 +150,7 @@ protected:
     void SetUp() override {
         MainLoop::SetUp();
         file = ignition_file(known_faults());
-        load_file();
-        set_series_colours();
-        set_page_routine(1, nullptr);
-        set_page_routine(2, nullptr);
+        load_with_real_pages({1, 2});
     }
 };
 

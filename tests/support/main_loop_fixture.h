@@ -2,6 +2,7 @@
 // pages that record findings on demand, for driving the main loop pass by pass.
 #pragma once
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,13 @@ protected:
         plat::timer_create(5.0, on_message_timer);
         plat::timer_off();
         g_main.redraw_requested = true;
+    }
+    // The file loaded with the real routines of these pages; the others stay
+    // stand-ins.
+    void load_with_real_pages(std::initializer_list<int> pages) {
+        load_file();
+        set_series_colours();
+        for (int p : pages) set_page_routine(p, nullptr);
     }
     static void pass_with(plat::Key k) {
         plat::clear_keys();
