@@ -108,19 +108,25 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
     ASSERT_EQ(g_main.current_page, 3);
     struct Step {
         char key;
-        int unit_or_quantity;
+        int unit_or_quantity;  // of the page in view
         MapViewMode mode;
         const char* shown;  // on the title row
     };
-    for (const Step& s : {Step{'L', 1, ViewTable, "[L]ambda"}, Step{'R', 2, ViewTable, "[R]atio A/F"},
-                          Step{'C', 0, ViewTable, "Injector correction map"},
-                          Step{' ', 0, ViewGraph2D, "AFR Target Graphs"}, Step{' ', 0, ViewGraph3D, "3D AFR Graph"}}) {
-        SCOPED_TRACE(std::string(1, s.key));
-        pass_with(s.key);
-        EXPECT_EQ(int(v.injector_map_unit), s.unit_or_quantity);
-        EXPECT_EQ(v.map_view_mode, s.mode);
-        EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
-    }
+    const auto walk = [&](std::initializer_list<Step> steps, const auto& unit_or_quantity) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(1, s.key));
+            pass_with(s.key);
+            EXPECT_EQ(int(unit_or_quantity), s.unit_or_quantity);
+            EXPECT_EQ(v.map_view_mode, s.mode);
+            EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
+        }
+    };
+    walk({{'L', 1, ViewTable, "[L]ambda"},
+          {'R', 2, ViewTable, "[R]atio A/F"},
+          {'C', 0, ViewTable, "Injector correction map"},
+          {' ', 0, ViewGraph2D, "AFR Target Graphs"},
+          {' ', 0, ViewGraph3D, "3D AFR Graph"}},
+         v.injector_map_unit);
     const bool colour_code = v.graph3d_colour_code;
     pass_with('C');
     EXPECT_NE(v.graph3d_colour_code, colour_code);
@@ -129,16 +135,15 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
 
     pass_with_ext(plat::scan::Right);
     ASSERT_EQ(g_main.current_page, 4);
-    for (const Step& s : {Step{'I', 1, ViewTable, "Fuel Base Map"}, Step{'F', 2, ViewTable, "G%"},
-                          Step{'F', 2, ViewTable, "P%"}, Step{'R', 3, ViewTable, "Unstable cell"},
-                          Step{'P', 4, ViewTable, "[P]ower WHP"}, Step{'B', 0, ViewTable, "[B]asemap ms"},
-                          Step{' ', 0, ViewGraph2D, "2D Fuel Map"}, Step{' ', 0, ViewGraph3D, "3D Fuel Map"}}) {
-        SCOPED_TRACE(std::string(1, s.key));
-        pass_with(s.key);
-        EXPECT_EQ(int(v.fuel_table_mode), s.unit_or_quantity);
-        EXPECT_EQ(v.map_view_mode, s.mode);
-        EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
-    }
+    walk({{'I', 1, ViewTable, "Fuel Base Map"},
+          {'F', 2, ViewTable, "G%"},
+          {'F', 2, ViewTable, "P%"},
+          {'R', 3, ViewTable, "Unstable cell"},
+          {'P', 4, ViewTable, "[P]ower WHP"},
+          {'B', 0, ViewTable, "[B]asemap ms"},
+          {' ', 0, ViewGraph2D, "2D Fuel Map"},
+          {' ', 0, ViewGraph3D, "3D Fuel Map"}},
+         v.fuel_table_mode);
     pass_with(' ');
     pass_with(' ');
     ASSERT_EQ(v.map_view_mode, ViewGraph2D);
