@@ -347,8 +347,7 @@ TEST_F(SampleScan, FindsItsWeakSpotsAndTheirTweaksClearThem) {
         {7, 9, 0, "No injector duty warning enabled", W::Safety, 3},
         {7, 12, 0, "Required for smooth idle control", W::Performance, 2},
     };
-    pass_with(plat::Key::ch(9));
-    while (g_main.scan_running) main_loop_pass();
+    scan();
     const MainState& m = g_main;
     ASSERT_EQ(g_findings.finding_total, int(std::size(expected))) << g_findings.findings[0].fault_text;
     for (size_t i = 0; i < std::size(expected); ++i) {

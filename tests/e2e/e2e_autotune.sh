@@ -13,13 +13,7 @@ dat="$out/app/DATFILES"
 exported="+Sample-FC3S-Auto.dat"
 ORANGE=ff9b43 GREEN=00ff00
 
-start_program
-dismiss_update_panel
-expect_selector selector Sample-FC3S
-keys Return
-expect_text page0_form 14 1128 14 $WHITE "Config"
-keys Return
-expect_text page0 14 1128 14 $WHITE "View" 14 24 42 $WHITE "Settings Pg:0"
+open_sample_page0
 
 # The target map screen in autotune mode, then the viewer, then the zone choice.
 keys a

@@ -8,13 +8,7 @@ app=$1 out=$2 check=$3
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
-start_program
-dismiss_update_panel
-expect_selector selector Sample-FC3S
-keys Return
-expect_text page0_form 14 1128 14 $WHITE "Config"
-keys Return
-expect_text page0 14 1128 14 $WHITE "View" 14 24 42 $WHITE "Settings Pg:0"
+open_sample_page0
 
 # "A" shows the target map screen first; Enter goes on to the viewer: the
 # log's name, the count of valid cells (after its three digits), the

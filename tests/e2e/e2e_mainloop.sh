@@ -11,13 +11,7 @@ e2e_setup
 dat="$out/app/DATFILES"
 RED=ff0000 GREEN=00ff00
 
-start_program
-dismiss_update_panel
-expect_selector selector Sample-FC3S
-keys Return
-expect_text page0_form 14 1128 14 $WHITE "Config"
-keys Return
-expect_text page0 14 1128 14 $WHITE "View" 14 24 42 $WHITE "Settings Pg:0"
+open_sample_page0
 
 # The scan: one page every 0.2 s with the banner; its end opens the report.
 keys Tab

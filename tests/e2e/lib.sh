@@ -200,6 +200,19 @@ expect_selector() {
     "$check" frame "$out/$name.ppm" "$out/app/Resources/backscreen.jpg" || fail "frame of $name"
 }
 
+# A first start on the sample: the program starts, the update panel goes, the
+# selector lists the sample, Enter loads it and Enter closes page 0's first-run
+# form, leaving page 0 in view mode.
+open_sample_page0() {
+    start_program
+    dismiss_update_panel
+    expect_selector selector Sample-FC3S
+    keys Return
+    expect_text page0_form 14 1128 14 $WHITE "Config"
+    keys Return
+    expect_text page0 14 1128 14 $WHITE "View" 14 24 42 $WHITE "Settings Pg:0"
+}
+
 # Pixel x of a text centred as the program centres its boxes: the 8-pixel
 # column round-to-even(centre - length / 2).
 centred_x() {

@@ -27,32 +27,24 @@ protected:
                                     {'B', 8, 8, 10, 10, 5.5},    // a sharp drop and a lean cell
                                     {'B', 5, 5, 19, 19, 10.2}},  // a lean top row cell
                                    setup);
-        load_file();
-        set_series_colours();
-        set_page_routine(3, nullptr);  // the real fuel pages
-        set_page_routine(4, nullptr);
-    }
-    static void scan() {
-        pass_with(plat::Key::ch(plat::chr::Tab));
-        while (g_main.scan_running) main_loop_pass();
+        load_with_real_pages({3, 4});  // the real fuel pages
     }
 };
 
 TEST_F(FuelPagesLoop, ScanTweakAllExportAndRescan) {
     scan();
     const MainState& m = g_main;
-    const char* const faults[] = {"O2 Feedback active in boost area!", "Unstable injection at P: 3 N: 6",
-                                  "Sharp drop in fuel at P: 11 N: 9", "Lean fuel cell at P: 11 N: 9",
-                                  "Lean fuel cell at P:20 N: 6"};
-    ASSERT_EQ(g_findings.finding_total, 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(g_findings.findings[size_t(i)].fault_text, faults[i]);
+    const std::vector<std::string> faults = {"O2 Feedback active in boost area!", "Unstable injection at P: 3 N: 6",
+                                             "Sharp drop in fuel at P: 11 N: 9", "Lean fuel cell at P: 11 N: 9",
+                                             "Lean fuel cell at P:20 N: 6"};
+    ASSERT_NO_FATAL_FAILURE(expect_faults(faults));
     EXPECT_EQ(g_reports, 1);
     EXPECT_EQ(m.current_page, 3);
     EXPECT_NE(row(g_ui.grid_top_row).find(" O2-FB "), std::string::npos);
 
     for (int i = 0; i < 5; ++i) {
         pass_with('T');
-        EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << faults[i];
+        EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << faults[size_t(i)];
         EXPECT_EQ(m.current_page, i == 0 ? 3 : 4);
         pass_with_ext(plat::scan::Right);
     }
@@ -116,19 +108,25 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
     ASSERT_EQ(g_main.current_page, 3);
     struct Step {
         char key;
-        int unit_or_quantity;
+        int unit_or_quantity;  // of the page in view
         MapViewMode mode;
         const char* shown;  // on the title row
     };
-    for (const Step& s : {Step{'L', 1, ViewTable, "[L]ambda"}, Step{'R', 2, ViewTable, "[R]atio A/F"},
-                          Step{'C', 0, ViewTable, "Injector correction map"},
-                          Step{' ', 0, ViewGraph2D, "AFR Target Graphs"}, Step{' ', 0, ViewGraph3D, "3D AFR Graph"}}) {
-        SCOPED_TRACE(std::string(1, s.key));
-        pass_with(s.key);
-        EXPECT_EQ(int(v.injector_map_unit), s.unit_or_quantity);
-        EXPECT_EQ(v.map_view_mode, s.mode);
-        EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
-    }
+    const auto walk = [&](std::initializer_list<Step> steps, const auto& unit_or_quantity) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(1, s.key));
+            pass_with(s.key);
+            EXPECT_EQ(int(unit_or_quantity), s.unit_or_quantity);
+            EXPECT_EQ(v.map_view_mode, s.mode);
+            EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
+        }
+    };
+    walk({{'L', 1, ViewTable, "[L]ambda"},
+          {'R', 2, ViewTable, "[R]atio A/F"},
+          {'C', 0, ViewTable, "Injector correction map"},
+          {' ', 0, ViewGraph2D, "AFR Target Graphs"},
+          {' ', 0, ViewGraph3D, "3D AFR Graph"}},
+         v.injector_map_unit);
     const bool colour_code = v.graph3d_colour_code;
     pass_with('C');
     EXPECT_NE(v.graph3d_colour_code, colour_code);
@@ -137,16 +135,15 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
 
     pass_with_ext(plat::scan::Right);
     ASSERT_EQ(g_main.current_page, 4);
-    for (const Step& s : {Step{'I', 1, ViewTable, "Fuel Base Map"}, Step{'F', 2, ViewTable, "G%"},
-                          Step{'F', 2, ViewTable, "P%"}, Step{'R', 3, ViewTable, "Unstable cell"},
-                          Step{'P', 4, ViewTable, "[P]ower WHP"}, Step{'B', 0, ViewTable, "[B]asemap ms"},
-                          Step{' ', 0, ViewGraph2D, "2D Fuel Map"}, Step{' ', 0, ViewGraph3D, "3D Fuel Map"}}) {
-        SCOPED_TRACE(std::string(1, s.key));
-        pass_with(s.key);
-        EXPECT_EQ(int(v.fuel_table_mode), s.unit_or_quantity);
-        EXPECT_EQ(v.map_view_mode, s.mode);
-        EXPECT_NE(row(g_ui.grid_top_row).find(s.shown), std::string::npos) << row(g_ui.grid_top_row);
-    }
+    walk({{'I', 1, ViewTable, "Fuel Base Map"},
+          {'F', 2, ViewTable, "G%"},
+          {'F', 2, ViewTable, "P%"},
+          {'R', 3, ViewTable, "Unstable cell"},
+          {'P', 4, ViewTable, "[P]ower WHP"},
+          {'B', 0, ViewTable, "[B]asemap ms"},
+          {' ', 0, ViewGraph2D, "2D Fuel Map"},
+          {' ', 0, ViewGraph3D, "3D Fuel Map"}},
+         v.fuel_table_mode);
     pass_with(' ');
     pass_with(' ');
     ASSERT_EQ(v.map_view_mode, ViewGraph2D);

@@ -37,25 +37,16 @@ protected:
         file.set_text("AD", 0, "ABC");
         file_bytes = file.text();
         file_bytes.insert(file_bytes.find("\r\nF5") + 2, file.r("9F") + "\r\n");
-        load_file();
-        set_series_colours();
-        for (int page : {14, 15, 16}) set_page_routine(page, nullptr);
-    }
-    static void scan() {
-        pass_with(plat::Key::ch(plat::chr::Tab));
-        while (g_main.scan_running) main_loop_pass();
+        load_with_real_pages({14, 15, 16});
     }
 };
 
 TEST_F(InjectorPagesLoop, ScanTweakAllExportAndRescan) {
     scan();
-    
-    const char* const faults[] = {"Wrong primary injector scaling",    "Wrong injector staging",
-                                  "No unstable injection protection",  "Too abrupt injector overlap event",
-                                  "Tweak to clear custom FC-Box data", "Tweak to clear antilag FC-Box data",
-                                  " 1 redundant/bad data segments"};
-    ASSERT_EQ(g_findings.finding_total, 7);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(g_findings.findings[size_t(i)].fault_text, faults[i]);
+    ASSERT_NO_FATAL_FAILURE(expect_faults({"Wrong primary injector scaling", "Wrong injector staging",
+                                           "No unstable injection protection", "Too abrupt injector overlap event",
+                                           "Tweak to clear custom FC-Box data", "Tweak to clear antilag FC-Box data",
+                                           " 1 redundant/bad data segments"}));
     EXPECT_EQ(g_reports, 1);
     EXPECT_EQ(g_main.current_page, 14);
     EXPECT_TRUE(g_main.hardware_issue_note);
@@ -71,11 +62,7 @@ TEST_F(InjectorPagesLoop, ScanTweakAllExportAndRescan) {
     EXPECT_EQ(row(50).substr(4), "* Some hardware related problems still require your manual intervention.");
 
     const MapGrid base = g_datafile.base_fuel_map;
-    for (int i = 0; i < 7; ++i) {
-        pass_with('T');
-        EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << faults[i];
-        pass_with_ext(plat::scan::Right);
-    }
+    ASSERT_NO_FATAL_FAILURE(tweak_each(7));
     EXPECT_TRUE(g_pages.injector_rescale_pending);
     pass_with('X');
     ASSERT_EQ(g_datafile.data_file_name, "~mymap.dat");

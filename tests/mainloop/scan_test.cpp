@@ -207,17 +207,12 @@ TEST_F(Scan, PageTableDefaults) {
     for (int p = 1; p <= 16; ++p) {
         EXPECT_NE(page_routine(p), show_unbuilt_page) << p;
     }
-    EXPECT_EQ(page_routine(6), show_idle_cranking_page);
-    EXPECT_EQ(page_routine(7), show_special_functions_page);
-    EXPECT_EQ(page_routine(8), show_fuel_factor_page);
-    EXPECT_EQ(page_routine(9), show_accel_enrichment_page);
-    EXPECT_EQ(page_routine(14), show_fuel_injectors_page);
-    EXPECT_EQ(page_routine(15), show_data_integrity_page);
-    EXPECT_EQ(page_routine(16), show_text_notes_page);
-    EXPECT_EQ(page_routine(10), show_boost_sensor_page);
-    EXPECT_EQ(page_routine(11), show_peripherals_page);
-    EXPECT_EQ(page_routine(12), show_ignition_factors_page);
-    EXPECT_EQ(page_routine(13), show_electronic_ignition_page);
+    const std::pair<int, PageRoutine> pages[] = {
+        {6, show_idle_cranking_page},     {7, show_special_functions_page}, {8, show_fuel_factor_page},
+        {9, show_accel_enrichment_page},  {10, show_boost_sensor_page},     {11, show_peripherals_page},
+        {12, show_ignition_factors_page}, {13, show_electronic_ignition_page}, {14, show_fuel_injectors_page},
+        {15, show_data_integrity_page},   {16, show_text_notes_page}};
+    for (const auto& [page, routine] : pages) EXPECT_EQ(page_routine(page), routine) << page;
     EXPECT_NE(page_routine(0), show_unbuilt_page);
     EXPECT_EQ(page_routine(17), show_unbuilt_page);
     set_page_routine(5, stand_in_page);

@@ -8,6 +8,7 @@
 
 #include "config/config_state.h"
 #include "../support/factor_fixture.h"
+#include "../support/finding_fields.h"
 #include "pages/pages_state.h"
 
 namespace factortest {
@@ -93,10 +94,7 @@ std::vector<Case> cases() {
     };
 }
 
-class AccelEnrichmentChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class AccelEnrichmentChecks : public igntest::PageTest {};
 
 float& element(int item) {
     DataFileState& d = g_datafile;
@@ -121,34 +119,16 @@ TEST_F(AccelEnrichmentChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_TRUE(load_ignition_file(factor_file(c.edits, c.air_flow).text()));
         ASSERT_EQ(g_config.car_config.air_flow_mods, c.air_flow);
         scan_page(9);
-        const MainState& m = g_main;
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(g_findings.findings[i].page, 9);
-            EXPECT_EQ(g_findings.findings[i].item, 0);
-            EXPECT_EQ(g_findings.findings[i].second_index, float(e.item));
-            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
-            EXPECT_EQ(g_findings.findings[i].tweak_text, tweak_text(e.fault));
-            EXPECT_EQ(g_findings.findings[i].detail_text, e.item >= 21 ? kD2 : kD1);
-            EXPECT_EQ(safety_weight(g_findings.findings[i]), 0);
-            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.weight);
-            EXPECT_FLOAT_EQ(g_findings.findings[i].proposed_value, e.proposed);
+            expect_finding(int(i), {9, 0, float(e.item), e.fault, tweak_text(e.fault), e.item >= 21 ? kD2 : kD1,
+                                    Weight::Performance, e.weight, e.proposed});
         }
-        for (size_t i = 0; i < c.findings.size(); ++i) {
-            const Expected& e = c.findings[i];
-            SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
-            std::vector<float> expected = all_values();
-            press_on_finding(int(i), 'T');
-            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
-            EXPECT_EQ(element(e.item), g_findings.findings[i].proposed_value);
-            press_on_finding(int(i), 'U');
-            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
-            EXPECT_EQ(m.key_pressed, plat::Key{});
-            EXPECT_FLOAT_EQ(element(e.item), e.loaded);
-            EXPECT_EQ(all_values(), expected);
-        }
+        tweak_and_undo_each(
+            c.findings.size(), all_values,
+            [&](size_t i) { EXPECT_EQ(element(c.findings[i].item), g_findings.findings[i].proposed_value); },
+            [&](size_t i) { EXPECT_FLOAT_EQ(element(c.findings[i].item), c.findings[i].loaded); });
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "../support/boost_fixture.h"
+#include "../support/finding_fields.h"
 #include "mainloop/main_loop.h"
 #include "pages/pages_state.h"
 #include "ui/ui_state.h"
@@ -254,10 +255,7 @@ std::vector<float> all_values() {
     return v;
 }
 
-class BoostChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class BoostChecks : public igntest::PageTest {};
 
 TEST_F(BoostChecks, EveryCheckFindingsThenTweakAndUndo) {
     for (const Case& c : cases()) {
@@ -268,32 +266,16 @@ TEST_F(BoostChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
-            const Finding& f = g_findings.findings[i];
-            SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(f.page, e.page);
-            EXPECT_EQ(f.item, float(e.item));
-            EXPECT_EQ(f.second_index, float(e.second));
-            EXPECT_EQ(f.fault_text, e.fault);
-            EXPECT_EQ(f.tweak_text, e.tweak);
-            EXPECT_EQ(f.detail_text, e.detail);
-            EXPECT_EQ(f.status, FindingOpen);
-            EXPECT_FLOAT_EQ(safety_weight(f), e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(performance_weight(f), e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(f.proposed_value, e.proposed);
+            expect_finding(int(i), {e.page, float(e.item), float(e.second), e.fault, e.tweak, e.detail, e.kind,
+                                    e.weight, e.proposed});
         }
-        for (size_t i = 0; i < c.findings.size(); ++i) {
+        const auto value = [&](size_t i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
-            std::vector<float> expected = all_values();
-            press_on_finding(int(i), 'T');
-            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
-            EXPECT_EQ(g_main.key_pressed, plat::Key{});
-            EXPECT_EQ(named_value(e.page, e.item, e.second), e.after_t);
-            press_on_finding(int(i), 'U');
-            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
-            EXPECT_EQ(named_value(e.page, e.item, e.second), e.after_u);
-            EXPECT_EQ(all_values(), expected);
-        }
+            return named_value(e.page, e.item, e.second);
+        };
+        tweak_and_undo_each(
+            c.findings.size(), all_values, [&](size_t i) { EXPECT_EQ(value(i), c.findings[i].after_t); },
+            [&](size_t i) { EXPECT_EQ(value(i), c.findings[i].after_u); });
     }
 }
 
@@ -327,12 +309,11 @@ TEST_F(BoostChecks, MissingBoostAgainstIgnitionRecord) {
     ASSERT_TRUE(load_boost_file(f.text()));
     scan_page(12);
     ASSERT_EQ(g_findings.finding_total, 1);
-    EXPECT_EQ(g_findings.findings[0].item, kBoostIgnitionItem);
-    EXPECT_EQ(g_findings.findings[0].fault_text, "Missing data for Boost vs IGN");
-    EXPECT_EQ(g_findings.findings[0].tweak_text, "Recovered default Boost vs IGN table which was found missing");
-    EXPECT_EQ(g_findings.findings[0].detail_text,
-              "This file has a missing table (known bug in old FC-Edit), Quorvane will recover default table contents");
-    EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[0]), 1);
+    expect_finding(0, {12, kBoostIgnitionItem, 0, "Missing data for Boost vs IGN",
+                       "Recovered default Boost vs IGN table which was found missing",
+                       "This file has a missing table (known bug in old FC-Edit), Quorvane will recover default table "
+                       "contents",
+                       Weight::Safety, 1, 0});
     const int r = g_ui.grid_row_origin, c = g_ui.grid_column_origin;
     EXPECT_EQ(plat::screen_row(r + 33).substr(size_t(c + 55), 3), " 0 ");
     EXPECT_EQ(plat::screen_row(r + 32).substr(size_t(c + 55), 3), " 0 ");

@@ -4,6 +4,10 @@
 // the main loop with its report and tweak log.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+
 #include "../support/main_loop_fixture.h"
 #include "../support/golden.h"
 #include "../support/boost_fixture.h"
@@ -26,14 +30,8 @@ class BoostScan : public mltest::MainLoop {
 protected:
     void use_file(const DataFileBuilder& f) {
         file = f;
-        load_file();
-        set_series_colours();
-        for (int p = 10; p <= 13; ++p) set_page_routine(p, nullptr);
+        load_with_real_pages({10, 11, 12, 13});
         derive_configuration();
-    }
-    void scan() {
-        pass_with(plat::Key::ch(plat::chr::Tab));
-        while (g_main.scan_running) main_loop_pass();
     }
     static void press(plat::Key k, int times) {
         for (int i = 0; i < times; ++i) pass_with(k);
@@ -151,20 +149,8 @@ TEST_F(BoostScan, FaultsOfPages11To13TweakedAndExported) {
     EXPECT_EQ(row(41).substr(0, 69), report_row(13, "Electronic ignition setup", 3));
 
     // M masks the first finding, T applies it even so, U puts the loaded 85 back.
-    pass_with('M');
-    EXPECT_EQ(g_findings.findings[0].status, FindingMasked);
-    pass_with('T');
-    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
-    EXPECT_EQ(g_datafile.oil_temp_points[2], 80);
-    pass_with('U');
-    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
-    EXPECT_EQ(g_datafile.oil_temp_points[2], 85);
-
-    for (int i = 0; i < 8; ++i) {
-        pass_with('T');
-        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_findings.findings[size_t(i)].fault_text;
-        pass_with_ext(plat::scan::Right);
-    }
+    mask_tweak_undo_first(g_datafile.oil_temp_points[2], 80, 85);
+    ASSERT_NO_FATAL_FAILURE(tweak_each(8));
     pass_with('X');
     ASSERT_EQ(g_datafile.data_file_name, "~mymap.dat");
     const std::string exported = slurp(dir / "DATFILES" / "~mymap.dat");
@@ -186,63 +172,70 @@ TEST_F(BoostScan, FaultsOfPages11To13TweakedAndExported) {
     EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 
-class BoostGolden : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-    // Page `page` drawn in the findings view with finding i under the cursor.
-    static void draw_with_finding(int page, int i) {
-        g_findings.finding_cursor = i;
-        g_main.tweak_allowed = true;
-        plat::cls(g_ui.colour_black);
-        run_page(page);
-    }
+// One finding on a page, drawn in the findings view with it under the
+// cursor, against its golden image (the canvas region x, y, w, h).
+struct GoldenCase {
+    const char* name;
+    const char* golden;
+    int page;
+    std::function<std::string()> file;
+    std::function<void()> setup;        // the car configuration, after loading
+    std::function<void()> before_draw;  // the page's state as the scene wants it
+    int x, y, w, h;
 };
 
-// Page 10's calibration dialogue (a reading of 25 mmHg, the recalibration
-// mode) over the sensor table, and the adjustment chart with a few
-// adjustments off 100 %.
-TEST_F(BoostGolden, BoostSensorDialogueAndChart) {
-    ASSERT_TRUE(load_boost_file(
-        boost_file({adj_rpm(0, 140), adj_rpm(5, 120), adj_pimv(7, 116), adj_pimv(2, 136)}).text(),
-        [] { g_config.session_toggles.map_calibration_done = false; }));
-    scan_page(10);
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+std::string file_with(std::initializer_list<Edit> edits) { return boost_file(edits).text(); }
+void none() {}
+
+const GoldenCase kGoldenCases[] = {
+    // Page 10's calibration dialogue (a reading of 25 mmHg, the recalibration
+    // mode) over the sensor table, and the adjustment chart with a few
+    // adjustments off 100 %.
+    {"BoostSensorDialogueAndChart", "boost_sensor_dialogue_chart", 10,
+     [] { return file_with({adj_rpm(0, 140), adj_rpm(5, 120), adj_pimv(7, 116), adj_pimv(2, 136)}); },
+     [] { g_config.session_toggles.map_calibration_done = false; },
+     [] {
+         g_pages.boost_reading_mmhg = 25;
+         g_pages.boost_calibration_mode = -1;
+     },
+     15, 94, 1171, 582},
+    // Page 11's fan table and chart with the second fan's finding outlined.
+    {"PeripheralsFanFinding", "peripherals_fan_finding", 11, [] { return file_with({fan(2, 99)}); }, none, none, 15,
+     372, 846, 225},
+    // Page 12's connectors and tables with the missing boost-against-ignition
+    // table highlighted.
+    {"IgnitionFactorsMissingTable", "ignition_factors_missing_table", 12,
+     [] {
+         DataFileBuilder f = boost_file();
+         f.r("97").clear();
+         return f.text();
+     },
+     none, none, 95, 94, 1011, 556},
+    // Page 13's lower half: a leading-coil angle whose duty is held at 100 %,
+    // its row and chart points marked, and both duty charts' ramps.
+    {"ElectronicIgnitionCappedDuty", "electronic_ignition_capped_duty", 13,
+     [] { return file_with({igl_dwell(0, 255)}); }, none, none, 15, 304, 1171, 433},
+};
+
+class BoostGolden : public igntest::PageTest, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(BoostGolden, PageWithItsFinding) {
+    const GoldenCase& c = GetParam();
+    ASSERT_TRUE(load_boost_file(c.file(), c.setup));
+    scan_page(c.page);
     ASSERT_EQ(g_findings.finding_total, 1);
-    g_pages.boost_reading_mmhg = 25;
-    g_pages.boost_calibration_mode = -1;
-    draw_with_finding(10, 0);
-    EXPECT_TRUE(golden::matches_in(kGoldenFolder, "boost_sensor_dialogue_chart", 15, 94, 1171, 582));
+    c.before_draw();
+    g_findings.finding_cursor = 0;
+    g_main.tweak_allowed = true;
+    plat::cls(g_ui.colour_black);
+    run_page(c.page);
+    EXPECT_TRUE(golden::matches_in(kGoldenFolder, c.golden, c.x, c.y, c.w, c.h));
 }
 
-// Page 11's fan table and chart with the second fan's finding outlined.
-TEST_F(BoostGolden, PeripheralsFanFinding) {
-    ASSERT_TRUE(load_boost_file(boost_file({fan(2, 99)}).text()));
-    scan_page(11);
-    ASSERT_EQ(g_findings.finding_total, 1);
-    draw_with_finding(11, 0);
-    EXPECT_TRUE(golden::matches_in(kGoldenFolder, "peripherals_fan_finding", 15, 372, 846, 225));
-}
-
-// Page 12's connectors and tables with the missing boost-against-ignition
-// table highlighted.
-TEST_F(BoostGolden, IgnitionFactorsMissingTable) {
-    DataFileBuilder f = boost_file();
-    f.r("97").clear();
-    ASSERT_TRUE(load_boost_file(f.text()));
-    scan_page(12);
-    ASSERT_EQ(g_findings.finding_total, 1);
-    draw_with_finding(12, 0);
-    EXPECT_TRUE(golden::matches_in(kGoldenFolder, "ignition_factors_missing_table", 95, 94, 1011, 556));
-}
-
-// Page 13's lower half: a leading-coil angle whose duty is held at 100 %, its
-// row and chart points marked, and both duty charts' ramps.
-TEST_F(BoostGolden, ElectronicIgnitionCappedDuty) {
-    ASSERT_TRUE(load_boost_file(boost_file({igl_dwell(0, 255)}).text()));
-    scan_page(13);
-    ASSERT_EQ(g_findings.finding_total, 1);
-    draw_with_finding(13, 0);
-    EXPECT_TRUE(golden::matches_in(kGoldenFolder, "electronic_ignition_capped_duty", 15, 304, 1171, 433));
-}
+INSTANTIATE_TEST_SUITE_P(Pages, BoostGolden, ::testing::ValuesIn(kGoldenCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace boosttest

@@ -23,10 +23,7 @@ namespace {
 
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 
-class FactorPages : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class FactorPages : public igntest::PageTest {};
 
 // A pulse width proposed by one scan is the decay target's base in later
 // scans of the run, even after the row's pulse width moved within its limits;
@@ -168,10 +165,7 @@ protected:
     void SetUp() override {
         MainLoop::SetUp();
         file = factor_file(known_factor_faults());
-        load_file();
-        set_series_colours();
-        set_page_routine(8, nullptr);
-        set_page_routine(9, nullptr);
+        load_with_real_pages({8, 9});
     }
 };
 
@@ -180,8 +174,7 @@ protected:
 // them under the report names with the degree sign in UTF-8, the records hold
 // the tweaks, and a second scan of the export finds nothing.
 TEST_F(FactorScan, ScanTweakExportThroughTheMainLoop) {
-    pass_with(plat::Key::ch(plat::chr::Tab));
-    while (g_main.scan_running) main_loop_pass();
+    scan();
     const MainState& m = g_main;
     ASSERT_EQ(g_findings.finding_total, 12);
     EXPECT_EQ(mltest::g_reports, 1);
@@ -191,20 +184,8 @@ TEST_F(FactorScan, ScanTweakExportThroughTheMainLoop) {
     EXPECT_EQ(row(33).substr(0, 69), "    Settings Page: 9    Acceleration enrichment            7        0");
 
     // M masks the first finding, T applies it even so, U puts the loaded 3.5 back.
-    pass_with('M');
-    EXPECT_EQ(g_findings.findings[0].status, FindingMasked);
-    pass_with('T');
-    EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
-    EXPECT_EQ(g_datafile.water_temp_factor_low_pim[3], 1.40625f);
-    pass_with('U');
-    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
-    EXPECT_EQ(g_datafile.water_temp_factor_low_pim[3], 3.5f);
-
-    for (int i = 0; i < 12; ++i) {
-        pass_with('T');
-        ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << i;
-        pass_with_ext(plat::scan::Right);
-    }
+    mask_tweak_undo_first(g_datafile.water_temp_factor_low_pim[3], 1.40625f, 3.5f);
+    ASSERT_NO_FATAL_FAILURE(tweak_each(12));
     EXPECT_EQ(m.current_page, 9);
     pass_with('X');
     EXPECT_EQ(g_datafile.data_file_name, "~mymap.dat");
@@ -233,8 +214,7 @@ TEST_F(FactorScan, ScanTweakExportThroughTheMainLoop) {
         EXPECT_NE(exported.find(tweaked.r(id) + "\r\n"), std::string::npos) << id;
 
     // The loop read the export back; a new scan finds nothing on either page.
-    pass_with(plat::Key::ch(plat::chr::Tab));
-    while (g_main.scan_running) main_loop_pass();
+    scan();
     EXPECT_EQ(g_findings.finding_total, 0) << g_findings.findings[0].fault_text;
 }
 

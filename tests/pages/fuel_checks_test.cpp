@@ -7,6 +7,7 @@
 
 #include "config/config_state.h"
 #include "fuel_fixture.h"
+#include "../support/finding_fields.h"
 #include "pages/pages_state.h"
 
 namespace fueltest {
@@ -15,10 +16,7 @@ namespace {
 constexpr Weight S = Weight::Safety;
 constexpr Weight P = Weight::Performance;
 
-class FuelChecks : public ::testing::Test {
-protected:
-    void SetUp() override { igntest::open_screen(); }
-};
+class FuelChecks : public igntest::PageTest {};
 
 // --- Page 3 -------------------------------------------------------------------
 
@@ -79,16 +77,9 @@ TEST_F(FuelChecks, InjectorCorrectionPageFindingsThenTweakAndUndo) {
             continue;
         }
         ASSERT_EQ(g_findings.finding_total, 1);
-        EXPECT_EQ(g_findings.findings[0].page, 3);
-        // The finding names no cell, so no cell of any view is marked as it.
-        EXPECT_EQ(g_findings.findings[0].item, -1);
-        EXPECT_EQ(g_findings.findings[0].second_index, -1);
-        EXPECT_EQ(g_findings.findings[0].fault_text, c.fault);
-        EXPECT_EQ(g_findings.findings[0].tweak_text, c.tweak);
-        EXPECT_EQ(g_findings.findings[0].detail_text, c.detail);
-        EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[0]), c.kind == S ? c.weight : 0.0f);
-        EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[0]), c.kind == P ? c.weight : 0.0f);
-        EXPECT_EQ(g_findings.findings[0].proposed_value, float(c.proposed));
+        // The finding names no cell (item and second index -1), so no cell of
+        // any view is marked as it.
+        expect_finding(0, {3, -1, -1, c.fault, c.tweak, c.detail, c.kind, c.weight, float(c.proposed)});
 
         const bool o2_loaded = g_datafile.special_function_on[3];
         igntest::press_on_finding(0, 'T');
@@ -216,16 +207,8 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(g_findings.findings[i].page, 4);
-            EXPECT_EQ(g_findings.findings[i].item, float(e.n));
-            EXPECT_EQ(g_findings.findings[i].second_index, float(e.p));
-            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
-            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
-            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
-            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.weight);
-            EXPECT_EQ(performance_weight(g_findings.findings[i]), 0);
-            EXPECT_EQ(g_findings.findings[i].proposed_value, float(e.kind));
+            expect_finding(int(i), {4, float(e.n), float(e.p), e.fault, e.tweak, e.detail, Weight::Safety, e.weight,
+                                    float(e.kind)});
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];

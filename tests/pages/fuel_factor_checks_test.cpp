@@ -8,6 +8,7 @@
 
 #include "config/config_state.h"
 #include "../support/factor_fixture.h"
+#include "../support/finding_fields.h"
 #include "pages/pages_state.h"
 
 namespace factortest {
@@ -137,10 +138,7 @@ std::vector<Case> cases() {
     };
 }
 
-class FuelFactorChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class FuelFactorChecks : public igntest::PageTest {};
 
 std::array<float, 6>& column(int item) {
     DataFileState& d = g_datafile;
@@ -171,41 +169,27 @@ TEST_F(FuelFactorChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_TRUE(load_ignition_file(factor_file(c.edits).text()));
         c.setup();
         scan_page(8);
-        const MainState& m = g_main;
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(g_findings.findings[i].page, 8);
-            EXPECT_EQ(g_findings.findings[i].item, float(e.item));
-            EXPECT_EQ(g_findings.findings[i].second_index, float(e.row));
-            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
-            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
-            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
-            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
-            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(g_findings.findings[i].proposed_value, e.proposed);
+            expect_finding(int(i), {8, float(e.item), float(e.row), e.fault, e.tweak, e.detail, e.kind, e.weight,
+                                    e.proposed});
         }
-        for (size_t i = 0; i < c.findings.size(); ++i) {
-            const Expected& e = c.findings[i];
-            SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
-            const bool merges = e.row == 0 && (e.item == 1 || e.item == 2);
-            std::vector<float> expected = all_factors();
-            press_on_finding(int(i), 'T');
-            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
-            EXPECT_EQ(m.key_pressed, plat::Key{});
-            EXPECT_EQ(column(e.item)[size_t(e.row)], e.proposed);
-            EXPECT_EQ(g_pages.water_factor_merge_low, merges && e.item == 1);
-            EXPECT_EQ(g_pages.water_factor_merge_high, merges && e.item == 2);
-            press_on_finding(int(i), 'U');
-            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
-            EXPECT_EQ(m.key_pressed, plat::Key{});
-            EXPECT_EQ(column(e.item)[size_t(e.row)], e.loaded);
-            EXPECT_FALSE(g_pages.water_factor_merge_low);
-            EXPECT_FALSE(g_pages.water_factor_merge_high);
-            EXPECT_EQ(all_factors(), expected);
-        }
+        tweak_and_undo_each(
+            c.findings.size(), all_factors,
+            [&](size_t i) {
+                const Expected& e = c.findings[i];
+                const bool merges = e.row == 0 && (e.item == 1 || e.item == 2);
+                EXPECT_EQ(column(e.item)[size_t(e.row)], e.proposed);
+                EXPECT_EQ(g_pages.water_factor_merge_low, merges && e.item == 1);
+                EXPECT_EQ(g_pages.water_factor_merge_high, merges && e.item == 2);
+            },
+            [&](size_t i) {
+                const Expected& e = c.findings[i];
+                EXPECT_EQ(column(e.item)[size_t(e.row)], e.loaded);
+                EXPECT_FALSE(g_pages.water_factor_merge_low);
+                EXPECT_FALSE(g_pages.water_factor_merge_high);
+            });
     }
 }
 

@@ -21,15 +21,8 @@ namespace {
 
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 
-class FuelPages : public ::testing::Test {
+class FuelPages : public igntest::PageTest {
 protected:
-    void SetUp() override { igntest::open_screen(); }
-    // The page drawn alone on a cleared screen.
-    static void draw(int page) {
-        plat::cls(g_ui.colour_black);
-        g_main.current_page = page;
-        run_page(page);
-    }
     // The text runs printed in a font, containing `text`.
     static int runs_with(const std::string& text, int font = 14) {
         int count = 0;
@@ -77,12 +70,10 @@ TEST_F(FuelPages, EveryViewDrawsItsTitles) {
         g_views.map_view_mode = v.mode;
         g_views.injector_map_unit = InjectorMapUnit(v.page == 3 ? v.quantity : 0);
         g_views.fuel_table_mode = FuelTableMode(v.page == 4 ? v.quantity : 0);
-        draw(v.page);
+        draw_page(v.page);
         const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_EQ(top.substr(3, strlen(v.title)), v.title) << top;
-        if (*v.word) {
-            EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin).substr(3, strlen(v.word)), v.word);
-        }
+        igntest::expect_3d_word(v.word);
         if (*v.cell) {
             const std::string row = plat::screen_row(g_ui.grid_row_origin + 2);
             EXPECT_EQ(row.substr(v.page == 3 ? 8 : 7, strlen(v.cell)), v.cell) << row;
@@ -107,7 +98,7 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
     g_views.map_view_mode = ViewTable;
     g_views.injector_map_unit = InjectorMapUnit::AirFuelRatio;
     g_main.tweak_allowed = false;
-    draw(3);
+    draw_page(3);
     const plat::TextRun* badge = run_of(" O2-FB ");
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->fg, g_ui.colour_green);
@@ -126,7 +117,7 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
         SCOPED_TRACE(findings_view ? "findings view" : "page view");
         g_main.tweak_allowed = findings_view;
         g_findings.finding_cursor = 0;
-        draw(3);
+        draw_page(3);
         const plat::Color red = g_ui.colour_fault_red;
         for (const Cell& c : {Cell{7, value_colour(126.0f / 256 + 0.5f, 0.9921875f, 1.015625f), 0, false},
                               Cell{9, g_ui.colour_green, g_ui.colour_navy, true},
@@ -146,14 +137,14 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
 
     g_views.map_view_mode = ViewGraph2D;
     g_main.tweak_allowed = false;
-    draw(3);
+    draw_page(3);
     EXPECT_EQ(runs_with("O2-FB", 10), 1);
     const GraphRange r{g_views.afr_graph_min, g_views.afr_graph_max, g_views.afr_graph_y_scale, kGraphXStep};
     const int edge_y = int(std::lround(graph2d_y(float(14.7 / g_datafile.o2_feedback_limit), r)));
     EXPECT_EQ(plat::get_pixel(400, edge_y), g_ui.colour_yellow);
 
     g_datafile.o2_feedback_limit = 0;
-    draw(3);
+    draw_page(3);
     EXPECT_EQ(runs_with("O2-FB", 10), 0);
     EXPECT_NE(plat::get_pixel(400, edge_y), g_ui.colour_yellow);
     EXPECT_EQ(plat::get_pixel(400, int(std::lround(graph2d_y(14.7f, r)))), g_ui.colour_yellow);
@@ -164,10 +155,10 @@ TEST_F(FuelPages, O2FeedbackWindowAndLines) {
 TEST_F(FuelPages, RecalcBadge) {
     ASSERT_TRUE(load_fuel_file(fuel_file({{'C', 0, 0, 0, 0, 130}})));
     g_views.map_view_mode = ViewTable;
-    draw(3);
+    draw_page(3);
     EXPECT_EQ(run_of(" Not Recalced "), nullptr);
     scan_pages_of({3});
-    draw(3);
+    draw_page(3);
     const plat::TextRun* badge = run_of(" Not Recalced ");
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->bg, g_ui.finding_status_colours[0]);
@@ -198,7 +189,7 @@ TEST_F(FuelPages, TableLegends) {
                           Case{4, " Static injection ", 22, s.colour_white, s.colour_purple}}) {
         SCOPED_TRACE(c.legend);
         g_views.fuel_table_mode = FuelTableMode(c.quantity);
-        draw(4);
+        draw_page(4);
         const plat::TextRun* r = run_of(c.legend);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->row, s.grid_top_row);
@@ -210,7 +201,7 @@ TEST_F(FuelPages, TableLegends) {
     }
     // The real pulse: both unstable cells in green on purple (S for the secondaries).
     g_views.fuel_table_mode = FuelTableMode::RealPulse;
-    draw(4);
+    draw_page(4);
     int seen = 0;
     for (const plat::TextRun& r : plat::text_runs()) {
         if (r.row == s.grid_row_origin + 2 && r.col == s.grid_column_origin + 4 + 7 * 19) {
@@ -228,7 +219,7 @@ TEST_F(FuelPages, TableLegends) {
 
     ASSERT_TRUE(load_fuel_file(fuel_file()));
     g_views.fuel_table_mode = FuelTableMode::InjectorDuty;
-    draw(4);
+    draw_page(4);
     EXPECT_NE(run_of(" Primary mode "), nullptr);
     EXPECT_EQ(run_of(" Excessive duty "), nullptr);
 }
@@ -243,16 +234,16 @@ TEST_F(FuelPages, StagingPanelsOfTheGraphs) {
         SCOPED_TRACE(int(mode));
         g_views.map_view_mode = mode;
         g_main.scan_finished = false;
-        draw(4);
+        draw_page(4);
         EXPECT_EQ(run_of(" Unstable Cell "), nullptr);
         EXPECT_EQ(run_of("Transition Stability"), nullptr);
         g_main.scan_finished = true;
-        draw(4);
+        draw_page(4);
         EXPECT_NE(run_of(" Unstable Cell "), nullptr);
         ASSERT_NE(run_of("      Very bad"), nullptr);
         EXPECT_EQ(run_of("      Very bad")->fg, g_ui.colour_red);
         g_views.map_editor_on = true;
-        draw(4);
+        draw_page(4);
         EXPECT_EQ(run_of(" Unstable Cell "), nullptr);
         EXPECT_EQ(run_of("Transition Stability"), nullptr);
         g_views.map_editor_on = false;
@@ -270,7 +261,7 @@ TEST_F(FuelPages, AutotunePanels) {
     g_views.fuel_table_mode = FuelTableMode::EffectivePulse;
     a.autotune_active = true;
     g_autotune.map_autotuned = false;
-    draw(4);
+    draw_page(4);
     EXPECT_EQ(plat::get_pixel(900, 80), plat::rgb(0, 240, 0));
     EXPECT_EQ(plat::get_pixel(1000, 80), g_ui.colour_grey_80);
 
@@ -284,7 +275,7 @@ TEST_F(FuelPages, AutotunePanels) {
     a.autotune_cell_marks[4][6] = 4.5f;
     g_datalog.measured_fuel_map(4, 6) = 4.16f * 1.2f;
     g_autotune.afr_tune_score = 88;
-    draw(4);
+    draw_page(4);
     EXPECT_EQ(plat::get_pixel(1000, 80), plat::rgb(0, 240, 0));
     const GraphRange r{g_views.fuel_graph_min, g_views.fuel_graph_max, g_views.fuel_graph_y_scale, kGraphXStep};
     EXPECT_EQ(plat::get_pixel(int(std::lround(graph2d_x(12, r))),
@@ -297,7 +288,7 @@ TEST_F(FuelPages, AutotunePanels) {
     EXPECT_NE(run_of("New map ready for export"), nullptr);
     EXPECT_EQ(plat::get_pixel(100, 277), plat::rgb(0, 0, 128));  // a score from 85: blue
     a.autotune_cell_marks[4][6] = 0;
-    draw(4);
+    draw_page(4);
     EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 7).substr(26, 5), "--.--");
 }
 
@@ -307,7 +298,7 @@ TEST_F(FuelPages, PowerScaleOfItsOwn) {
     ASSERT_TRUE(load_fuel_file(fuel_file()));
     g_views.map_view_mode = ViewGraph2D;
     g_views.fuel_table_mode = FuelTableMode::WheelPower;
-    draw(4);
+    draw_page(4);
     const ViewsState& v = g_views;
     EXPECT_FLOAT_EQ(v.fuel_graph_y_scale, 504.0f / (v.fuel_graph_max - v.fuel_graph_min));
     EXPECT_FLOAT_EQ(v.power_graph_y_scale, 504.0f / v.power_graph_max);
@@ -316,7 +307,7 @@ TEST_F(FuelPages, PowerScaleOfItsOwn) {
     g_datafile.injector_data[6] = 0;  // no primary flow: no power anywhere
     for (MapViewMode mode : {ViewGraph2D, ViewGraph3D}) {
         g_views.map_view_mode = mode;
-        draw(4);
+        draw_page(4);
         EXPECT_EQ(v.max_power, 0);
         EXPECT_EQ(v.power_graph_max, 10);
         EXPECT_FLOAT_EQ(v.power_graph_y_scale, 50.4f);
@@ -338,7 +329,7 @@ TEST_F(FuelPages, GoldenCorrectionTableWithFinding) {
     g_views.injector_map_unit = InjectorMapUnit::AirFuelRatio;
     g_main.tweak_allowed = true;
     g_findings.finding_cursor = 0;
-    draw(3);
+    draw_page(3);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "correction_table_o2_finding", 15, 94, 1171, 643));
 }
 
@@ -349,7 +340,7 @@ TEST_F(FuelPages, GoldenPower3dWithRequirements) {
     ASSERT_TRUE(load_fuel_file(fuel_file({{'S', 0, 19, 10, 19, 2.0}})));
     g_views.map_view_mode = ViewGraph3D;
     g_views.fuel_table_mode = FuelTableMode::WheelPower;
-    draw(4);
+    draw_page(4);
     const RequirementsPanel panel = requirements_panel(
         base_fuel_stats(g_main.fuel_cut_pressure, false), g_main.fuel_cut_pressure, false);
     EXPECT_NE(panel.rows[1].value, "Stock");

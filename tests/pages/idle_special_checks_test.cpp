@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "../support/finding_fields.h"
 #include "../support/idle_special_fixture.h"
 
 namespace idletest {
@@ -326,9 +327,8 @@ std::vector<Case> page7_cases() {
     };
 }
 
-class IdleSpecialChecks : public ::testing::Test {
+class IdleSpecialChecks : public igntest::PageTest {
 protected:
-    void SetUp() override { igntest::open_screen(); }
 
     static void run(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
@@ -341,16 +341,8 @@ protected:
             ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
             for (size_t i = 0; i < c.findings.size(); ++i) {
                 const Expected& e = c.findings[i];
-                SCOPED_TRACE(e.fault);
-                EXPECT_EQ(g_findings.findings[i].page, float(e.page));
-                EXPECT_EQ(g_findings.findings[i].item, float(e.item));
-                EXPECT_EQ(g_findings.findings[i].second_index, 0.0f);
-                EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
-                EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
-                EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
-                EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
-                EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
-                EXPECT_FLOAT_EQ(g_findings.findings[i].proposed_value, e.proposed);
+                expect_finding(int(i), {e.page, float(e.item), 0, e.fault, e.tweak, e.detail, e.kind, e.weight,
+                                        e.proposed});
             }
             for (size_t i = 0; i < c.findings.size(); ++i) {
                 const Expected& e = c.findings[i];

@@ -216,9 +216,7 @@ class IdleSpecialLoop : public mltest::MainLoop {
 protected:
     void use(const DataFileBuilder& f) {
         file = f;
-        load_file();
-        set_series_colours();
-        for (int p : {5, 6, 7}) set_page_routine(p, nullptr);
+        load_with_real_pages({5, 6, 7});
     }
 };
 
@@ -229,8 +227,7 @@ TEST_F(IdleSpecialLoop, PagesDrawnWithAMarkedFinding) {
     f.set_word("8E", 10, 27500);
     f.set_byte("D6", 5 + 16 * 2 + 5, 0x00);
     use(f);
-    pass_with(plat::Key::ch(9));
-    while (g_main.scan_running) main_loop_pass();
+    scan();
     ASSERT_EQ(g_findings.finding_total, 1);
     EXPECT_EQ(g_main.current_page, 6);
     redraw_pass();
@@ -263,8 +260,7 @@ TEST_F(IdleSpecialLoop, TweakAllExportAndReadBack) {
     g_config.session_toggles.soft_boost_limiter = true;
     g_config.session_toggles.two_step_requested = true;
 
-    pass_with(plat::Key::ch(9));
-    while (g_main.scan_running) main_loop_pass();
+    scan();
     const std::vector<std::pair<int, int>> expected = {{6, 1}, {6, 8}, {6, 9}, {6, 16}, {7, 9},  {7, 12},
                                                        {7, 25}, {7, 22}, {7, 19}, {7, 4}, {7, 24}};
     ASSERT_EQ(g_findings.finding_total, int(expected.size())) << g_findings.findings[0].fault_text;

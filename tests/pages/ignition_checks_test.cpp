@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "../support/finding_fields.h"
 #include "../support/ignition_fixture.h"
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
@@ -219,10 +220,7 @@ std::vector<Case> cases() {
     };
 }
 
-class IgnitionChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class IgnitionChecks : public igntest::PageTest {};
 
 // All other cells of both maps as they were.
 void expect_only_cell_changed(const MapGrid& igl_before, const MapGrid& igt_before, int n, int p) {
@@ -244,17 +242,8 @@ TEST_F(IgnitionChecks, EveryCheckFindingsThenTweakAndUndo) {
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size()));
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];
-            SCOPED_TRACE("finding " + std::to_string(i) + ": " + e.fault);
-            EXPECT_EQ(g_findings.findings[i].page, float(e.page));
-            EXPECT_EQ(g_findings.findings[i].item, float(e.n));
-            EXPECT_EQ(g_findings.findings[i].second_index, float(e.p));
-            EXPECT_EQ(g_findings.findings[i].fault_text, e.fault);
-            EXPECT_EQ(g_findings.findings[i].tweak_text, e.tweak);
-            EXPECT_EQ(g_findings.findings[i].detail_text, e.detail);
-            EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
-            EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[i]), e.kind == S ? e.weight : 0.0f);
-            EXPECT_FLOAT_EQ(performance_weight(g_findings.findings[i]), e.kind == P ? e.weight : 0.0f);
-            EXPECT_EQ(g_findings.findings[i].proposed_value, float(e.proposed));
+            expect_finding(int(i), {e.page, float(e.n), float(e.p), e.fault, e.tweak, e.detail, e.kind, e.weight,
+                                    float(e.proposed)});
         }
         for (size_t i = 0; i < c.findings.size(); ++i) {
             const Expected& e = c.findings[i];

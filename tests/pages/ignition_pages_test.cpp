@@ -3,8 +3,6 @@
 // drawn (golden images), and tweak-all, export and read-back of a faulty file.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "../support/golden.h"
 #include "../support/ignition_fixture.h"
 #include "../support/main_loop_fixture.h"
@@ -23,10 +21,7 @@ namespace {
 
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 
-class IgnitionPages : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class IgnitionPages : public igntest::PageTest {};
 
 // Page 2 keeps the split it set under a leading advance page 1 moves; U on
 // page 2 restores the loaded split under the new leading advance. Page 1 keeps
@@ -94,9 +89,7 @@ TEST_F(IgnitionPages, EveryViewDrawsItsTitles) {
         run_current_page();
         const std::string top = plat::screen_row(g_ui.grid_top_row);
         EXPECT_NE(top.find(v.title), std::string::npos) << top;
-        if (*v.word) {
-            EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin).substr(3, strlen(v.word)), v.word);
-        }
+        expect_3d_word(v.word);
         if (v.page == 2) {
             EXPECT_NE(top.find("[S]plit display mode"), std::string::npos);
             bool lamp_green = false;
@@ -157,10 +150,7 @@ protected:
     void SetUp() override {
         MainLoop::SetUp();
         file = ignition_file(known_faults());
-        load_file();
-        set_series_colours();
-        set_page_routine(1, nullptr);
-        set_page_routine(2, nullptr);
+        load_with_real_pages({1, 2});
     }
 };
 

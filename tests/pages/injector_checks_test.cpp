@@ -170,10 +170,7 @@ std::vector<Case> cases() {
     };
 }
 
-class InjectorChecks : public ::testing::Test {
-protected:
-    void SetUp() override { open_screen(); }
-};
+class InjectorChecks : public igntest::PageTest {};
 
 TEST_F(InjectorChecks, EveryCheckFindingsThenTweakAndUndo) {
     for (const Case& c : cases()) {

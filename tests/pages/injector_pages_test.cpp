@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "../support/finding_fields.h"
 #include "../support/golden.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
@@ -22,14 +23,8 @@ namespace {
 
 constexpr const char* kGoldenFolder = "tests/pages/golden";
 
-class InjectorPages : public ::testing::Test {
+class InjectorPages : public igntest::PageTest {
 protected:
-    void SetUp() override { open_screen(); }
-    static void draw(int page) {
-        plat::cls(g_ui.colour_black);
-        g_main.current_page = page;
-        run_page(page);
-    }
     // The text at the working grid's (row, column), both from the page origins.
     static std::string cell(int row, int col, size_t len) {
         const std::string r = plat::screen_row(g_ui.grid_row_origin + row);
@@ -56,7 +51,7 @@ TEST_F(InjectorPages, ZeroPrimaryFlowAndRotorWordsDrawWithoutDividing) {
     for (int i = 0; i < g_findings.finding_total; ++i) press_on_finding(i, 'T');
     EXPECT_EQ(g_datafile.injector_data[0], 0);
     EXPECT_EQ(g_datafile.injector_data[1], 0);
-    draw(14);
+    draw_page(14);
     EXPECT_FALSE(plat::screen_contains("NaN"));
 }
 
@@ -137,7 +132,7 @@ TEST_F(InjectorPages, WarningsForEachCombinationAndTheHardwareNote) {
     }
     // The lamp of primaries over 922 cc/min is a yellow "X".
     ASSERT_TRUE(load_injector_file(injector_file({word(6, 950), word(7, 900)}).text()));
-    draw(14);
+    draw_page(14);
     EXPECT_EQ(cell(8, 37, 1), "X");
 }
 
@@ -150,19 +145,19 @@ TEST_F(InjectorPages, BasemapPowerFollowsTheCurrentMaps) {
         const double power = base_fuel_stats(g_main.fuel_cut_pressure, false).power_at_fuel_cut;
         return "~ " + plat::number_text(std::nearbyint(power / 10) * 10) + "WHP";
     };
-    draw(14);
+    draw_page(14);
     const std::string before = shown();
     EXPECT_NE(before, "~  0WHP");
     EXPECT_EQ(cell(13, 78, before.size()), before);
     EXPECT_FALSE(g_pages.injectors_at_limit);
     for (int p = 0; p < 20; ++p) g_datafile.base_fuel_map(19, p) = 25;
-    draw(14);
+    draw_page(14);
     EXPECT_EQ(cell(13, 78, 9), "~  370WHP");
     EXPECT_EQ(cell(12, 78, 9), "~  370WHP");
     EXPECT_TRUE(g_pages.injectors_at_limit);
     // An external boost controller: never at the limit.
     g_config.car_config.boost_limiter = true;
-    draw(14);
+    draw_page(14);
     EXPECT_FALSE(g_pages.injectors_at_limit);
 }
 
@@ -177,7 +172,7 @@ TEST_F(InjectorPages, GoldenInjectorsPageWithWarningAndFinding) {
     ASSERT_EQ(g_findings.findings[0].item, InjectorStaging);
     g_main.tweak_allowed = true;
     g_findings.finding_cursor = 0;
-    draw(14);
+    draw_page(14);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "injectors_warning_staging_finding", 15, 94, 1171, 643));
 }
 
@@ -247,7 +242,7 @@ TEST_F(InjectorPages, SwitchBoxLampsFollowTheBits) {
         DataFileBuilder f = injector_file();
         f.set_byte("AD", 0, c.code);
         ASSERT_TRUE(load_injector_file(f.text()));
-        draw(15);
+        draw_page(15);
         std::vector<bool> lit;
         for (const plat::TextRun& r : plat::text_runs())
             if (r.text == " " + std::string(1, kGlyphSun) + " " && r.y == (g_ui.grid_row_origin + 31 - 1) * 14 &&
@@ -266,14 +261,11 @@ TEST_F(InjectorPages, RedundantSegments) {
     bytes.insert(bytes.find("\r\nF5") + 2, repeated);
     ASSERT_TRUE(load_injector_file(bytes));
     scan_pages({15});
-    
     ASSERT_EQ(g_findings.finding_total, 1);
-    EXPECT_EQ(g_findings.findings[0].item, IntegrityRedundantSegments);
-    EXPECT_EQ(g_findings.findings[0].fault_text, " 1 redundant/bad data segments");
-    EXPECT_EQ(g_findings.findings[0].tweak_text, "Cleaned  1 redundant/bad data segments");
-    EXPECT_EQ(g_findings.findings[0].detail_text,
-              "These redundant or bad segments must be deleted (known bug from older FC-Edit versions)");
-    EXPECT_FLOAT_EQ(safety_weight(g_findings.findings[0]), 2);
+    expect_finding(0, {15, IntegrityRedundantSegments, 0, " 1 redundant/bad data segments",
+                       "Cleaned  1 redundant/bad data segments",
+                       "These redundant or bad segments must be deleted (known bug from older FC-Edit versions)",
+                       Weight::Safety, 2, 0});
     EXPECT_EQ(cell(18, 109, 28), "Redundant data segments:   1");
     press_on_finding(0, 'T');
     EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
@@ -302,7 +294,7 @@ TEST_F(InjectorPages, GoldenDataIntegrityPage) {
     g_main.tweak_allowed = true;
     g_findings.finding_cursor = 1;
     g_datafile.data_file_records[size_t(record_slot_of("AC"))].replace(6, 2, "FF");  // a lock as the unit shows it
-    draw(15);
+    draw_page(15);
     EXPECT_EQ(cell(2, 22, 2), "ON");
     EXPECT_EQ(cell(18, 0, 8), "Type:  3");
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "data_integrity_antilag_finding", 15, 94, 1171, 643));
@@ -316,7 +308,7 @@ TEST_F(InjectorPages, NamesAndModelAreRawBytes) {
     f.set_text("DD", 4, "C D ");
     f.set_text("F3", 0, std::string("13B\tR") + '\0' + "EW");
     ASSERT_TRUE(load_injector_file(f.text()));
-    draw(15);
+    draw_page(15);
     EXPECT_EQ(cell(0, 110, 4), std::string("A\tB") + '\0');
     EXPECT_EQ(cell(1, 110, 3), "CD ");
     bool model = false;
@@ -346,7 +338,7 @@ TEST_F(InjectorPages, NoteBoxEdges) {
         DataFileBuilder f = injector_file();
         f.notes = c.notes;
         ASSERT_TRUE(load_injector_file(f.text()));
-        draw(16);
+        draw_page(16);
         const NotesBox box = update_notes_box();
         EXPECT_EQ(box.right, c.right);
         EXPECT_EQ(box.bottom, c.bottom);
@@ -362,7 +354,7 @@ TEST_F(InjectorPages, NoteBoxEdges) {
     }
     // Shorter notes later in the same run leave the width as it was.
     for (int i = 0; i < 41; ++i) g_datafile.data_file_records[size_t(kFirstNoteSlot + i)] = "TT x";
-    draw(16);
+    draw_page(16);
     EXPECT_EQ(g_pages.note_width, 62);
 }
 
@@ -374,7 +366,7 @@ TEST_F(InjectorPages, NoteBytesAreGlyphsOfOneCell) {
     f.notes = {note};
     ASSERT_TRUE(load_injector_file(f.text()));
     ASSERT_EQ(g_datafile.data_file_records[size_t(kFirstNoteSlot)], note);
-    draw(16);
+    draw_page(16);
     EXPECT_EQ(g_pages.note_width, int(note.size()));
     const std::string row = plat::screen_row(g_ui.grid_row_origin);
     EXPECT_EQ(row.substr(3, 13), std::string("tab\there") + '\0' + "zero");
@@ -387,7 +379,7 @@ TEST_F(InjectorPages, GoldenTextNotesPage) {
     f.notes = {"TT Track day map, 1.0 bar", std::string("TTtab\tand zero") + '\0' + "bytes stay in place",
                "TT" + std::string(60, '-')};
     ASSERT_TRUE(load_injector_file(f.text()));
-    draw(16);
+    draw_page(16);
     EXPECT_TRUE(golden::matches_in(kGoldenFolder, "text_notes_raw_bytes", 15, 94, 600, 120));
 }
 

@@ -101,5 +101,6 @@ inline bool load_boost_file(const std::string& bytes, const std::function<void()
 using factortest::scan_page;
 using igntest::open_screen;
 using igntest::press_on_finding;
+using igntest::tweak_and_undo_each;
 
 }  // namespace boosttest

@@ -123,6 +123,7 @@ using igntest::load_ignition_file;
 using igntest::open_screen;
 using igntest::press_on_finding;
 using igntest::scan_page;
+using igntest::tweak_and_undo_each;
 
 // The page's routine run once as the loop runs it, with the pass as it stands.
 inline void show_page(int page) {

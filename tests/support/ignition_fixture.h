@@ -19,6 +19,7 @@
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "ui/palette.h"
+#include "ui/ui_state.h"
 
 namespace igntest {
 
@@ -104,6 +105,12 @@ inline void open_screen() {
     plat::font_select(14);
 }
 
+// A test of the pages: the screen opened as open_screen leaves it.
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override { open_screen(); }
+};
+
 // Loads a file as the selector would (fresh state, reader, decoder), then the
 // palette and grid origins the restart point would have set.
 inline bool load_ignition_file(const std::string& bytes, const std::string& name = "mymap.dat") {
@@ -142,6 +149,14 @@ inline void scan_pages(bool page1 = true, bool page2 = true) {
     scan_page(pages);
 }
 
+// The quantity word a 3D view prints at row grid_row_origin; none expected
+// when word is empty.
+inline void expect_3d_word(const std::string& word) {
+    if (!word.empty()) {
+        EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin).substr(3, word.size()), word);
+    }
+}
+
 // "T" or "U" on finding i, its page shown, tweaking allowed.
 inline void press_on_finding(int i, char key) {
     MainState& m = g_main;
@@ -150,6 +165,26 @@ inline void press_on_finding(int i, char key) {
     m.key_pressed = plat::Key::ch(uint8_t(key));
     m.tweak_allowed = true;
     run_current_page();
+}
+
+// T and then U on each of the first count findings, the page taking the key
+// each time. values() lists every value the page may change: after U they are
+// as they were before T. after_t(i) and after_u(i) check finding i's own value.
+template <class Values, class AfterT, class AfterU>
+void tweak_and_undo_each(size_t count, Values values, AfterT after_t, AfterU after_u) {
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + g_findings.findings[i].fault_text);
+        const auto before = values();
+        press_on_finding(int(i), 'T');
+        EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
+        EXPECT_EQ(g_main.key_pressed, plat::Key{});
+        after_t(i);
+        press_on_finding(int(i), 'U');
+        EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
+        EXPECT_EQ(g_main.key_pressed, plat::Key{});
+        after_u(i);
+        EXPECT_EQ(values(), before);
+    }
 }
 
 }  // namespace igntest

@@ -2,7 +2,9 @@
 // pages that record findings on demand, for driving the main loop pass by pass.
 #pragma once
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "datafile_fixture.h"
 #include "mainloop/main_loop.h"
@@ -108,6 +110,13 @@ protected:
         plat::timer_off();
         g_main.redraw_requested = true;
     }
+    // The file loaded with the real routines of these pages; the others stay
+    // stand-ins.
+    void load_with_real_pages(std::initializer_list<int> pages) {
+        load_file();
+        set_series_colours();
+        for (int p : pages) set_page_routine(p, nullptr);
+    }
     static void pass_with(plat::Key k) {
         plat::clear_keys();
         plat::key_push(k);
@@ -118,6 +127,37 @@ protected:
     static void redraw_pass() {
         g_main.redraw_requested = true;
         main_loop_pass();
+    }
+    // Tab starts the scan; passes run until it has ended.
+    static void scan() {
+        pass_with(plat::Key::ch(plat::chr::Tab));
+        while (g_main.scan_running) main_loop_pass();
+    }
+    // The scan's findings are these faults, in this order.
+    static void expect_faults(const std::vector<std::string>& faults) {
+        ASSERT_EQ(g_findings.finding_total, int(faults.size()));
+        for (size_t i = 0; i < faults.size(); ++i) EXPECT_EQ(g_findings.findings[i].fault_text, faults[i]) << i;
+    }
+    // On the first finding, whose value is cell: M masks it, T applies it even
+    // so, U puts the loaded value back.
+    static void mask_tweak_undo_first(const float& cell, float tweaked, float loaded) {
+        pass_with('M');
+        EXPECT_EQ(g_findings.findings[0].status, FindingMasked);
+        pass_with('T');
+        EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
+        EXPECT_EQ(cell, tweaked);
+        pass_with('U');
+        EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
+        EXPECT_EQ(cell, loaded);
+    }
+    // T on each of the first count findings, Right to the next after each.
+    static void tweak_each(int count) {
+        for (int i = 0; i < count; ++i) {
+            pass_with('T');
+            ASSERT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked)
+                << i << ": " << g_findings.findings[size_t(i)].fault_text;
+            pass_with_ext(plat::scan::Right);
+        }
     }
     // A finished scan as the scan end leaves it, with findings (page, kind,
     // weight) recorded through the append helper; the tweak view is on.

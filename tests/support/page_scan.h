@@ -8,6 +8,8 @@
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/page_table.h"
+#include "platform/canvas.h"
+#include "ui/ui_state.h"
 
 inline void scan_pages_of(std::initializer_list<int> pages) {
     MainState& m = g_main;
@@ -33,4 +35,11 @@ inline void run_page(int page) {
     PagePass pass = current_page_pass();
     run_page_routine(page, pass);
     g_main.key_pressed = pass.key;
+}
+
+// The page drawn alone on a cleared screen.
+inline void draw_page(int page) {
+    plat::cls(g_ui.colour_black);
+    g_main.current_page = page;
+    run_page(page);
 }

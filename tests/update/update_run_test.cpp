@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "../support/update_support.h"
 #include "platform/canvas.h"
@@ -78,6 +79,22 @@ std::vector<Scenario> scenarios() {
     const std::map<std::string, std::string> old_program = {{"Quorvane", "old program"}};
     const std::vector<Cell> image_failed = {kConnecting, kChecking, {20, 32, kNewer}, kAborted, kContinue};
     const std::vector<std::string> image_failed_absent = {"Verifying new files", "has been successfully installed!"};
+    // No server answers (at the base link, or there is none): the run aborts
+    // and the working folder keeps its program.
+    const auto unreachable = [&](const char* name, bool base_link, std::map<std::string, std::string> before) {
+        return Scenario{.name = name,
+                        .server = false,
+                        .base_link = base_link,
+                        .before = std::move(before),
+                        .texts = {kConnecting, kNotResponding, kAborted, kContinue},
+                        .absent = {"Checking for updates ...", "Updating resources"},
+                        .after = old_program,
+                        .resources_refreshed = false,
+                        .failure_count = 2,
+                        .lamp1 = Lamp::Red,
+                        .lamp2 = Lamp::None,
+                        .aborted = "white"};
+    };
     return {
         {.name = "newer_installed",
          .served = {{"updates.txt", "Version 32.6\r\n"}, {"Quorvane", "@elf"}},
@@ -109,29 +126,8 @@ std::vector<Scenario> scenarios() {
          .after = old_program,
          .requests = {"/updates.txt"},
          .failure_count = 1},
-        {.name = "no_server",
-         .server = false,
-         .before = old_program,
-         .texts = {kConnecting, kNotResponding, kAborted, kContinue},
-         .absent = {"Checking for updates ...", "Updating resources"},
-         .after = old_program,
-         .resources_refreshed = false,
-         .failure_count = 2,
-         .lamp1 = Lamp::Red,
-         .lamp2 = Lamp::None,
-         .aborted = "white"},
-        {.name = "no_base_link",
-         .server = false,
-         .base_link = false,
-         .before = {{"Quorvane", "old program"}, {"updates.txt", "Version 32.6"}},
-         .texts = {kConnecting, kNotResponding, kAborted, kContinue},
-         .absent = {"Checking for updates ...", "Updating resources"},
-         .after = old_program,
-         .resources_refreshed = false,
-         .failure_count = 2,
-         .lamp1 = Lamp::Red,
-         .lamp2 = Lamp::None,
-         .aborted = "white"},
+        unreachable("no_server", true, old_program),
+        unreachable("no_base_link", false, {{"Quorvane", "old program"}, {"updates.txt", "Version 32.6"}}),
         {.name = "descriptor_404",
          .before = old_program,
          .texts = {kNotResponding, kAborted, kContinue},
