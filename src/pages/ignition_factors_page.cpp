@@ -6,9 +6,10 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "pages/findings.h"
-#include "pages/page_grid.h"
+#include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -46,12 +47,9 @@ float* item_value(DataFileState& d, int item, int second, bool loaded) {
     return nullptr;
 }
 
+// The boost ignition finding is marked whatever its second index.
 bool marks(const PagePass& pass, int item, int second) {
-    const Finding* marked = marked_finding(pass, kPage);
-    if (!marked) return false;
-    const Finding& f = *marked;
-    return plat::round_even(f.item) == item &&
-           (item == kBoostIgnitionItem || plat::round_even(f.second_index) == second);
+    return item == kBoostIgnitionItem ? item_marked(pass, kPage, item) : item_marked(pass, kPage, item, second);
 }
 
 void add(const PagePass& pass, int item, int second, Weight kind, float weight, const char* fault,
@@ -75,25 +73,22 @@ float air_temp_timing_value_target(int i) {
 
 bool ignition_factor_keys(PagePass& pass) {
     DataFileState& d = g_datafile;
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.item));
-    const int second = int(plat::round_even(f.second_index));
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    const int item = k.item, second = k.second;
     if (item == kBoostIgnitionItem) {
-        if (!tweaking) return false;  // the recovered record has no undo
+        if (!k.tweaking) return false;  // the recovered record has no undo
         record_text("97") = kDefaultBoostIgnitionRecord;
-        mark_finding_tweaked(j);
+        mark_finding_tweaked(k.index);
     } else if (float* value = item_value(d, item, second, false)) {
-        if (tweaking) {
-            *value = item <= 2 ? f.proposed_value
+        if (k.tweaking) {
+            *value = item <= 2 ? k.finding->proposed_value
                      : second == kTemperature ? air_temp_timing_point_target(item - 3)
                                               : air_temp_timing_value_target(item - 3);
-            mark_finding_tweaked(j);
+            mark_finding_tweaked(k.index);
         } else {
             *value = *item_value(d, item, second, true);
-            mark_finding_open(j);
+            mark_finding_open(k.index);
         }
     }
     pass.key = {};
