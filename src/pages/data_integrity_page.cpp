@@ -14,6 +14,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
+#include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -104,11 +105,7 @@ void draw_user_cells() {
     std::string marks;
     for (char c : cells) marks += c == ' ' ? '.' : '*';
     print_page_text(origin_row(18), origin_col(77), "[ ", s.colour_white);
-    plat::color(s.colour_white, s.colour_panel);
-    plat::print_fill(true);
-    plat::print(marks);
-    plat::print_fill(false);
-    plat::color(s.colour_white);
+    print_on(marks, s.colour_white, s.colour_panel);
     plat::print(" ]");
 }
 

@@ -9,6 +9,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "ui/glyphs.h"
 #include "ui/key_hint.h"
+#include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 
 double origin_row(double r) { return g_ui.grid_row_origin + r; }
@@ -41,14 +42,6 @@ void print_coloured(const std::string& text, plat::Color colour) {
 void print_page_text(double row, double col, const std::string& text, plat::Color colour) {
     plat::locate(row, col);
     print_coloured(text, colour);
-}
-
-void print_on(const std::string& text, plat::Color fg, plat::Color bg) {
-    plat::color(fg, bg);
-    plat::print_fill(true);
-    plat::print(text);
-    plat::print_fill(false);
-    plat::color(g_ui.colour_white);
 }
 
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {

@@ -1,8 +1,8 @@
 // Text on a settings page: places on the page grid of the selected font (rows
 // counted from grid_top_row or grid_row_origin, columns from
-// grid_column_origin), and the prints the pages share: in a colour, on a
-// filled background, on the marked finding's status colour, temperatures,
-// lamps, and the row of framed choices on a map table's title row.
+// grid_column_origin), and the prints the pages share: in a colour, on the
+// marked finding's status colour, temperatures, lamps, and the row of framed
+// choices on a map table's title row.
 #pragma once
 #include <string>
 
@@ -28,10 +28,6 @@ void print_origin(double r, double c, const std::string& text, plat::Color colou
 void print_coloured(const std::string& text, plat::Color colour);
 // Prints `text` at (row, col) in `colour`, which stays selected.
 void print_page_text(double row, double col, const std::string& text, plat::Color colour);
-// `text` at the cursor in `fg` with its cells filled `bg`; then the plain mode
-// and white again.
-void print_on(const std::string& text, plat::Color fg, plat::Color bg);
-
 // Prints `text` at (row, col): in colour_white on the marked finding's status
 // colour when `marked` (white stays selected), else in `colour`.
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked);
