@@ -4,8 +4,6 @@
 // dialogue in the findings view.
 #include "config/config_state.h"
 #include "frame_support.h"
-#include "pages/findings.h"
-#include "pages/page_table.h"
 
 namespace {
 
@@ -16,18 +14,8 @@ BENCHMARK(BM_FramePage10)->Unit(benchmark::kMillisecond);
 
 void BM_FramePage10Dialogue(benchmark::State& state) {
     benchframe::load_sample();
-    MainState& m = g_main;
     g_config.session_toggles.map_calibration_done = false;
-    m.scan_running = true;
-    m.scan_finished = false;
-    restart_findings();
-    m.current_page = 10;
-    PagePass pass = current_page_pass();
-    run_page_routine(10, pass);  // its calibration finding
-    m.scan_running = false;
-    m.scan_finished = true;
-    close_findings();
-    m.tweak_view = true;
+    benchframe::scan_pages({10});  // its calibration finding
     benchframe::redraw_frames(state, 10);
 }
 BENCHMARK(BM_FramePage10Dialogue)->Unit(benchmark::kMillisecond);

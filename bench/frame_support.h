@@ -1,10 +1,11 @@
 // What the frame benchmarks share: the headless screen with the program's
-// font, the sample data file loaded as the selector leaves it, and the whole
-// main screen redrawn with a page shown.
+// font, the sample data file loaded as the selector leaves it, a scan of some
+// pages, and the whole main screen redrawn with a page shown.
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "config/file_car_config.h"
@@ -12,6 +13,8 @@
 #include "datafile/sample_file.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
+#include "pages/findings.h"
+#include "pages/page_table.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -47,6 +50,23 @@ inline void load_sample() {
     fresh_state();
     g_datafile.data_file_name = "Sample-FC3S.dat";
     open_data_file_bytes(sample_data_file_text());
+}
+
+// A scan of `pages` as the loop runs it, then the findings view on.
+inline void scan_pages(std::initializer_list<int> pages) {
+    MainState& m = g_main;
+    m.scan_running = true;
+    m.scan_finished = false;
+    restart_findings();
+    for (int page : pages) {
+        m.current_page = page;
+        PagePass pass = current_page_pass();
+        run_page_routine(page, pass);
+    }
+    m.scan_running = false;
+    m.scan_finished = true;
+    close_findings();
+    m.tweak_view = true;
 }
 
 // Redraws of the main screen with `page` shown, as they are.

@@ -2,45 +2,50 @@
 
 namespace {
 
-int bit(bool flag) { return flag ? 1 : 0; }
-bool flag(int bits, int bit) { return ((bits >> bit) & 1) != 0; }
+// The one-bit settings and the cell and bit that hold each: one list for both
+// coding the cells and reading them.
+struct FlagBit {
+    bool CarConfig::*setting;
+    int CarConfigCells::*cell;
+    int bit;
+};
+constexpr FlagBit kFlagBits[] = {
+    {&CarConfig::fc3s_model, &CarConfigCells::c1, 0},
+    {&CarConfig::two_step_launch, &CarConfigCells::c1, 1},
+    {&CarConfig::lower_intake_manifold, &CarConfigCells::c2, 0},
+    {&CarConfig::flywheel_type, &CarConfigCells::c2, 1},
+    {&CarConfig::turbo_heat_shields, &CarConfigCells::c2, 2},
+    {&CarConfig::radiator_size, &CarConfigCells::c2, 4},
+    {&CarConfig::intercooler_type, &CarConfigCells::c2, 5},
+    {&CarConfig::fuel_map_certified, &CarConfigCells::c2, 6},
+    {&CarConfig::boost_limiter, &CarConfigCells::c4, 5},
+    {&CarConfig::oil_metering, &CarConfigCells::c4, 6},
+    {&CarConfig::isc_valve_status, &CarConfigCells::c5, 0},
+    {&CarConfig::fuel_octane, &CarConfigCells::c5, 2},
+    {&CarConfig::turbo_setup, &CarConfigCells::c5, 3},
+    {&CarConfig::iat_sensor_location, &CarConfigCells::c5, 4},
+    {&CarConfig::fuel_rail_temp_sensor, &CarConfigCells::c5, 5},
+    {&CarConfig::water_injection, &CarConfigCells::c5, 6},
+};
 
 }  // namespace
 
 CarConfigCells car_config_cells(const CarConfig& c) {
     CarConfigCells cells;
-    cells.c1 = bit(c.fc3s_model) + 2 * bit(c.two_step_launch);
-    cells.c2 = bit(c.lower_intake_manifold) + 2 * bit(c.flywheel_type) + 4 * bit(c.turbo_heat_shields) +
-               ((c.ignition_type & 2) ? 8 : 0) + 16 * bit(c.radiator_size) + 32 * bit(c.intercooler_type) +
-               64 * bit(c.fuel_map_certified);
-    cells.c4 = (c.air_flow_mods & 7) + 8 * (c.thermostat_type & 3) + 32 * bit(c.boost_limiter) +
-               64 * bit(c.oil_metering);
-    cells.c5 = bit(c.isc_valve_status) + ((c.ignition_type & 1) ? 2 : 0) + 4 * bit(c.fuel_octane) +
-               8 * bit(c.turbo_setup) + 16 * bit(c.iat_sensor_location) + 32 * bit(c.fuel_rail_temp_sensor) +
-               64 * bit(c.water_injection);
+    for (const FlagBit& f : kFlagBits)
+        if (c.*f.setting) cells.*f.cell |= 1 << f.bit;
+    // The ignition type's bit 1 is bit 3 of c2, its bit 0 bit 1 of c5.
+    cells.c2 |= (c.ignition_type & 2) << 2;
+    cells.c4 |= (c.air_flow_mods & 7) | (c.thermostat_type & 3) << 3;
+    cells.c5 |= (c.ignition_type & 1) << 1;
     return cells;
 }
 
 void apply_car_config_cells(const CarConfigCells& cells, CarConfig& c) {
-    c.lower_intake_manifold = flag(cells.c2, 0);
-    c.flywheel_type = flag(cells.c2, 1);
-    c.turbo_heat_shields = flag(cells.c2, 2);
-    c.radiator_size = flag(cells.c2, 4);
-    c.intercooler_type = flag(cells.c2, 5);
-    c.fuel_map_certified = flag(cells.c2, 6);
+    for (const FlagBit& f : kFlagBits) c.*f.setting = ((cells.*f.cell >> f.bit) & 1) != 0;
     c.air_flow_mods = cells.c4 & 7;
     c.thermostat_type = (cells.c4 & 24) / 8;
-    c.boost_limiter = flag(cells.c4, 5);
-    c.oil_metering = flag(cells.c4, 6);
-    c.isc_valve_status = flag(cells.c5, 0);
-    c.fuel_octane = flag(cells.c5, 2);
-    c.turbo_setup = flag(cells.c5, 3);
-    c.iat_sensor_location = flag(cells.c5, 4);
-    c.fuel_rail_temp_sensor = flag(cells.c5, 5);
-    c.water_injection = flag(cells.c5, 6);
     c.ignition_type = 2 * ((cells.c2 >> 3) & 1) + ((cells.c5 >> 1) & 1);
-    c.fc3s_model = flag(cells.c1, 0);
-    c.two_step_launch = flag(cells.c1, 1);
 }
 
 void take_file_car_config() {

@@ -8,8 +8,10 @@
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
 #include "pages/findings.h"
+#include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int kPage = 9;
+constexpr int kPage = 9;  // its findings name their value by the second index
 const char* const kDrivability = "This entry may negatively affect your drivablility during acceleration";
 const char* const kHighLoadDrivability =
     "This entry may negatively affect your drivablility during acceleration at high loads";
@@ -54,24 +56,9 @@ int air_flow_mods() { return std::clamp(g_config.car_config.air_flow_mods, 0, 7)
 
 // ---- Drawing ----------------------------------------------------------------
 
-// The marked finding's item when the findings view shows a page-9 finding; -1
-// otherwise.
-int marked_item(const PagePass& pass) {
-    const Finding* f = marked_finding(pass, kPage);
-    return f ? int(plat::round_even(f->second_index)) : -1;
-}
-
-double row_at(double r) { return g_ui.grid_row_origin + r; }
-double col_at(double c) { return g_ui.grid_column_origin + c; }
-
-void print_cell(double row, double col, const std::string& text, plat::Color colour) {
-    plat::color(colour);
-    plat::locate(row, col_at(col));
-    plat::print(text);
-}
-
+// A value at `row` and column `col` from the grid origin, in white.
 void print_value(double row, double col, const std::string& text, bool marked) {
-    print_page_value(row, col_at(col), text, g_ui.colour_white, marked);
+    print_page_value(row, origin_col(col), text, g_ui.colour_white, marked);
 }
 
 std::string below_ten(double v, const char* small, const char* large) {
@@ -88,16 +75,16 @@ void connector(double y1, double y2, double arrow_y) {
 void draw_generator_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int mark = marked_item(pass);
-    print_cell(s.grid_top_row, 2, "Acceleration Enrichment (AE) ramp generator parameters vs RPM", s.colour_white);
-    print_cell(row_at(0), 0, "RPM", s.colour_white);
-    print_cell(row_at(0), 10, "Max PW (ms)", s.colour_white);
-    print_cell(row_at(0), 23, std::string(1, kGlyphDelta) + "Decay (ms)", s.colour_white);
-    print_cell(row_at(0), 37, "Cycles", s.colour_white);
-    print_cell(row_at(0), 45, "Decay (ms)", s.colour_white);
-    print_cell(row_at(0), 57, std::string(1, kGlyphSigma) + "PW (ms)", s.colour_white);
+    const int mark = marked_second(pass, kPage);
+    print_top(0, 2, "Acceleration Enrichment (AE) ramp generator parameters vs RPM", s.colour_white);
+    print_origin(0, 0, "RPM", s.colour_white);
+    print_origin(0, 10, "Max PW (ms)", s.colour_white);
+    print_origin(0, 23, std::string(1, kGlyphDelta) + "Decay (ms)", s.colour_white);
+    print_origin(0, 37, "Cycles", s.colour_white);
+    print_origin(0, 45, "Decay (ms)", s.colour_white);
+    print_origin(0, 57, std::string(1, kGlyphSigma) + "PW (ms)", s.colour_white);
     for (int i = 4; i >= 0; --i) {
-        const double row = row_at(2 + (4 - i));
+        const double row = origin_row(2 + (4 - i));
         const AeRow w = ae_row(i);
         const bool decay_marked = mark == kAeDecayItem + i;
         const double pw = d.ae_max_pw_ms[size_t(i)], decay = d.ae_decay_ms[size_t(i)];
@@ -109,23 +96,23 @@ void draw_generator_table(const PagePass& pass) {
                     decay_marked);
         print_value(row, 58, decay > 0 ? plat::format_picture("###.#", w.total_pw_ms) : "0.0", decay_marked);
     }
-    print_cell(row_at(8), 3, "Crankshaft cycles to ms conversion: 1 cycle = 60000/RPM (ms)", s.colour_grey_150);
+    print_origin(8, 3, "Crankshaft cycles to ms conversion: 1 cycle = 60000/RPM (ms)", s.colour_grey_150);
     plat::color(s.colour_white);
 }
 
 void draw_tps_dot_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int mark = marked_item(pass);
+    const int mark = marked_second(pass, kPage);
     connector(284, 316, 316);
     draw_page_panel(15, 316, 560, 509, 366, 484);
-    print_cell(s.grid_top_row + 16, 7, "AE ramp factor (%) vs TPS rate of change (TPS dot)", s.colour_white);
-    print_cell(row_at(16), 0, "FCEdit (V/t)", s.colour_white);
-    print_cell(row_at(16), 15, "TPSV dot (V/s)", s.colour_white);
-    print_cell(row_at(16), 33, "TPS dot (TPS%/s)", s.colour_white);
-    print_cell(row_at(16), 52, "AE factor (%)", s.colour_white);
+    print_top(16, 7, "AE ramp factor (%) vs TPS rate of change (TPS dot)", s.colour_white);
+    print_origin(16, 0, "FCEdit (V/t)", s.colour_white);
+    print_origin(16, 15, "TPSV dot (V/s)", s.colour_white);
+    print_origin(16, 33, "TPS dot (TPS%/s)", s.colour_white);
+    print_origin(16, 52, "AE factor (%)", s.colour_white);
     for (int x = 2; x >= 0; --x) {
-        const double row = row_at(18 + (2 - x) * 2);
+        const double row = origin_row(18 + (2 - x) * 2);
         const double threshold = d.tps_dot_threshold[size_t(x)];
         const bool threshold_marked = mark == kAeThresholdItem + x;
         print_value(row, 0, plat::format_picture("#.###", threshold * 0.025), threshold_marked);
@@ -134,20 +121,20 @@ void draw_tps_dot_table(const PagePass& pass) {
         print_value(row, 52, plat::format_picture("###.#", d.tps_dot_ae_factor_pct[size_t(x)]),
                     mark == kAeFactorItem + x);
     }
-    print_cell(row_at(24), 11, "TPS Dot based Tip-in acceleration enrichment", s.colour_grey_150);
+    print_origin(24, 11, "TPS Dot based Tip-in acceleration enrichment", s.colour_grey_150);
     plat::color(s.colour_white);
 }
 
 void draw_power_enrichment_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    const int mark = marked_item(pass);
-    print_cell(s.grid_top_row + 32, 4, "Fuel enrichment (%) vs Static TPS Position (TPSV & TPS%)", s.colour_white);
-    print_cell(row_at(32), 0, "TPS (V)", s.colour_white);
-    print_cell(row_at(32), 20, "TPS Position (%)", s.colour_white);
-    print_cell(row_at(32), 40, "PE factor (%)", s.colour_white);
+    const int mark = marked_second(pass, kPage);
+    print_top(32, 4, "Fuel enrichment (%) vs Static TPS Position (TPSV & TPS%)", s.colour_white);
+    print_origin(32, 0, "TPS (V)", s.colour_white);
+    print_origin(32, 20, "TPS Position (%)", s.colour_white);
+    print_origin(32, 40, "PE factor (%)", s.colour_white);
     for (int x = 5; x >= 0; --x) {
-        const double row = row_at(34 + (5 - x));
+        const double row = origin_row(34 + (5 - x));
         const double fraction = d.pe_tps_fraction[size_t(x)];
         print_value(row, 0, plat::format_picture("#.###", fraction * 5), mark == kPeTpsItem + x);
         print_value(row, 20, plat::format_picture("##.##", fraction * 100), mark == kPeTpsItem + x);
@@ -175,7 +162,7 @@ void wave(double x, double y, plat::Color colour, const char* shape) {
 void draw_flowchart() {
     const UiState& s = g_ui;
     draw_page_panel(980, 94, 1185, 736, 139, 736);
-    print_cell(s.grid_top_row, 123, "AE Adder Flowchart", s.colour_white);
+    print_top(0, 123, "AE Adder Flowchart", s.colour_white);
     plat::line(1083, 184, 1083, 590, s.colour_highlight);
     plat::line(1044, 695, 1044, 710, s.colour_highlight);
     plat::line(1122, 695, 1122, 710, s.colour_highlight);
@@ -216,15 +203,11 @@ void draw_flowchart() {
 }
 
 // A graph's frame: panel x 580-960 with the body 45 pixels down, plot frame,
-// title.
-struct Plot {
-    double left, top, right, bottom;
-};
-
+// title at grid_top_row + title_row.
 void graph_frame(double y1, double y2, const Plot& p, double title_row, double title_col, const char* title) {
     draw_page_panel(580, y1, 960, y2, y1 + 45, y2);
     plat::box(p.left, p.top, p.right, p.bottom, g_ui.colour_grey_80);
-    print_cell(title_row, title_col, title, g_ui.colour_white);
+    print_top(title_row, title_col, title, g_ui.colour_white);
 }
 
 // Vertical grid lines at x values from 0 to x_max in steps of `step`, each
@@ -267,7 +250,7 @@ std::string floor_text(double v) { return plat::number_text(std::floor(v)); }
 // the points run from the last element to element 0.
 template <size_t N>
 void mark_element(const PagePass& pass, int first, int last, const std::array<double, N>& xs, const std::array<double, N>& ys) {
-    const int mark = marked_item(pass);
+    const int mark = marked_second(pass, kPage);
     if (mark < first || mark > last) return;
     const size_t k = N - 1 - size_t((mark - first) % int(N));
     draw_finding_marker(xs[k], ys[k]);
@@ -277,7 +260,7 @@ void draw_generator_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 148, 940, 258};
-    graph_frame(94, 284, p, s.grid_top_row, 73, "AE Generator 100% pulse width (ms) vs RPM");
+    graph_frame(94, 284, p, 0, 73, "AE Generator 100% pulse width (ms) vs RPM");
     double top_rpm = 0, smallest = 100, largest = 0, longest = 1;
     std::array<AeRow, 5> rows{};
     for (int i = 0; i < 5; ++i) {
@@ -315,7 +298,7 @@ void draw_tps_dot_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 370, 940, 483};
-    graph_frame(316, 509, p, s.grid_top_row + 16, 75, "AE ramp factor (%) vs TPS Dot (%/s)");
+    graph_frame(316, 509, p, 16, 75, "AE ramp factor (%) vs TPS Dot (%/s)");
     double fastest = 0, largest = 0;
     for (int x = 0; x < 3; ++x) {
         for (float t : {d.tps_dot_threshold[size_t(x)], d.tps_dot_threshold_loaded[size_t(x)]})
@@ -350,7 +333,7 @@ void draw_power_enrichment_graph(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const Plot p{620, 597, 940, 710};
-    graph_frame(543, 736, p, s.grid_top_row + 32, 72, "PE fuel factor (%) vs TPS Position (TPS%)");
+    graph_frame(543, 736, p, 32, 72, "PE fuel factor (%) vs TPS Position (TPS%)");
     double smallest = 1e9, largest = -1e9;
     for (float f : d.pe_factor_pct) {
         smallest = std::min(smallest, double(f));
@@ -417,16 +400,14 @@ double power_enrichment_target(int x) {
 }
 
 bool accel_enrichment_tweak_keys(PagePass& pass, int first_item, int last_item) {
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.second_index));
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    const int item = k.second;
     if (item < first_item || item > last_item) return false;
     if (float* value = ae_element(item, false)) {
-        *value = tweaking ? f.proposed_value : *ae_element(item, true);
-        if (tweaking) mark_finding_tweaked(j);
-        else mark_finding_open(j);
+        *value = k.tweaking ? k.finding->proposed_value : *ae_element(item, true);
+        if (k.tweaking) mark_finding_tweaked(k.index);
+        else mark_finding_open(k.index);
     }
     pass.key = {};
     return true;

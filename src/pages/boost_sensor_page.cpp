@@ -7,9 +7,10 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "pages/findings.h"
-#include "pages/page_grid.h"
+#include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
@@ -67,23 +68,23 @@ std::string boost_sensor_name(int x) {
 bool boost_calibration_keys(PagePass& pass) {
     PagesState& g = g_pages;
     DataFileState& d = g_datafile;
-    const bool tweaking = tweak_rule_holds(pass, kPage) && g.boost_reading_entered;
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const int x = int(plat::round_even(finding_under_cursor()->second_index));
+    // T waits for a reading entered with Up.
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k || (k.tweaking && !g.boost_reading_entered)) return false;
+    const int x = k.second;
     const bool entry = x >= 0 && x < 5;
-    if (tweaking) {
+    if (k.tweaking) {
         if (entry && g.boost_reading_mmhg != 0) {
             float& word = d.boost_sensor_offset_word[size_t(x)];
             word = float(std::max(0.0, double(word) - (g.boost_reading_mmhg + 2) * kKgPerMmHg));
         }
-        mark_finding_tweaked(j);
+        mark_finding_tweaked(k.index);
         g_config.session_toggles.map_calibration_done = true;
         g.boost_offset_changed = true;
     } else {
         if (entry) {
             d.boost_sensor_offset_word[size_t(x)] = d.boost_sensor_offset_word_loaded[size_t(x)];
-            mark_finding_open(j);
+            mark_finding_open(k.index);
         }
         g.boost_reading_mmhg = 0;
         g_config.session_toggles.map_calibration_done = false;
@@ -238,7 +239,7 @@ void draw_sensor_table(const PagePass& pass) {
     plat::print("Kg/m" + kSquared + "/V");
     locate_top(4, 40);
     plat::print("Kg/m" + kSquared);
-    const Finding* marked = marked_finding(pass, kPage);
+    const int marked = marked_second(pass, kPage);
     for (int x = 0; x < 5; ++x) {
         const plat::Color colour = x == in_use ? s.colour_white : s.colour_grey_150;
         const double g = boost_sensor_full_scale(x);
@@ -252,9 +253,8 @@ void draw_sensor_table(const PagePass& pass) {
         locate_origin(3 + x, 30);
         plat::print(plat::format_picture("#### ", d.boost_sensor_scale[size_t(x)]));
         const float offset = d.boost_sensor_offset_word[size_t(x)];
-        const bool mark = marked && plat::round_even(marked->second_index) == x;
         print_page_value(row, s.grid_column_origin + 39,
-                         plat::format_picture(offset > 0 ? "-#####" : " #####", offset), colour, mark);
+                         plat::format_picture(offset > 0 ? "-#####" : " #####", offset), colour, marked == x);
     }
 }
 

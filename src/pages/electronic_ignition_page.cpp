@@ -8,9 +8,10 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "pages/findings.h"
-#include "pages/page_grid.h"
+#include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -35,13 +36,6 @@ bool stock_fc3s_ignition() { return g_config.car_config.fc3s_model && dwell_igni
 std::string bare(double v) {
     std::string t = plat::number_text(v);
     return !t.empty() && t[0] == ' ' ? t.substr(1) : t;
-}
-
-// The item of the finding under the cursor when it is a page-13 finding in the
-// findings view; -1 otherwise.
-int marked_item(const PagePass& pass) {
-    const Finding* f = marked_finding(pass, kPage);
-    return f ? int(plat::round_even(f->item)) : -1;
 }
 
 float* item_value(std::array<float, 6>& igl, std::array<float, 6>& igt, std::array<float, 6>& factor, int item) {
@@ -91,19 +85,16 @@ double igt_dwell_duty(double angle, double rpm) {
 
 bool dwell_tweak_keys(PagePass& pass) {
     DataFileState& d = g_datafile;
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.item));
-    if (float* value = item_value(d.igl_dwell_angle, d.igt_dwell_angle, d.dwell_voltage_factor, item)) {
-        if (tweaking) {
-            *value = f.proposed_value;
-            mark_finding_tweaked(j);
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    if (float* value = item_value(d.igl_dwell_angle, d.igt_dwell_angle, d.dwell_voltage_factor, k.item)) {
+        if (k.tweaking) {
+            *value = k.finding->proposed_value;
+            mark_finding_tweaked(k.index);
         } else {
             *value = *item_value(d.igl_dwell_angle_loaded, d.igt_dwell_angle_loaded, d.dwell_voltage_factor_loaded,
-                                 item);
-            mark_finding_open(j);
+                                 k.item);
+            mark_finding_open(k.index);
         }
     }
     pass.key = {};
@@ -222,10 +213,6 @@ void draw_angle_table(const std::array<float, 6>& angle, int first_item, int ori
 
 // ---- Charts ------------------------------------------------------------------
 
-struct Plot {
-    double left, top, right, bottom;
-};
-
 // The chart panel, the plot frame and its title.
 void draw_chart_frame(double x1, double y1, double x2, double y2, const Plot& p, int title_row, int title_col,
                       const char* title) {
@@ -242,7 +229,7 @@ void draw_chart_frame(double x1, double y1, double x2, double y2, const Plot& p,
 void y_grid_line(const Plot& p, double y, const std::string& label) {
     plat::line(p.left, y, p.right, y, g_ui.colour_grey_80);
     plat::color(g_ui.colour_white);
-    plat::print_at(p.left - 13 - 6.0 * double(label.size()), y - 5, label);
+    print_label_ending_at(p.left - 13, y - 5, label);
 }
 
 // Vertical grid lines every 1000 rpm from 0 to 10000, labelled "0k" .. "10k".
@@ -414,7 +401,7 @@ void draw_legend() {
 void draw_electronic_ignition_page(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const int type = dwell_ignition_type();
-    const int marked = marked_item(pass);
+    const int marked = marked_item(pass, kPage);
     draw_factor_table(marked);
     draw_angle_table(d.igl_dwell_angle, kIglDwellItem, 15, 304, "IGL Dwell angle, Dwell time, Duty Cycle vs RPM",
                      marked);

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 #include "pages/findings.h"
+#include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -59,18 +62,9 @@ void add(const PagePass& pass, int item, int row, Weight kind, float weight, con
 
 // ---- Drawing ----------------------------------------------------------------
 
-bool item_marked(const PagePass& pass, int item, int row) {
-    const Finding* f = marked_finding(pass, kPage);
-    return f && int(f->item) == item && int(f->second_index) == row;
-}
-
-double row_at(double r) { return g_ui.grid_row_origin + r; }
-double col_at(double c) { return g_ui.grid_column_origin + c; }
-
+// `text` at `row` and column `col` from the grid origin, in `colour`.
 void print_at_cell(double row, double col, const std::string& text, plat::Color colour) {
-    plat::color(colour);
-    plat::locate(row, col_at(col));
-    plat::print(text);
+    print_page_text(row, origin_col(col), text, colour);
 }
 
 // "+###" degrees C at col and "(+###)" degrees F at col + 7 in grey.
@@ -112,24 +106,48 @@ void print_title(double row, double col, const char* title) {
 
 std::string factor_text(double f) { return plat::format_picture("#.###", f); }
 
+// The head of a table with a low and a high PIM column: the temperature at
+// col, the columns 15 and 30 further on.
+void print_pim_heads(double row, double col) {
+    const plat::Color w = g_ui.colour_white;
+    print_at_cell(row, col, temperature_head(), w);
+    print_at_cell(row, col + 15, "Inj @ PIM LO", w);
+    print_at_cell(row, col + 30, "Inj @ PIM HI", w);
+}
+
+// A factor column of a working table: the item its findings name, its values
+// by temperature point, its column and colour.
+struct FactorColumn {
+    int item;
+    const float* factors;
+    double col;
+    plat::Color colour;
+};
+
+// The rows of a working table, the last temperature point on top, from two
+// rows under the head: the temperature at temp_col, then each column's factor.
+void print_working_rows(const PagePass& pass, const float* temps, int count, double temp_col,
+                        std::initializer_list<FactorColumn> columns) {
+    for (int r = count - 1; r >= 0; --r) {
+        const double row = origin_row(2 + (count - 1 - r));
+        print_temperature(row, temp_col, temps[r]);
+        for (const FactorColumn& c : columns)
+            print_page_value(row, origin_col(c.col), factor_text(c.factors[r]), c.colour,
+                             item_marked(pass, kPage, c.item, r));
+    }
+}
+
 void draw_warm_up_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     table_panel(15, 94, 391, 314);
     print_title(s.grid_top_row, 0, " Injection factor vs Coolant Temp - Warm up");
-    print_at_cell(row_at(0), 1, temperature_head(), s.colour_white);
-    print_at_cell(row_at(0), 16, "Inj @ PIM LO", s.colour_white);
-    print_at_cell(row_at(0), 31, "Inj @ PIM HI", s.colour_white);
-    for (int r = 5; r >= 0; --r) {
-        const double row = row_at(2 + (5 - r));
-        print_temperature(row, 1, g_pages.coolant_temp_points[size_t(r)]);
-        print_page_value(row, col_at(20), factor_text(d.water_temp_factor_low_pim[size_t(r)]), s.colour_key_green,
-                         item_marked(pass, FactorWarmUpLow, r));
-        print_page_value(row, col_at(35), factor_text(d.water_temp_factor_high_pim[size_t(r)]), s.colour_blue,
-                         item_marked(pass, FactorWarmUpHigh, r));
-    }
-    print_pim_line(row_at(9), 1, "PIM LO", d.water_temp_pim_low, 14, 21, 30);
-    print_pim_line(row_at(10), 1, "PIM HI", d.water_temp_pim_high, 14, 21, 30);
+    print_pim_heads(origin_row(0), 1);
+    print_working_rows(pass, g_pages.coolant_temp_points.data(), 6, 1,
+                       {{FactorWarmUpLow, d.water_temp_factor_low_pim.data(), 20, s.colour_key_green},
+                        {FactorWarmUpHigh, d.water_temp_factor_high_pim.data(), 35, s.colour_blue}});
+    print_pim_line(origin_row(9), 1, "PIM LO", d.water_temp_pim_low, 14, 21, 30);
+    print_pim_line(origin_row(10), 1, "PIM HI", d.water_temp_pim_high, 14, 21, 30);
     plat::color(s.colour_white);
 }
 
@@ -166,13 +184,11 @@ void draw_coolant_protect_table() {
     const UiState& s = g_ui;
     table_panel(15, 556, 391, 736);
     print_title(s.grid_top_row + 33, 0, " Injection factor vs Coolant Temp - Protect");
-    print_at_cell(row_at(33), 1, temperature_head(), s.colour_white);
-    print_at_cell(row_at(33), 16, "Inj @ PIM LO", s.colour_white);
-    print_at_cell(row_at(33), 31, "Inj @ PIM HI", s.colour_white);
-    print_protect_row(row_at(36), 1, protect_byte("90", 0), protect_byte("90", 1), 20, 35);
-    print_protect_row(row_at(35), 1, protect_byte("90", 2), protect_byte("90", 3), 20, 35);
-    print_protect_pim(row_at(39), 1, "PIM LO", protect_byte("90", 5), 14, 21, 30);
-    print_protect_pim(row_at(40), 1, "PIM HI", protect_byte("90", 4), 14, 21, 30);
+    print_pim_heads(origin_row(33), 1);
+    print_protect_row(origin_row(36), 1, protect_byte("90", 0), protect_byte("90", 1), 20, 35);
+    print_protect_row(origin_row(35), 1, protect_byte("90", 2), protect_byte("90", 3), 20, 35);
+    print_protect_pim(origin_row(39), 1, "PIM LO", protect_byte("90", 5), 14, 21, 30);
+    print_protect_pim(origin_row(40), 1, "PIM HI", protect_byte("90", 4), 14, 21, 30);
     plat::color(s.colour_white);
 }
 
@@ -181,15 +197,11 @@ void draw_air_temp_table(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     table_panel(809, 94, 1185, 314);
     print_title(s.grid_top_row, 99, "   Injection factor vs Air Temp - Working");
-    print_at_cell(row_at(0), 109, temperature_head(), s.colour_white);
-    print_at_cell(row_at(0), 130, "Inj", s.colour_white);
-    for (int r = 5; r >= 0; --r) {
-        const double row = row_at(2 + (5 - r));
-        print_temperature(row, 109, g_pages.coolant_temp_points[size_t(r)]);
-        print_page_value(row, col_at(129), factor_text(d.air_temp_factor[size_t(r)]), s.colour_white,
-                         item_marked(pass, FactorAirTemp, r));
-    }
-    print_at_cell(row_at(10), 99,
+    print_at_cell(origin_row(0), 109, temperature_head(), s.colour_white);
+    print_at_cell(origin_row(0), 130, "Inj", s.colour_white);
+    print_working_rows(pass, g_pages.coolant_temp_points.data(), 6, 109,
+                       {{FactorAirTemp, d.air_temp_factor.data(), 129, s.colour_white}});
+    print_at_cell(origin_row(10), 99,
                   std::string("Your IAT is configured at ") +
                       (!g_config.car_config.iat_sensor_location ? "its stock location" : "pre intake location"),
                   s.colour_grey_150);
@@ -200,13 +212,11 @@ void draw_air_protect_table() {
     const UiState& s = g_ui;
     table_panel(809, 556, 1185, 736);
     print_title(s.grid_top_row + 33, 99, "   Injection factor vs Air Temp - Protect");
-    print_at_cell(row_at(33), 100, temperature_head(), s.colour_white);
-    print_at_cell(row_at(33), 115, "Inj @ PIM LO", s.colour_white);
-    print_at_cell(row_at(33), 130, "Inj @ PIM HI", s.colour_white);
+    print_pim_heads(origin_row(33), 100);
     for (int k = 0; k < 3; ++k)
-        print_protect_row(row_at(37 - k), 100, protect_byte("91", 2 * k), protect_byte("91", 2 * k + 1), 119, 134);
-    print_protect_pim(row_at(39), 100, "PIM LO", protect_byte("91", 7), 113, 120, 129);
-    print_protect_pim(row_at(40), 100, "PIM HI", protect_byte("91", 6), 113, 120, 129);
+        print_protect_row(origin_row(37 - k), 100, protect_byte("91", 2 * k), protect_byte("91", 2 * k + 1), 119, 134);
+    print_protect_pim(origin_row(39), 100, "PIM LO", protect_byte("91", 7), 113, 120, 129);
+    print_protect_pim(origin_row(40), 100, "PIM HI", protect_byte("91", 6), 113, 120, 129);
     plat::color(s.colour_white);
 }
 
@@ -216,16 +226,12 @@ void draw_fuel_temp_table(const PagePass& pass) {
     const CarConfig& c = g_config.car_config;
     table_panel(412, 94, 788, 314);
     print_title(s.grid_top_row, 51, " Injection factor vs Fuel Temp - Working");
-    print_at_cell(row_at(0), 59, temperature_head(), s.colour_white);
-    print_at_cell(row_at(0), 78, "Inj", s.colour_white);
-    for (int r = 2; r >= 0; --r) {
-        const double row = row_at(2 + (2 - r));
-        print_temperature(row, 59, d.fuel_temp_points[size_t(r)]);
-        print_page_value(row, col_at(78), factor_text(d.fuel_temp_factor[size_t(r)]), s.colour_white,
-                         item_marked(pass, FactorFuelTemp, r));
-    }
+    print_at_cell(origin_row(0), 59, temperature_head(), s.colour_white);
+    print_at_cell(origin_row(0), 78, "Inj", s.colour_white);
+    print_working_rows(pass, d.fuel_temp_points.data(), 3, 59,
+                       {{FactorFuelTemp, d.fuel_temp_factor.data(), 78, s.colour_white}});
     const bool disabled = c.fuel_rail_temp_sensor || c.fc3s_model;
-    print_at_cell(row_at(10), 53, std::string("Your fuel rail temp sensor is ") + (disabled ? "disabled" : "enabled"),
+    print_at_cell(origin_row(10), 53, std::string("Your fuel rail temp sensor is ") + (disabled ? "disabled" : "enabled"),
                   s.colour_grey_150);
     plat::color(s.colour_white);
 }
@@ -424,23 +430,13 @@ void draw_air_temp_graph(const PagePass& pass) {
 }  // namespace
 
 bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item) {
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.item));
-    if (item < first_item || item > last_item) return false;
-    const int row = int(plat::round_even(f.second_index));
-    if (float* value = factor_element(item, row, false)) {
-        if (tweaking) {
-            *value = f.proposed_value;
-            set_merge_request(item, row, true);
-            mark_finding_tweaked(j);
-        } else {
-            *value = *factor_element(item, row, true);
-            set_merge_request(item, row, false);
-            mark_finding_open(j);
-        }
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k || k.item < first_item || k.item > last_item) return false;
+    if (float* value = factor_element(k.item, k.second, false)) {
+        *value = k.tweaking ? k.finding->proposed_value : *factor_element(k.item, k.second, true);
+        set_merge_request(k.item, k.second, k.tweaking);
+        if (k.tweaking) mark_finding_tweaked(k.index);
+        else mark_finding_open(k.index);
     }
     pass.key = {};
     return true;

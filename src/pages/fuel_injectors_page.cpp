@@ -9,8 +9,10 @@
 #include "datafile/datafile_state.h"
 #include "pages/base_fuel_stats.h"
 #include "pages/findings.h"
+#include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/canvas.h"
 #include "platform/numbers.h"
@@ -201,8 +203,6 @@ void check_overlap(const PagePass& pass) {
 
 // ---- Drawing ----------------------------------------------------------------
 
-double row_at(double r) { return g_ui.grid_row_origin + r; }
-double col_at(double c) { return g_ui.grid_column_origin + c; }
 
 // A value of the panels: white, or on its finding's status colour when one of
 // `items` is the finding under the cursor.
@@ -226,42 +226,42 @@ void draw_left_panel(const PagePass& pass) {
     const Words w = words();
     draw_page_panel(15, 94, 350, 354, 144, 354);
     draw_swap_icon(300, 309);
-    print_page_text(s.grid_top_row, col_at(9), "Fuel Injectors data", s.colour_white);
+    print_page_text(s.grid_top_row, origin_col(9), "Fuel Injectors data", s.colour_white);
 
-    print_page_text(row_at(0), col_at(0), "Global Injection factor", s.colour_white);
-    value_at(pass, row_at(0), col_at(26), plat::format_picture("###.##", (w[0] + w[1]) / 2 / 32768 * 100) + " %",
+    print_page_text(origin_row(0), origin_col(0), "Global Injection factor", s.colour_white);
+    value_at(pass, origin_row(0), origin_col(26), plat::format_picture("###.##", (w[0] + w[1]) / 2 / 32768 * 100) + " %",
              {InjectorScaling});
-    print_page_text(row_at(1), col_at(0), "Rear-Front rotor bias ", s.colour_white);
+    print_page_text(origin_row(1), origin_col(0), "Rear-Front rotor bias ", s.colour_white);
     const std::string bias =
         w[0] + w[1] <= 0 ? "  0.00 %" : plat::format_picture("  +#.#", rotor_bias_pct(w[0], w[1])) + " %";
-    value_at(pass, row_at(1), col_at(26), bias, {InjectorScaling, InjectorBias});
-    lamp_at(row_at(1), col_at(24), w[0] == w[1] ? s.colour_grey_80 : (w[1] < w[0] ? s.colour_fault_red : s.colour_green));
+    value_at(pass, origin_row(1), origin_col(26), bias, {InjectorScaling, InjectorBias});
+    lamp_at(origin_row(1), origin_col(24), w[0] == w[1] ? s.colour_grey_80 : (w[1] < w[0] ? s.colour_fault_red : s.colour_green));
 
     const char* const lag_labels[4] = {"Pri Front Inj Lag Adj", "Sec Front Inj Lag Adj", "Pri Rear  Inj Lag Adj",
                                        "Sec Rear  Inj Lag Adj"};
     for (int k = 0; k < 4; ++k) {
-        print_page_text(row_at(3 + k), col_at(0), lag_labels[k], s.colour_white);
-        value_at(pass, row_at(3 + k), col_at(25), plat::format_picture("+#.##", lag_adjust_ms(w[2 + k])) + " mS", {2 + k});
+        print_page_text(origin_row(3 + k), origin_col(0), lag_labels[k], s.colour_white);
+        value_at(pass, origin_row(3 + k), origin_col(25), plat::format_picture("+#.##", lag_adjust_ms(w[2 + k])) + " mS", {2 + k});
     }
 
-    print_page_text(row_at(8), col_at(0), "Pri Inj Flow rate", s.colour_white);
-    value_at(pass, row_at(8), col_at(25), plat::format_picture("####", w.primary()) + " cc/min", {});
+    print_page_text(origin_row(8), origin_col(0), "Pri Inj Flow rate", s.colour_white);
+    value_at(pass, origin_row(8), origin_col(25), plat::format_picture("####", w.primary()) + " cc/min", {});
     if (w.primary() > 922)
-        print_page_text(row_at(8), col_at(37), "X", s.colour_yellow);
+        print_page_text(origin_row(8), origin_col(37), "X", s.colour_yellow);
     else
-        lamp_at(row_at(8), col_at(37), g.primary_lag_stock ? s.colour_key_green : s.colour_pink);
-    print_page_text(row_at(9), col_at(0), "Sec Inj Flow rate", s.colour_white);
-    value_at(pass, row_at(9), col_at(25), plat::format_picture("####", w.secondary()) + " cc/min", {InjectorSecondaryFlow});
-    lamp_at(row_at(9), col_at(37), g.secondary_lag_stock ? s.colour_key_green : s.colour_pink);
+        lamp_at(origin_row(8), origin_col(37), g.primary_lag_stock ? s.colour_key_green : s.colour_pink);
+    print_page_text(origin_row(9), origin_col(0), "Sec Inj Flow rate", s.colour_white);
+    value_at(pass, origin_row(9), origin_col(25), plat::format_picture("####", w.secondary()) + " cc/min", {InjectorSecondaryFlow});
+    lamp_at(origin_row(9), origin_col(37), g.secondary_lag_stock ? s.colour_key_green : s.colour_pink);
 
-    print_page_text(row_at(11), col_at(0), "Lo Transition Pri Duty", s.colour_white);
-    value_at(pass, row_at(11), col_at(26), plat::format_picture("##.##", w[8] / 10) + " %", {InjectorStaging});
-    print_page_text(row_at(12), col_at(0), "Hi Transition Pri Duty", s.colour_white);
-    value_at(pass, row_at(12), col_at(26), plat::format_picture("##.##", w[8] / 10 + 8) + " %", {InjectorStaging});
-    print_page_text(row_at(13), col_at(0), "Min Sec PW protection", s.colour_white);
+    print_page_text(origin_row(11), origin_col(0), "Lo Transition Pri Duty", s.colour_white);
+    value_at(pass, origin_row(11), origin_col(26), plat::format_picture("##.##", w[8] / 10) + " %", {InjectorStaging});
+    print_page_text(origin_row(12), origin_col(0), "Hi Transition Pri Duty", s.colour_white);
+    value_at(pass, origin_row(12), origin_col(26), plat::format_picture("##.##", w[8] / 10 + 8) + " %", {InjectorStaging});
+    print_page_text(origin_row(13), origin_col(0), "Min Sec PW protection", s.colour_white);
     const double pulse = w[9] / 250, m = min_secondary_pulse_target(pass.secondary_unstable_pw_ms);
-    value_at(pass, row_at(13), col_at(26), plat::format_picture("#.##", pulse) + " ms", {InjectorMinSecondaryPulse});
-    lamp_at(row_at(13), col_at(24),
+    value_at(pass, origin_row(13), origin_col(26), plat::format_picture("#.##", pulse) + " ms", {InjectorMinSecondaryPulse});
+    lamp_at(origin_row(13), origin_col(24),
             pulse < m - 0.05 ? s.colour_grey_80 : (pulse > m + 0.05 ? s.colour_fault_red : s.colour_green));
 }
 
@@ -269,15 +269,15 @@ void draw_lag_table() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 388, 350, 565, 438, 565);
-    print_page_text(s.grid_top_row + 21, col_at(3), "Pri & Sec Injector Lag vs Voltage", s.colour_white);
-    print_page_text(s.grid_top_row + 24, col_at(0), "Voltage", s.colour_white);
-    print_page_text(s.grid_top_row + 24, col_at(11), "Pri Lag (ms)", s.colour_white);
-    print_page_text(s.grid_top_row + 24, col_at(26), "Sec Lag (ms)", s.colour_white);
+    print_page_text(s.grid_top_row + 21, origin_col(3), "Pri & Sec Injector Lag vs Voltage", s.colour_white);
+    print_page_text(s.grid_top_row + 24, origin_col(0), "Voltage", s.colour_white);
+    print_page_text(s.grid_top_row + 24, origin_col(11), "Pri Lag (ms)", s.colour_white);
+    print_page_text(s.grid_top_row + 24, origin_col(26), "Sec Lag (ms)", s.colour_white);
     for (int i = 0; i < 6; ++i) {
-        const double row = row_at(28 - i);
-        print_page_text(row, col_at(0), plat::format_picture("##", g_pages.lag_voltage_axis[size_t(i)]), s.colour_white);
-        print_page_text(row, col_at(14), plat::format_picture("#.###", d.primary_lag_ms[size_t(i)]), s.colour_white);
-        print_page_text(row, col_at(29), plat::format_picture("#.###", d.secondary_lag_ms[size_t(i)]), s.colour_white);
+        const double row = origin_row(28 - i);
+        print_page_text(row, origin_col(0), plat::format_picture("##", g_pages.lag_voltage_axis[size_t(i)]), s.colour_white);
+        print_page_text(row, origin_col(14), plat::format_picture("#.###", d.primary_lag_ms[size_t(i)]), s.colour_white);
+        print_page_text(row, origin_col(29), plat::format_picture("#.###", d.secondary_lag_ms[size_t(i)]), s.colour_white);
     }
 }
 
@@ -285,13 +285,13 @@ void draw_overlap_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 601, 350, 736, 651, 736);
-    print_page_text(s.grid_top_row + 36, col_at(3), "Injector Overlap duration vs PIM", s.colour_white);
-    print_page_text(s.grid_top_row + 39, col_at(0), "PIM (Kg/m" + std::string(1, kGlyphSquared) + ")", s.colour_white);
-    print_page_text(s.grid_top_row + 39, col_at(26), "Crank cycles", s.colour_white);
+    print_page_text(s.grid_top_row + 36, origin_col(3), "Injector Overlap duration vs PIM", s.colour_white);
+    print_page_text(s.grid_top_row + 39, origin_col(0), "PIM (Kg/m" + std::string(1, kGlyphSquared) + ")", s.colour_white);
+    print_page_text(s.grid_top_row + 39, origin_col(26), "Crank cycles", s.colour_white);
     for (int i = 0; i < 3; ++i) {
-        const double row = row_at(40 - i);
-        print_page_text(row, col_at(0), plat::format_picture("#####", d.injector_overlap_pim[size_t(i)]), s.colour_white);
-        value_at(pass, row, col_at(25), " " + plat::number_text(d.injector_overlap[size_t(i)]), {InjectorOverlapFirst + i});
+        const double row = origin_row(40 - i);
+        print_page_text(row, origin_col(0), plat::format_picture("#####", d.injector_overlap_pim[size_t(i)]), s.colour_white);
+        value_at(pass, row, origin_col(25), " " + plat::number_text(d.injector_overlap[size_t(i)]), {InjectorOverlapFirst + i});
     }
 }
 
@@ -300,11 +300,11 @@ void draw_right_panel(const PagePass& pass, double power_at_fuel_cut) {
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
     draw_page_panel(370, 94, 767, 354, 144, 354);
-    print_page_text(s.grid_top_row, col_at(53), "Other calculated injector data", s.colour_white);
+    print_page_text(s.grid_top_row, origin_col(53), "Other calculated injector data", s.colour_white);
     auto line = [&](double r, const char* label, double value_col, const std::string& value,
                     std::initializer_list<int> items = {}) {
-        print_page_text(row_at(r), col_at(45), label, s.colour_white);
-        value_at(pass, row_at(r), col_at(value_col), value, items);
+        print_page_text(origin_row(r), origin_col(45), label, s.colour_white);
+        value_at(pass, origin_row(r), origin_col(value_col), value, items);
     };
     line(0, "Injection tables scaled for:", 79,
          w[0] > 0 && w[1] > 0
@@ -341,9 +341,9 @@ void draw_warnings() {
     plat::font_select(14);
     int slot = 0;
     auto warn = [&](const char* first, const char* second, bool first_at_99) {
-        const double row = row_at(5 * slot++);
-        print_page_text(row, col_at(first_at_99 ? 99 : 98), first, s.colour_white);
-        print_page_text(row + 2, col_at(99), second, s.colour_white);
+        const double row = origin_row(5 * slot++);
+        print_page_text(row, origin_col(first_at_99 ? 99 : 98), first, s.colour_white);
+        print_page_text(row + 2, origin_col(99), second, s.colour_white);
     };
     if (g.primary_lag_table_warning && g.secondary_lag_table_warning)
         warn("    Your Injectors Lag vs Voltage tables", " are still configured for stock injectors", false);
@@ -388,7 +388,7 @@ void draw_lag_graph(const LagRange& r, double dx, double title_col, const char* 
                     const std::array<float, 6>& lags, double text_col) {
     const UiState& s = g_ui;
     draw_page_panel(370 + dx, 388, 767 + dx, 736, 438, 736);
-    print_page_text(s.grid_top_row + 21, col_at(title_col), title, s.colour_white);
+    print_page_text(s.grid_top_row + 21, origin_col(title_col), title, s.colour_white);
     plat::box(420 + dx, 448, 747 + dx, 711, s.colour_grey_80);
     plat::font_select(10);
     plat::color(s.colour_white);
@@ -448,22 +448,20 @@ double min_secondary_pulse_target(double secondary_unstable_pw_ms) {
 }
 
 bool fuel_injectors_tweak_keys(PagePass& pass) {
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
     DataFileState& d = g_datafile;
     PagesState& g = g_pages;
     auto& w = d.injector_data;
     const auto& loaded = d.injector_data_loaded;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.item));
-    const double proposed = f.proposed_value;
+    const int item = k.item;
+    const double proposed = k.finding->proposed_value;
     const double b = g.rotor_bias_target_pct;
     auto split = [&](double whole, double step) {
         w[0] = float(nearest(whole * (1 - b / 200)) * step);
         w[1] = float(nearest(whole * (1 + b / 200)) * step);
     };
-    if (!tweaking) {
+    if (!k.tweaking) {
         if (item == InjectorScaling || item == InjectorBias) {
             w[0] = loaded[0];
             w[1] = loaded[1];
@@ -473,7 +471,7 @@ bool fuel_injectors_tweak_keys(PagePass& pass) {
         } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
             d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
         }
-        mark_finding_open(j);
+        mark_finding_open(k.index);
         return true;
     }
     switch (item) {
@@ -501,7 +499,7 @@ bool fuel_injectors_tweak_keys(PagePass& pass) {
                 return true;
             }
     }
-    mark_finding_tweaked(j);
+    mark_finding_tweaked(k.index);
     return true;
 }
 

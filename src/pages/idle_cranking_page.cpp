@@ -8,8 +8,10 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "pages/findings.h"
-#include "pages/page_drawing.h"
+#include "pages/page_marks.h"
+#include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -252,7 +254,7 @@ void draw_limiters(const PagePass& pass) {
     const CarConfig& c = g_config.car_config;
     const plat::Color white = s.colour_white;
     auto lamp = [&](double r, plat::Color colour) {
-        locate_r(r, 31);
+        locate_origin(r, 31);
         print_lamp(colour);
         plat::color(white);
     };
@@ -260,7 +262,7 @@ void draw_limiters(const PagePass& pass) {
 
     draw_page_panel(15, 94, 410, 404);
     plat::color(white);
-    text_t(0, 1, "Rev Limiter / Decel control/ Idle ISC Control");
+    print_top(0, 1, "Rev Limiter / Decel control/ Idle ISC Control");
     const std::pair<int, const char*> labels[] = {
         {0, "Hard Cut Rev limiter"},          {1, "Hard Cut MAP limiter"},
         {2, "Soft Cut Rev limiter"},          {3, "Soft Cut MAP limiter"},
@@ -271,49 +273,49 @@ void draw_limiters(const PagePass& pass) {
         {15, "ISC Dashpot control   AC load"}, {16, "Dashpot active range  (ISC %)"},
     };
     for (const auto& [r, text] : labels) {
-        text_r(r, 0, text);
+        print_origin(r, 0, text);
     }
 
     const bool rev_enabled = d.rev_limit_rpm <= highest_mappable_rpm();
-    locate_r(0, 22);
+    locate_origin(0, 22);
     print_status(rev_enabled);
-    locate_r(0, 33);
+    locate_origin(0, 33);
     print_item(pass, kPage, ItemRevLimit, plat::number_text(d.rev_limit_rpm) + " ", white);
     lamp(0, on_off(rev_enabled));
 
     if (c.boost_limiter) {
-        text_r(1, 22, "Enabled");
+        print_origin(1, 22, "Enabled");
         lamp(1, s.colour_pink);
-        text_r(1, 34, "External");
+        print_origin(1, 34, "External");
     } else {
-        locate_r(1, 22);
+        locate_origin(1, 22);
         print_item(pass, kPage, ItemBoostCut, g.boost_cut_missing ? "Disabled" : "Enabled", white);
-        text_r(1, 33, plat::format_picture(" #####", double(g.map_limiter_kgcm2) * 10000 + 10332.3));
+        print_origin(1, 33, plat::format_picture(" #####", double(g.map_limiter_kgcm2) * 10000 + 10332.3));
         lamp(1, on_off(!g.boost_cut_missing));
     }
 
     const bool rev_soft = !g.soft_cut_rev_missing || g.soft_cut_rev_requested;
-    locate_r(2, 22);
+    locate_origin(2, 22);
     print_item(pass, kPage, ItemSoftCutRev, rev_soft ? "Enabled" : "Disabled", white);
     if (rev_soft) {
-        text_r(2, 33, plat::number_text(d.rpm_axis[18]) + " " + kGlyphArrow + plat::number_text(d.rpm_axis[19]) + " ");
+        print_origin(2, 33, plat::number_text(d.rpm_axis[18]) + " " + kGlyphArrow + plat::number_text(d.rpm_axis[19]) + " ");
     }
     lamp(2, on_off(rev_soft));
 
     const bool map_soft = !g.soft_cut_map_missing || g.soft_cut_map_requested;
-    locate_r(3, 22);
+    locate_origin(3, 22);
     print_item(pass, kPage, ItemSoftCutMap, map_soft ? "Enabled" : "Disabled", white);
     if (map_soft) {
         const int first = std::clamp(g.soft_cut_map_first_row, 1, 19);
-        text_r(3, 33, plat::format_picture(" #####", d.pim_axis[size_t(first - 1)]) + kGlyphArrow +
+        print_origin(3, 33, plat::format_picture(" #####", d.pim_axis[size_t(first - 1)]) + kGlyphArrow +
                     plat::number_text(d.pim_axis[size_t(first)]) + " ");
     }
     lamp(3, on_off(map_soft));
 
     for (int load = 0; load < 3; ++load) {
-        locate_r(5 + load, 33);
+        locate_origin(5 + load, 33);
         print_item(pass, kPage, ItemIdleNoLoad + load, plat::number_text(idle_rpm(d, load)) + " ", s.colour_key_green);
-        locate_r(9 + load, 33);
+        locate_origin(9 + load, 33);
         print_item(pass, kPage, ItemRecoveryNoLoad + load, plat::number_text(recovery_rpm(d, load)) + " ", s.colour_blue);
     }
     plat::color(white);
@@ -327,16 +329,16 @@ void draw_limiters(const PagePass& pass) {
         if (isc) colour = rec < low_end ? s.colour_grey_80 : (rec > high_end ? s.colour_fault_red : s.colour_green);
         lamp(13 + load, colour);
         plat::color(s.colour_khaki);
-        locate_r(13 + load, 33);
+        locate_origin(13 + load, 33);
         if (isc) {
             plat::print(plat::number_text(low_end) + " ");
-            text_r(13 + load, 39, kGlyphArrow + plat::number_text(high_end) + " ");
+            print_origin(13 + load, 39, kGlyphArrow + plat::number_text(high_end) + " ");
         } else {
             plat::print(" No ISC !");
         }
     }
     lamp(16, isc ? s.colour_green : s.colour_grey_80);
-    locate_r(16, 34);
+    locate_origin(16, 34);
     if (!isc) {
         plat::print("No ISC !");
     } else {
@@ -364,8 +366,8 @@ void draw_dashpot_graphs() {
     for (int load = 0; load < 3; ++load) {
         const Graph& gr = kGraphs[load];
         draw_page_panel(gr.panel_x1, 94, gr.panel_x2, 404);
-        locate_t(0, gr.title_col);
-        print_in(gr.title, s.colour_white);
+        locate_top(0, gr.title_col);
+        print_coloured(gr.title, s.colour_white);
         const double idle = idle_rpm(d, load), rec = recovery_rpm(d, load);
         const double low_end = (idle + d.dashpot_rpm_offset_low) * scale;
         const double high_end = (idle + d.dashpot_rpm_offset_high) * scale;
@@ -392,24 +394,24 @@ void draw_cranking(const PagePass& pass) {
     const std::string degree(1, kDegree);
     draw_page_panel(15, 430, 410, 680);
     plat::color(s.colour_white);
-    text_t(24, 0, " Cranking injector pulse width vs Coolant Temp");
-    text_t(27, 5, "Temp " + degree + "C   (" + degree + "F)");
-    text_t(27, 30, "Pulse width (ms)");
+    print_top(24, 0, " Cranking injector pulse width vs Coolant Temp");
+    print_top(27, 5, "Temp " + degree + "C   (" + degree + "F)");
+    print_top(27, 30, "Pulse width (ms)");
     for (int x = 0; x <= 5; ++x) {
         const double r = 26 + (5 - x) * 2;
         const double temp = g_pages.coolant_temp_points[size_t(x)];
-        locate_r(r, 5);
-        print_in(plat::format_picture("+###", temp), s.colour_white);
-        locate_r(r, 14);
-        print_in(plat::format_picture("(+###)", temp * 1.8 + 32), s.colour_grey_150);
-        locate_r(r, 32);
+        locate_origin(r, 5);
+        print_coloured(plat::format_picture("+###", temp), s.colour_white);
+        locate_origin(r, 14);
+        print_coloured(plat::format_picture("(+###)", temp * 1.8 + 32), s.colour_grey_150);
+        locate_origin(r, 32);
         print_item(pass, kPage, ItemCrankingRow0 + x, plat::format_picture("###.#", d.cranking_pw_ms[size_t(x)]),
                    s.colour_white);
     }
 
     draw_page_panel(430, 430, 926, 680);
-    locate_t(24, 54);
-    print_in("Cranking injector pulse width (ms) vs Coolant Temp (" + degree + "C)", s.colour_white);
+    locate_top(24, 54);
+    print_coloured("Cranking injector pulse width (ms) vs Coolant Temp (" + degree + "C)", s.colour_white);
     const double xs = g.cranking_graph_x_scale, ys = g.cranking_graph_y_scale;
     plat::font_select(10);
     for (int i = 1; i <= 14; ++i) {
@@ -444,12 +446,12 @@ void draw_external_limiter_warning() {
     plat::print_at(1025, 450, "WARNING");
     plat::font_select(14);
     plat::color(s.colour_white);
-    text_r(25, 121, "Make sure that your");
-    text_r(27, 119, "external boost limiter");
-    text_r(29, 123, "does not exceed");
+    print_origin(25, 121, "Make sure that your");
+    print_origin(27, 119, "external boost limiter");
+    print_origin(29, 123, "does not exceed");
     plat::color(s.colour_pink);
-    text_r(31, 125, plat::format_picture("#.## ", cut) + "Kg/cm" + kGlyphSquared);
-    text_r(33, 125, plat::format_picture("(##.# ", cut * 14.2233) + "PSI)");
+    print_origin(31, 125, plat::format_picture("#.## ", cut) + "Kg/cm" + kGlyphSquared);
+    print_origin(33, 125, plat::format_picture("(##.# ", cut * 14.2233) + "PSI)");
     plat::color(s.colour_white);
 }
 
@@ -543,17 +545,14 @@ void derive_idle_cranking_values() {
 }
 
 bool idle_cranking_tweak_keys(PagePass& pass) {
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.item));
-    if (tweaking) {
-        apply_tweak(item, f.proposed_value);
-        mark_finding_tweaked(j);
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    if (k.tweaking) {
+        apply_tweak(k.item, k.finding->proposed_value);
+        mark_finding_tweaked(k.index);
     } else {
-        undo_tweak(item);
-        mark_finding_open(j);
+        undo_tweak(k.item);
+        mark_finding_open(k.index);
     }
     pass.key = {};
     return true;

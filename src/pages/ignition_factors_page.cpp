@@ -1,14 +1,16 @@
 #include "pages/ignition_factors_page.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "pages/findings.h"
-#include "pages/page_grid.h"
+#include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -46,12 +48,9 @@ float* item_value(DataFileState& d, int item, int second, bool loaded) {
     return nullptr;
 }
 
+// The boost ignition finding is marked whatever its second index.
 bool marks(const PagePass& pass, int item, int second) {
-    const Finding* marked = marked_finding(pass, kPage);
-    if (!marked) return false;
-    const Finding& f = *marked;
-    return plat::round_even(f.item) == item &&
-           (item == kBoostIgnitionItem || plat::round_even(f.second_index) == second);
+    return item == kBoostIgnitionItem ? item_marked(pass, kPage, item) : item_marked(pass, kPage, item, second);
 }
 
 void add(const PagePass& pass, int item, int second, Weight kind, float weight, const char* fault,
@@ -75,25 +74,22 @@ float air_temp_timing_value_target(int i) {
 
 bool ignition_factor_keys(PagePass& pass) {
     DataFileState& d = g_datafile;
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.item));
-    const int second = int(plat::round_even(f.second_index));
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    const int item = k.item, second = k.second;
     if (item == kBoostIgnitionItem) {
-        if (!tweaking) return false;  // the recovered record has no undo
+        if (!k.tweaking) return false;  // the recovered record has no undo
         record_text("97") = kDefaultBoostIgnitionRecord;
-        mark_finding_tweaked(j);
+        mark_finding_tweaked(k.index);
     } else if (float* value = item_value(d, item, second, false)) {
-        if (tweaking) {
-            *value = item <= 2 ? f.proposed_value
+        if (k.tweaking) {
+            *value = item <= 2 ? k.finding->proposed_value
                      : second == kTemperature ? air_temp_timing_point_target(item - 3)
                                               : air_temp_timing_value_target(item - 3);
-            mark_finding_tweaked(j);
+            mark_finding_tweaked(k.index);
         } else {
             *value = *item_value(d, item, second, true);
-            mark_finding_open(j);
+            mark_finding_open(k.index);
         }
     }
     pass.key = {};
@@ -215,6 +211,20 @@ void draw_retard_table(const RetardTable& t, const RetardRow* rows, int count) {
     }
 }
 
+// The rows of a retard table from its points, the last point on top; point i
+// is marked by the findings of item first_item + i.
+template <size_t N>
+std::array<RetardRow, N> marked_rows(const PagePass& pass, const std::array<float, N>& celsius,
+                                     const std::array<float, N>& retard, int first_item) {
+    std::array<RetardRow, N> rows{};
+    for (size_t k = 0; k < N; ++k) {
+        const size_t i = N - 1 - k;
+        const int item = first_item + int(i);
+        rows[k] = {celsius[i], retard[i], marks(pass, item, kTemperature), marks(pass, item, kRetard)};
+    }
+    return rows;
+}
+
 void draw_hot_table() {
     const RetardRow rows[2] = {{byte_of("98", 2) - 80.0, double(byte_of("98", 3)), false, false},
                                {byte_of("98", 0) - 80.0, double(byte_of("98", 1)), false, false}};
@@ -225,25 +235,19 @@ void draw_hot_table() {
 
 void draw_cold_table(const PagePass& pass) {
     const DataFileState& d = g_datafile;
-    RetardRow rows[2];
-    for (int i = 1; i >= 0; --i)
-        rows[1 - i] = {d.cold_timing_temp_points[size_t(i)], d.cold_timing_retard[size_t(i)],
-                       marks(pass, i + 1, kTemperature), marks(pass, i + 1, kRetard)};
+    const auto rows = marked_rows(pass, d.cold_timing_temp_points, d.cold_timing_retard, 1);
     draw_retard_table({735, 94, 1105, 242, 144, 219, 0, 91, "  Ignition Timing vs Coolant Temp (Cold)", 8, 98,
                        "Catalyzer accelerated warmup", 0, 94},
-                      rows, 2);
+                      rows.data(), 2);
 }
 
 void draw_air_table(const PagePass& pass) {
     const DataFileState& d = g_datafile;
-    RetardRow rows[3];
-    for (int i = 2; i >= 0; --i)
-        rows[2 - i] = {d.air_temp_timing_points[size_t(i)], d.air_temp_timing_value[size_t(i)],
-                       marks(pass, 3 + i, kTemperature), marks(pass, 3 + i, kRetard)};
+    const auto rows = marked_rows(pass, d.air_temp_timing_points, d.air_temp_timing_value, 3);
     const std::string place = !g_config.car_config.iat_sensor_location ? "stock location" : "pre UIM elbow";
     draw_retard_table({95, 289, 465, 452, 339, 429, 14, 15, "Ignition Timing vs Air Temperature", 23, 10,
                        "Heat soak compensation, IAT @ " + place, 14, 14},
-                      rows, 3);
+                      rows.data(), 3);
 }
 
 void draw_throttle_table() {

@@ -4,11 +4,12 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "pages/fuel_page_parts.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
+#include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "views/map_editor.h"
 #include "views/map_ranges.h"
@@ -204,17 +205,16 @@ bool o2_fault_cell(float factor, int p, bool tweak_allowed) {
 }
 
 bool injector_correction_tweak_keys(const PagePass& pass) {
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const int kind = int(plat::round_even(finding_under_cursor()->proposed_value));
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    const int kind = int(plat::round_even(k.finding->proposed_value));
     if (kind != RecalcAndO2Off && kind != RecalcOnly) return false;
-    if (kind == RecalcAndO2Off) g_datafile.special_function_on[3] = !tweaking;
-    g_pages.recalc_on_export = tweaking;
-    if (tweaking)
-        mark_finding_tweaked(j);
+    if (kind == RecalcAndO2Off) g_datafile.special_function_on[3] = !k.tweaking;
+    g_pages.recalc_on_export = k.tweaking;
+    if (k.tweaking)
+        mark_finding_tweaked(k.index);
     else
-        mark_finding_open(j);
+        mark_finding_open(k.index);
     return true;
 }
 

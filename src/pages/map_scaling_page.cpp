@@ -5,7 +5,8 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
-#include "pages/page_drawing.h"
+#include "pages/page_panels.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -27,37 +28,37 @@ void draw_table(float fuel_cut_pressure) {
     const bool limiter = g_config.car_config.boost_limiter;
     draw_page_panel(15, 94, 530, 736);
     plat::color(s.colour_white);
-    text_t(0, 0, "RPM(N) & PIM(P) Map Scaling");
-    text_r(0, 0, "N(x)");
-    text_r(0, 5, " RPM");
-    text_r(0, 15, "P(x)");
-    text_r(0, 20, " PIM");
+    print_top(0, 0, "RPM(N) & PIM(P) Map Scaling");
+    print_origin(0, 0, "N(x)");
+    print_origin(0, 5, " RPM");
+    print_origin(0, 15, "P(x)");
+    print_origin(0, 20, " PIM");
     plat::color(s.colour_grey_150);
-    text_t(0, 32, "Sea level differential PIM");
-    text_r(0, 29, std::string("Kg/cm") + kGlyphSquared);
-    text_r(0, 38, "  PSI");
-    text_r(0, 47, "  kPa");
-    text_r(0, 56, " mmHg");
+    print_top(0, 32, "Sea level differential PIM");
+    print_origin(0, 29, std::string("Kg/cm") + kGlyphSquared);
+    print_origin(0, 38, "  PSI");
+    print_origin(0, 47, "  kPa");
+    print_origin(0, 56, " mmHg");
 
     for (int i = 0; i < 20; ++i) {
         const double row = 2 + 2 * i;
         const std::string cell = two_digits(i + 1);
         const float pim = d.pim_axis[size_t(i)];
         const bool over = over_boost(pim, fuel_cut_pressure, limiter);
-        locate_r(row, 0);
-        print_in("N" + cell, s.colour_white);
-        locate_r(row, 5);
-        print_in(plat::number_text(d.rpm_axis[size_t(i)]) + " ", s.colour_key_green);
-        locate_r(row, 15);
-        print_in("P" + cell, s.colour_white);
-        locate_r(row, 20);
-        print_in(plat::number_text(pim) + " ", over ? s.colour_yellow : s.colour_blue);
+        locate_origin(row, 0);
+        print_coloured("N" + cell, s.colour_white);
+        locate_origin(row, 5);
+        print_coloured(plat::number_text(d.rpm_axis[size_t(i)]) + " ", s.colour_key_green);
+        locate_origin(row, 15);
+        print_coloured("P" + cell, s.colour_white);
+        locate_origin(row, 20);
+        print_coloured(plat::number_text(pim) + " ", over ? s.colour_yellow : s.colour_blue);
         const GaugeUnits u = gauge_units(pim);
         plat::color(over ? s.colour_yellow : s.colour_grey_150);
-        text_r(row, 29, plat::format_picture("+##.##", u.kgcm2));
-        text_r(row, 38, plat::format_picture("+##.##", u.psi));
-        text_r(row, 47, plat::format_picture("+###.#", u.kpa));
-        text_r(row, 56, plat::format_picture("+####", u.mmhg));
+        print_origin(row, 29, plat::format_picture("+##.##", u.kgcm2));
+        print_origin(row, 38, plat::format_picture("+##.##", u.psi));
+        print_origin(row, 47, plat::format_picture("+###.#", u.kpa));
+        print_origin(row, 56, plat::format_picture("+####", u.mmhg));
     }
 }
 
@@ -87,11 +88,11 @@ void draw_axis_chart(const AxisChart& c) {
     constexpr uint16_t kDashed = 0xCCCC;
     draw_page_panel(550, c.panel_y, 1185, c.panel_y + 310);
     plat::color(s.colour_white);
-    text_t(c.title_row, 67, c.title);
+    print_top(c.title_row, 67, c.title);
     plat::color(s.colour_text);
-    text_t(c.title_row, c.max_col, c.max_label + plat::number_text(highest_mappable(c.axis)) + " ");
+    print_top(c.title_row, c.max_col, c.max_label + plat::number_text(highest_mappable(c.axis)) + " ");
     if (c.over_boost_label) {
-        text_t(c.title_row, 96, "Overboost region");
+        print_top(c.title_row, 96, "Overboost region");
         plat::box(784, 445, 926, 464, s.colour_yellow, false, kDashed);
     }
     plat::color(s.colour_white);

@@ -1,7 +1,6 @@
 #include "pages/page_panels.h"
 
-#include "pages/findings.h"
-#include "platform/numbers.h"
+#include "pages/page_marks.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
 #include "views/map_ranges.h"
@@ -13,41 +12,17 @@ void draw_page_panel(double x1, double y1, double x2, double y2, double body_top
     plat::box(x1, y1, x2, y2, s.colour_highlight);
 }
 
-const Finding* marked_finding(const PagePass& pass, int page) {
-    if (!pass.tweak_allowed) return nullptr;
-    const Finding* f = finding_under_cursor();
-    return f && f->page == page ? f : nullptr;
-}
-
-plat::Color marked_colour() {
-    const Finding* f = finding_under_cursor();
-    return g_ui.finding_status_colours[f ? size_t(f->status) : 0];
-}
-
-int marked_item(const PagePass& pass, int page) {
-    const Finding* f = finding_under_cursor();
-    if (!pass.tweak_allowed || f == nullptr || f->page != page) return -1;
-    return int(plat::round_even(f->item));
-}
-
-void print_page_text(double row, double col, const std::string& text, plat::Color colour) {
-    plat::color(colour);
-    plat::locate(row, col);
-    plat::print(text);
-}
-
-void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked) {
-    plat::locate(row, col);
-    if (marked) {
-        plat::color(g_ui.colour_white, marked_colour());
-        plat::print_fill(true);
-        plat::print(text);
-        plat::print_fill(false);
-        plat::color(g_ui.colour_white);
+void draw_page_panel(double x1, double y1, double x2, double y2) {
+    // An opaque body covers what lies under it: the head colour is needed above it only.
+    const bool opaque_body = (g_ui.colour_panel_light >> 24) == 0xFF;
+    if (!opaque_body || y2 < y1 + 50) {
+        draw_page_panel(x1, y1, x2, y2, y1 + 50, y2);
         return;
     }
-    plat::color(colour);
-    plat::print(text);
+    const UiState& s = g_ui;
+    plat::box(x1, y1, x2, y1 + 49, s.colour_panel, true);
+    plat::box(x1, y1 + 50, x2, y2, s.colour_panel_light, true);
+    plat::box(x1, y1, x2, y2, s.colour_highlight);
 }
 
 void draw_chart_point(double x, double y, double radius, plat::Color outline, plat::Color fill) {

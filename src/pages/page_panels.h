@@ -1,31 +1,22 @@
-// Drawing pieces the inline settings pages share: panels, the value of the
-// finding under the cursor printed on its status colour, chart points and the
-// finding marker, and a graph's 10-pixel labels.
+// Panels and charts of the settings pages: the framed panel with its light
+// body, a chart's plot area, its curve and points, the marker of the finding
+// under the cursor, and a chart's 10-pixel labels.
 #pragma once
+#include <cstdint>
 #include <string>
 
-#include "pages/page_table.h"
 #include "platform/canvas.h"
 
 // Box filled with colour_panel, a body filled with colour_panel_light from
 // body_top to body_bottom, and a colour_highlight frame.
 void draw_page_panel(double x1, double y1, double x2, double y2, double body_top, double body_bottom);
+// The same with the body from 50 pixels below the top to the bottom.
+void draw_page_panel(double x1, double y1, double x2, double y2);
 
-// The finding under the cursor when the findings view is on
-// (pass.tweak_allowed) and it belongs to `page`; nullptr otherwise.
-const Finding* marked_finding(const PagePass& pass, int page);
-// The status colour of the finding under the cursor.
-plat::Color marked_colour();
-// The item of the finding under the cursor when the pass allows tweaking and
-// the finding belongs to `page`; -1 otherwise.
-int marked_item(const PagePass& pass, int page);
-
-// Prints `text` at the working grid's (row, col) in `colour`.
-void print_page_text(double row, double col, const std::string& text, plat::Color colour);
-
-// Prints `text` at the working grid's (row, col): in colour_white on the
-// marked finding's status colour when `marked`, else in `colour`.
-void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked);
+// A chart's plot area in pixels.
+struct Plot {
+    double left, top, right, bottom;
+};
 
 // A chart point: a circle of `radius` in `outline` filled with `fill`.
 // Coordinates off any sane range are pulled in, so nothing overflows.

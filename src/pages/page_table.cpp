@@ -133,6 +133,18 @@ bool undo_rule_holds(const PagePass& pass, int page) {
     return f && f->status == FindingTweaked;
 }
 
+FindingKey finding_key(const PagePass& pass, int page) {
+    const bool tweaking = tweak_rule_holds(pass, page);
+    if (!tweaking && !undo_rule_holds(pass, page)) return {};
+    FindingKey k;
+    k.finding = finding_under_cursor();
+    k.index = g_findings.finding_cursor;
+    k.tweaking = tweaking;
+    k.item = int(plat::round_even(k.finding->item));
+    k.second = int(plat::round_even(k.finding->second_index));
+    return k;
+}
+
 namespace {
 
 // Every field of one finding at finding_count; the weight is given as it is.
@@ -188,16 +200,15 @@ std::string map_cell_text(int p, int n) {
 
 bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, int p),
                       void (*undo)(int n, int p)) {
-    const bool tweaking = tweak_rule_holds(pass, page);
-    if (!tweaking && !undo_rule_holds(pass, page)) return false;
-    const int j = g_findings.finding_cursor;
+    const FindingKey k = finding_key(pass, page);
+    if (!k) return false;
     int n = 0, p = 0;
     if (finding_cursor_cell(n, p)) {
-        if (!tweaking) {
+        if (!k.tweaking) {
             undo(n, p);
-            mark_finding_open(j);
-        } else if (tweak(int(plat::round_even(finding_under_cursor()->proposed_value)), n, p)) {
-            mark_finding_tweaked(j);
+            mark_finding_open(k.index);
+        } else if (tweak(int(plat::round_even(k.finding->proposed_value)), n, p)) {
+            mark_finding_tweaked(k.index);
         }
     }
     pass.key = {};

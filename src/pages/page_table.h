@@ -79,6 +79,19 @@ bool tweak_rule_holds(const PagePass& pass, int page);
 // `page` and is tweaked.
 bool undo_rule_holds(const PagePass& pass, int page);
 
+// The finding a T or U acts on this pass (steps 2 and 3 of a page routine).
+struct FindingKey {
+    const Finding* finding = nullptr;  // the finding under the cursor; nullptr: neither rule holds
+    int index = 0;                     // its place in the table (the cursor)
+    bool tweaking = false;             // the tweak rule holds (else the undo rule)
+    int item = 0, second = 0;          // its item and second index, rounded to even
+    explicit operator bool() const { return finding != nullptr; }
+};
+// The finding under the cursor when tweak_rule_holds(pass, page) or
+// undo_rule_holds(pass, page); an empty FindingKey when neither holds. What
+// the rule changes, and whether the key is used up, is the page's.
+FindingKey finding_key(const PagePass& pass, int page);
+
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // The cell of the finding under the cursor; false when it is not a map cell.
 bool finding_cursor_cell(int& n, int& p);

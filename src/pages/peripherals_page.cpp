@@ -7,9 +7,10 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "pages/findings.h"
-#include "pages/page_grid.h"
+#include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/screen_helpers.h"
@@ -24,23 +25,6 @@ const std::string kDeg(1, kDegree);
 bool stock_pump() { return !g_config.car_config.oil_metering; }
 int thermostat() { return g_config.thermostat_temperature; }
 
-// The item and second index of the finding under the cursor when it is a
-// page-11 finding in the findings view.
-bool marked_item(const PagePass& pass, int& item, int& second) {
-    const Finding* marked = marked_finding(pass, kPage);
-    if (!marked) return false;
-    const Finding& f = *marked;
-    item = int(plat::round_even(f.item));
-    second = int(plat::round_even(f.second_index));
-    return true;
-}
-
-// The finding under the cursor is `item` (with `second`, unless it is below 0).
-bool marks(const PagePass& pass, int item, int second) {
-    int i = 0, s = 0;
-    return marked_item(pass, i, s) && i == item && (second < 0 || s == second);
-}
-
 void add(const PagePass& pass, int item, int second, Weight kind, float weight, const std::string& fault,
          const std::string& detail, const std::string& tweak = "") {
     append_finding(pass, kPage, float(item), float(second), kind, weight, fault,
@@ -50,15 +34,10 @@ void add(const PagePass& pass, int item, int second, Weight kind, float weight, 
 // The T and U rules for a range of items; `apply` and `restore` get the item
 // and second index and return false when the finding names nothing they change.
 bool item_keys(PagePass& pass, int first, int last, bool (*apply)(int, int), bool (*restore)(int, int)) {
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.item));
-    const int second = int(plat::round_even(f.second_index));
-    if (item < first || item > last) return false;
-    if (tweaking && apply(item, second)) mark_finding_tweaked(j);
-    if (!tweaking && restore(item, second)) mark_finding_open(j);
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k || k.item < first || k.item > last) return false;
+    if (k.tweaking && apply(k.item, k.second)) mark_finding_tweaked(k.index);
+    if (!k.tweaking && restore(k.item, k.second)) mark_finding_open(k.index);
     pass.key = {};
     return true;
 }
@@ -201,8 +180,8 @@ void draw_oil_table(const PagePass& pass) {
     for (int i = 0; i < 3; ++i) {
         const int row = s.grid_row_origin + 2 + (2 - i) * 2;
         const double t = d.oil_temp_points[size_t(i)], rate = d.oil_rate_pct[size_t(i)];
-        print_temperature(row, c + 2, c + 9, t, marks(pass, i + 1, kOilTemperature));
-        print_page_value(row, c + 23, plat::format_picture("###.#", rate), s.colour_white, marks(pass, i + 1, kOilRate));
+        print_temperature(row, c + 2, c + 9, t, item_marked(pass, kPage, i + 1, kOilTemperature));
+        print_page_value(row, c + 23, plat::format_picture("###.#", rate), s.colour_white, item_marked(pass, kPage, i + 1, kOilRate));
         locate_origin(2 + (2 - i) * 2, 33);
         print_coloured(plat::format_picture("#.##", rate / 105.5 * 0.4), s.colour_white);
     }
@@ -255,8 +234,8 @@ void draw_oil_chart(const PagePass& pass) {
     }
     draw_chart_curve(420, 840, xs, ys, 3, s.colour_key_green);
     for (int k = 0; k < 3; ++k) draw_chart_point(xs[k], ys[k], 2, s.colour_lime, s.colour_black);
-    int item = 0, second = 0;
-    if (marked_item(pass, item, second) && item >= kOilItemFirst && item <= kOilItemLast &&
+    const int item = marked_item(pass, kPage), second = marked_second(pass, kPage);
+    if (item >= kOilItemFirst && item <= kOilItemLast &&
         (second == kOilTemperature || second == kOilRate))
         draw_finding_marker(X(d.oil_temp_points[size_t(item - 1)]), Y(d.oil_rate_pct[size_t(item - 1)]));
     plat::font_select(14);
@@ -281,7 +260,7 @@ void draw_fan_table(const PagePass& pass) {
     for (int k = 1; k <= 3; ++k) {
         const int r = 20 + 2 * k;
         const double on = std::floor(double(d.fan_temp[size_t(k)])), off = std::floor(double(d.fan_temp[size_t(k)]) - 2);
-        const bool mark = marks(pass, k + 3, -1);
+        const bool mark = item_marked(pass, kPage, k + 3);
         locate_origin(r, 0);
         print_coloured(labels[k - 1], s.colour_white);
         print_page_value(s.grid_row_origin + r, c + 13, plat::number_text(on) + " ", s.colour_white, mark);
@@ -361,8 +340,8 @@ void draw_fan_chart(const PagePass& pass) {
         for (int y = 445; y <= 565; y += 20) plat::line(x, y, x + 1, y, s.colour_highlight);
         for (int y = 455; y <= 555; y += 20) plat::pset(x + 1, y, s.colour_highlight);
     }
-    int item = 0, second = 0;
-    if (marked_item(pass, item, second) && item >= kFanItemFirst && item <= kFanItemLast) {
+    const int item = marked_item(pass, kPage);
+    if (item >= kFanItemFirst && item <= kFanItemLast) {
         const double k = item - 4;
         plat::box(431 + 78 * k, 441, 483 + 78 * k, 569, marked_colour());
     }

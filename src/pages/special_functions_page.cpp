@@ -9,8 +9,10 @@
 #include "datafile/datafile.h"
 #include "pages/findings.h"
 #include "pages/idle_cranking_page.h"
-#include "pages/page_drawing.h"
+#include "pages/page_marks.h"
+#include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -91,19 +93,17 @@ void undo_tweak(int item, float proposed) {
 
 // The T and U rules for the items of one panel: {first, count} ranges.
 bool tweak_keys(PagePass& pass, std::initializer_list<std::pair<int, int>> items) {
-    const bool tweaking = tweak_rule_holds(pass, kPage);
-    if (!tweaking && !undo_rule_holds(pass, kPage)) return false;
-    const int j = g_findings.finding_cursor;
-    const Finding& f = *finding_under_cursor();
-    const int item = int(plat::round_even(f.item));
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    const int item = k.item;
     if (std::none_of(items.begin(), items.end(), [&](const auto& r) { return in(item, r.first, r.second); }))
         return false;
-    if (tweaking) {
-        apply_tweak(item, f.proposed_value);
-        mark_finding_tweaked(j);
+    if (k.tweaking) {
+        apply_tweak(item, k.finding->proposed_value);
+        mark_finding_tweaked(k.index);
     } else {
-        undo_tweak(item, f.proposed_value);
-        mark_finding_open(j);
+        undo_tweak(item, k.finding->proposed_value);
+        mark_finding_open(k.index);
     }
     pass.key = {};
     return true;
@@ -286,10 +286,10 @@ void draw_functions_panel(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 94, 260, 244);
     plat::color(s.colour_white);
-    text_t(0, 0, "Special Functions Selections");
+    print_top(0, 0, "Special Functions Selections");
     for (int i = 0; i < 5; ++i) {
-        text_r(i, 0, special_function_name(i));
-        locate_r(i, 23);
+        print_origin(i, 0, special_function_name(i));
+        locate_origin(i, 23);
         print_switch(pass, ItemSwitch + i, d.special_function_on[size_t(i)]);
     }
     struct Connector {
@@ -311,12 +311,12 @@ void draw_launch_panel(const PagePass& pass) {
     plat::box(15, 373, 320, 399, s.colour_panel, true);
     plat::box(15, 290, 320, 399, s.colour_highlight);
     plat::color(s.colour_white);
-    text_t(14, 4, "Two step PFC launch control");
-    text_r(14, 6, "Launch control");
-    locate_r(14, 23);
+    print_top(14, 4, "Two step PFC launch control");
+    print_origin(14, 6, "Launch control");
+    locate_origin(14, 23);
     print_switch(pass, ItemLaunch, g_config.car_config.two_step_launch);
-    locate_r(16, 2);
-    print_in("Use only for drag racing setups!", s.colour_yellow);
+    locate_origin(16, 2);
+    print_coloured("Use only for drag racing setups!", s.colour_yellow);
     plat::color(s.colour_white);
 }
 
@@ -329,7 +329,7 @@ void draw_boost_panel(const PagePass& pass) {
     const float selection = d.boost_selection;
     draw_page_panel(415, 94, 880, 244);
     plat::color(s.colour_white);
-    text_t(0, 50, "Boost Control : Target PIM, Actuator Duty, Fuel Cut PIM");
+    print_top(0, 50, "Boost Control : Target PIM, Actuator Duty, Fuel Cut PIM");
     const std::pair<int, std::string> heads[] = {{50, "Mode"},
                                                   {58, "Kg/cm" + squared},
                                                   {65, "PSI"},
@@ -337,7 +337,7 @@ void draw_boost_panel(const PagePass& pass) {
                                                   {83, "Duty (%)"},
                                                   {94, "F/C (Kg/m" + squared + ")"}};
     for (const auto& [col, text] : heads) {
-        text_r(0, col, text);
+        print_origin(0, col, text);
     }
     auto row_colour = [&](int x) {
         return float(x) == selection || (float(x) == selection + 1 && sequential) ? s.colour_white
@@ -347,31 +347,31 @@ void draw_boost_panel(const PagePass& pass) {
         const double target = d.boost_target_kgcm2[size_t(x)];
         const plat::Color colour = row_colour(x);
         plat::color(colour);
-        locate_r(2 + x, 50);
+        locate_origin(2 + x, 50);
         if (!sequential) {
             plat::print("Single");
         } else {
             plat::print(g.boost_mode_label_1);
             std::swap(g.boost_mode_label_1, g.boost_mode_label_2);
         }
-        text_r(2 + x, 94, plat::format_picture("#####", target * 10000 + 12832.3));
-        text_r(2 + x, 101, plat::format_picture("#.##", target + 0.25));
+        print_origin(2 + x, 94, plat::format_picture("#####", target * 10000 + 12832.3));
+        print_origin(2 + x, 101, plat::format_picture("#.##", target + 0.25));
         const int item = ItemTarget + x;
-        locate_r(2 + x, 58);
+        locate_origin(2 + x, 58);
         print_item(pass, kPage, item, plat::format_picture("#.##", target), colour);
-        locate_r(2 + x, 65);
+        locate_origin(2 + x, 65);
         print_item(pass, kPage, item, plat::format_picture("##", double(plat::round_even(target * 10000 * 0.00142233))),
                    colour);
-        locate_r(2 + x, 70);
+        locate_origin(2 + x, 70);
         print_item(pass, kPage, item, plat::format_picture("#####", target * 10000 + 10332.3), colour);
     }
     for (int x = 0; x < 4; ++x) {
         const double duty = d.actuator_duty_pct[size_t(x)];
         const plat::Color colour = row_colour(x);
-        locate_r(2 + x, 83);
+        locate_origin(2 + x, 83);
         print_item(pass, kPage, ItemDuty + x, plat::format_picture("##", duty), colour);
         if (sequential) {
-            locate_r(2 + x, 86);
+            locate_origin(2 + x, 86);
             print_item(pass, kPage, ItemDuty + x,
                        std::string(x % 2 == 0 ? "PC:" : "WG:") + plat::format_picture("###", std::floor(duty * 2.5)),
                        colour);
@@ -389,30 +389,30 @@ void draw_transition_panel(const PagePass& pass) {
     draw_page_panel(895, 94, 1185, 244);
     draw_swap_icon(1135, 99);
     plat::color(s.colour_white);
-    text_t(0, 111, "Turbo Transition  ");
+    print_top(0, 111, "Turbo Transition  ");
     if (!d.special_function_on[SequentialTurbo]) {
         print_lamp(s.colour_grey_80);
-        print_in(" Off", s.colour_white);
+        print_coloured(" Off", s.colour_white);
     } else if (twin_transition_normal()) {
         print_lamp(s.colour_green);
-        print_in(" Normal", s.colour_white);
+        print_coloured(" Normal", s.colour_white);
     } else {
         print_lamp(s.colour_light_blue);
-        print_in(" Locked", s.colour_white);
+        print_coloured(" Locked", s.colour_white);
     }
     const std::pair<int, const char*> heads[] = {{111, "TPS (V)"}, {120, "TPS%"}, {128, "RPM OFF"}, {137, "RPM ON"}};
     for (const auto& [col, text] : heads) {
-        text_r(0, col, text);
+        print_origin(0, col, text);
     }
     for (int x = 0; x < 3; ++x) {
         const double r = 2 + (2 - x);
         const double tps = d.twin_tps_v[size_t(x)];
-        locate_r(r, 111);
+        locate_origin(r, 111);
         print_item(pass, kPage, ItemTps + x, plat::format_picture("#.###", tps), s.colour_white);
-        text_r(r, 120, plat::format_picture("##", tps / 5 * 100));
-        locate_r(r, 127);
+        print_origin(r, 120, plat::format_picture("##", tps / 5 * 100));
+        locate_origin(r, 127);
         print_item(pass, kPage, ItemTwinOff + x, plat::number_text(d.twin_off_rpm[size_t(x)]) + " ", s.colour_white);
-        locate_r(r, 136);
+        locate_origin(r, 136);
         print_item(pass, kPage, ItemTwinOn + x, plat::number_text(d.twin_on_rpm[size_t(x)]) + " ", s.colour_white);
     }
 }
@@ -443,15 +443,15 @@ void draw_lamp_panel(const PagePass& pass, const LampPanel& p) {
     const UiState& s = g_ui;
     draw_page_panel(415, p.y, 660, p.y + 110);
     plat::color(s.colour_white);
-    text_t(p.row - 3, 51, p.title);
-    text_r(p.row, 50, p.label);
-    locate_r(p.row, 63);
+    print_top(p.row - 3, 51, p.title);
+    print_origin(p.row, 50, p.label);
+    locate_origin(p.row, 63);
     print_item(pass, kPage, p.item, plat::number_text(p.threshold) + " ", s.colour_white);
     if (p.threshold > 100) p.threshold = 100;
-    locate_r(p.row, 68);
+    locate_origin(p.row, 68);
     print_threshold_lamps(p.threshold, p.on);
-    text_r(p.row + 2, 50, "Blink rate");
-    text_r(p.row + 2, 63, plat::number_text(double(p.blink_byte) * 20) + " " + "ms");
+    print_origin(p.row + 2, 50, "Blink rate");
+    print_origin(p.row + 2, 63, plat::number_text(double(p.blink_byte) * 20) + " " + "ms");
 }
 
 void draw_o2_panel() {
@@ -459,18 +459,18 @@ void draw_o2_panel() {
     const double limit = g_datafile.o2_feedback_limit;
     draw_page_panel(415, 599, 660, 709);
     plat::color(s.colour_white);
-    text_t(36, 52, "O2 Feedback control range");
-    text_r(36, 50, "Correction");
-    text_r(36, 63, kGlyphLessEqual + plat::format_picture("#.###", limit) + "  " + kGlyphGreaterEqual + "1.000");
-    text_r(37, 50, "Lambda");
-    locate_r(37, 63);
+    print_top(36, 52, "O2 Feedback control range");
+    print_origin(36, 50, "Correction");
+    print_origin(36, 63, kGlyphLessEqual + plat::format_picture("#.###", limit) + "  " + kGlyphGreaterEqual + "1.000");
+    print_origin(37, 50, "Lambda");
+    locate_origin(37, 63);
     // A limit of 0 or below has no lambda or ratio to show.
     const std::string none = " -----   -----";
     plat::print(limit > 0 ? kGlyphGreaterEqual + plat::format_picture("#.###", 1 / limit) + "  " + kGlyphLessEqual +
                                 "1.000"
                           : none);
-    text_r(38, 50, "AF Ratio");
-    text_r(38, 63, limit > 0 ? kGlyphGreaterEqual + plat::format_picture("##.##", 14.7 / limit) + "  " +
+    print_origin(38, 50, "AF Ratio");
+    print_origin(38, 63, limit > 0 ? kGlyphGreaterEqual + plat::format_picture("##.##", 14.7 / limit) + "  " +
                                 kGlyphLessEqual + "14.70"
                           : none);
 }

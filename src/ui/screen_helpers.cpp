@@ -61,6 +61,14 @@ void draw_title_bar(const TitleBar& bar) {
     plat::color(s.colour_white);
 }
 
+void print_on(const std::string& text, plat::Color fg, plat::Color bg) {
+    plat::color(fg, bg);
+    plat::print_fill(true);
+    plat::print(text);
+    plat::print_fill(false);
+    plat::color(g_ui.colour_white);
+}
+
 void draw_swap_icon(double x, double y) {
     const UiState& s = g_ui;
     plat::box(x, y, x + 40, y + 40, s.colour_panel_light, true);

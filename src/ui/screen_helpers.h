@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "platform/canvas.h"
+
 // What the title bar shows of the loaded file and the session.
 struct TitleBar {
     std::string data_file_name;     // base name + ".dat"
@@ -15,6 +17,9 @@ struct TitleBar {
 // the data file's name: yellow for a file this program wrote (a "~" name or a
 // car configuration of ours), cut to 24 characters (23 after the "*").
 void draw_title_bar(const TitleBar& bar);
+// `text` at the text cursor in `fg` with its cells filled `bg`; then the plain
+// mode and white again.
+void print_on(const std::string& text, plat::Color fg, plat::Color bg);
 // A 40 x 40 icon of two opposite arrows with its top-left corner at (x, y).
 void draw_swap_icon(double x, double y);
 // Play the alert / success sound from its start unless it is missing or already playing.

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "ui/glyphs.h"
 #include "ui/key_hint.h"
+#include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
 
@@ -76,11 +77,7 @@ void print_table_cell(int n, int p, double row, double col, const std::string& t
                       plat::Color colour, const MapPass& pass) {
     plat::locate(row, col);
     if (finding_marked_on_page(pass) && pass.finding_n == n && pass.finding_p == p) {
-        plat::color(g_ui.colour_white, finding_colour(pass));
-        plat::print_fill(true);
-        plat::print(text);
-        plat::print_fill(false);
-        plat::color(g_ui.colour_white);
+        print_on(text, g_ui.colour_white, finding_colour(pass));
         return;
     }
     plat::color(colour);
