@@ -39,7 +39,7 @@ constexpr std::array<PageRoutine, kPageCount> kProgramRoutines = {
     show_electronic_ignition_page,  // 13 Ignition Controls
     show_fuel_injectors_page,  // 14 Fuel Injectors
     show_data_integrity_page,  // 15 Miscellaneous Data
-    show_text_notes_page,      // 16 FC-Edit Notes
+    show_text_notes_page,      // 16 the text notes
 };
 
 std::array<PageRoutine, kPageCount> g_routines = kProgramRoutines;

@@ -66,7 +66,7 @@ void show_unbuilt_page(PagePass& pass);
 // Page 0: the car configuration page, and what it reports carried out.
 void show_car_config_page(PagePass& pass);
 
-// "Car Configuration" .. "FC-Edit Notes"; "" outside 0..16.
+// "Car Configuration" for page 0 to the notes page's name for 16; "" outside 0..16.
 const std::string& page_name(int page);
 // The names that head the report rows and the tweak log blocks, pages 1..15;
 // "" outside.

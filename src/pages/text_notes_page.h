@@ -1,4 +1,4 @@
-// Settings page 16, "FC-Edit Notes": the free-text note lines the data file
+// Settings page 16, the text notes: the free-text note lines the data file
 // carries after its records, in a box as wide as the longest line seen. No
 // checks and no tweaks; a scan visits it only when the file has notes.
 #pragma once
