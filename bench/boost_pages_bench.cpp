@@ -15,7 +15,7 @@ BENCHMARK(BM_FramePage10)->Unit(benchmark::kMillisecond);
 void BM_FramePage10Dialogue(benchmark::State& state) {
     benchframe::load_sample();
     g_config.session_toggles.map_calibration_done = false;
-    benchframe::scan_pages({10});  // its calibration finding
+    scan_pages_of({10});  // its calibration finding
     benchframe::redraw_frames(state, 10);
 }
 BENCHMARK(BM_FramePage10Dialogue)->Unit(benchmark::kMillisecond);

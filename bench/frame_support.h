@@ -5,16 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <system_error>
 
+#include "../tests/support/page_scan.h"
 #include "config/file_car_config.h"
 #include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
-#include "pages/findings.h"
-#include "pages/page_table.h"
 #include "platform/canvas.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -50,23 +48,6 @@ inline void load_sample() {
     fresh_state();
     g_datafile.data_file_name = "Sample-FC3S.dat";
     open_data_file_bytes(sample_data_file_text());
-}
-
-// A scan of `pages` as the loop runs it, then the findings view on.
-inline void scan_pages(std::initializer_list<int> pages) {
-    MainState& m = g_main;
-    m.scan_running = true;
-    m.scan_finished = false;
-    restart_findings();
-    for (int page : pages) {
-        m.current_page = page;
-        PagePass pass = current_page_pass();
-        run_page_routine(page, pass);
-    }
-    m.scan_running = false;
-    m.scan_finished = true;
-    close_findings();
-    m.tweak_view = true;
 }
 
 // Redraws of the main screen with `page` shown, as they are.

@@ -8,7 +8,7 @@ namespace {
 void frame(benchmark::State& state, int page) {
     benchframe::load_sample();
     compute_derived_values();
-    benchframe::scan_pages({6, 7});
+    scan_pages_of({6, 7});
     benchframe::redraw_frames(state, page);
 }
 
