@@ -181,14 +181,7 @@ void map_editor_keys(plat::Key& key, const MapPass& pass) {
         return;
     }
     if (pass.autotune.active && !pass.autotune.tuned) return;
-    const int n = v.map_cursor_n, p = v.map_cursor_p;
-    if (step_key) {
-        apply_map_edit(page, e, n, p, pass.autotune);
-    } else {
-        const bool pending = v.map_edits_pending;
-        apply_map_edit(page, e, n, p, pass.autotune);
-        v.map_edits_pending = pending;
-    }
+    apply_map_edit(page, e, v.map_cursor_n, v.map_cursor_p, pass.autotune);
 }
 
 // --- Explorer ---------------------------------------------------------------
