@@ -308,7 +308,7 @@ void draw_mini_map(const MapPass& pass) {
         for (int n = 0; n < 20; ++n) {
             const int r = page4 ? 19 - p : p;
             const double fx = cell_x(n) + 1, fy = cell_y(r) + 1;
-            float cell_change = 0, change_ratio = 0;
+            float cell_change = 0;
             if (page == 1 || page == 2) {
                 cell_change = explorer_value(page, n, p, false) - explorer_value(page, n, p, true);
                 if (cell_change < 0) plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
@@ -320,24 +320,21 @@ void draw_mini_map(const MapPass& pass) {
             } else if (page4) {
                 const double loaded = double(d.base_fuel_map_loaded(n, p)) * d.injector_correction_map_loaded(n, p);
                 cell_change = float(double(d.base_fuel_map(n, p)) * d.injector_correction_map(n, p) - loaded);
-                const bool marked = (*a.cell_marks)[size_t(n)][size_t(p)] > 0;
+                // The cells the last autotune run changed carry a small mark.
+                plat::Color mark = s.colour_white;
                 if (autotune_mode) {
-                    change_ratio = loaded > 0 ? float(cell_change / loaded) : 0.0f;
+                    const float change_ratio = loaded > 0 ? float(cell_change / loaded) : 0.0f;
                     const int g = change_tint(change_ratio);
-                    if (change_ratio < -0.01f)
-                        plat::paint(900 + 13 * n, 533 + 6 * (19 - p), plat::rgb(0, g, 0), s.colour_blue);
-                    else if (change_ratio > 0.01f)
-                        plat::paint(900 + 13 * n, 533 + 6 * (19 - p), plat::rgb(g, 0, 0), s.colour_blue);
-                    if (marked)
-                        plat::box(905 + 13 * n, 535 + 6 * (19 - p), 906 + 13 * n, 536 + 6 * (19 - p),
-                                  s.colour_white, true);
-                } else {
-                    if (cell_change < -0.01f) plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
-                    else if (cell_change > 0.01f) plat::paint(fx, fy, s.colour_fault_red, s.colour_blue);
-                    if (marked)
-                        plat::box(905 + 13 * n, 535 + 6 * (19 - p), 906 + 13 * n, 536 + 6 * (19 - p),
-                                  cell_change < -0.01f ? s.colour_black : s.colour_white, true);
+                    if (change_ratio < -0.01f) plat::paint(fx, fy, plat::rgb(0, g, 0), s.colour_blue);
+                    else if (change_ratio > 0.01f) plat::paint(fx, fy, plat::rgb(g, 0, 0), s.colour_blue);
+                } else if (cell_change < -0.01f) {
+                    plat::paint(fx, fy, s.colour_green_190, s.colour_blue);
+                    mark = s.colour_black;
+                } else if (cell_change > 0.01f) {
+                    plat::paint(fx, fy, s.colour_fault_red, s.colour_blue);
                 }
+                if ((*a.cell_marks)[size_t(n)][size_t(p)] > 0)
+                    plat::box(fx + 5, fy + 2, fx + 6, fy + 3, mark, true);
             }
         }
     for (int k = 0; k < nboxes; ++k) {
