@@ -88,8 +88,7 @@ void shift_maps(const DataFileState& d, WrittenFile& f, double k) {
         auto value = [m](int n, int p) { return double((*m)(n, p)); };
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
-                double v = shifted(value, n, p);
-                f.work_map(n, p) = float(v < kAdvanceLow ? kAdvanceLow : (v > kAdvanceHigh ? kAdvanceHigh : v));
+                f.work_map(n, p) = within_file_advance(shifted(value, n, p));
             }
         *m = f.work_map;
     }
