@@ -285,7 +285,7 @@ void derive_map_values() {
 
 void refresh_boost_sensor_offset() {
     DataFileState& d = g_datafile;
-    const size_t i = size_t(d.boost_sensor_index < 0 ? 0 : (d.boost_sensor_index > 4 ? 4 : d.boost_sensor_index));
+    const size_t i = boost_sensor_slot(d);
     const float s = float(double(d.boost_sensor_scale[i]) * 5);
     const double steps = (double(s) - d.boost_sensor_offset_word[i] - 10332.3) / 10000 * 100 / 5;
     d.boost_sensor_offset = float(double(plat::round_even(steps)) * 0.05);

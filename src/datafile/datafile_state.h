@@ -145,3 +145,6 @@ struct DataFileState {
 
 extern DataFileState g_datafile;
 
+// The boost sensor in use as an index into the sensor tables (boost_sensor_index held to 0..4).
+inline size_t boost_sensor_slot(const DataFileState& d) { return size_t(std::clamp(d.boost_sensor_index, 0, 4)); }
+

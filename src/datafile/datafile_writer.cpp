@@ -401,8 +401,8 @@ void encode_records(const DataFileState& d, WrittenFile& f) {
             tail(r, switch_tails[i]);
     }
 
-    int sensor = d.boost_sensor_index < 0 ? 0 : (d.boost_sensor_index > 4 ? 4 : d.boost_sensor_index);
-    patch(rec("BC"), size_t(8 * sensor + 7), word_text(d.boost_sensor_offset_word[sensor]));
+    const size_t sensor = boost_sensor_slot(d);
+    patch(rec("BC"), 8 * sensor + 7, word_text(d.boost_sensor_offset_word[sensor]));
 
     s = "93";
     for (int i = 0; i < 5; ++i) append_byte(s, double(d.ae_rpm[i]) / 40);
