@@ -150,7 +150,7 @@ void view_option_keys() {
     if (!on_map_page()) return;
     if (k == Key::ch('S') && page == 2) v.igt_split_view = !v.igt_split_view;
     if (k == Key::ch('C') && page == 3 && table) v.injector_map_unit = InjectorMapUnit::Correction;
-    if (k == Key::ch('C') && on_map_page() && v.map_view_mode == ViewGraph3D) v.graph3d_colour_code = !v.graph3d_colour_code;
+    if (k == Key::ch('C') && v.map_view_mode == ViewGraph3D) v.graph3d_colour_code = !v.graph3d_colour_code;
     if (k == Key::ch('L') && page == 3 && table) v.injector_map_unit = InjectorMapUnit::Lambda;
     if (k == Key::ch('R') && page == 3 && table) v.injector_map_unit = InjectorMapUnit::AirFuelRatio;
     if (page != 4 || !table) return;
