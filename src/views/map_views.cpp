@@ -12,12 +12,6 @@
 #include "ui/ui_state.h"
 #include "views/views_state.h"
 
-namespace {
-
-
-
-}  // namespace
-
 void draw_map_panel(double x1, double y1, double x2, double y2) {
     const UiState& s = g_ui;
     // The head band and the body each filled once (the same pixels as the
@@ -40,7 +34,6 @@ void draw_filled_mark(double x, double y, plat::Color fill, double radius) {
 
 // "0#" below 10, "##" from 10: a two-digit cell number.
 std::string two_digits(int i) { return plat::format_picture(i < 10 ? "0#" : "##", i); }
-
 
 bool finding_marked_on_page(const MapPass& pass) {
     return pass.tweak_allowed && pass.finding_under_cursor && pass.finding_page == pass.current_page;
