@@ -278,7 +278,7 @@ void dispatch_key() {
 
     if (k == Key::ch('A') && !m.scan_finished && !v.map_editor_on) autotune_key();
 
-    const int last_page = g_datafile.note_line_count > 0 ? 16 : 15;
+    const int last_page = last_scan_page();
     const FindingsState& f = g_findings;
     if (k == Key::ext(scan::Right) && !v.map_editor_on && m.tweak_view && f.finding_cursor < f.finding_total - 1) {
         step_finding_cursor(1);

@@ -58,7 +58,7 @@ void draw_page_header() {
 void draw_page_strip() {
     const MainState& m = g_main;
     const UiState& s = g_ui;
-    const int n = g_datafile.note_line_count > 0 ? 17 : 16;
+    const int n = last_scan_page() + 1;  // pages 0..last
     const double w = 285.0 / n;
     for (int i = 0; i < n; ++i) {
         plat::box(std::ceil(16 + i * w), 61, std::ceil(14 + (i + 1) * w), 69, s.page_marker_colour, true);

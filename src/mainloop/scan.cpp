@@ -22,8 +22,6 @@
 #include "ui/ui_state.h"
 #include "views/views_state.h"
 
-int scan_page_count() { return g_datafile.note_line_count > 0 ? 16 : 15; }
-
 int last_scan_page() { return g_datafile.note_line_count > 0 ? 16 : 15; }
 
 void start_scan() {
@@ -62,7 +60,7 @@ void draw_scan_banner() {
     MainState& m = g_main;
     const UiState& s = g_ui;
     m.scan_banner_shown = true;
-    const int squares = scan_page_count();
+    const int squares = last_scan_page();  // one for each page the scan visits
     plat::box(828, 15, g_datafile.note_line_count > 0 ? 963 : 955, 27, s.colour_highlight);
     plat::locate(2, 41);
     plat::color(s.colour_white);

@@ -6,7 +6,6 @@ void start_scan();
 void step_scan();
 void draw_scan_banner();
 void show_congratulations();
-// Squares of the progress line: 16 with notes, else 15.
-int scan_page_count();
-// Last page of a scan: 16 with notes, else 15.
+// Last settings page, the last page of a scan: 16 (the notes) when the file
+// has notes, else 15.
 int last_scan_page();
