@@ -9,7 +9,6 @@
 
 #include "../tests/support/page_scan.h"
 #include "config/file_car_config.h"
-#include "datafile/datafile.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"

@@ -8,8 +8,8 @@
 
 #include "config/config_state.h"
 #include "config/file_car_config.h"
-#include "datafile/datafile.h"
 #include "datafile/sample_file.h"
+#include "datalog/datalog.h"
 #include "datalog/log_generator.h"
 #include "platform/files.h"
 #include "shell/shell_state.h"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = name.substr(0, name.rfind('.'));
-    return write(argv[0], folder + base + ".txt", sample_datalog_text(datalog_setup(g_datafile, !g_config.car_config.isc_valve_status, !g_config.car_config.fuel_rail_temp_sensor)))
-               ? 0
-               : 1;
+    const CarConfig& car = g_config.car_config;
+    const DatalogSetup setup = datalog_setup(g_datafile, !car.isc_valve_status, !car.fuel_rail_temp_sensor);
+    return write(argv[0], folder + base + ".txt", sample_datalog_text(setup)) ? 0 : 1;
 }
