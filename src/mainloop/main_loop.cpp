@@ -76,7 +76,7 @@ void draw_findings_strip() {
     const MainState& m = g_main;
     const FindingsState& f = g_findings;
     const UiState& s = g_ui;
-    const int total = std::min(f.finding_total, kFindingSlots);
+    const int total = shown_findings();
     if (total <= 0) return;
     const double w = 875.0 / total;
     for (int i = 0; i < total; ++i) {

@@ -25,8 +25,6 @@
 
 namespace {
 
-int findings_in_table() { return std::clamp(g_findings.finding_total, 0, kFindingSlots); }
-
 constexpr double kPi = 3.14159265358979323846;
 
 plat::Color scale_colour(double t) {
@@ -288,7 +286,7 @@ void draw_report_page() {
     for (int k = 1; k <= 15; ++k) {
         m.report_page_fault_count = 0;
         m.log_page_tweak_count = 0;
-        for (int j = 0; j < findings_in_table(); ++j) {
+        for (int j = 0; j < shown_findings(); ++j) {
             const Finding& f = g_findings.findings[size_t(j)];
             if (f.page != k) continue;
             m.report_page_fault_count += 1;

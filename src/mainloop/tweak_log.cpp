@@ -153,7 +153,7 @@ std::string tweak_log_text(bool with_header, const std::string& date, const std:
     m.log_heading_text = "Tweaks applied on scan number:" + plat::number_text(m.scan_number);
     w.framed(m.log_heading_text, true);
     write_preprocessing_notes(w);
-    const int total = std::clamp(g_findings.finding_total, 0, kFindingSlots);
+    const int total = shown_findings();
     for (int k = 1; k <= 15; ++k) {
         m.log_page_heading_pending = true;
         m.log_page_name = report_page_name(k);

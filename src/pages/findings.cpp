@@ -4,9 +4,9 @@
 
 FindingsState g_findings;
 
-namespace {
-
 int shown_findings() { return std::clamp(g_findings.finding_total, 0, kFindingSlots); }
+
+namespace {
 
 Finding* slot(int i) { return i >= 0 && i < kFindingSlots ? &g_findings.findings[size_t(i)] : nullptr; }
 

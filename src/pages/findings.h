@@ -39,6 +39,8 @@ struct FindingsState {
 
 extern FindingsState g_findings;
 
+// How many findings are shown: finding_total held to 0..kFindingSlots.
+int shown_findings();
 // The finding at index i, or nullptr outside the table.
 const Finding* finding_at(int i);
 // The finding under the cursor, or nullptr outside the table.
