@@ -1,4 +1,4 @@
-// The PFC data file: reading and validating a file into the image, decoding it
+// The unit's data file: reading and validating a file into the image, decoding it
 // into maps, axes and settings, pre-processing and encoding it back, writing it
 // under its output name, and the export and clone built on top.
 #pragma once

@@ -1,4 +1,4 @@
-// State of the PFC data file: the loaded image, the reader's verdict, the decoded
+// State of the unit's data file: the loaded image, the reader's verdict, the decoded
 // maps, axes and settings with their `_loaded` copies, and the writer's work
 // values of the last write.
 #pragma once
