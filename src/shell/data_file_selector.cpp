@@ -20,6 +20,7 @@
 #include "ui/error_locations.h"
 #include "ui/file_chooser.h"
 #include "ui/glyphs.h"
+#include "ui/message_box.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "update/update.h"
@@ -253,21 +254,6 @@ bool selector_full_entry() {
     s.selector_index = 0;
     s.selector_first = 1;
     return true;
-}
-
-void draw_notice_box(bool blue) {
-    const double h = double(g_ui.message_text.size()) / 2;
-    for (int y = 336; y <= 377; ++y) {
-        const double shade = (y - 336) * 3 + 40;
-        plat::line(602 - (h + 3) * 8, y, 598 + (h + 1) * 8, y,
-                   blue ? plat::rgb(0, 0, shade) : plat::rgb(shade, 0, 0));
-    }
-    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 379, g_ui.colour_highlight);
-    plat::box(602 - (h + 3) * 8, 336, 598 + (h + 1) * 8, 377, g_ui.colour_highlight);
-    plat::color(g_ui.colour_white);
-    plat::locate(26, double(plat::round_even(75 - h)));
-    plat::print(g_ui.message_text);
-    g_ui.message_text.clear();
 }
 
 void draw_selector() {
