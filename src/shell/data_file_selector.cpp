@@ -317,7 +317,7 @@ void draw_selector() {
         plat::Color c = g_ui.colour_text;
         if (!name.empty() && name[0] == '~') c = g_ui.colour_yellow;
         if (!name.empty() && name[0] == '+') c = g_ui.colour_orange;
-        if (s.data_file_has_log[size_t(i)] != 0) c = g_ui.colour_light_blue;
+        if (s.data_file_has_log[size_t(i)]) c = g_ui.colour_light_blue;
         const std::string up = upper(name);
         if (up.size() >= 5 && up.compare(up.size() - 5, 5, "-DRAG") == 0) c = g_ui.colour_pink;
         plat::color(c);
@@ -456,7 +456,7 @@ bool selector_load() {
     const std::string log = folder + s.data_file_names[i] + ".txt";
     g_datafile.has_datalog = plat::file_exists(log);
     d.data_file_name = file_name_of(plat::resolve_case(path));
-    g_datafile.datalog_file_name = s.data_file_has_log[i] != 0 ? file_name_of(plat::resolve_case(log)) : "";
+    g_datafile.datalog_file_name = s.data_file_has_log[i] ? file_name_of(plat::resolve_case(log)) : "";
     if (!open_data_file()) return false;
     // The main loop starts on page 0 with one pass that does not wait for a key.
     g_main.current_page = 0;
