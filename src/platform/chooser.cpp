@@ -171,9 +171,10 @@ void accept_name(Chooser& c) {
     // The file layer writes over an existing file whatever the case of its
     // name, so such a file is the one the save replaces: ask, and name it by
     // its real spelling.
-    if (fs::exists(fs::symlink_status(full, ec)) || file_exists(full)) {
+    const bool exact = fs::exists(fs::symlink_status(full, ec));
+    if (exact || file_exists(full)) {
         c.confirming = true;
-        c.pending = fs::exists(fs::symlink_status(full, ec)) ? full : resolve_case(full);
+        c.pending = exact ? full : resolve_case(full);
         return;
     }
     if (!fs::is_directory(fs::path(full).parent_path(), ec)) {

@@ -20,6 +20,7 @@
 #include "ui/error_locations.h"
 #include "ui/file_chooser.h"
 #include "ui/glyphs.h"
+#include "ui/message_box.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "update/update.h"
@@ -255,21 +256,6 @@ bool selector_full_entry() {
     return true;
 }
 
-void draw_notice_box(bool blue) {
-    const double h = double(g_ui.message_text.size()) / 2;
-    for (int y = 336; y <= 377; ++y) {
-        const double shade = (y - 336) * 3 + 40;
-        plat::line(602 - (h + 3) * 8, y, 598 + (h + 1) * 8, y,
-                   blue ? plat::rgb(0, 0, shade) : plat::rgb(shade, 0, 0));
-    }
-    plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 379, g_ui.colour_highlight);
-    plat::box(602 - (h + 3) * 8, 336, 598 + (h + 1) * 8, 377, g_ui.colour_highlight);
-    plat::color(g_ui.colour_white);
-    plat::locate(26, double(plat::round_even(75 - h)));
-    plat::print(g_ui.message_text);
-    g_ui.message_text.clear();
-}
-
 void draw_selector() {
     ShellState& s = g_shell;
     plat::print_fill(false);
@@ -331,7 +317,7 @@ void draw_selector() {
         plat::Color c = g_ui.colour_text;
         if (!name.empty() && name[0] == '~') c = g_ui.colour_yellow;
         if (!name.empty() && name[0] == '+') c = g_ui.colour_orange;
-        if (s.data_file_has_log[size_t(i)] != 0) c = g_ui.colour_light_blue;
+        if (s.data_file_has_log[size_t(i)]) c = g_ui.colour_light_blue;
         const std::string up = upper(name);
         if (up.size() >= 5 && up.compare(up.size() - 5, 5, "-DRAG") == 0) c = g_ui.colour_pink;
         plat::color(c);
@@ -470,7 +456,7 @@ bool selector_load() {
     const std::string log = folder + s.data_file_names[i] + ".txt";
     g_datafile.has_datalog = plat::file_exists(log);
     d.data_file_name = file_name_of(plat::resolve_case(path));
-    g_datafile.datalog_file_name = s.data_file_has_log[i] != 0 ? file_name_of(plat::resolve_case(log)) : "";
+    g_datafile.datalog_file_name = s.data_file_has_log[i] ? file_name_of(plat::resolve_case(log)) : "";
     if (!open_data_file()) return false;
     // The main loop starts on page 0 with one pass that does not wait for a key.
     g_main.current_page = 0;

@@ -35,10 +35,6 @@ SelectorOutcome selector_handle_key(plat::Key key);
 // is missing or rejected.
 bool selector_load();
 
-// The red (notices, the delete question) or blue (import) box at text row 26
-// with message_text, which is then emptied.
-void draw_notice_box(bool blue);
-
 // From the full entry until a file was loaded and the main loop returned for a
 // restart (Loaded) or the program's exit ran (Ended), after Esc in the main
 // loop too.

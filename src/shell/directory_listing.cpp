@@ -18,13 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
 // Descending by name without regard to case; equal names by their bytes.
 bool sorts_after(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const char x = lower(a[i]), y = lower(b[i]);
+        const char x = plat::ascii_lower(a[i]), y = plat::ascii_lower(b[i]);
         if (x != y) return (unsigned char)x > (unsigned char)y;
     }
     if (a.size() != b.size()) return a.size() > b.size();

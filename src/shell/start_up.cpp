@@ -25,7 +25,6 @@ std::string start_sound_path_for(float build) {
     return "C:\\Windows\\Media\\Windows Print complete.wav";
 }
 
-
 void start_up_first_half() {
     ShellState& s = g_shell;
     const plat::DesktopSize desktop = plat::desktop_size();
@@ -78,7 +77,6 @@ void restart_point() {
     plat::set_error_location(kLocReferenceTables);
     load_saved_car_config();
     load_session_options();
-    // Next, once they exist: the title screen and the data-file selector.
 }
 
 void release_for_restart() {

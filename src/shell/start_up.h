@@ -9,9 +9,10 @@ std::string start_sound_path_for(float build);
 // Once per process: desktop size, screen, blend and print modes, title, start sound.
 void start_up_first_half();
 
-// The restart point and every step after it up to the reference tables:
-// wipe, clipboard, message timer, defaults, palette, background picture,
-// sounds, fonts, series colours, state colours, reference tables.
+// The restart point and every step after it up to the settings files: wipe,
+// clipboard, message timer, palette, background picture, sounds, fonts,
+// series colours, state colours, the saved car configuration and session
+// options.
 void restart_point();
 
 // What "Q" does before it goes back to the restart point: the pictures, the

@@ -75,20 +75,27 @@ void print_box_message(const BoxGeometry& g) {
     plat::timer_on();
 }
 
-bool confirm(const std::string& question) {
-    // Asked while a frame is being drawn, the question shows over the last full one.
-    const plat::LastFullFrameShown backdrop;
+void draw_notice_box(bool blue) {
     UiState& s = g_ui;
-    plat::timer_off();
-    s.message_text = question;
     const BoxGeometry g = confirmation_box_geometry(s.message_text.size());
-    for (int y = 336; y <= 377; ++y) plat::line(g.shade_x1, y, g.shade_x2, y, plat::rgb(0, 0, 40 + 3 * (y - 336)));
+    for (int y = 336; y <= 377; ++y) {
+        const int shade = 40 + 3 * (y - 336);
+        plat::line(g.shade_x1, y, g.shade_x2, y, blue ? plat::rgb(0, 0, shade) : plat::rgb(shade, 0, 0));
+    }
     plat::box(g.outer_x1, 334, g.outer_x2, 379, s.colour_highlight);
     plat::box(g.inner_x1, 336, g.inner_x2, 377, s.colour_highlight);
     plat::color(s.colour_white);
     plat::locate(26, g.text_col);
     plat::print(s.message_text.substr(0, g.text_chars));
     s.message_text.clear();
+}
+
+bool confirm(const std::string& question) {
+    // Asked while a frame is being drawn, the question shows over the last full one.
+    const plat::LastFullFrameShown backdrop;
+    plat::timer_off();
+    g_ui.message_text = question;
+    draw_notice_box(true);
     plat::present();
     play_alert_sound();
     plat::Key k = plat::inkey();

@@ -24,6 +24,9 @@ void show_message_box();
 // Prints message_text on row 26 of a drawn box, empties it and restarts the
 // 5-second timer.
 void print_box_message(const BoxGeometry& g);
+// The shaded red or blue box of a notice or a question at text row 26 with
+// message_text, cut where the canvas ends, which is then emptied; nothing is shown.
+void draw_notice_box(bool blue);
 // Asks `question` in the blue box; true when the answer is "Y" (either case).
 // The caller drops its key on any other answer.
 bool confirm(const std::string& question);
