@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = name.substr(0, name.rfind('.'));
-    return write(argv[0], folder + base + ".txt", sample_datalog_text(datalog_setup(g_datafile, !g_config.car_config.isc_valve_status, !g_config.car_config.fuel_rail_temp_sensor)))
+    return write(argv[0], folder + base + ".txt", sample_datalog_text(datalog_setup(g_datafile, g_config.car_config)))
                ? 0
                : 1;
 }

@@ -116,8 +116,10 @@ struct DatalogSetup {
     MapGrid base_fuel_map, injector_correction_map;                // working maps: duty estimate
     MapGrid base_fuel_map_loaded, injector_correction_map_loaded;  // measured fuel map
 };
-// The setup from the data file and the two car configuration flags it needs.
-DatalogSetup datalog_setup(const DataFileState& file, bool isc_valve_enabled, bool fuel_temp_sensor_enabled);
+// The setup from the data file and the car configuration (the idle valve and
+// the fuel temperature sensor are fitted unless it marks them disabled or deleted).
+struct CarConfig;
+DatalogSetup datalog_setup(const DataFileState& file, const CarConfig& car);
 
 // ---- Knock filter and whole-log checks --------------------------------------
 
