@@ -19,8 +19,9 @@ TEST(SampleDatalog, FitsTheSampleFileAndRaisesNoFault) {
     ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
     const DatalogSetup setup = datalog_setup(g_datafile, g_config.car_config);
     const std::string text = sample_datalog_text(setup);
-    // The verdict and the measured maps divide by a target map; until the
-    // target generator exists, a plausible stock one stands in.
+    // The verdict and the measured maps divide by a target map: here a
+    // plausible stock one (SampleTargetMap judges the log against the map the
+    // generator makes for the sample).
     const MapGrid target = stock_like_target_map(setup.rpm_axis, setup.pim_axis);
     const DatalogState& s = dltest::run(text, setup, target);
 
