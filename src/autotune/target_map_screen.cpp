@@ -23,11 +23,6 @@ namespace {
 const std::string kSquare(1, kLamp);
 constexpr const char* kSpreadsheet = "Wrenfold-D01.xlsx";
 
-// Some break point differs from the generator's default axis.
-bool axis_modified(const std::array<float, 20>& axis, const std::array<float, 20>& default_axis) {
-    return axis != default_axis;
-}
-
 void print_at_cell(double row, double col, const std::string& text, plat::Color colour) {
     plat::color(colour);
     plat::locate(row, col);
@@ -57,8 +52,9 @@ void draw_setup_line(const TargetScreen& screen) {
         plat::print(value);
     };
     const int col = s.grid_column_origin;
-    item(col + 7, "RPM Scaling: ", axis_modified(d.rpm_axis, a.default_rpm_axis) ? "Modified" : "Default");
-    item(col + 36, "PIM Scaling: ", axis_modified(d.pim_axis, a.default_pim_axis) ? "Modified" : "Default");
+    // Some break point differs from the generator's default axis.
+    item(col + 7, "RPM Scaling: ", d.rpm_axis != a.default_rpm_axis ? "Modified" : "Default");
+    item(col + 36, "PIM Scaling: ", d.pim_axis != a.default_pim_axis ? "Modified" : "Default");
     const std::string& flow = car.flow_setup_text;
     item(col + 85 - int(flow.size()) + water, "Flow Setup: ", flow);
     item(col + 106 + water, "Water Injection: ", car.water_injection ? "Yes" : "No");
