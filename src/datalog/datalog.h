@@ -158,6 +158,9 @@ struct CellStats {
     void reset();
 };
 
+// Steady samples a cell needs (with an average ratio not 0) to be valid.
+inline constexpr int kValidCellSteadySamples = 10;
+
 struct CellCounts {
     float log_afr_max = 0, log_afr_min = 20;  // raw wideband extremes of the whole log
     int valid_cell_count = 0, lean_cell_count = 0, noisy_cell_count = 0;

@@ -138,7 +138,7 @@ StatsCell stats_cell(const StatsView& view, const CellStats& st, const CellCount
     case StatsParameter::Afr:
         picture = "##.##";
         value = avg ? st.cell_afr_avg(n, p) : st.cell_afr_max(n, p);
-        if (avg && st.cell_steady_count(n, p) >= 10) shade = CellShade::Valid;
+        if (avg && st.cell_steady_count(n, p) >= kValidCellSteadySamples) shade = CellShade::Valid;
         break;
     case StatsParameter::Knock:
         value = avg ? st.cell_knock_avg(n, p) : st.cell_knock_max(n, p);
