@@ -33,9 +33,8 @@ inline constexpr int kDatalogFaultCount = 28;
 extern const std::array<const char*, kDatalogFaultCount + 1> kDatalogFaultTexts;
 // datalog_verdict_flags: entry k is set when fault k was raised (1..28 used).
 using DatalogFaultFlags = std::array<bool, 101>;
-// Faults 1, 2, 3, 4, 5, 8, 10, 11, 14, 24, 25, 26, 27 and 28 keep the autotune
-// from using the log.
-bool fault_blocks_autotune(int fault);
+// Whether a raised fault keeps the autotune from using the log: faults 1, 2,
+// 3, 4, 5, 8, 10, 11, 14, 24, 25, 26, 27 and 28 do.
 bool blocks_autotune(const DatalogFaultFlags& flags);
 bool any_fault_raised(const DatalogFaultFlags& flags);
 inline bool fault_raised(const DatalogFaultFlags& flags, int fault) { return flags[size_t(fault)]; }
