@@ -15,7 +15,7 @@ DatalogState& sample_log_state() {
     static DatalogState* state = [] {
         benchframe::load_sample();
         const CarConfig& car = g_config.car_config;
-        const DatalogSetup setup = datalog_setup(g_datafile, !car.isc_valve_status, !car.fuel_rail_temp_sensor);
+        const DatalogSetup setup = datalog_setup(g_datafile, car);
         auto* s = new DatalogState;
         s->datalog_display_name = "Sample-FC3S";
         analyse_datalog_bytes(sample_datalog_text(setup), setup, stock_like_target_map(setup.rpm_axis, setup.pim_axis),

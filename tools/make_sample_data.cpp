@@ -44,7 +44,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string base = name.substr(0, name.rfind('.'));
-    const CarConfig& car = g_config.car_config;
-    const DatalogSetup setup = datalog_setup(g_datafile, !car.isc_valve_status, !car.fuel_rail_temp_sensor);
+    const DatalogSetup setup = datalog_setup(g_datafile, g_config.car_config);
     return write(argv[0], folder + base + ".txt", sample_datalog_text(setup)) ? 0 : 1;
 }

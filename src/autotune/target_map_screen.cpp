@@ -6,6 +6,7 @@
 #include "autotune/autotune.h"
 #include "autotune/autotune_state.h"
 #include "datafile/datafile_state.h"
+#include "datalog/datalog_screens.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
@@ -15,18 +16,12 @@
 #include "ui/glyphs.h"
 #include "ui/key_hint.h"
 #include "ui/ui_state.h"
-#include "views/map_views.h"
 #include "views/views_state.h"
 
 namespace {
 
 const std::string kSquare(1, kLamp);
 constexpr const char* kSpreadsheet = "Wrenfold-D01.xlsx";
-
-// Some break point differs from the generator's default axis.
-bool axis_modified(const std::array<float, 20>& axis, const std::array<float, 20>& default_axis) {
-    return axis != default_axis;
-}
 
 void print_at_cell(double row, double col, const std::string& text, plat::Color colour) {
     plat::color(colour);
@@ -57,8 +52,9 @@ void draw_setup_line(const TargetScreen& screen) {
         plat::print(value);
     };
     const int col = s.grid_column_origin;
-    item(col + 7, "RPM Scaling: ", axis_modified(d.rpm_axis, a.default_rpm_axis) ? "Modified" : "Default");
-    item(col + 36, "PIM Scaling: ", axis_modified(d.pim_axis, a.default_pim_axis) ? "Modified" : "Default");
+    // Some break point differs from the generator's default axis.
+    item(col + 7, "RPM Scaling: ", d.rpm_axis != a.default_rpm_axis ? "Modified" : "Default");
+    item(col + 36, "PIM Scaling: ", d.pim_axis != a.default_pim_axis ? "Modified" : "Default");
     const std::string& flow = car.flow_setup_text;
     item(col + 85 - int(flow.size()) + water, "Flow Setup: ", flow);
     item(col + 106 + water, "Water Injection: ", car.water_injection ? "Yes" : "No");
@@ -132,16 +128,7 @@ void draw_grid() {
     const DataFileState& d = g_datafile;
     const WorkGrid& map = g_autotune.target_afr_map;
     plat::font_select(12);
-    for (int i = 1; i <= 20; ++i) {
-        print_at_cell(s.grid_row_origin + 3, 7 * i + 18, "N" + two_digits(i), s.colour_white);
-        print_at_cell(s.grid_row_origin + 5, 7 * i + 17, plat::number_text(d.rpm_axis[size_t(i - 1)]) + " ",
-                      s.colour_grey_150);
-        const float pim = d.pim_axis[size_t(i - 1)];
-        print_at_cell(s.grid_row_origin + 5 + 2 * i, s.grid_column_origin + 8,
-                      "P" + two_digits(i) + (pim < 10000 ? "  " : " "), s.colour_white);
-        plat::color(s.colour_grey_150);
-        plat::print(plat::number_text(pim) + " ");
-    }
+    draw_cell_grid_headings(d.rpm_axis, d.pim_axis);
 
     // The leanest cell green, the richest red.
     double lowest = 100, highest = -100;

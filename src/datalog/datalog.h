@@ -33,9 +33,8 @@ inline constexpr int kDatalogFaultCount = 28;
 extern const std::array<const char*, kDatalogFaultCount + 1> kDatalogFaultTexts;
 // datalog_verdict_flags: entry k is set when fault k was raised (1..28 used).
 using DatalogFaultFlags = std::array<bool, 101>;
-// Faults 1, 2, 3, 4, 5, 8, 10, 11, 14, 24, 25, 26, 27 and 28 keep the autotune
-// from using the log.
-bool fault_blocks_autotune(int fault);
+// Whether a raised fault keeps the autotune from using the log: faults 1, 2,
+// 3, 4, 5, 8, 10, 11, 14, 24, 25, 26, 27 and 28 do.
 bool blocks_autotune(const DatalogFaultFlags& flags);
 bool any_fault_raised(const DatalogFaultFlags& flags);
 inline bool fault_raised(const DatalogFaultFlags& flags, int fault) { return flags[size_t(fault)]; }
@@ -116,8 +115,10 @@ struct DatalogSetup {
     MapGrid base_fuel_map, injector_correction_map;                // working maps: duty estimate
     MapGrid base_fuel_map_loaded, injector_correction_map_loaded;  // measured fuel map
 };
-// The setup from the data file and the two car configuration flags it needs.
-DatalogSetup datalog_setup(const DataFileState& file, bool isc_valve_enabled, bool fuel_temp_sensor_enabled);
+// The setup from the data file and the car configuration (the idle valve and
+// the fuel temperature sensor are fitted unless it marks them disabled or deleted).
+struct CarConfig;
+DatalogSetup datalog_setup(const DataFileState& file, const CarConfig& car);
 
 // ---- Knock filter and whole-log checks --------------------------------------
 
@@ -155,6 +156,9 @@ struct CellStats {
     // Every grid 0; the minimum AFR of cells 0..19 starts at 20.
     void reset();
 };
+
+// Steady samples a cell needs (with an average ratio not 0) to be valid.
+inline constexpr int kValidCellSteadySamples = 10;
 
 struct CellCounts {
     float log_afr_max = 0, log_afr_min = 20;  // raw wideband extremes of the whole log

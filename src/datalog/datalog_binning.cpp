@@ -11,7 +11,6 @@ namespace {
 
 constexpr float kPulseThreshold = 1.2f;  // ms: below it the injectors are not fuelling steadily
 constexpr float kWarmEngine = 75;        // degrees C
-constexpr int kValidSteadySamples = 10;
 constexpr float kExhaustLimit = 950;     // degrees C
 constexpr double kDutyLimit = 90;        // percent
 constexpr float kMeasuredFuelCeiling = 262;
@@ -33,7 +32,7 @@ int cell_of(const std::array<double, 19>& m, float value) {
 }
 
 bool valid_cell(const CellStats& st, int n, int p) {
-    return st.cell_steady_count(n, p) >= kValidSteadySamples && st.cell_afr_avg(n, p) != 0;
+    return st.cell_steady_count(n, p) >= kValidCellSteadySamples && st.cell_afr_avg(n, p) != 0;
 }
 
 }  // namespace

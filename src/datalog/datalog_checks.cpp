@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/config_state.h"
 #include "datalog/datalog.h"
 #include "platform/numbers.h"
 
-DatalogSetup datalog_setup(const DataFileState& file, bool isc_valve_enabled, bool fuel_temp_sensor_enabled) {
+DatalogSetup datalog_setup(const DataFileState& file, const CarConfig& car) {
     DatalogSetup s;
     s.rpm_axis = file.rpm_axis;
     s.pim_axis = file.pim_axis;
@@ -15,8 +16,8 @@ DatalogSetup datalog_setup(const DataFileState& file, bool isc_valve_enabled, bo
     s.knock_warning_level = file.knock_warning_level;
     s.injector_data = file.injector_data;
     s.o2_feedback_on = file.special_function_on[3] != 0;
-    s.isc_valve_enabled = isc_valve_enabled;
-    s.fuel_temp_sensor_enabled = fuel_temp_sensor_enabled;
+    s.isc_valve_enabled = !car.isc_valve_status;
+    s.fuel_temp_sensor_enabled = !car.fuel_rail_temp_sensor;
     s.base_fuel_map = file.base_fuel_map;
     s.injector_correction_map = file.injector_correction_map;
     s.base_fuel_map_loaded = file.base_fuel_map_loaded;

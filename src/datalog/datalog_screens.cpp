@@ -11,6 +11,7 @@
 #include "ui/key_hint.h"
 #include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
+#include "views/map_views.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ StatsCell stats_cell(const StatsView& view, const CellStats& st, const CellCount
     case StatsParameter::Afr:
         picture = "##.##";
         value = avg ? st.cell_afr_avg(n, p) : st.cell_afr_max(n, p);
-        if (avg && st.cell_steady_count(n, p) >= 10) shade = CellShade::Valid;
+        if (avg && st.cell_steady_count(n, p) >= kValidCellSteadySamples) shade = CellShade::Valid;
         break;
     case StatsParameter::Knock:
         value = avg ? st.cell_knock_avg(n, p) : st.cell_knock_max(n, p);
@@ -159,6 +160,26 @@ StatsCell stats_cell(const StatsView& view, const CellStats& st, const CellCount
     return {value == 0 ? std::string(kBlankCell) : plat::format_picture(picture, value), shade};
 }
 
+void draw_cell_grid_headings(const std::array<float, 20>& rpm_axis, const std::array<float, 20>& pim_axis) {
+    const UiState& s = g_ui;
+    const int origin = s.grid_row_origin;
+    for (int i = 1; i <= 20; ++i) {
+        const float axis_rpm = rpm_axis[size_t(i - 1)], axis_pim = pim_axis[size_t(i - 1)];
+        const std::string number = two_digits(i);
+        plat::color(s.colour_white);
+        plat::locate(origin + 3, 7 * i + 18);
+        plat::print("N" + number);
+        plat::color(s.colour_grey_150);
+        plat::locate(origin + 5, 7 * i + 17);
+        plat::print(plat::number_text(axis_rpm) + " ");
+        plat::color(s.colour_white);
+        plat::locate(origin + 5 + 2 * i, s.grid_column_origin + 8);
+        plat::print("P" + number + (axis_pim < 10000 ? "  " : " "));
+        plat::color(s.colour_grey_150);
+        plat::print(plat::number_text(axis_pim) + " ");
+    }
+}
+
 void draw_viewer_frame(const std::array<float, 20>& rpm_axis, const std::array<float, 20>& pim_axis) {
     const UiState& s = g_ui;
     plat::print_fill(false);
@@ -174,22 +195,7 @@ void draw_viewer_frame(const std::array<float, 20>& rpm_axis, const std::array<f
     plat::font_select(12);
     plat::box(155, 161, 1133, 209, s.colour_teal_dark, true);
     plat::box(68, 161, 154, 691, s.colour_teal_dark, true);
-    const int origin = s.grid_row_origin;
-    for (int i = 1; i <= 20; ++i) {
-        const double axis_rpm = rpm_axis[size_t(i - 1)], axis_pim = pim_axis[size_t(i - 1)];
-        const std::string number = plat::format_picture(i < 10 ? "0#" : "##", i);
-        plat::color(s.colour_white);
-        plat::locate(origin + 3, 7 * i + 18);
-        plat::print("N" + number);
-        plat::color(s.colour_grey_150);
-        plat::locate(origin + 5, 7 * i + 17);
-        plat::print(plat::number_text(axis_rpm) + " ");
-        plat::color(s.colour_white);
-        plat::locate(origin + 5 + 2 * i, s.grid_column_origin + 8);
-        plat::print("P" + number + (axis_pim < 10000 ? "  " : " "));
-        plat::color(s.colour_grey_150);
-        plat::print(plat::number_text(axis_pim) + " ");
-    }
+    draw_cell_grid_headings(rpm_axis, pim_axis);
     plat::color(s.colour_white, s.colour_key_box);
     plat::print_fill(true);
     for (int p = 0; p < 20; ++p)

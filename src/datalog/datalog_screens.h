@@ -25,6 +25,10 @@ struct StatsCell {
 };
 StatsCell stats_cell(const StatsView& view, const CellStats& stats, const CellCounts& counts, int n, int p);
 
+// The headings of the 20 x 20 cell grid in the current font: N01..N20 over
+// the columns with the RPM break points under them, P01..P20 beside the rows
+// with the load break points after them.
+void draw_cell_grid_headings(const std::array<float, 20>& rpm_axis, const std::array<float, 20>& pim_axis);
 // The viewer's frame: panels, the "Logfile data viewer" box, "[Q] Quit
 // Autotune", the progress bar at one third, the axis headings and an empty
 // grid. Leaves the 14-pixel font selected.

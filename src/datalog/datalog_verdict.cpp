@@ -17,6 +17,8 @@ const std::array<const char*, kDatalogFaultCount + 1> kDatalogFaultTexts = {
     " Injectors duty exceeds 90%",
 };
 
+namespace {
+
 bool fault_blocks_autotune(int fault) {
     switch (fault) {
     case 1: case 2: case 3: case 4: case 5: case 8: case 10: case 11: case 14:
@@ -26,6 +28,8 @@ bool fault_blocks_autotune(int fault) {
         return false;
     }
 }
+
+}  // namespace
 
 bool blocks_autotune(const DatalogFaultFlags& flags) {
     for (int k = 1; k <= kDatalogFaultCount; ++k)

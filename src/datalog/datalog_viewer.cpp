@@ -130,12 +130,10 @@ DatalogOutcome run_datalog_viewer(const std::string& path, const DatalogSetup& s
     return outcome;
 }
 
-DatalogOutcome process_datalog(const MapGrid& target_afr_map, float lean_afr_threshold, bool isc_valve_enabled,
-                               bool fuel_temp_sensor_enabled) {
+DatalogOutcome process_datalog(const MapGrid& target_afr_map, float lean_afr_threshold, const CarConfig& car) {
     plat::ErrorStep step(kLocDatalogViewer);
     const std::string& name = g_datafile.datalog_file_name;
     g_datalog.datalog_display_name = name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
-    return run_datalog_viewer(data_file_folder() + name,
-                              datalog_setup(g_datafile, isc_valve_enabled, fuel_temp_sensor_enabled), target_afr_map,
+    return run_datalog_viewer(data_file_folder() + name, datalog_setup(g_datafile, car), target_afr_map,
                               lean_afr_threshold, g_datalog);
 }

@@ -15,11 +15,9 @@ struct DatalogState;
 
 // The viewer on the loaded file's datalog (DATFILES/ + datalog_file_name, the
 // real spelling the selector found), with the loaded file's maps, axes and
-// settings and the two settings of the car configuration the log's checks
-// read. Sets datalog_display_name (the screens' "Log file: " name) and fills
-// g_datalog.
-DatalogOutcome process_datalog(const MapGrid& target_afr_map, float lean_afr_threshold, bool isc_valve_enabled,
-                               bool fuel_temp_sensor_enabled);
+// settings and what the log's checks read of the car configuration. Sets
+// datalog_display_name (the screens' "Log file: " name) and fills g_datalog.
+DatalogOutcome process_datalog(const MapGrid& target_afr_map, float lean_afr_threshold, const CarConfig& car);
 
 // The same on the datalog at `path`, with `setup` in place of the loaded
 // file's, into `state` (its datalog_display_name names the log on screen).

@@ -103,9 +103,7 @@ void autotune_keys() {
 // the autotune goes on, and a log that blocks it leaves the file ("Q").
 void datalog_viewer() {
     AutotuneState& a = g_autotune;
-    const CarConfig& car = g_config.car_config;
-    const DatalogOutcome o = process_datalog(MapGrid{a.target_afr_map}, a.lean_afr_threshold, !car.isc_valve_status,
-                                             !car.fuel_rail_temp_sensor);
+    const DatalogOutcome o = process_datalog(MapGrid{a.target_afr_map}, a.lean_afr_threshold, g_config.car_config);
     a.autotune_active = o.autotune_goes_on;
     if (o.clear_target_override) a.target_map_override = false;
     g_main.key_pressed = o.leave_file ? Key::ch('Q') : Key{};

@@ -12,7 +12,7 @@ namespace {
 TEST(SampleTargetMap, TheSampleDatalogRaisesNoFaultAgainstTheGeneratedMap) {
     ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
     const CarConfig& car = g_config.car_config;
-    const DatalogSetup setup = datalog_setup(g_datafile, !car.isc_valve_status, !car.fuel_rail_temp_sensor);
+    const DatalogSetup setup = datalog_setup(g_datafile, car);
     // The defaults of a new user: stock car, the session options as they start.
     TargetMapSetup target_setup;
     target_setup.rpm_axis = g_datafile.rpm_axis;

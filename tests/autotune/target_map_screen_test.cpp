@@ -16,6 +16,7 @@
 
 #include "../support/datafile_fixture.h"
 #include "sample_screen.h"
+#include "target_map_text.h"
 #include "autotune/autotune.h"
 #include "autotune/target_map_screen.h"
 #include "config/config_state.h"
@@ -172,22 +173,10 @@ TEST_F(TargetScreenTest, EnterQAndOtherKeysByMode) {
     }
 }
 
-// A map of two-decimal targets as a spreadsheet copies it.
-std::string spreadsheet_text(float first) {
-    std::string out;
-    for (int p = 0; p < 20; ++p) {
-        for (int n = 0; n < 20; ++n) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%05.2f", double(first) + 0.05 * n + 0.1 * p);
-            out += (n ? "\t" : "") + std::string(buf);
-        }
-        out += "\r\n";
-    }
-    return out;
-}
-
 TEST_F(TargetScreenTest, PasteKeepsAGoodMapAndRefusesAnythingElse) {
-    const std::string good = spreadsheet_text(11.5f);
+    const std::string good = autotest::spreadsheet_text(autotest::ramp_map());
+    WorkGrid too_lean = autotest::ramp_map();
+    too_lean[7][3] = 16.5f;
     const PastedTargetMap parsed = parse_pasted_target_map(good);
     ASSERT_FALSE(parsed.error);
     struct Case {
@@ -203,7 +192,7 @@ TEST_F(TargetScreenTest, PasteKeepsAGoodMapAndRefusesAnythingElse) {
         {"a spreadsheet map", good, true, true, true, false, ""},
         {"the map, but Resources cannot be written", good, false, true, false, false,
          "Pasted target map not saved - MyAFRtargetmap.bin could not be written"},
-        {"one value outside 10..16", spreadsheet_text(15.0f), true, false, false, true, ""},
+        {"one value outside 10..16", autotest::spreadsheet_text(too_lean), true, false, false, true, ""},
         {"an empty clipboard", "", true, false, false, true, ""},
     };
     for (const Case& c : cases) {

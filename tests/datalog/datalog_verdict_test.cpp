@@ -6,6 +6,7 @@
 #include <set>
 
 #include "../support/datalog_fixture.h"
+#include "config/config_state.h"
 
 namespace {
 
@@ -163,6 +164,20 @@ TEST(DatalogVerdict, EveryFaultFromACleanLog) {
         const bool blocks = std::any_of(c.faults.begin(), c.faults.end(), [&](int k) { return blocking.count(k); });
         EXPECT_EQ(s.log_blocks_autotune, blocks);
     }
+}
+
+// The car configuration marks the idle valve disabled and the fuel temperature
+// sensor deleted; the checks ask whether they are fitted.
+TEST(DatalogVerdict, SetupTakesTheFittedSensorsFromTheCarConfiguration) {
+    for (const bool isc_disabled : {false, true})
+        for (const bool fuel_sensor_deleted : {false, true}) {
+            CarConfig car;
+            car.isc_valve_status = isc_disabled;
+            car.fuel_rail_temp_sensor = fuel_sensor_deleted;
+            const DatalogSetup setup = datalog_setup(DataFileState{}, car);
+            EXPECT_EQ(setup.isc_valve_enabled, !isc_disabled);
+            EXPECT_EQ(setup.fuel_temp_sensor_enabled, !fuel_sensor_deleted);
+        }
 }
 
 TEST(DatalogVerdict, Ratings) {

@@ -17,10 +17,11 @@ namespace {
 
 TEST(SampleDatalog, FitsTheSampleFileAndRaisesNoFault) {
     ASSERT_TRUE(dftest::load(sample_data_file_text(), "Sample-FC3S.dat"));
-    const DatalogSetup setup = datalog_setup(g_datafile, !g_config.car_config.isc_valve_status, !g_config.car_config.fuel_rail_temp_sensor);
+    const DatalogSetup setup = datalog_setup(g_datafile, g_config.car_config);
     const std::string text = sample_datalog_text(setup);
-    // The verdict and the measured maps divide by a target map; until the
-    // target generator exists, a plausible stock one stands in.
+    // The verdict and the measured maps divide by a target map: here a
+    // plausible stock one (SampleTargetMap judges the log against the map the
+    // generator makes for the sample).
     const MapGrid target = stock_like_target_map(setup.rpm_axis, setup.pim_axis);
     const DatalogState& s = dltest::run(text, setup, target);
 

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     target_setup.levels = target_tune_levels(o);
     target_setup.levels.boost_tune_level = usable_boost_tune_level(o.boost_tune_level, target_setup.car);
     const MapGrid target{generate_target_afr_map(target_setup)};
-    const DatalogSetup setup = datalog_setup(g_datafile, !car.isc_valve_status, !car.fuel_rail_temp_sensor);
+    const DatalogSetup setup = datalog_setup(g_datafile, car);
     DatalogState& dl = g_datalog;
     analyse_datalog_bytes(log, setup, target, g_autotune.lean_afr_threshold, dl);
     if (blocks_autotune(dl.datalog_verdict_flags)) return fail("the sample datalog blocks the autotune");
