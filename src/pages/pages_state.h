@@ -48,12 +48,6 @@ struct PagesState : PageReferenceTables {
     // 0..4; 0 none). Kept for the rest of the run: a later scan's decay check
     // still uses it.
     std::array<float, 11> ae_recommended_pw_ms{};
-    // Base fuel page: its figures of the maps as last drawn (base_fuel_stats.h),
-    // and the legend flags its table and graphs set while drawing the cells.
-    float power_at_fuel_cut = 0, duty_at_fuel_cut = 0;
-    float power_at_target_boost = 0, duty_at_target_boost = 0;
-    bool excessive_duty_seen = false, unstable_cell_seen = false, unstable_cell_flag = false,
-         static_injection_seen = false;
     // Fuel injectors page: targets of the last scan and flags of the last draw.
     float rotor_bias_target_pct = 0;   // rear-to-front bias wanted: 0 or 1 %
     float staging_target_pct = 0;      // primary duty at which the secondaries start
