@@ -39,7 +39,6 @@ struct PagesState : PageReferenceTables {
     // Map scaling page: the scale of each axis chart.
     float scaling_graph_rpm_max = 1000, scaling_graph_pim_max = 1000;
     // Special functions page.
-    std::string boost_mode_label_1 = "Prim", boost_mode_label_2 = "Twin";
     float max_boost_for_injectors = 0;  // kg/cm2, computed while scanning
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
