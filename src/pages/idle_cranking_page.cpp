@@ -400,10 +400,7 @@ void draw_cranking(const PagePass& pass) {
     for (int x = 0; x <= 5; ++x) {
         const double r = 26 + (5 - x) * 2;
         const double temp = g_pages.coolant_temp_points[size_t(x)];
-        locate_origin(r, 5);
-        print_coloured(plat::format_picture("+###", temp), s.colour_white);
-        locate_origin(r, 14);
-        print_coloured(plat::format_picture("(+###)", temp * 1.8 + 32), s.colour_grey_150);
+        print_temperature(origin_row(r), origin_col(5), origin_col(14), temp, false);
         locate_origin(r, 32);
         print_item(pass, kPage, ItemCrankingRow0 + x, plat::format_picture("###.#", d.cranking_pw_ms[size_t(x)]),
                    s.colour_white);
