@@ -27,14 +27,13 @@ struct PagesState : PageReferenceTables {
     float soft_cut_rev_timing_limit = 5;   // until the idling page computes them
     float soft_cut_map_timing_limit = 5;
     int soft_cut_map_first_row = 0;
-    // Idling page: derived on every run (the minimum idle speeds only while
-    // scanning); the special functions page reads the boost cut.
+    // Idling page: derived on every run; the special functions page reads the
+    // boost cut.
     float boost_cut_kgcm2 = 0;         // the highest boost the unit can cut at
     bool boost_cut_missing = false;    // a target breaches the cut of the unit's own limiter
     float map_limiter_kgcm2 = 0;       // the hard-cut MAP limiter, gauge
     int soft_cut_zone_row = 19;
-    float min_idle_rpm_no_load = 0, min_idle_rpm_el_load = 0, min_idle_rpm_ac_load = 0;
-    float dashpot_graph_max = 1000, dashpot_graph_scale = 0;
+    float dashpot_graph_scale = 0;
     float cranking_graph_max = 50, cranking_graph_y_scale = 0, cranking_graph_x_scale = 0;
     // Map scaling page: the scale of each axis chart.
     float scaling_graph_rpm_max = 1000, scaling_graph_pim_max = 1000;
