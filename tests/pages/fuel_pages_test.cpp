@@ -200,20 +200,21 @@ TEST_F(FuelPages, TableLegends) {
     // The real pulse: both unstable cells in green on purple (S for the secondaries).
     g_views.fuel_table_mode = FuelTableMode::RealPulse;
     draw_page(4);
-    int seen = 0;
+    bool secondary_seen = false, low_seen = false;
     for (const plat::TextRun& r : plat::text_runs()) {
         if (r.row == s.grid_row_origin + 2 && r.col == s.grid_column_origin + 4 + 7 * 19) {
             EXPECT_EQ(r.text, plat::format_picture("##.###", 1.76 * 550 / 1400.1));
             EXPECT_EQ(r.bg, s.colour_purple);
-            ++seen;
+            secondary_seen = true;
         }
         if (r.row == s.grid_row_origin + 4 && r.col == s.grid_column_origin + 4 + 7 * 3) {
             EXPECT_EQ(r.text, " 0.600");
             EXPECT_EQ(r.bg, s.colour_purple);
-            ++seen;
+            low_seen = true;
         }
     }
-    EXPECT_GE(seen, 2);
+    EXPECT_TRUE(secondary_seen);
+    EXPECT_TRUE(low_seen);
 
     ASSERT_TRUE(load_fuel_file(fuel_file()));
     for (int quantity : {2, 3, 4}) {
