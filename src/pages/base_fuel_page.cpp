@@ -12,7 +12,6 @@
 #include "pages/fuel_line_sizing.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
-#include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/screen_helpers.h"
@@ -147,8 +146,10 @@ void draw_fuel_table(const PagePass& page_pass) {
     const UiState& s = g_ui;
     const ViewsState& v = g_views;
     const DataFileState& d = g_datafile;
-    PagesState& g = g_pages;
     const FuelTableMode mode = v.fuel_table_mode;
+    // The legends the cells call for.
+    bool excessive_duty_seen = false, unstable_cell_seen = false, unstable_cell_flag = false,
+         static_injection_seen = false;
     draw_map_panel(15, 94, 1185, 736);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
@@ -182,7 +183,7 @@ void draw_fuel_table(const PagePass& page_pass) {
                     else if (c.e > c.staging.t0 && c.e <= c.staging.t8) set(fg, s.colour_navy_dark);
                     if (c.duty >= 90 || (d.special_function_on[1] && c.duty >= d.inj_duty_alarm_pct)) {
                         set(s.colour_white, s.colour_purple);
-                        g.excessive_duty_seen = true;
+                        excessive_duty_seen = true;
                     }
                     break;
                 case FuelTableMode::RealPulse:
@@ -190,18 +191,18 @@ void draw_fuel_table(const PagePass& page_pass) {
                     if (c.e < c.staging.t0_real) set(fg, s.colour_navy);
                     if (c.e >= c.staging.t8_real && c.shared_pulse <= sup) {
                         set(s.colour_green, s.colour_purple);
-                        g.unstable_cell_flag = g.unstable_cell_seen = true;
+                        unstable_cell_flag = unstable_cell_seen = true;
                     }
                     if (low_pulse_unstable(c, p)) {
                         set(s.colour_green, s.colour_purple);
-                        g.unstable_cell_seen = true;
+                        unstable_cell_seen = true;
                     }
                     break;
                 default: {
                     text = power_text(power_value(n, p));
                     if (c.duty > 100) {
                         set(s.colour_white, s.colour_purple);
-                        g.static_injection_seen = true;
+                        static_injection_seen = true;
                     }
                     break;
                 }
@@ -215,7 +216,7 @@ void draw_fuel_table(const PagePass& page_pass) {
                 plat::print(text);
             }
         }
-    if (mode == FuelTableMode::RealPulse && g.unstable_cell_flag) {
+    if (mode == FuelTableMode::RealPulse && unstable_cell_flag) {
         // Every cell where the secondaries inject too short a pulse.
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
@@ -224,11 +225,10 @@ void draw_fuel_table(const PagePass& page_pass) {
                 plat::locate(s.grid_row_origin + 2 + 2 * p, s.grid_column_origin + 4 + 7 * n);
                 print_on(pulse_text(c.shared_pulse), s.colour_green, s.colour_purple);
             }
-        g.unstable_cell_flag = false;
     }
     plat::locate(s.grid_top_row, s.grid_column_origin + 21);
     if (mode == FuelTableMode::InjectorDuty) {
-        if (g.excessive_duty_seen) {
+        if (excessive_duty_seen) {
             plat::locate(s.grid_top_row, s.grid_column_origin + 20);
             print_on(" Excessive duty ", s.colour_white, s.colour_purple);
         } else {
@@ -236,15 +236,14 @@ void draw_fuel_table(const PagePass& page_pass) {
         }
     } else if (mode == FuelTableMode::RealPulse) {
         print_on(" Primary mode ", s.colour_green, s.colour_navy);
-        if (g.unstable_cell_seen) {
+        if (unstable_cell_seen) {
             plat::locate(s.grid_top_row, s.grid_column_origin + 21);
             print_on(" Unstable cell ", s.colour_green, s.colour_purple);
         }
-    } else if (mode == FuelTableMode::WheelPower && g.static_injection_seen) {
+    } else if (mode == FuelTableMode::WheelPower && static_injection_seen) {
         plat::locate(s.grid_top_row, s.grid_column_origin + 18);
         print_on(" Static injection ", s.colour_white, s.colour_purple);
     }
-    g.excessive_duty_seen = g.unstable_cell_seen = g.unstable_cell_flag = g.static_injection_seen = false;
 }
 
 // --- Graphs -------------------------------------------------------------------
@@ -254,20 +253,20 @@ void draw_fuel_table(const PagePass& page_pass) {
 template <class PointFn>
 void draw_unstable_marks(float sup, PointFn point) {
     const UiState& s = g_ui;
-    PagesState& g = g_pages;
+    bool unstable_cell_seen = false, unstable_cell_flag = false;
     double x = 0, y = 0;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) {
             const FuelCell c = fuel_cell(n, p);
             const bool secondary = secondary_unstable(c, sup);
-            if (secondary) g.unstable_cell_flag = g.unstable_cell_seen = true;
+            if (secondary) unstable_cell_flag = unstable_cell_seen = true;
             const bool low = low_pulse_unstable(c, p);
-            if (low) g.unstable_cell_seen = true;
+            if (low) unstable_cell_seen = true;
             if (!secondary && !low) continue;
             point(n, p, x, y);
             unstable_mark(x, y);
         }
-    if (g.unstable_cell_flag) {
+    if (unstable_cell_flag) {
         for (int p = 0; p < 20; ++p)
             for (int n = 0; n < 20; ++n) {
                 const FuelCell c = fuel_cell(n, p);
@@ -275,14 +274,12 @@ void draw_unstable_marks(float sup, PointFn point) {
                 point(n, p, x, y);
                 unstable_mark(x, y);
             }
-        g.unstable_cell_flag = false;
     }
-    if (g.unstable_cell_seen) {
+    if (unstable_cell_seen) {
         plat::circle(220, 119, 3, s.colour_purple);
         plat::paint(220, 119, s.colour_purple, s.colour_purple);
         plat::locate(s.grid_top_row, s.grid_column_origin + 26);
         print_on(" Unstable Cell ", s.colour_text, s.colour_purple);
-        g.unstable_cell_seen = false;
     }
 }
 
@@ -565,12 +562,7 @@ std::string logged_afr_text(int n, int p) {
 
 BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     ViewsState& v = g_views;
-    PagesState& g = g_pages;
     const BaseFuelStats st = base_fuel_stats(pass.fuel_cut_pressure, pass.boost_limiter);
-    g.power_at_fuel_cut = st.power_at_fuel_cut;
-    g.duty_at_fuel_cut = st.duty_at_fuel_cut;
-    g.power_at_target_boost = st.power_at_target_boost;
-    g.duty_at_target_boost = st.duty_at_target_boost;
 
     // The base pulse's extremes are kept since the restart point.
     const CellRange base = find_cell_range(base_value, v.base_fuel_min, v.base_fuel_max);

@@ -32,8 +32,7 @@ bool base_fuel_tweak_keys(PagePass& pass);
 void check_base_fuel_map(const PagePass& pass);
 // The map in the view and quantity chosen by map_view_mode and fuel_table_mode.
 void draw_base_fuel_page(const PagePass& pass);
-// The per-draw figures: the statistics into g_pages (and returned), the ranges
-// into g_views.
+// The per-draw figures: the statistics (returned) and the ranges into g_views.
 BaseFuelStats update_base_fuel_figures(const MapPass& pass);
 
 // The effective pulses of RPM cell N at which the primaries reach the

@@ -67,11 +67,9 @@ void print_at_cell(double row, double col, const std::string& text, plat::Color 
     print_page_text(row, origin_col(col), text, colour);
 }
 
-// "+###" degrees C at col and "(+###)" degrees F at col + 7 in grey.
-void print_temperature(double row, double col, double celsius) {
-    print_at_cell(row, col, plat::format_picture("+###", celsius), g_ui.colour_white);
-    print_at_cell(row, col + 7, plat::format_picture("(+###)", celsius * 1.8 + 32), g_ui.colour_grey_150);
-    plat::color(g_ui.colour_white);
+// A temperature at col from the grid origin, degrees F 7 columns on.
+void print_temperature_at(double row, double col, double celsius) {
+    print_temperature(row, origin_col(col), origin_col(col + 7), celsius, false);
 }
 
 std::string temperature_head() { return "T " + kDegreeSign + "C    (" + kDegreeSign + "F)"; }
@@ -130,7 +128,7 @@ void print_working_rows(const PagePass& pass, const float* temps, int count, dou
                         std::initializer_list<FactorColumn> columns) {
     for (int r = count - 1; r >= 0; --r) {
         const double row = origin_row(2 + (count - 1 - r));
-        print_temperature(row, temp_col, temps[r]);
+        print_temperature_at(row, temp_col, temps[r]);
         for (const FactorColumn& c : columns)
             print_page_value(row, origin_col(c.col), factor_text(c.factors[r]), c.colour,
                              item_marked(pass, kPage, c.item, r));
@@ -170,7 +168,7 @@ ProtectByte protect_byte(const char* id, int n) {
 void print_protect_row(double row, double col, ProtectByte temp, ProtectByte factor, double low_col,
                        double high_col) {
     const UiState& s = g_ui;
-    if (temp.present()) print_temperature(row, col, temp.temperature());
+    if (temp.present()) print_temperature_at(row, col, temp.temperature());
     print_at_cell(row, low_col, "1.000", s.colour_white);
     if (factor.present()) print_at_cell(row, high_col, factor_text(factor.factor()), s.colour_white);
 }

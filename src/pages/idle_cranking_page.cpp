@@ -50,10 +50,6 @@ float recovery_rpm_loaded(const DataFileState& d, int load) {
     return std::array{d.fc_recovery_rpm_no_load_loaded, d.fc_recovery_rpm_el_load_loaded,
                       d.fc_recovery_rpm_ac_load_loaded}[size_t(load)];
 }
-float min_idle_rpm(int load) {
-    const PagesState& g = g_pages;
-    return std::array{g.min_idle_rpm_no_load, g.min_idle_rpm_el_load, g.min_idle_rpm_ac_load}[size_t(load)];
-}
 
 bool isc_enabled() { return !g_config.car_config.isc_valve_status; }
 
@@ -98,17 +94,17 @@ void undo_tweak(int item) {
     }
 }
 
-// The minimum idle speeds for the car's setup: higher with porting, a
+// The minimum idle speed of a load for the car's setup: higher with porting, a
 // lightweight flywheel or large primary injectors.
-void compute_min_idle_rpm() {
-    PagesState& g = g_pages;
+float min_idle_rpm(int load) {
+    static constexpr double kStock[3] = {800, 850, 900}, kPorted[3] = {850, 900, 950};
+    static constexpr double kLargeInjectors[3] = {100, 100, 50};
     const CarConfig& c = g_config.car_config;
     const bool ported = c.air_flow_mods > 1;
     const bool large_injectors = g_datafile.injector_data[6] > 800;
     const double flywheel = c.flywheel_type ? 50 : 0;
-    g.min_idle_rpm_no_load = float((ported ? 850 : 800) + flywheel + (large_injectors ? 100 : 0));
-    g.min_idle_rpm_el_load = float((ported ? 900 : 850) + flywheel + (large_injectors ? 100 : 0));
-    g.min_idle_rpm_ac_load = float((ported ? 950 : 900) + flywheel + (large_injectors ? 50 : 0));
+    const size_t i = size_t(load);
+    return float((ported ? kPorted[i] : kStock[i]) + flywheel + (large_injectors ? kLargeInjectors[i] : 0));
 }
 
 void add(const PagePass& pass, int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
@@ -180,7 +176,6 @@ void check_idle_and_recovery(const PagePass& pass) {
         "This car has its ISC disabled and needs higher EL load F/C recovery RPM to avoid stalling on deceleration",
         "This car has its ISC disabled and needs higher A/C load F/C recovery RPM to avoid stalling on deceleration"};
 
-    compute_min_idle_rpm();
     const bool isc = isc_enabled();
     for (int load = 0; load < 3; ++load)
         if (isc && idle_rpm(d, load) < min_idle_rpm(load))
@@ -400,10 +395,7 @@ void draw_cranking(const PagePass& pass) {
     for (int x = 0; x <= 5; ++x) {
         const double r = 26 + (5 - x) * 2;
         const double temp = g_pages.coolant_temp_points[size_t(x)];
-        locate_origin(r, 5);
-        print_coloured(plat::format_picture("+###", temp), s.colour_white);
-        locate_origin(r, 14);
-        print_coloured(plat::format_picture("(+###)", temp * 1.8 + 32), s.colour_grey_150);
+        print_temperature(origin_row(r), origin_col(5), origin_col(14), temp, false);
         locate_origin(r, 32);
         print_item(pass, kPage, ItemCrankingRow0 + x, plat::format_picture("###.#", d.cranking_pw_ms[size_t(x)]),
                    s.colour_white);
@@ -533,7 +525,6 @@ void derive_idle_cranking_values() {
         dashpot_top = std::max({dashpot_top, double(idle_rpm(d, load)) + d.dashpot_rpm_offset_high,
                                 double(recovery_rpm(d, load))});
     if (dashpot_top <= 0) dashpot_top = 1000;
-    g.dashpot_graph_max = float(dashpot_top);
     g.dashpot_graph_scale = float(220 / dashpot_top * 0.98);
 
     double cranking_top = 0;

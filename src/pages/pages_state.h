@@ -27,19 +27,17 @@ struct PagesState : PageReferenceTables {
     float soft_cut_rev_timing_limit = 5;   // until the idling page computes them
     float soft_cut_map_timing_limit = 5;
     int soft_cut_map_first_row = 0;
-    // Idling page: derived on every run (the minimum idle speeds only while
-    // scanning); the special functions page reads the boost cut.
+    // Idling page: derived on every run; the special functions page reads the
+    // boost cut.
     float boost_cut_kgcm2 = 0;         // the highest boost the unit can cut at
     bool boost_cut_missing = false;    // a target breaches the cut of the unit's own limiter
     float map_limiter_kgcm2 = 0;       // the hard-cut MAP limiter, gauge
     int soft_cut_zone_row = 19;
-    float min_idle_rpm_no_load = 0, min_idle_rpm_el_load = 0, min_idle_rpm_ac_load = 0;
-    float dashpot_graph_max = 1000, dashpot_graph_scale = 0;
+    float dashpot_graph_scale = 0;
     float cranking_graph_max = 50, cranking_graph_y_scale = 0, cranking_graph_x_scale = 0;
     // Map scaling page: the scale of each axis chart.
     float scaling_graph_rpm_max = 1000, scaling_graph_pim_max = 1000;
     // Special functions page.
-    std::string boost_mode_label_1 = "Prim", boost_mode_label_2 = "Twin";
     float max_boost_for_injectors = 0;  // kg/cm2, computed while scanning
     // IGT map page: recomputed by the checks of every scan, kept until the next.
     float min_split = 0;               // smallest split wanted on boost
@@ -48,12 +46,6 @@ struct PagesState : PageReferenceTables {
     // 0..4; 0 none). Kept for the rest of the run: a later scan's decay check
     // still uses it.
     std::array<float, 11> ae_recommended_pw_ms{};
-    // Base fuel page: its figures of the maps as last drawn (base_fuel_stats.h),
-    // and the legend flags its table and graphs set while drawing the cells.
-    float power_at_fuel_cut = 0, duty_at_fuel_cut = 0;
-    float power_at_target_boost = 0, duty_at_target_boost = 0;
-    bool excessive_duty_seen = false, unstable_cell_seen = false, unstable_cell_flag = false,
-         static_injection_seen = false;
     // Fuel injectors page: targets of the last scan and flags of the last draw.
     float rotor_bias_target_pct = 0;   // rear-to-front bias wanted: 0 or 1 %
     float staging_target_pct = 0;      // primary duty at which the secondaries start

@@ -323,7 +323,6 @@ void draw_launch_panel(const PagePass& pass) {
 void draw_boost_panel(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    PagesState& g = g_pages;
     const std::string squared(1, kGlyphSquared);
     const bool sequential = d.special_function_on[SequentialTurbo];
     const float selection = d.boost_selection;
@@ -348,12 +347,8 @@ void draw_boost_panel(const PagePass& pass) {
         const plat::Color colour = row_colour(x);
         plat::color(colour);
         locate_origin(2 + x, 50);
-        if (!sequential) {
-            plat::print("Single");
-        } else {
-            plat::print(g.boost_mode_label_1);
-            std::swap(g.boost_mode_label_1, g.boost_mode_label_2);
-        }
+        // Sequential stages come in pairs: the primary alone, then both twins.
+        plat::print(!sequential ? "Single" : x % 2 == 0 ? "Prim" : "Twin");
         print_origin(2 + x, 94, plat::format_picture("#####", target * 10000 + 12832.3));
         print_origin(2 + x, 101, plat::format_picture("#.##", target + 0.25));
         const int item = ItemTarget + x;
@@ -517,10 +512,7 @@ bool twin_transition_normal() {
 }
 
 void show_special_functions_page(PagePass& pass) {
-    PagesState& g = g_pages;
     const bool checks = pass.checks_due;
-    g.boost_mode_label_1 = "Prim";
-    g.boost_mode_label_2 = "Twin";
 
     tweak_keys(pass, {{ItemSwitch, 5}});
     draw_functions_panel(pass);

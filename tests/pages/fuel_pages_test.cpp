@@ -168,8 +168,8 @@ TEST_F(FuelPages, RecalcBadge) {
     EXPECT_EQ(badge->bg, g_ui.finding_status_colours[1]);
 }
 
-// The table's legends: each shows while a cell of its kind was drawn, and the
-// flags are clear again after the page.
+// The table's legends: each shows while a cell of its kind was drawn, and none
+// is left over for a map without such cells.
 TEST_F(FuelPages, TableLegends) {
     // 20 ms at 8000 rpm is beyond 100 % duty; 0.6 ms in row 2 is below the
     // shortest stable pulse; with the transition at 10 % the secondaries of
@@ -196,28 +196,33 @@ TEST_F(FuelPages, TableLegends) {
         EXPECT_EQ(r->col, c.col);
         EXPECT_EQ(r->fg, c.fg);
         EXPECT_EQ(r->bg, c.bg);
-        const PagesState& g = g_pages;
-        EXPECT_FALSE(g.excessive_duty_seen || g.unstable_cell_seen || g.unstable_cell_flag || g.static_injection_seen);
     }
     // The real pulse: both unstable cells in green on purple (S for the secondaries).
     g_views.fuel_table_mode = FuelTableMode::RealPulse;
     draw_page(4);
-    int seen = 0;
+    bool secondary_seen = false, low_seen = false;
     for (const plat::TextRun& r : plat::text_runs()) {
         if (r.row == s.grid_row_origin + 2 && r.col == s.grid_column_origin + 4 + 7 * 19) {
             EXPECT_EQ(r.text, plat::format_picture("##.###", 1.76 * 550 / 1400.1));
             EXPECT_EQ(r.bg, s.colour_purple);
-            ++seen;
+            secondary_seen = true;
         }
         if (r.row == s.grid_row_origin + 4 && r.col == s.grid_column_origin + 4 + 7 * 3) {
             EXPECT_EQ(r.text, " 0.600");
             EXPECT_EQ(r.bg, s.colour_purple);
-            ++seen;
+            low_seen = true;
         }
     }
-    EXPECT_GE(seen, 2);
+    EXPECT_TRUE(secondary_seen);
+    EXPECT_TRUE(low_seen);
 
     ASSERT_TRUE(load_fuel_file(fuel_file()));
+    for (int quantity : {2, 3, 4}) {
+        g_views.fuel_table_mode = FuelTableMode(quantity);
+        draw_page(4);
+        for (const char* legend : {" Excessive duty ", " Unstable cell ", " Static injection "})
+            EXPECT_EQ(run_of(legend), nullptr) << quantity << legend;
+    }
     g_views.fuel_table_mode = FuelTableMode::InjectorDuty;
     draw_page(4);
     EXPECT_NE(run_of(" Primary mode "), nullptr);
@@ -248,7 +253,15 @@ TEST_F(FuelPages, StagingPanelsOfTheGraphs) {
         EXPECT_EQ(run_of("Transition Stability"), nullptr);
         g_views.map_editor_on = false;
     }
-    EXPECT_FALSE(g_pages.unstable_cell_seen || g_pages.unstable_cell_flag);
+    // No legend is left over for a map without unstable cells.
+    ASSERT_TRUE(load_fuel_file(fuel_file()));
+    g_main.scan_finished = true;
+    for (MapViewMode mode : {ViewGraph2D, ViewGraph3D}) {
+        g_views.map_view_mode = mode;
+        draw_page(4);
+        EXPECT_EQ(run_of(" Unstable Cell "), nullptr) << int(mode);
+        EXPECT_NE(run_of("Transition Stability"), nullptr) << int(mode);
+    }
 }
 
 // The autotune panels of the graph views, with the autotune state set by hand:

@@ -212,6 +212,27 @@ TEST(SpecialFunctionsPage, AlarmShownThenHeldAndSwitchWords) {
     EXPECT_EQ(plat::screen_row(g_ui.grid_row_origin + 14).substr(size_t(c + 62), 5), " 100 ");
 }
 
+// The boost panel's mode column: the sequential stages pair a primary with
+// the twins, on every drawing; without sequential control each is single.
+TEST(SpecialFunctionsPage, BoostModesByStage) {
+    igntest::open_screen();
+    ASSERT_TRUE(igntest::load_ignition_file(clean_file().text()));
+    const int c = g_ui.grid_column_origin;
+    auto mode = [c](int stage) { return plat::screen_row(g_ui.grid_row_origin + 2 + stage).substr(size_t(c + 49), 6); };
+    for (bool sequential : {true, false}) {
+        g_datafile.special_function_on[0] = sequential;
+        for (int drawing = 0; drawing < 2; ++drawing) {
+            SCOPED_TRACE(testing::Message() << sequential << " " << drawing);
+            plat::cls(0);
+            show_page(show_special_functions_page);
+            EXPECT_EQ(mode(0), sequential ? "Prim  " : "Single");
+            EXPECT_EQ(mode(1), sequential ? "Twin  " : "Single");
+            EXPECT_EQ(mode(2), sequential ? "Prim  " : "Single");
+            EXPECT_EQ(mode(3), sequential ? "Twin  " : "Single");
+        }
+    }
+}
+
 class IdleSpecialLoop : public mltest::MainLoop {
 protected:
     void use(const DataFileBuilder& f) {
