@@ -86,7 +86,7 @@ void check_scaling_and_bias(const PagePass& pass) {
     PagesState& g = g_pages;
     const Words w = words();
     const double fp = w.primary();
-    g.scaling_finding_raised = false;
+    bool scaling_finding_raised = false;
     if (stock_cranking() && fp >= 550) {
         const double hi = 1.05 * 550 / fp, lo = 0.95 * 550 / fp;
         const double f0 = w[0] / 32768, f1 = w[1] / 32768;
@@ -94,7 +94,7 @@ void check_scaling_and_bias(const PagePass& pass) {
             corrected(pass, InjectorScaling, 20, "Wrong primary injector scaling",
                       "Wrong scaling will adversely affect many other tables resulting in problematic starting, "
                       "and wrong fuel compensation");
-            g.scaling_finding_raised = true;
+            scaling_finding_raised = true;
         }
     }
     const CarConfig& c = g_config.car_config;
@@ -102,7 +102,7 @@ void check_scaling_and_bias(const PagePass& pass) {
     g.rotor_bias_target_pct = g_config.session_toggles.rear_rotor_protection || big_flow ? 1 : 0;
     // Heat shields installed (the flag clear) want the 1 % as well.
     if (!c.turbo_heat_shields) g.rotor_bias_target_pct = 1;
-    if (!g.scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - g.rotor_bias_target_pct) > 0.7)
+    if (!scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - g.rotor_bias_target_pct) > 0.7)
         corrected(pass, InjectorBias, 40, "Wrong rear to front rotor bias",
                   "Incorrect rear to front injection bias can result in damage to rear rotor");
 }
@@ -146,7 +146,6 @@ void check_lags(const PagePass& pass) {
 }
 
 void check_flows_and_staging(const PagePass& pass) {
-    PagesState& g = g_pages;
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
     if (fp > fs)
@@ -157,8 +156,8 @@ void check_flows_and_staging(const PagePass& pass) {
     if (!(fp > 0)) return;
     const double unstable = pass.secondary_unstable_pw_ms;
     const double target = plat::ceil_clean((unstable * 100 * 0.133333 * (fs + fp + 0.1) / fp - 3) * 0.2) * 5;
-    g.staging_target_pct = float(std::clamp(target, 30.0, 75.0));
-    if (w[8] / 10 == g.staging_target_pct) return;
+    const float staging_pct = float(std::clamp(target, 30.0, 75.0));
+    if (w[8] / 10 == staging_pct) return;
     const std::string fault = "Wrong injector staging";
     const char* detail =
         "Wrong injector staging will create havoc during injector transition and can result in dangerously high "
@@ -166,12 +165,12 @@ void check_flows_and_staging(const PagePass& pass) {
     const float margin = pass.transition_stability;
     if (margin < 0)
         add(pass, InjectorStaging, Weight::Safety, std::fabs(margin) * 600, fault, "Corrected " + fault, detail,
-            g.staging_target_pct);
+            staging_pct);
     else if (margin > 0)
-        add(pass, InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, g.staging_target_pct);
+        add(pass, InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, staging_pct);
     else
         append_unweighted_finding(pass, kPage, InjectorStaging, 0, fault, "Corrected " + fault, detail,
-                                  g.staging_target_pct);
+                                  staging_pct);
 }
 
 void check_min_secondary_pulse(const PagePass& pass) {
@@ -187,17 +186,16 @@ void check_min_secondary_pulse(const PagePass& pass) {
 }
 
 void check_overlap(const PagePass& pass) {
-    PagesState& g = g_pages;
     for (int i = 2; i >= 0; --i) {
-        g.overlap_target = float(overlap_target(i));
+        const float target = float(overlap_target(i));
         const double overlap = g_datafile.injector_overlap[size_t(i)];
-        if (overlap > g.overlap_target)
+        if (overlap > target)
             corrected(pass, InjectorOverlapFirst + i, 2, "Too long injector overlap event",
-                      "Unnecessarily long injector overlap is of no benefit", g.overlap_target);
-        if (overlap < g.overlap_target)
+                      "Unnecessarily long injector overlap is of no benefit", target);
+        if (overlap < target)
             corrected(pass, InjectorOverlapFirst + i, 3, "Too abrupt injector overlap event",
                       "Too short injector overlap may temporarily lean out your fuel during injector transition",
-                      g.overlap_target);
+                      target);
     }
 }
 

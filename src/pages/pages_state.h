@@ -54,11 +54,9 @@ struct PagesState : PageReferenceTables {
     float power_at_target_boost = 0, duty_at_target_boost = 0;
     bool excessive_duty_seen = false, unstable_cell_seen = false, unstable_cell_flag = false,
          static_injection_seen = false;
-    // Fuel injectors page: targets of the last scan and flags of the last draw.
+    // Fuel injectors page: the bias target of the last scan (its tweak splits
+    // the factors by it) and flags of the last draw.
     float rotor_bias_target_pct = 0;   // rear-to-front bias wanted: 0 or 1 %
-    float staging_target_pct = 0;      // primary duty at which the secondaries start
-    float overlap_target = 0;          // crank cycles, the overlap row checked last
-    bool scaling_finding_raised = false;
     bool primary_lag_stock = false, secondary_lag_stock = false;  // stock lag tables for stock injectors
     bool primary_over_limit = false;   // primaries of 922 cc/min or more
     bool primary_lag_table_warning = false, secondary_lag_table_warning = false;
