@@ -189,11 +189,6 @@ void draw_redundancy(const PagePass& pass) {
     plat::color(s.colour_white);
 }
 
-// The finding under the cursor when the rule holds and it is of `item`.
-bool rule_on_item(bool rule, int item) {
-    return rule && int(plat::round_even(finding_under_cursor()->item)) == item;
-}
-
 }  // namespace
 
 int redundant_segment_count() {
@@ -203,32 +198,29 @@ int redundant_segment_count() {
 
 bool switch_box_tweak_keys(const PagePass& pass) {
     DataFileState& d = g_datafile;
-    const bool tweak = tweak_rule_holds(pass, kPage), undo = undo_rule_holds(pass, kPage);
-    if (rule_on_item(tweak, IntegritySwitchBoxOptions)) {
-        d.fcbox_v2_options = " ";
-    } else if (rule_on_item(tweak, IntegrityAntiLagOptions)) {
-        d.fcbox_antilag_option_a = " ";
-        d.fcbox_antilag_option_b = " ";
-    } else if (rule_on_item(undo, IntegritySwitchBoxOptions)) {
-        d.fcbox_v2_options = d.config_char_1_loaded;
-    } else if (rule_on_item(undo, IntegrityAntiLagOptions)) {
-        d.fcbox_antilag_option_a = d.config_char_2_loaded;
-        d.fcbox_antilag_option_b = d.config_char_3_loaded;
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    if (k.item == IntegritySwitchBoxOptions) {
+        d.fcbox_v2_options = k.tweaking ? " " : d.config_char_1_loaded;
+    } else if (k.item == IntegrityAntiLagOptions) {
+        d.fcbox_antilag_option_a = k.tweaking ? " " : d.config_char_2_loaded;
+        d.fcbox_antilag_option_b = k.tweaking ? " " : d.config_char_3_loaded;
     } else {
         return false;
     }
-    if (tweak) mark_finding_tweaked(g_findings.finding_cursor);
-    else mark_finding_open(g_findings.finding_cursor);
+    if (k.tweaking) mark_finding_tweaked(k.index);
+    else mark_finding_open(k.index);
     return true;
 }
 
 bool redundant_segment_tweak_key(const PagePass& pass) {
-    if (!rule_on_item(tweak_rule_holds(pass, kPage), IntegrityRedundantSegments)) return false;
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k || !k.tweaking || k.item != IntegrityRedundantSegments) return false;
     // The writer puts out each record once, in id order: the next export has
     // no redundant segment left.
     g_datafile.f5_line_index = 59;
     g_datafile.missing_record_count = 0;
-    mark_finding_tweaked(g_findings.finding_cursor);
+    mark_finding_tweaked(k.index);
     return true;
 }
 
