@@ -218,8 +218,7 @@ void draw_oil_chart(const PagePass& pass) {
     plat::font_select(10);
     for (int k = 0; k <= 4; ++k) {
         const double v = r_min + k * (r_max - r_min) / 4;
-        const std::string label = plat::number_text(std::floor(v));
-        plat::print_at(410 - 6.0 * double(label.size()), Y(v) - 5, label);
+        print_label_ending_at(410, Y(v) - 5, plat::number_text(std::floor(v)));
         plat::line(420, Y(v), 840, Y(v), s.colour_grey_80);
     }
     for (int k = 0; k <= 10; ++k) {
