@@ -265,7 +265,6 @@ void draw_sensor_model() {
     const double scale = g_datafile.boost_sensor_scale[size_t(x)];
     const std::string model = boost_sensor_model(scale);
     g.boost_sensor_model_known = !model.empty();
-    g.boost_sensor_max_bar = scale >= 8740 ? 0.9f : 1.0f;
     plat::color(s.colour_grey_150);
     locate_top(12, 7);
     plat::print("Boost sensor model:");

@@ -16,10 +16,9 @@ struct PagesState : PageReferenceTables {
     bool boost_calibration_mode = false;    // false: offset only; true: with map recalibration
     double boost_reading_mmhg = 0;          // hand-controller reading, engine off
     bool boost_reading_entered = false;     // Up has entered a reading on page 10
-    // Boost sensor page: the model and rating of the sensor in use and the
-    // global adjustment chart's scale, found at every drawing.
+    // Boost sensor page: whether the model of the sensor in use is known and
+    // the global adjustment chart's scale, found at every drawing.
     bool boost_sensor_model_known = false;
-    float boost_sensor_max_bar = 1;         // 0.9 or 1.0
     float global_adj_chart_max = 0, global_adj_chart_scale = 0;
     bool soft_cut_rev_requested = false;    // idling page
     bool soft_cut_map_requested = false;
