@@ -111,16 +111,16 @@ void draw_user_cells() {
 
 void draw_switch_boxes(const PagePass& pass) {
     const UiState& s = g_ui;
-    DataFileState& d = g_datafile;
+    const DataFileState& d = g_datafile;
     const int marked = marked_item(pass, kPage);
 
     panel(15, 524, 315, 624);
     print_page_text(s.grid_top_row + 31, origin_col(0), "FC-Box V2.0 custom switches options", s.colour_white);
     const int code = (unsigned char)cell_char(d.fcbox_v2_options);
-    d.fcbox_v2_bits = code >= 32 ? code - 32 : code;
+    const int bits = code >= 32 ? code - 32 : code;
     print_page_text(origin_row(31), origin_col(0), "FC-Box Options 1,2,3:", s.colour_white);
     print_page_text(origin_row(31), origin_col(24), "[", s.colour_white);
-    for (int bit : {128, 1, 4}) sun_lamp((d.fcbox_v2_bits & bit) != 0, true, marked == IntegritySwitchBoxOptions);
+    for (int bit : {128, 1, 4}) sun_lamp((bits & bit) != 0, true, marked == IntegritySwitchBoxOptions);
     plat::color(s.colour_white);
     plat::print("]");
 
