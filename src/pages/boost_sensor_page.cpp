@@ -298,7 +298,7 @@ void draw_incompatible_warning() {
 void draw_adjustment_tables() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    draw_page_panel(15, 358, 400, 675, 408, 675);
+    draw_page_panel(15, 358, 400, 675);
     plat::color(s.colour_white);
     locate_origin(16, 0);
     plat::print("      Global Fuel Injection adjustments");
@@ -326,7 +326,7 @@ void draw_adjustment_chart() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int x = sensor_in_use();
-    draw_page_panel(420, 358, 870, 675, 408, 675);
+    draw_page_panel(420, 358, 870, 675);
     plat::box(778, 408, 870, 675, s.colour_key_box, true);
     plat::box(420, 358, 870, 675, s.colour_highlight);
     plat::color(s.colour_white);

@@ -29,10 +29,6 @@ bool blank(const std::string& cell) { return cell.empty() || cell == " "; }
 // One user cell as one character.
 char cell_char(const std::string& cell) { return cell.empty() ? ' ' : cell[0]; }
 
-
-// A panel with its light body from 50 pixels below the top.
-void panel(double x1, double y1, double x2, double y2) { draw_page_panel(x1, y1, x2, y2, y1 + 50, y2); }
-
 // Lamps " " + character 15 (+ " " when `spaced`) at the cursor: green when
 // on, colour_text when off; on the status colour of the finding under the
 // cursor when `marked`.
@@ -51,7 +47,7 @@ void sun_lamp(bool on, bool spaced, bool marked) {
 
 void draw_access_locks() {
     const UiState& s = g_ui;
-    panel(15, 94, 315, 320);
+    draw_page_panel(15, 94, 315, 320);
     print_page_text(s.grid_top_row, origin_col(1), "PFC Terminal Settings access locks", s.colour_white);
     const std::string& locks = record("AC");
     for (int i = 0; i < 10; ++i) {
@@ -71,7 +67,7 @@ void draw_access_locks() {
 // Record DD: names 1-8 of four bytes, then 9-24 of three; blanks are left out.
 void draw_sensor_names() {
     const UiState& s = g_ui;
-    panel(885, 94, 1185, 320);
+    draw_page_panel(885, 94, 1185, 320);
     print_page_text(s.grid_top_row, origin_col(118), "Sensor names list", s.colour_white);
     const std::string& names = record("DD");
     for (int k = 0; k < 24; ++k) {
@@ -93,7 +89,7 @@ void draw_user_cells() {
         plat::pset(x, 446, s.colour_highlight);
         plat::draw(commands, s.colour_highlight);
     }
-    panel(450, 346, 750, 446);
+    draw_page_panel(450, 346, 750, 446);
     print_page_text(s.grid_top_row + 18, origin_col(55), "User Programmable Data (x8 cells)", s.colour_white);
     print_page_text(origin_row(18), origin_col(55), "Occupied data cells:", s.colour_white);
     std::string cells;
@@ -114,7 +110,7 @@ void draw_switch_boxes(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const int marked = marked_item(pass, kPage);
 
-    panel(15, 524, 315, 624);
+    draw_page_panel(15, 524, 315, 624);
     print_page_text(s.grid_top_row + 31, origin_col(0), "FC-Box V2.0 custom switches options", s.colour_white);
     const int code = (unsigned char)cell_char(d.fcbox_v2_options);
     const int bits = code >= 32 ? code - 32 : code;
@@ -124,7 +120,7 @@ void draw_switch_boxes(const PagePass& pass) {
     plat::color(s.colour_white);
     plat::print("]");
 
-    panel(450, 524, 750, 624);
+    draw_page_panel(450, 524, 750, 624);
     print_page_text(s.grid_top_row + 31, origin_col(55), "Older version FC-Box V1.x options", s.colour_white);
     print_page_text(origin_row(31), origin_col(55), "FC-Box Antilag Options:", s.colour_white);
     print_page_text(origin_row(31), origin_col(79), "[", s.colour_white);
@@ -133,7 +129,7 @@ void draw_switch_boxes(const PagePass& pass) {
     plat::color(s.colour_white);
     plat::print("]");
 
-    panel(885, 524, 1185, 624);
+    draw_page_panel(885, 524, 1185, 624);
     print_page_text(s.grid_top_row + 31, origin_col(109), "Quorvane car configuration storage", s.colour_white);
     print_page_text(origin_row(31), origin_col(109), "Usage: [", s.colour_white);
     const std::string& c = d.car_config_text;
@@ -157,20 +153,20 @@ void draw_switch_boxes(const PagePass& pass) {
 void draw_model_type_version() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    panel(450, 94, 750, 194);
+    draw_page_panel(450, 94, 750, 194);
     print_page_text(s.grid_top_row, origin_col(64), "PFC model name", s.colour_white);
     plat::font_select(32);
     plat::color(s.colour_text);
     plat::print_at(524, 153, d.ecu_model_text);
     plat::font_select(14);
 
-    panel(15, 346, 315, 446);
+    draw_page_panel(15, 346, 315, 446);
     print_page_text(s.grid_top_row + 18, origin_col(14), "PFC type", s.colour_white);
     print_page_text(origin_row(18), origin_col(0), "Type:", s.colour_white);
     const int type = record_byte(record("F4"), 0);
     plat::print(type == 2 ? " Mazda RX7, speed density mode" : " " + plat::number_text(type));
 
-    panel(450, 220, 750, 320);
+    draw_page_panel(450, 220, 750, 320);
     print_page_text(s.grid_top_row + 9, origin_col(63), "PFC version number", s.colour_white);
     plat::font_select(32);
     plat::color(s.colour_text);
@@ -181,7 +177,7 @@ void draw_model_type_version() {
 
 void draw_redundancy(const PagePass& pass) {
     const UiState& s = g_ui;
-    panel(885, 346, 1185, 446);
+    draw_page_panel(885, 346, 1185, 446);
     print_page_text(s.grid_top_row + 18, origin_col(118), "Data Redundancy", s.colour_white);
     print_page_text(origin_row(18), origin_col(109), "Redundant data segments: ", s.colour_white);
     print_page_value(origin_row(18), plat::cursor_col(), " " + plat::number_text(redundant_segment_count()),

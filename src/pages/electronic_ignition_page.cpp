@@ -148,7 +148,7 @@ namespace {
 
 void draw_factor_table(int marked) {
     const UiState& s = g_ui;
-    draw_page_panel(15, 94, 400, 284, 144, 284);
+    draw_page_panel(15, 94, 400, 284);
     plat::color(s.colour_white);
     locate_top(0, 5);
     plat::print("Dwell time factor vs Battery Voltage");
@@ -217,7 +217,7 @@ void draw_angle_table(const std::array<float, 6>& angle, int first_item, int ori
 void draw_chart_frame(double x1, double y1, double x2, double y2, const Plot& p, int title_row, int title_col,
                       const char* title) {
     const UiState& s = g_ui;
-    draw_page_panel(x1, y1, x2, y2, y1 + 50, y2);
+    draw_page_panel(x1, y1, x2, y2);
     plat::box(p.left, p.top, p.right, p.bottom, s.colour_grey_80);
     plat::color(s.colour_white);
     locate_top(title_row, title_col);
@@ -370,7 +370,7 @@ void draw_duty_chart(const std::array<float, 6>& angle, int first_item, double y
 void draw_legend() {
     const UiState& s = g_ui;
     const int type = dwell_ignition_type();
-    draw_page_panel(813, 94, 1185, 284, 144, 284);
+    draw_page_panel(813, 94, 1185, 284);
     plat::color(s.colour_white);
     locate_top(0, 103);
     plat::print("Charts legend & over-rating color code");

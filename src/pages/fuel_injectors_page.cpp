@@ -222,7 +222,7 @@ void draw_left_panel(const PagePass& pass) {
     const UiState& s = g_ui;
     const PagesState& g = g_pages;
     const Words w = words();
-    draw_page_panel(15, 94, 350, 354, 144, 354);
+    draw_page_panel(15, 94, 350, 354);
     draw_swap_icon(300, 309);
     print_page_text(s.grid_top_row, origin_col(9), "Fuel Injectors data", s.colour_white);
 
@@ -266,7 +266,7 @@ void draw_left_panel(const PagePass& pass) {
 void draw_lag_table() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    draw_page_panel(15, 388, 350, 565, 438, 565);
+    draw_page_panel(15, 388, 350, 565);
     print_page_text(s.grid_top_row + 21, origin_col(3), "Pri & Sec Injector Lag vs Voltage", s.colour_white);
     print_page_text(s.grid_top_row + 24, origin_col(0), "Voltage", s.colour_white);
     print_page_text(s.grid_top_row + 24, origin_col(11), "Pri Lag (ms)", s.colour_white);
@@ -282,7 +282,7 @@ void draw_lag_table() {
 void draw_overlap_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    draw_page_panel(15, 601, 350, 736, 651, 736);
+    draw_page_panel(15, 601, 350, 736);
     print_page_text(s.grid_top_row + 36, origin_col(3), "Injector Overlap duration vs PIM", s.colour_white);
     print_page_text(s.grid_top_row + 39, origin_col(0), "PIM (Kg/m" + std::string(1, kGlyphSquared) + ")", s.colour_white);
     print_page_text(s.grid_top_row + 39, origin_col(26), "Crank cycles", s.colour_white);
@@ -297,7 +297,7 @@ void draw_right_panel(const PagePass& pass, double power_at_fuel_cut) {
     const UiState& s = g_ui;
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
-    draw_page_panel(370, 94, 767, 354, 144, 354);
+    draw_page_panel(370, 94, 767, 354);
     print_page_text(s.grid_top_row, origin_col(53), "Other calculated injector data", s.colour_white);
     auto line = [&](double r, const char* label, double value_col, const std::string& value,
                     std::initializer_list<int> items = {}) {
@@ -332,7 +332,7 @@ void draw_warnings() {
     const PagesState& g = g_pages;
     const bool lag_warning = g.primary_lag_table_warning || g.secondary_lag_table_warning;
     if (!lag_warning && !g.injectors_at_limit && !g.primary_over_limit) return;
-    draw_page_panel(787, 94, 1185, 354, 144, 354);
+    draw_page_panel(787, 94, 1185, 354);
     plat::font_select(22);
     plat::color(s.colour_yellow);
     plat::print_at(940, 110, "WARNING");
@@ -385,7 +385,7 @@ LagRange lag_range() {
 void draw_lag_graph(const LagRange& r, double dx, double title_col, const char* title,
                     const std::array<float, 6>& lags, double text_col) {
     const UiState& s = g_ui;
-    draw_page_panel(370 + dx, 388, 767 + dx, 736, 438, 736);
+    draw_page_panel(370 + dx, 388, 767 + dx, 736);
     print_page_text(s.grid_top_row + 21, origin_col(title_col), title, s.colour_white);
     plat::box(420 + dx, 448, 747 + dx, 711, s.colour_grey_80);
     plat::font_select(10);
