@@ -223,7 +223,6 @@ void decode_settings() {
         d.min_stable_pulse = 0.7f;
     }
 
-    d.fcbox_v2_bits = 0;
     const std::string& rad = rec("AD");
     d.fcbox_v2_options = d.config_char_1_loaded = record_chars(rad, 0, 1);
     d.fcbox_antilag_option_a = d.config_char_2_loaded = record_chars(rad, 1, 1);

@@ -132,7 +132,6 @@ struct DataFileState {
     std::string car_config_text;       // AD bytes 3-7
     std::string ecu_model_text;        // F3, 8 characters
     std::string ecu_version_text;      // F5, 5 characters
-    int fcbox_v2_bits = 0;
     float min_stable_pulse = 1.2f;     // until a file is decoded
 
     // Writer work values.

@@ -166,25 +166,19 @@ void draw_hand_controller() {
     plat::box(673, 94, 703, 298, s.colour_panel, true);
     plat::box(415, 94, 703, 298, s.colour_highlight);
     plat::color(s.colour_text);
-    locate_top(0, 69);
-    plat::print("FC COMMANDER");
+    print_top(0, 69, "FC COMMANDER");
     plat::font_select(16);
-    locate_top(-1, 42);
-    plat::print("APEXi");
+    print_top(-1, 42, "APEXi");
     plat::color(s.colour_yellow);
-    locate_origin(-2, 42);
-    plat::print("Boost Pressure");
+    print_origin(-2, 42, "Boost Pressure");
     plat::font_select(22);
-    locate_origin(-1, 44);
-    plat::print("mmHg");
+    print_origin(-1, 44, "mmHg");
     plat::font_select(36);
-    locate_origin(-6, 23);
-    plat::print(plat::format_picture("-###", g.boost_reading_mmhg));
+    print_origin(-6, 23, plat::format_picture("-###", g.boost_reading_mmhg));
     plat::font_select(14);
     plat::color(s.colour_white);
     if (!cursor_finding_tweaked()) {
-        locate_origin(8, 53);
-        plat::print("Set your present value ");
+        print_origin(8, 53, "Set your present value ");
         print_key_hint(std::string(1, kGlyphUp), "]");
         print_key_hint(std::string(1, kGlyphDown), "]");
     }
@@ -194,17 +188,12 @@ void draw_calibration_choice() {
     const UiState& s = g_ui;
     draw_page_panel(720, 94, 1185, 298, 144, 244);
     plat::color(s.colour_white);
-    locate_top(0, 101);
-    plat::print("Smart map calibration selection");
-    locate_origin(0, 99);
-    plat::print("   Boost offset correction only");
-    locate_origin(1, 99);
-    plat::print("Use this before tuning a donor map");
+    print_top(0, 101, "Smart map calibration selection");
+    print_origin(0, 99, "   Boost offset correction only");
+    print_origin(1, 99, "Use this before tuning a donor map");
     if (!g_datafile.pim_scaling_suspect) {
-        locate_origin(3, 93);
-        plat::print("Boost offset correction with map recalibration");
-        locate_origin(4, 99);
-        plat::print("Use this to preserve your tuned maps");
+        print_origin(3, 93, "Boost offset correction with map recalibration");
+        print_origin(4, 99, "Use this to preserve your tuned maps");
         locate_origin(8, 101);
         print_key_hint("S", "]elect boost calibration mode");
     }
@@ -219,39 +208,25 @@ void draw_sensor_table(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const int in_use = sensor_in_use();
     plat::color(s.colour_white);
-    locate_top(0, 0);
-    plat::print("  MAP Boost Sensor Model, PIM Scale & Offset");
-    locate_top(3, 0);
-    plat::print("Model");
-    locate_top(3, 13);
-    plat::print(std::string(1, kCornerLeft) + " Max Rating " + kCornerRight);
-    locate_top(3, 30);
-    plat::print("Scale");
-    locate_top(3, 40);
-    plat::print("Offset");
-    locate_top(4, 0);
-    plat::print("Reference");
-    locate_top(4, 14);
-    plat::print("Kg/cm" + kSquared);
-    locate_top(4, 23);
-    plat::print("PSI");
-    locate_top(4, 30);
-    plat::print("Kg/m" + kSquared + "/V");
-    locate_top(4, 40);
-    plat::print("Kg/m" + kSquared);
+    print_top(0, 0, "  MAP Boost Sensor Model, PIM Scale & Offset");
+    print_top(3, 0, "Model");
+    print_top(3, 13, std::string(1, kCornerLeft) + " Max Rating " + kCornerRight);
+    print_top(3, 30, "Scale");
+    print_top(3, 40, "Offset");
+    print_top(4, 0, "Reference");
+    print_top(4, 14, "Kg/cm" + kSquared);
+    print_top(4, 23, "PSI");
+    print_top(4, 30, "Kg/m" + kSquared + "/V");
+    print_top(4, 40, "Kg/m" + kSquared);
     const int marked = marked_second(pass, kPage);
     for (int x = 0; x < 5; ++x) {
         const plat::Color colour = x == in_use ? s.colour_white : s.colour_grey_150;
         const double g = boost_sensor_full_scale(x);
         const int row = s.grid_row_origin + 3 + x;
-        locate_origin(3 + x, 0);
-        print_coloured(boost_sensor_name(x), colour);
-        locate_origin(3 + x, 15);
-        plat::print(plat::format_picture("#.##", double(plat::round_even(g / 10000 * 100 / 5)) * 0.05));
-        locate_origin(3 + x, 23);
-        plat::print(plat::format_picture("##", double(plat::round_even(g * 0.00142233))));
-        locate_origin(3 + x, 30);
-        plat::print(plat::format_picture("#### ", d.boost_sensor_scale[size_t(x)]));
+        print_origin(3 + x, 0, boost_sensor_name(x), colour);
+        print_origin(3 + x, 15, plat::format_picture("#.##", double(plat::round_even(g / 10000 * 100 / 5)) * 0.05));
+        print_origin(3 + x, 23, plat::format_picture("##", double(plat::round_even(g * 0.00142233))));
+        print_origin(3 + x, 30, plat::format_picture("#### ", d.boost_sensor_scale[size_t(x)]));
         const float offset = d.boost_sensor_offset_word[size_t(x)];
         print_page_value(row, s.grid_column_origin + 39,
                          plat::format_picture(offset > 0 ? "-#####" : " #####", offset), colour, marked == x);
@@ -265,12 +240,9 @@ void draw_sensor_model() {
     const double scale = g_datafile.boost_sensor_scale[size_t(x)];
     const std::string model = boost_sensor_model(scale);
     g.boost_sensor_model_known = !model.empty();
-    g.boost_sensor_max_bar = scale >= 8740 ? 0.9f : 1.0f;
     plat::color(s.colour_grey_150);
-    locate_top(12, 7);
-    plat::print("Boost sensor model:");
-    locate_top(12, 27);
-    plat::print(model.empty() ? "Unknown" : model);
+    print_top(12, 7, "Boost sensor model:");
+    print_top(12, 27, model.empty() ? "Unknown" : model);
     plat::print(plat::format_picture(" #.# ", boost_sensor_rating_bar(boost_sensor_full_scale(x), scale)) +
                 "Bar");
     plat::color(s.colour_white);
@@ -285,41 +257,28 @@ void draw_incompatible_warning() {
     plat::print_at(600, 111, "WARNING");
     plat::font_select(14);
     plat::color(s.colour_text);
-    locate_top(3, 54);
-    plat::print("Your MAP sensor is incompatible with Power FC");
-    locate_top(5, 54);
-    plat::print("      Boost readings will be inaccurate,");
-    locate_top(7, 54);
-    plat::print("   and will result in loss of performance.");
-    locate_top(9, 54);
-    plat::print("   Refer to user manual for more details.");
+    print_top(3, 54, "Your MAP sensor is incompatible with Power FC");
+    print_top(5, 54, "      Boost readings will be inaccurate,");
+    print_top(7, 54, "   and will result in loss of performance.");
+    print_top(9, 54, "   Refer to user manual for more details.");
     plat::color(s.colour_white);
 }
 
 void draw_adjustment_tables() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    draw_page_panel(15, 358, 400, 675, 408, 675);
+    draw_page_panel(15, 358, 400, 675);
     plat::color(s.colour_white);
-    locate_origin(16, 0);
-    plat::print("      Global Fuel Injection adjustments");
-    locate_origin(19, 0);
-    plat::print("RPM");
-    locate_origin(19, 10);
-    plat::print("Adj (%)");
-    locate_origin(19, 29);
-    plat::print("PIMV (v)");
-    locate_origin(19, 39);
-    plat::print("Adj (%)");
+    print_origin(16, 0, "      Global Fuel Injection adjustments");
+    print_origin(19, 0, "RPM");
+    print_origin(19, 10, "Adj (%)");
+    print_origin(19, 29, "PIMV (v)");
+    print_origin(19, 39, "Adj (%)");
     for (int i = 0; i < 8; ++i) {
-        locate_origin(21 + 2 * i, 0);
-        plat::print(plat::format_picture("####", (i + 1) * 1000));
-        locate_origin(21 + 2 * i, 10);
-        plat::print(plat::format_picture("###.#", d.global_injection_adj_rpm[size_t(i)]));
-        locate_origin(21 + 2 * i, 29);
-        plat::print(plat::format_picture("#.# ", 1 + i / 2.0));
-        locate_origin(21 + 2 * i, 39);
-        plat::print(plat::format_picture("###.#", d.global_injection_adj_pimv[size_t(i)]));
+        print_origin(21 + 2 * i, 0, plat::format_picture("####", (i + 1) * 1000));
+        print_origin(21 + 2 * i, 10, plat::format_picture("###.#", d.global_injection_adj_rpm[size_t(i)]));
+        print_origin(21 + 2 * i, 29, plat::format_picture("#.# ", 1 + i / 2.0));
+        print_origin(21 + 2 * i, 39, plat::format_picture("###.#", d.global_injection_adj_pimv[size_t(i)]));
     }
 }
 
@@ -327,20 +286,17 @@ void draw_adjustment_chart() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const int x = sensor_in_use();
-    draw_page_panel(420, 358, 870, 675, 408, 675);
+    draw_page_panel(420, 358, 870, 675);
     plat::box(778, 408, 870, 675, s.colour_key_box, true);
     plat::box(420, 358, 870, 675, s.colour_highlight);
     plat::color(s.colour_white);
-    locate_origin(16, 60);
-    plat::print("Global Inj Adjust (PIMV/PIM vs RPM)");
+    print_origin(16, 60, "Global Inj Adjust (PIMV/PIM vs RPM)");
     for (int i = 0; i < 8; ++i) {
-        locate_origin(19, 56 + 4 * i);
-        plat::print(plat::format_picture("#k", i + 1));
+        print_origin(19, 56 + 4 * i, plat::format_picture("#k", i + 1));
     }
     for (int i = 0; i < 8; ++i) {
         const double volts = 1 + i / 2.0;
-        locate_origin(21 + 2 * i, 51);
-        plat::print(plat::format_picture("#.# ", volts));
+        print_origin(21 + 2 * i, 51, plat::format_picture("#.# ", volts));
         locate_origin(21 + 2 * i, 88);
         plat::print(plat::format_picture(
             "#####", double(d.boost_sensor_scale[size_t(x)]) * volts - d.boost_sensor_offset_word[size_t(x)]));

@@ -29,10 +29,6 @@ bool blank(const std::string& cell) { return cell.empty() || cell == " "; }
 // One user cell as one character.
 char cell_char(const std::string& cell) { return cell.empty() ? ' ' : cell[0]; }
 
-
-// A panel with its light body from 50 pixels below the top.
-void panel(double x1, double y1, double x2, double y2) { draw_page_panel(x1, y1, x2, y2, y1 + 50, y2); }
-
 // Lamps " " + character 15 (+ " " when `spaced`) at the cursor: green when
 // on, colour_text when off; on the status colour of the finding under the
 // cursor when `marked`.
@@ -51,13 +47,13 @@ void sun_lamp(bool on, bool spaced, bool marked) {
 
 void draw_access_locks() {
     const UiState& s = g_ui;
-    panel(15, 94, 315, 320);
-    print_page_text(s.grid_top_row, origin_col(1), "PFC Terminal Settings access locks", s.colour_white);
+    draw_page_panel(15, 94, 315, 320);
+    print_top(0, 1, "PFC Terminal Settings access locks", s.colour_white);
     const std::string& locks = record("AC");
     for (int i = 0; i < 10; ++i) {
         const bool on = record_byte(locks, i) == 255;
-        print_page_text(origin_row(i), origin_col(0), g_pages.terminal_page_names[size_t(i + 1)], s.colour_white);
-        print_page_text(origin_row(i), origin_col(22), on ? "ON" : "OFF", s.colour_white);
+        print_origin(i, 0, g_pages.terminal_page_names[size_t(i + 1)], s.colour_white);
+        print_origin(i, 22, on ? "ON" : "OFF", s.colour_white);
         const double y = 14.0 * i;
         plat::box(240, 155 + y, 250, 165 + y, on ? s.colour_key_green : s.colour_text_dim, true);
         // The shackle: closed when the lock is on.
@@ -71,8 +67,8 @@ void draw_access_locks() {
 // Record DD: names 1-8 of four bytes, then 9-24 of three; blanks are left out.
 void draw_sensor_names() {
     const UiState& s = g_ui;
-    panel(885, 94, 1185, 320);
-    print_page_text(s.grid_top_row, origin_col(118), "Sensor names list", s.colour_white);
+    draw_page_panel(885, 94, 1185, 320);
+    print_top(0, 118, "Sensor names list", s.colour_white);
     const std::string& names = record("DD");
     for (int k = 0; k < 24; ++k) {
         const int first = k < 8 ? 4 * k : 32 + 3 * (k - 8), size = k < 8 ? 4 : 3;
@@ -82,7 +78,7 @@ void draw_sensor_names() {
             if (b >= 0 && b != ' ') name += char(b);
         }
         const double col = k < 8 ? 110 : (k < 16 ? 124 : 139);
-        print_page_text(origin_row(k % 8), origin_col(col), name, s.colour_white);
+        print_origin(k % 8, col, name, s.colour_white);
     }
 }
 
@@ -93,9 +89,9 @@ void draw_user_cells() {
         plat::pset(x, 446, s.colour_highlight);
         plat::draw(commands, s.colour_highlight);
     }
-    panel(450, 346, 750, 446);
-    print_page_text(s.grid_top_row + 18, origin_col(55), "User Programmable Data (x8 cells)", s.colour_white);
-    print_page_text(origin_row(18), origin_col(55), "Occupied data cells:", s.colour_white);
+    draw_page_panel(450, 346, 750, 446);
+    print_top(18, 55, "User Programmable Data (x8 cells)", s.colour_white);
+    print_origin(18, 55, "Occupied data cells:", s.colour_white);
     std::string cells;
     cells += cell_char(d.fcbox_v2_options);
     cells += cell_char(d.fcbox_antilag_option_a);
@@ -104,38 +100,38 @@ void draw_user_cells() {
     cells.resize(8, ' ');
     std::string marks;
     for (char c : cells) marks += c == ' ' ? '.' : '*';
-    print_page_text(origin_row(18), origin_col(77), "[ ", s.colour_white);
+    print_origin(18, 77, "[ ", s.colour_white);
     print_on(marks, s.colour_white, s.colour_panel);
     plat::print(" ]");
 }
 
 void draw_switch_boxes(const PagePass& pass) {
     const UiState& s = g_ui;
-    DataFileState& d = g_datafile;
+    const DataFileState& d = g_datafile;
     const int marked = marked_item(pass, kPage);
 
-    panel(15, 524, 315, 624);
-    print_page_text(s.grid_top_row + 31, origin_col(0), "FC-Box V2.0 custom switches options", s.colour_white);
+    draw_page_panel(15, 524, 315, 624);
+    print_top(31, 0, "FC-Box V2.0 custom switches options", s.colour_white);
     const int code = (unsigned char)cell_char(d.fcbox_v2_options);
-    d.fcbox_v2_bits = code >= 32 ? code - 32 : code;
-    print_page_text(origin_row(31), origin_col(0), "FC-Box Options 1,2,3:", s.colour_white);
-    print_page_text(origin_row(31), origin_col(24), "[", s.colour_white);
-    for (int bit : {128, 1, 4}) sun_lamp((d.fcbox_v2_bits & bit) != 0, true, marked == IntegritySwitchBoxOptions);
+    const int bits = code >= 32 ? code - 32 : code;
+    print_origin(31, 0, "FC-Box Options 1,2,3:", s.colour_white);
+    print_origin(31, 24, "[", s.colour_white);
+    for (int bit : {128, 1, 4}) sun_lamp((bits & bit) != 0, true, marked == IntegritySwitchBoxOptions);
     plat::color(s.colour_white);
     plat::print("]");
 
-    panel(450, 524, 750, 624);
-    print_page_text(s.grid_top_row + 31, origin_col(55), "Older version FC-Box V1.x options", s.colour_white);
-    print_page_text(origin_row(31), origin_col(55), "FC-Box Antilag Options:", s.colour_white);
-    print_page_text(origin_row(31), origin_col(79), "[", s.colour_white);
+    draw_page_panel(450, 524, 750, 624);
+    print_top(31, 55, "Older version FC-Box V1.x options", s.colour_white);
+    print_origin(31, 55, "FC-Box Antilag Options:", s.colour_white);
+    print_origin(31, 79, "[", s.colour_white);
     for (const std::string* option : {&d.fcbox_antilag_option_a, &d.fcbox_antilag_option_b})
         sun_lamp(!blank(*option), true, marked == IntegrityAntiLagOptions);
     plat::color(s.colour_white);
     plat::print("]");
 
-    panel(885, 524, 1185, 624);
-    print_page_text(s.grid_top_row + 31, origin_col(109), "Quorvane car configuration storage", s.colour_white);
-    print_page_text(origin_row(31), origin_col(109), "Usage: [", s.colour_white);
+    draw_page_panel(885, 524, 1185, 624);
+    print_top(31, 109, "Quorvane car configuration storage", s.colour_white);
+    print_origin(31, 109, "Usage: [", s.colour_white);
     const std::string& c = d.car_config_text;
     auto code_at = [&](size_t i) { return i < c.size() ? int((unsigned char)c[i]) : 0; };
     const bool ours = c.size() > 2 && c[2] == '~';
@@ -157,21 +153,21 @@ void draw_switch_boxes(const PagePass& pass) {
 void draw_model_type_version() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    panel(450, 94, 750, 194);
-    print_page_text(s.grid_top_row, origin_col(64), "PFC model name", s.colour_white);
+    draw_page_panel(450, 94, 750, 194);
+    print_top(0, 64, "PFC model name", s.colour_white);
     plat::font_select(32);
     plat::color(s.colour_text);
     plat::print_at(524, 153, d.ecu_model_text);
     plat::font_select(14);
 
-    panel(15, 346, 315, 446);
-    print_page_text(s.grid_top_row + 18, origin_col(14), "PFC type", s.colour_white);
-    print_page_text(origin_row(18), origin_col(0), "Type:", s.colour_white);
+    draw_page_panel(15, 346, 315, 446);
+    print_top(18, 14, "PFC type", s.colour_white);
+    print_origin(18, 0, "Type:", s.colour_white);
     const int type = record_byte(record("F4"), 0);
     plat::print(type == 2 ? " Mazda RX7, speed density mode" : " " + plat::number_text(type));
 
-    panel(450, 220, 750, 320);
-    print_page_text(s.grid_top_row + 9, origin_col(63), "PFC version number", s.colour_white);
+    draw_page_panel(450, 220, 750, 320);
+    print_top(9, 63, "PFC version number", s.colour_white);
     plat::font_select(32);
     plat::color(s.colour_text);
     plat::print_at(560, 279, d.ecu_version_text);
@@ -181,17 +177,12 @@ void draw_model_type_version() {
 
 void draw_redundancy(const PagePass& pass) {
     const UiState& s = g_ui;
-    panel(885, 346, 1185, 446);
-    print_page_text(s.grid_top_row + 18, origin_col(118), "Data Redundancy", s.colour_white);
-    print_page_text(origin_row(18), origin_col(109), "Redundant data segments: ", s.colour_white);
+    draw_page_panel(885, 346, 1185, 446);
+    print_top(18, 118, "Data Redundancy", s.colour_white);
+    print_origin(18, 109, "Redundant data segments: ", s.colour_white);
     print_page_value(origin_row(18), plat::cursor_col(), " " + plat::number_text(redundant_segment_count()),
                      s.colour_white, marked_item(pass, kPage) == IntegrityRedundantSegments);
     plat::color(s.colour_white);
-}
-
-// The finding under the cursor when the rule holds and it is of `item`.
-bool rule_on_item(bool rule, int item) {
-    return rule && int(plat::round_even(finding_under_cursor()->item)) == item;
 }
 
 }  // namespace
@@ -203,32 +194,29 @@ int redundant_segment_count() {
 
 bool switch_box_tweak_keys(const PagePass& pass) {
     DataFileState& d = g_datafile;
-    const bool tweak = tweak_rule_holds(pass, kPage), undo = undo_rule_holds(pass, kPage);
-    if (rule_on_item(tweak, IntegritySwitchBoxOptions)) {
-        d.fcbox_v2_options = " ";
-    } else if (rule_on_item(tweak, IntegrityAntiLagOptions)) {
-        d.fcbox_antilag_option_a = " ";
-        d.fcbox_antilag_option_b = " ";
-    } else if (rule_on_item(undo, IntegritySwitchBoxOptions)) {
-        d.fcbox_v2_options = d.config_char_1_loaded;
-    } else if (rule_on_item(undo, IntegrityAntiLagOptions)) {
-        d.fcbox_antilag_option_a = d.config_char_2_loaded;
-        d.fcbox_antilag_option_b = d.config_char_3_loaded;
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    if (k.item == IntegritySwitchBoxOptions) {
+        d.fcbox_v2_options = k.tweaking ? " " : d.config_char_1_loaded;
+    } else if (k.item == IntegrityAntiLagOptions) {
+        d.fcbox_antilag_option_a = k.tweaking ? " " : d.config_char_2_loaded;
+        d.fcbox_antilag_option_b = k.tweaking ? " " : d.config_char_3_loaded;
     } else {
         return false;
     }
-    if (tweak) mark_finding_tweaked(g_findings.finding_cursor);
-    else mark_finding_open(g_findings.finding_cursor);
+    if (k.tweaking) mark_finding_tweaked(k.index);
+    else mark_finding_open(k.index);
     return true;
 }
 
 bool redundant_segment_tweak_key(const PagePass& pass) {
-    if (!rule_on_item(tweak_rule_holds(pass, kPage), IntegrityRedundantSegments)) return false;
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k || !k.tweaking || k.item != IntegrityRedundantSegments) return false;
     // The writer puts out each record once, in id order: the next export has
     // no redundant segment left.
     g_datafile.f5_line_index = 59;
     g_datafile.missing_record_count = 0;
-    mark_finding_tweaked(g_findings.finding_cursor);
+    mark_finding_tweaked(k.index);
     return true;
 }
 

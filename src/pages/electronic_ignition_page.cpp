@@ -148,18 +148,14 @@ namespace {
 
 void draw_factor_table(int marked) {
     const UiState& s = g_ui;
-    draw_page_panel(15, 94, 400, 284, 144, 284);
+    draw_page_panel(15, 94, 400, 284);
     plat::color(s.colour_white);
-    locate_top(0, 5);
-    plat::print("Dwell time factor vs Battery Voltage");
-    locate_origin(0, 0);
-    plat::print(" Voltage (V)");
-    locate_origin(0, 22);
-    plat::print("Dwell factor (%)");
+    print_top(0, 5, "Dwell time factor vs Battery Voltage");
+    print_origin(0, 0, " Voltage (V)");
+    print_origin(0, 22, "Dwell factor (%)");
     for (int r = kRows - 1; r >= 0; --r) {
         const int row = 2 + (kRows - 1 - r);
-        locate_origin(row, 0);
-        print_coloured(plat::number_text(refs().dwell_voltage_axis[size_t(r)]) + " ", s.colour_white);
+        print_origin(row, 0, plat::number_text(refs().dwell_voltage_axis[size_t(r)]) + " ", s.colour_white);
         print_page_value(s.grid_row_origin + row, s.grid_column_origin + 22,
                          plat::format_picture("###.##", g_datafile.dwell_voltage_factor[size_t(r)]), s.colour_white,
                          marked == kDwellFactorItem + r);
@@ -184,16 +180,11 @@ void draw_angle_table(const std::array<float, 6>& angle, int first_item, int ori
     const bool trailing = first_item == kIgtDwellItem;
     draw_page_panel(15, y1, 400, y1 + 206, y1 + 50, y1 + 180);
     plat::color(s.colour_white);
-    locate_top(origin_row, 0);
-    plat::print(title);
-    locate_origin(origin_row, 0);
-    plat::print(" RPM");
-    locate_origin(origin_row, 10);
-    plat::print(" Angle (" + std::string(1, kDegree) + ")");
-    locate_origin(origin_row, 22);
-    plat::print(" Time (ms)");
-    locate_origin(origin_row, 34);
-    plat::print("Duty (%)");
+    print_top(origin_row, 0, title);
+    print_origin(origin_row, 0, " RPM");
+    print_origin(origin_row, 10, " Angle (" + std::string(1, kDegree) + ")");
+    print_origin(origin_row, 22, " Time (ms)");
+    print_origin(origin_row, 34, "Duty (%)");
     for (int r = kRows - 1; r >= 0; --r) {
         const double rpm = refs().dwell_rpm_axis[size_t(r)], a = angle[size_t(r)];
         const int row = s.grid_row_origin + origin_row + 2 + (kRows - 1 - r), c = s.grid_column_origin;
@@ -205,8 +196,7 @@ void draw_angle_table(const std::array<float, 6>& angle, int first_item, int ori
         print_page_value(row, c + 22, plat::format_picture("##.###", dwell_time_ms(a, rpm)), s.colour_white, mark);
         print_page_value(row, c + 34, plat::format_picture("##.##", duty), s.colour_white, mark);
     }
-    locate_origin(origin_row + 9, 0);
-    print_coloured(ignition_caption(trailing), s.colour_grey_150);
+    print_origin(origin_row + 9, 0, ignition_caption(trailing), s.colour_grey_150);
     if (dwell_ignition_type() == 3) print_coloured("FC3S leading coil", s.colour_yellow);
     plat::color(s.colour_white);
 }
@@ -217,11 +207,10 @@ void draw_angle_table(const std::array<float, 6>& angle, int first_item, int ori
 void draw_chart_frame(double x1, double y1, double x2, double y2, const Plot& p, int title_row, int title_col,
                       const char* title) {
     const UiState& s = g_ui;
-    draw_page_panel(x1, y1, x2, y2, y1 + 50, y2);
+    draw_page_panel(x1, y1, x2, y2);
     plat::box(p.left, p.top, p.right, p.bottom, s.colour_grey_80);
     plat::color(s.colour_white);
-    locate_top(title_row, title_col);
-    plat::print(title);
+    print_top(title_row, title_col, title);
     plat::font_select(10);
 }
 
@@ -370,10 +359,9 @@ void draw_duty_chart(const std::array<float, 6>& angle, int first_item, double y
 void draw_legend() {
     const UiState& s = g_ui;
     const int type = dwell_ignition_type();
-    draw_page_panel(813, 94, 1185, 284, 144, 284);
+    draw_page_panel(813, 94, 1185, 284);
     plat::color(s.colour_white);
-    locate_top(0, 103);
-    plat::print("Charts legend & over-rating color code");
+    print_top(0, 103, "Charts legend & over-rating color code");
     plat::line(833, 165, 883, 165, s.colour_yellow, 0xF0F0);
     for (int k = 0; k < 5; ++k)
         for (int o = 0; o <= 50; o += 2) plat::line(833 + o, 185 + 20 * k, 833 + o, 184 + 20 * k, dwell_ramp_colour(o + 50 * k));
@@ -388,10 +376,8 @@ void draw_legend() {
         {"Intermittent 10 seconds use", type == 1 ? "[90%]" : "[75%]"},
     };
     for (int k = 0; k < 6; ++k) {
-        locate_origin(5 + 2 * k, 150);
-        plat::print(rows[k][0]);
-        locate_origin(5 + 2 * k, 180);
-        plat::print(rows[k][1]);
+        print_origin(5 + 2 * k, 150, rows[k][0]);
+        print_origin(5 + 2 * k, 180, rows[k][1]);
     }
     plat::font_select(14);
 }

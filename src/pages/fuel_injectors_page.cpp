@@ -86,7 +86,7 @@ void check_scaling_and_bias(const PagePass& pass) {
     PagesState& g = g_pages;
     const Words w = words();
     const double fp = w.primary();
-    g.scaling_finding_raised = false;
+    bool scaling_finding_raised = false;
     if (stock_cranking() && fp >= 550) {
         const double hi = 1.05 * 550 / fp, lo = 0.95 * 550 / fp;
         const double f0 = w[0] / 32768, f1 = w[1] / 32768;
@@ -94,7 +94,7 @@ void check_scaling_and_bias(const PagePass& pass) {
             corrected(pass, InjectorScaling, 20, "Wrong primary injector scaling",
                       "Wrong scaling will adversely affect many other tables resulting in problematic starting, "
                       "and wrong fuel compensation");
-            g.scaling_finding_raised = true;
+            scaling_finding_raised = true;
         }
     }
     const CarConfig& c = g_config.car_config;
@@ -102,7 +102,7 @@ void check_scaling_and_bias(const PagePass& pass) {
     g.rotor_bias_target_pct = g_config.session_toggles.rear_rotor_protection || big_flow ? 1 : 0;
     // Heat shields installed (the flag clear) want the 1 % as well.
     if (!c.turbo_heat_shields) g.rotor_bias_target_pct = 1;
-    if (!g.scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - g.rotor_bias_target_pct) > 0.7)
+    if (!scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - g.rotor_bias_target_pct) > 0.7)
         corrected(pass, InjectorBias, 40, "Wrong rear to front rotor bias",
                   "Incorrect rear to front injection bias can result in damage to rear rotor");
 }
@@ -146,7 +146,6 @@ void check_lags(const PagePass& pass) {
 }
 
 void check_flows_and_staging(const PagePass& pass) {
-    PagesState& g = g_pages;
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
     if (fp > fs)
@@ -157,8 +156,8 @@ void check_flows_and_staging(const PagePass& pass) {
     if (!(fp > 0)) return;
     const double unstable = pass.secondary_unstable_pw_ms;
     const double target = plat::ceil_clean((unstable * 100 * 0.133333 * (fs + fp + 0.1) / fp - 3) * 0.2) * 5;
-    g.staging_target_pct = float(std::clamp(target, 30.0, 75.0));
-    if (w[8] / 10 == g.staging_target_pct) return;
+    const float staging_pct = float(std::clamp(target, 30.0, 75.0));
+    if (w[8] / 10 == staging_pct) return;
     const std::string fault = "Wrong injector staging";
     const char* detail =
         "Wrong injector staging will create havoc during injector transition and can result in dangerously high "
@@ -166,12 +165,12 @@ void check_flows_and_staging(const PagePass& pass) {
     const float margin = pass.transition_stability;
     if (margin < 0)
         add(pass, InjectorStaging, Weight::Safety, std::fabs(margin) * 600, fault, "Corrected " + fault, detail,
-            g.staging_target_pct);
+            staging_pct);
     else if (margin > 0)
-        add(pass, InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, g.staging_target_pct);
+        add(pass, InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, staging_pct);
     else
         append_unweighted_finding(pass, kPage, InjectorStaging, 0, fault, "Corrected " + fault, detail,
-                                  g.staging_target_pct);
+                                  staging_pct);
 }
 
 void check_min_secondary_pulse(const PagePass& pass) {
@@ -187,17 +186,16 @@ void check_min_secondary_pulse(const PagePass& pass) {
 }
 
 void check_overlap(const PagePass& pass) {
-    PagesState& g = g_pages;
     for (int i = 2; i >= 0; --i) {
-        g.overlap_target = float(overlap_target(i));
+        const float target = float(overlap_target(i));
         const double overlap = g_datafile.injector_overlap[size_t(i)];
-        if (overlap > g.overlap_target)
+        if (overlap > target)
             corrected(pass, InjectorOverlapFirst + i, 2, "Too long injector overlap event",
-                      "Unnecessarily long injector overlap is of no benefit", g.overlap_target);
-        if (overlap < g.overlap_target)
+                      "Unnecessarily long injector overlap is of no benefit", target);
+        if (overlap < target)
             corrected(pass, InjectorOverlapFirst + i, 3, "Too abrupt injector overlap event",
                       "Too short injector overlap may temporarily lean out your fuel during injector transition",
-                      g.overlap_target);
+                      target);
     }
 }
 
@@ -224,14 +222,14 @@ void draw_left_panel(const PagePass& pass) {
     const UiState& s = g_ui;
     const PagesState& g = g_pages;
     const Words w = words();
-    draw_page_panel(15, 94, 350, 354, 144, 354);
+    draw_page_panel(15, 94, 350, 354);
     draw_swap_icon(300, 309);
-    print_page_text(s.grid_top_row, origin_col(9), "Fuel Injectors data", s.colour_white);
+    print_top(0, 9, "Fuel Injectors data", s.colour_white);
 
-    print_page_text(origin_row(0), origin_col(0), "Global Injection factor", s.colour_white);
+    print_origin(0, 0, "Global Injection factor", s.colour_white);
     value_at(pass, origin_row(0), origin_col(26), plat::format_picture("###.##", (w[0] + w[1]) / 2 / 32768 * 100) + " %",
              {InjectorScaling});
-    print_page_text(origin_row(1), origin_col(0), "Rear-Front rotor bias ", s.colour_white);
+    print_origin(1, 0, "Rear-Front rotor bias ", s.colour_white);
     const std::string bias =
         w[0] + w[1] <= 0 ? "  0.00 %" : plat::format_picture("  +#.#", rotor_bias_pct(w[0], w[1])) + " %";
     value_at(pass, origin_row(1), origin_col(26), bias, {InjectorScaling, InjectorBias});
@@ -240,25 +238,25 @@ void draw_left_panel(const PagePass& pass) {
     const char* const lag_labels[4] = {"Pri Front Inj Lag Adj", "Sec Front Inj Lag Adj", "Pri Rear  Inj Lag Adj",
                                        "Sec Rear  Inj Lag Adj"};
     for (int k = 0; k < 4; ++k) {
-        print_page_text(origin_row(3 + k), origin_col(0), lag_labels[k], s.colour_white);
+        print_origin(3 + k, 0, lag_labels[k], s.colour_white);
         value_at(pass, origin_row(3 + k), origin_col(25), plat::format_picture("+#.##", lag_adjust_ms(w[2 + k])) + " mS", {2 + k});
     }
 
-    print_page_text(origin_row(8), origin_col(0), "Pri Inj Flow rate", s.colour_white);
+    print_origin(8, 0, "Pri Inj Flow rate", s.colour_white);
     value_at(pass, origin_row(8), origin_col(25), plat::format_picture("####", w.primary()) + " cc/min", {});
     if (w.primary() > 922)
-        print_page_text(origin_row(8), origin_col(37), "X", s.colour_yellow);
+        print_origin(8, 37, "X", s.colour_yellow);
     else
         lamp_at(origin_row(8), origin_col(37), g.primary_lag_stock ? s.colour_key_green : s.colour_pink);
-    print_page_text(origin_row(9), origin_col(0), "Sec Inj Flow rate", s.colour_white);
+    print_origin(9, 0, "Sec Inj Flow rate", s.colour_white);
     value_at(pass, origin_row(9), origin_col(25), plat::format_picture("####", w.secondary()) + " cc/min", {InjectorSecondaryFlow});
     lamp_at(origin_row(9), origin_col(37), g.secondary_lag_stock ? s.colour_key_green : s.colour_pink);
 
-    print_page_text(origin_row(11), origin_col(0), "Lo Transition Pri Duty", s.colour_white);
+    print_origin(11, 0, "Lo Transition Pri Duty", s.colour_white);
     value_at(pass, origin_row(11), origin_col(26), plat::format_picture("##.##", w[8] / 10) + " %", {InjectorStaging});
-    print_page_text(origin_row(12), origin_col(0), "Hi Transition Pri Duty", s.colour_white);
+    print_origin(12, 0, "Hi Transition Pri Duty", s.colour_white);
     value_at(pass, origin_row(12), origin_col(26), plat::format_picture("##.##", w[8] / 10 + 8) + " %", {InjectorStaging});
-    print_page_text(origin_row(13), origin_col(0), "Min Sec PW protection", s.colour_white);
+    print_origin(13, 0, "Min Sec PW protection", s.colour_white);
     const double pulse = w[9] / 250, m = min_secondary_pulse_target(pass.secondary_unstable_pw_ms);
     value_at(pass, origin_row(13), origin_col(26), plat::format_picture("#.##", pulse) + " ms", {InjectorMinSecondaryPulse});
     lamp_at(origin_row(13), origin_col(24),
@@ -268,11 +266,11 @@ void draw_left_panel(const PagePass& pass) {
 void draw_lag_table() {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    draw_page_panel(15, 388, 350, 565, 438, 565);
-    print_page_text(s.grid_top_row + 21, origin_col(3), "Pri & Sec Injector Lag vs Voltage", s.colour_white);
-    print_page_text(s.grid_top_row + 24, origin_col(0), "Voltage", s.colour_white);
-    print_page_text(s.grid_top_row + 24, origin_col(11), "Pri Lag (ms)", s.colour_white);
-    print_page_text(s.grid_top_row + 24, origin_col(26), "Sec Lag (ms)", s.colour_white);
+    draw_page_panel(15, 388, 350, 565);
+    print_top(21, 3, "Pri & Sec Injector Lag vs Voltage", s.colour_white);
+    print_top(24, 0, "Voltage", s.colour_white);
+    print_top(24, 11, "Pri Lag (ms)", s.colour_white);
+    print_top(24, 26, "Sec Lag (ms)", s.colour_white);
     for (int i = 0; i < 6; ++i) {
         const double row = origin_row(28 - i);
         print_page_text(row, origin_col(0), plat::format_picture("##", g_pages.lag_voltage_axis[size_t(i)]), s.colour_white);
@@ -284,10 +282,10 @@ void draw_lag_table() {
 void draw_overlap_table(const PagePass& pass) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
-    draw_page_panel(15, 601, 350, 736, 651, 736);
-    print_page_text(s.grid_top_row + 36, origin_col(3), "Injector Overlap duration vs PIM", s.colour_white);
-    print_page_text(s.grid_top_row + 39, origin_col(0), "PIM (Kg/m" + std::string(1, kGlyphSquared) + ")", s.colour_white);
-    print_page_text(s.grid_top_row + 39, origin_col(26), "Crank cycles", s.colour_white);
+    draw_page_panel(15, 601, 350, 736);
+    print_top(36, 3, "Injector Overlap duration vs PIM", s.colour_white);
+    print_top(39, 0, "PIM (Kg/m" + std::string(1, kGlyphSquared) + ")", s.colour_white);
+    print_top(39, 26, "Crank cycles", s.colour_white);
     for (int i = 0; i < 3; ++i) {
         const double row = origin_row(40 - i);
         print_page_text(row, origin_col(0), plat::format_picture("#####", d.injector_overlap_pim[size_t(i)]), s.colour_white);
@@ -299,11 +297,11 @@ void draw_right_panel(const PagePass& pass, double power_at_fuel_cut) {
     const UiState& s = g_ui;
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
-    draw_page_panel(370, 94, 767, 354, 144, 354);
-    print_page_text(s.grid_top_row, origin_col(53), "Other calculated injector data", s.colour_white);
+    draw_page_panel(370, 94, 767, 354);
+    print_top(0, 53, "Other calculated injector data", s.colour_white);
     auto line = [&](double r, const char* label, double value_col, const std::string& value,
                     std::initializer_list<int> items = {}) {
-        print_page_text(origin_row(r), origin_col(45), label, s.colour_white);
+        print_origin(r, 45, label, s.colour_white);
         value_at(pass, origin_row(r), origin_col(value_col), value, items);
     };
     line(0, "Injection tables scaled for:", 79,
@@ -334,7 +332,7 @@ void draw_warnings() {
     const PagesState& g = g_pages;
     const bool lag_warning = g.primary_lag_table_warning || g.secondary_lag_table_warning;
     if (!lag_warning && !g.injectors_at_limit && !g.primary_over_limit) return;
-    draw_page_panel(787, 94, 1185, 354, 144, 354);
+    draw_page_panel(787, 94, 1185, 354);
     plat::font_select(22);
     plat::color(s.colour_yellow);
     plat::print_at(940, 110, "WARNING");
@@ -387,8 +385,8 @@ LagRange lag_range() {
 void draw_lag_graph(const LagRange& r, double dx, double title_col, const char* title,
                     const std::array<float, 6>& lags, double text_col) {
     const UiState& s = g_ui;
-    draw_page_panel(370 + dx, 388, 767 + dx, 736, 438, 736);
-    print_page_text(s.grid_top_row + 21, origin_col(title_col), title, s.colour_white);
+    draw_page_panel(370 + dx, 388, 767 + dx, 736);
+    print_top(21, title_col, title, s.colour_white);
     plat::box(420 + dx, 448, 747 + dx, 711, s.colour_grey_80);
     plat::font_select(10);
     plat::color(s.colour_white);

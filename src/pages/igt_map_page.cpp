@@ -6,6 +6,7 @@
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
 #include "pages/page_table.h"
+#include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -153,8 +154,7 @@ namespace {
 void draw_split_switch(int col) {
     const UiState& s = g_ui;
     print_key_hint_at(s.grid_top_row, col, "S", "]plit display mode ");
-    plat::color(g_views.igt_split_view ? s.colour_green : s.colour_grey_80);
-    plat::print(std::string(1, kLamp));
+    print_lamp(g_views.igt_split_view ? s.colour_green : s.colour_grey_80);
     plat::color(s.colour_white);
 }
 

@@ -186,14 +186,6 @@ bool append_unweighted_finding(const PagePass& pass, int page, float item, float
                           detail_text, proposed_value);
 }
 
-bool finding_cursor_cell(int& n, int& p) {
-    const Finding* f = finding_under_cursor();
-    if (!f) return false;
-    n = int(plat::round_even(f->item));
-    p = int(plat::round_even(f->second_index));
-    return n >= 0 && n <= 19 && p >= 0 && p <= 19;
-}
-
 std::string map_cell_text(int p, int n) {
     return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
 }
@@ -202,8 +194,8 @@ bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, i
                       void (*undo)(int n, int p)) {
     const FindingKey k = finding_key(pass, page);
     if (!k) return false;
-    int n = 0, p = 0;
-    if (finding_cursor_cell(n, p)) {
+    const int n = k.item, p = k.second;
+    if (n >= 0 && n <= 19 && p >= 0 && p <= 19) {
         if (!k.tweaking) {
             undo(n, p);
             mark_finding_open(k.index);

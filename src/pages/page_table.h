@@ -93,15 +93,14 @@ struct FindingKey {
 FindingKey finding_key(const PagePass& pass, int page);
 
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
-// The cell of the finding under the cursor; false when it is not a map cell.
-bool finding_cursor_cell(int& n, int& p);
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.
 std::string map_cell_text(int p, int n);
 // Steps 2 to 4 for a map page: when the tweak rule holds, `tweak` applies the
 // change of kind `proposed value` to the cell and the finding becomes
 // FindingTweaked when it did; when the undo rule holds, `undo` restores the
 // cell and the finding is FindingOpen again. Either way the key is used up and
-// the result is true; false when neither rule holds.
+// the result is true; false when neither rule holds. A finding that names no
+// cell is left as it is, but the key is still used up.
 bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, int p),
                       void (*undo)(int n, int p));
 

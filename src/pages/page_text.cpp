@@ -14,32 +14,32 @@ double origin_col(double c) { return g_ui.grid_column_origin + c; }
 void locate_top(double r, double c) { plat::locate(g_ui.grid_top_row + r, g_ui.grid_column_origin + c); }
 void locate_origin(double r, double c) { plat::locate(g_ui.grid_row_origin + r, g_ui.grid_column_origin + c); }
 
-void print_top(double r, double c, const std::string& text) {
+void print_top(double r, double c, std::string_view text) {
     locate_top(r, c);
     plat::print(text);
 }
 
-void print_origin(double r, double c, const std::string& text) {
+void print_origin(double r, double c, std::string_view text) {
     locate_origin(r, c);
     plat::print(text);
 }
 
-void print_top(double r, double c, const std::string& text, plat::Color colour) {
+void print_top(double r, double c, std::string_view text, plat::Color colour) {
     locate_top(r, c);
     print_coloured(text, colour);
 }
 
-void print_origin(double r, double c, const std::string& text, plat::Color colour) {
+void print_origin(double r, double c, std::string_view text, plat::Color colour) {
     locate_origin(r, c);
     print_coloured(text, colour);
 }
 
-void print_coloured(const std::string& text, plat::Color colour) {
+void print_coloured(std::string_view text, plat::Color colour) {
     plat::color(colour);
     plat::print(text);
 }
 
-void print_page_text(double row, double col, const std::string& text, plat::Color colour) {
+void print_page_text(double row, double col, std::string_view text, plat::Color colour) {
     plat::locate(row, col);
     print_coloured(text, colour);
 }

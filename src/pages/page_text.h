@@ -5,6 +5,7 @@
 // choices on a map table's title row.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "pages/page_table.h"
 #include "platform/canvas.h"
@@ -19,15 +20,15 @@ void locate_top(double r, double c);
 void locate_origin(double r, double c);
 // Text at that place in the current colour, or in `colour` (which stays
 // selected).
-void print_top(double r, double c, const std::string& text);
-void print_origin(double r, double c, const std::string& text);
-void print_top(double r, double c, const std::string& text, plat::Color colour);
-void print_origin(double r, double c, const std::string& text, plat::Color colour);
+void print_top(double r, double c, std::string_view text);
+void print_origin(double r, double c, std::string_view text);
+void print_top(double r, double c, std::string_view text, plat::Color colour);
+void print_origin(double r, double c, std::string_view text, plat::Color colour);
 
 // Prints `text` at the cursor in `colour`, which stays selected.
-void print_coloured(const std::string& text, plat::Color colour);
+void print_coloured(std::string_view text, plat::Color colour);
 // Prints `text` at (row, col) in `colour`, which stays selected.
-void print_page_text(double row, double col, const std::string& text, plat::Color colour);
+void print_page_text(double row, double col, std::string_view text, plat::Color colour);
 // Prints `text` at (row, col): in colour_white on the marked finding's status
 // colour when `marked` (white stays selected), else in `colour`.
 void print_page_value(double row, double col, const std::string& text, plat::Color colour, bool marked);

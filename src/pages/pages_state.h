@@ -16,10 +16,9 @@ struct PagesState : PageReferenceTables {
     bool boost_calibration_mode = false;    // false: offset only; true: with map recalibration
     double boost_reading_mmhg = 0;          // hand-controller reading, engine off
     bool boost_reading_entered = false;     // Up has entered a reading on page 10
-    // Boost sensor page: the model and rating of the sensor in use and the
-    // global adjustment chart's scale, found at every drawing.
+    // Boost sensor page: whether the model of the sensor in use is known and
+    // the global adjustment chart's scale, found at every drawing.
     bool boost_sensor_model_known = false;
-    float boost_sensor_max_bar = 1;         // 0.9 or 1.0
     float global_adj_chart_max = 0, global_adj_chart_scale = 0;
     bool soft_cut_rev_requested = false;    // idling page
     bool soft_cut_map_requested = false;
@@ -46,11 +45,9 @@ struct PagesState : PageReferenceTables {
     // 0..4; 0 none). Kept for the rest of the run: a later scan's decay check
     // still uses it.
     std::array<float, 11> ae_recommended_pw_ms{};
-    // Fuel injectors page: targets of the last scan and flags of the last draw.
+    // Fuel injectors page: the bias target of the last scan (its tweak splits
+    // the factors by it) and flags of the last draw.
     float rotor_bias_target_pct = 0;   // rear-to-front bias wanted: 0 or 1 %
-    float staging_target_pct = 0;      // primary duty at which the secondaries start
-    float overlap_target = 0;          // crank cycles, the overlap row checked last
-    bool scaling_finding_raised = false;
     bool primary_lag_stock = false, secondary_lag_stock = false;  // stock lag tables for stock injectors
     bool primary_over_limit = false;   // primaries of 922 cc/min or more
     bool primary_lag_table_warning = false, secondary_lag_table_warning = false;

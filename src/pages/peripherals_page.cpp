@@ -168,25 +168,20 @@ void draw_oil_table(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     draw_page_panel(15, 94, 350, 284, 144, 260);
     plat::color(s.colour_white);
-    locate_top(0, 2);
-    plat::print("Oil metering adjust vs Coolant Temp ");
-    locate_origin(0, 2);
-    plat::print("T " + kDeg + "C    (" + kDeg + "F)");
-    locate_origin(0, 22);
-    plat::print("Rate (%)");
-    locate_origin(0, 33);
-    plat::print("Oz/Gal");
+    print_top(0, 2, "Oil metering adjust vs Coolant Temp ");
+    print_origin(0, 2, "T " + kDeg + "C    (" + kDeg + "F)");
+    print_origin(0, 22, "Rate (%)");
+    print_origin(0, 33, "Oz/Gal");
     const int c = s.grid_column_origin;
     for (int i = 0; i < 3; ++i) {
         const int row = s.grid_row_origin + 2 + (2 - i) * 2;
         const double t = d.oil_temp_points[size_t(i)], rate = d.oil_rate_pct[size_t(i)];
         print_temperature(row, c + 2, c + 9, t, item_marked(pass, kPage, i + 1, kOilTemperature));
         print_page_value(row, c + 23, plat::format_picture("###.#", rate), s.colour_white, item_marked(pass, kPage, i + 1, kOilRate));
-        locate_origin(2 + (2 - i) * 2, 33);
-        print_coloured(plat::format_picture("#.##", rate / 105.5 * 0.4), s.colour_white);
+        print_origin(2 + (2 - i) * 2, 33, plat::format_picture("#.##", rate / 105.5 * 0.4), s.colour_white);
     }
-    locate_origin(8, 5);
-    print_coloured(std::string("Oil metering method: ") + (stock_pump() ? "Stock OMP" : "Premix only"), s.colour_grey_150);
+    print_origin(8, 5, std::string("Oil metering method: ") + (stock_pump() ? "Stock OMP" : "Premix only"),
+                 s.colour_grey_150);
     plat::color(s.colour_white);
 }
 
@@ -196,8 +191,7 @@ void draw_oil_chart(const PagePass& pass) {
     draw_page_panel(380, 94, 860, 284, 139, 284);
     plat::box(420, 148, 840, 258, s.colour_grey_80);
     plat::color(s.colour_white);
-    locate_top(0, 57);
-    plat::print("OMP rate adjustment vs Coolant Temp");
+    print_top(0, 57, "OMP rate adjustment vs Coolant Temp");
 
     double t_max = -100, t_min = 500, r_max = -100, r_min = 100;
     for (int i = 0; i < 3; ++i) {
@@ -218,8 +212,7 @@ void draw_oil_chart(const PagePass& pass) {
     plat::font_select(10);
     for (int k = 0; k <= 4; ++k) {
         const double v = r_min + k * (r_max - r_min) / 4;
-        const std::string label = plat::number_text(std::floor(v));
-        plat::print_at(410 - 6.0 * double(label.size()), Y(v) - 5, label);
+        print_label_ending_at(410, Y(v) - 5, plat::number_text(std::floor(v)));
         plat::line(420, Y(v), 840, Y(v), s.colour_grey_80);
     }
     for (int k = 0; k <= 10; ++k) {
@@ -247,28 +240,21 @@ void draw_fan_table(const PagePass& pass) {
     draw_page_panel(15, 372, 350, 596, 422, 537);
     draw_swap_icon(300, 377);
     plat::color(s.colour_white);
-    locate_top(20, 4);
-    plat::print("Fan vs Coolant Temperature");
-    locate_origin(20, 0);
-    plat::print("Condition");
-    locate_origin(20, 12);
-    plat::print("T_on " + kDeg + "C (" + kDeg + "F)");
-    locate_origin(20, 27);
-    plat::print("T_off " + kDeg + "C (" + kDeg + "F)");
+    print_top(20, 4, "Fan vs Coolant Temperature");
+    print_origin(20, 0, "Condition");
+    print_origin(20, 12, "T_on " + kDeg + "C (" + kDeg + "F)");
+    print_origin(20, 27, "T_off " + kDeg + "C (" + kDeg + "F)");
     const char* const labels[3] = {"A/C on", "A/C off", "Fan2 (S8)"};
     const int c = s.grid_column_origin;
     for (int k = 1; k <= 3; ++k) {
         const int r = 20 + 2 * k;
         const double on = std::floor(double(d.fan_temp[size_t(k)])), off = std::floor(double(d.fan_temp[size_t(k)]) - 2);
         const bool mark = item_marked(pass, kPage, k + 3);
-        locate_origin(r, 0);
-        print_coloured(labels[k - 1], s.colour_white);
+        print_origin(r, 0, labels[k - 1], s.colour_white);
         print_page_value(s.grid_row_origin + r, c + 13, plat::number_text(on) + " ", s.colour_white, mark);
-        locate_origin(r, 18);
-        print_coloured(plat::format_picture("(###)", on * 1.8 + 32), s.colour_grey_150);
+        print_origin(r, 18, plat::format_picture("(###)", on * 1.8 + 32), s.colour_grey_150);
         print_page_value(s.grid_row_origin + r, c + 28, plat::number_text(off) + " ", s.colour_white, mark);
-        locate_origin(r, 33);
-        print_coloured(plat::format_picture("(###)", off * 1.8 + 32), s.colour_grey_150);
+        print_origin(r, 33, plat::format_picture("(###)", off * 1.8 + 32), s.colour_grey_150);
     }
     locate_origin(29, 1);
     const int t = thermostat();
@@ -286,20 +272,15 @@ void draw_fan_chart(const PagePass& pass) {
     plat::box(680, 422, 860, 561, s.colour_key_box, true);
     plat::box(380, 372, 860, 596, s.colour_highlight);
     plat::color(s.colour_white);
-    locate_top(20, 57);
-    plat::print("Fans & Thermostat operating regions");
+    print_top(20, 57, "Fans & Thermostat operating regions");
     plat::font_select(10);
     plat::color(s.colour_text);
     for (int i = 0; i <= 6; ++i) {
-        locate_origin(45 - 2 * i, 64);
-        plat::print(plat::format_picture("###", 50 + 10 * i));
+        print_origin(45 - 2 * i, 64, plat::format_picture("###", 50 + 10 * i));
     }
-    locate_origin(47, 69);
-    plat::print("Fan AC on");
-    locate_origin(47, 82);
-    plat::print("Fan AC Off");
-    locate_origin(47, 95);
-    plat::print("Fan2 (S8)");
+    print_origin(47, 69, "Fan AC on");
+    print_origin(47, 82, "Fan AC Off");
+    print_origin(47, 95, "Fan2 (S8)");
     const int thermo = thermostat();
     for (int f = 0; f < 3; ++f) {
         const double x = 78.0 * f;
@@ -317,21 +298,17 @@ void draw_fan_chart(const PagePass& pass) {
     }
 
     plat::color(s.colour_white);
-    locate_origin(32, 119);
-    plat::print("Chart Legend");
+    print_origin(32, 119, "Chart Legend");
     plat::color(s.colour_text);
     const char* const legend[5] = {"Thermostat closed", "Thermostat partly open", "Thermostat fully open",
                                    "Fan turns on", "Fan turns off"};
     for (int k = 0; k < 5; ++k) {
-        locate_origin(35 + 2 * k, 115);
-        plat::print(legend[k]);
+        print_origin(35 + 2 * k, 115, legend[k]);
     }
     if (thermo != 0) {
         plat::color(s.colour_grey_150);
-        locate_origin(46, 113);
-        plat::print("Fans must operate just");
-        locate_origin(47, 113);
-        plat::print("above the yellow region");
+        print_origin(46, 113, "Fans must operate just");
+        print_origin(47, 113, "above the yellow region");
     }
     const plat::Color samples[5] = {s.colour_grey_150, s.colour_khaki, s.colour_key_green, s.colour_red,
                                     s.colour_blue};

@@ -1,7 +1,7 @@
 // The engineering reference tables the settings pages compare a data file
 // against. They hold their values from every restart on; the pages only read
-// them, but for the electronic ignition page, which may overwrite the stock
-// column of the dwell tables during a scan.
+// them (for a stock ignition the electronic ignition page uses its own dwell
+// references in place of the tables' type-0 entries, without writing them).
 #pragma once
 #include <array>
 #include <string>

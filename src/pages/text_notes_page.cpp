@@ -25,7 +25,7 @@ void show_text_notes_page(PagePass&) {
     const UiState& s = g_ui;
     const DataFileState& d = g_datafile;
     const NotesBox box = update_notes_box();
-    draw_page_panel(15, 94, box.right, box.bottom, 144, box.bottom);
+    draw_page_panel(15, 94, box.right, box.bottom);
     plat::color(s.colour_white);
     plat::locate(s.grid_top_row, s.grid_column_origin);
     plat::print("FC-Edit Text Notes (" + plat::format_picture("###", d.note_line_count) + " lines )");

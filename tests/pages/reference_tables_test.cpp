@@ -61,9 +61,9 @@ TEST(ReferenceTables, ListedCellsOnlyAndAxesInTheirOrder) {
     EXPECT_EQ(g_pages.soft_cut_map_timing_limit, 5);
 }
 
-TEST(ReferenceTables, StockDwellOverwriteLastsUntilTheNextRestart) {
+TEST(ReferenceTables, RestartPutsChangedDwellTablesBack) {
     prog_clear_variables();
-    for (int r = 0; r < 6; ++r) {  // what the ignition page does during a scan
+    for (int r = 0; r < 6; ++r) {  // the type-0 entries written over
         g_pages.default_igl_dwell_angle[0][r] = 30;
         g_pages.default_dwell_factor[r][0] = 100;
     }
