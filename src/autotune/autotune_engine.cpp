@@ -19,7 +19,6 @@ namespace {
 constexpr double kNoData = 1.2;
 
 float held_base(double v) { return float(std::min(v, kBasePulseHigh)); }
-float held_advance(double v) { return float(std::clamp(v, kAdvanceLow, kAdvanceHigh)); }
 
 bool in_idle_block(int n, int p) { return n < 6 && p < 6; }
 
@@ -99,8 +98,8 @@ float tune_cells(Run& r) {
                                   r.log.egt2_avg_map(n, p) >= r.log.egt_limit);
             const double step = retard ? -1 : advance ? 1 : 0;
             if (step != 0) {
-                f.igl_map(n, p) = held_advance(igl + step);
-                f.igt_map(n, p) = held_advance(double(f.igt_map_loaded(n, p)) + step);
+                f.igl_map(n, p) = within_file_advance(igl + step);
+                f.igt_map(n, p) = within_file_advance(double(f.igt_map_loaded(n, p)) + step);
             }
         }
     return float(limit);
@@ -181,7 +180,7 @@ void smooth_cells(Run& r) {
             if (f.igl_map(n, p) > f.igl_map(n, p - 1) && f.igl_map(n, p - 1) != f.igl_map_loaded(n, p - 1) &&
                 f.igl_map(n, p) == f.igl_map_loaded(n, p)) {
                 f.igl_map(n, p) = f.igl_map(n, p - 1);
-                f.igt_map(n, p) = held_advance(double(f.igl_map(n, p)) -
+                f.igt_map(n, p) = within_file_advance(double(f.igl_map(n, p)) -
                                                (double(f.igl_map_loaded(n, p)) - f.igt_map_loaded(n, p)));
             }
 

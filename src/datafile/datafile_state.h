@@ -144,6 +144,15 @@ struct DataFileState {
 
 extern DataFileState g_datafile;
 
+// The image's text of a record id ("76" .. "F5"); slot 0, always empty, for
+// any other text.
+inline std::string& record_of(DataFileState& d, const std::string& id) {
+    return d.data_file_records[size_t(record_slot_of(id))];
+}
+inline const std::string& record_of(const DataFileState& d, const std::string& id) {
+    return d.data_file_records[size_t(record_slot_of(id))];
+}
+
 // The boost sensor in use as an index into the sensor tables (boost_sensor_index held to 0..4).
 inline size_t boost_sensor_slot(const DataFileState& d) { return size_t(std::clamp(d.boost_sensor_index, 0, 4)); }
 

@@ -31,7 +31,7 @@ const std::string kSquared(1, kGlyphSquared);
 // The corner brackets around the rating's head.
 constexpr char kCornerLeft = char(169), kCornerRight = char(170);
 
-int sensor_in_use() { return std::clamp(g_datafile.boost_sensor_index, 0, 4); }
+int sensor_in_use() { return int(boost_sensor_slot(g_datafile)); }
 
 bool cursor_finding_tweaked() {
     const Finding* f = finding_under_cursor();
@@ -62,7 +62,7 @@ double boost_sensor_rating_bar(double full_scale, double scale) {
 }
 
 std::string boost_sensor_name(int x) {
-    return record_chars(g_datafile.data_file_records[size_t(record_slot_of("CB"))], 2 + 18 * x, 16);
+    return record_chars(record_of(g_datafile, "CB"), 2 + 18 * x, 16);
 }
 
 bool boost_calibration_keys(PagePass& pass) {

@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kPage = 15;
 
-const std::string& record(const char* id) { return g_datafile.data_file_records[size_t(record_slot_of(id))]; }
-
 // A switch-box cell holds nothing when it is a blank (a record without the
 // byte counts as blank too: the writer pads it with one).
 bool blank(const std::string& cell) { return cell.empty() || cell == " "; }
@@ -49,7 +47,7 @@ void draw_access_locks() {
     const UiState& s = g_ui;
     draw_page_panel(15, 94, 315, 320);
     print_top(0, 1, "PFC Terminal Settings access locks", s.colour_white);
-    const std::string& locks = record("AC");
+    const std::string& locks = record_of(g_datafile, "AC");
     for (int i = 0; i < 10; ++i) {
         const bool on = record_byte(locks, i) == 255;
         print_origin(i, 0, g_pages.terminal_page_names[size_t(i + 1)], s.colour_white);
@@ -69,7 +67,7 @@ void draw_sensor_names() {
     const UiState& s = g_ui;
     draw_page_panel(885, 94, 1185, 320);
     print_top(0, 118, "Sensor names list", s.colour_white);
-    const std::string& names = record("DD");
+    const std::string& names = record_of(g_datafile, "DD");
     for (int k = 0; k < 24; ++k) {
         const int first = k < 8 ? 4 * k : 32 + 3 * (k - 8), size = k < 8 ? 4 : 3;
         std::string name;
@@ -163,7 +161,7 @@ void draw_model_type_version() {
     draw_page_panel(15, 346, 315, 446);
     print_top(18, 14, "PFC type", s.colour_white);
     print_origin(18, 0, "Type:", s.colour_white);
-    const int type = record_byte(record("F4"), 0);
+    const int type = record_byte(record_of(g_datafile, "F4"), 0);
     plat::print(type == 2 ? " Mazda RX7, speed density mode" : " " + plat::number_text(type));
 
     draw_page_panel(450, 220, 750, 320);

@@ -160,7 +160,7 @@ struct ProtectByte {
 };
 
 ProtectByte protect_byte(const char* id, int n) {
-    return {record_byte(g_datafile.data_file_records[size_t(record_slot_of(id))], n)};
+    return {record_byte(record_of(g_datafile, id), n)};
 }
 
 // One protect row: temperature, "1.000" at the low column and the factor at

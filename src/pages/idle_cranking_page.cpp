@@ -127,7 +127,7 @@ void check_limiters(const PagePass& pass) {
         add(pass, ItemRevLimit, Weight::Safety, 0.03, fault, "Corrected " + fault,
             "Your engine is cutting off power at a low RPM setting", top);
     }
-    const size_t sensor = size_t(std::clamp(d.boost_sensor_index, 0, 4));
+    const size_t sensor = boost_sensor_slot(d);
     if ((cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0) &&
         g.boost_cut_missing)
         add(pass, ItemBoostCut, Weight::Safety, 12, "Activate Boost cut protection", "Activated boost cut protection",
@@ -338,7 +338,7 @@ void draw_limiters(const PagePass& pass) {
         plat::print("No ISC !");
     } else {
         // Bytes 2 and 3 of the dashpot record: the idle valve's opening range.
-        const std::string& r9d = d.data_file_records[size_t(record_slot_of("9D"))];
+        const std::string& r9d = record_of(d, "9D");
         auto percent = [&](int n) { return std::max(record_byte(r9d, n), 0) * 256.0 / 65280 * 100 * 0.5; };
         plat::print(plat::format_picture("#.## ", percent(2)) + kGlyphArrow + plat::format_picture(" #.##", percent(3)));
     }

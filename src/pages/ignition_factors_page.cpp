@@ -24,11 +24,9 @@ const std::string kDeg(1, kDegree);
 const std::string kTemperatureHead = "Temp " + kDeg + "C  (" + kDeg + "F)";
 const std::string kRetardHead = "Retardation (" + kDeg + ")";
 
-std::string& record_text(const char* id) { return g_datafile.data_file_records[size_t(record_slot_of(id))]; }
-
 // Payload byte n of a record; 0 where the record has no such byte.
 int byte_of(const char* id, int n) {
-    const int b = record_byte(record_text(id), n);
+    const int b = record_byte(record_of(g_datafile, id), n);
     return b < 0 ? 0 : b;
 }
 
@@ -79,7 +77,7 @@ bool ignition_factor_keys(PagePass& pass) {
     const int item = k.item, second = k.second;
     if (item == kBoostIgnitionItem) {
         if (!k.tweaking) return false;  // the recovered record has no undo
-        record_text("97") = kDefaultBoostIgnitionRecord;
+        record_of(g_datafile, "97") = kDefaultBoostIgnitionRecord;
         mark_finding_tweaked(k.index);
     } else if (float* value = item_value(d, item, second, false)) {
         if (k.tweaking) {
@@ -146,7 +144,7 @@ void check_ignition_factors(const PagePass& pass) {
                 "Optimized retardation angle for IAT & intercooler configuration",
                 "Retardation setting needs to be optimized for your current IAT & intercooler configuration");
 
-    if (record_text("97").empty())
+    if (record_of(g_datafile, "97").empty())
         add(pass, kBoostIgnitionItem, 0, S, 1, "Missing data for Boost vs IGN",
             "Recovered default Boost vs IGN table which was found missing",
             "This file has a missing table (known bug in old FC-Edit), Quorvane will recover default table contents");

@@ -177,7 +177,7 @@ void check_boost(const PagePass& pass) {
             d.boost_selection > 2 ? 2 : 0);
 
     // 8
-    const size_t sensor = size_t(std::clamp(d.boost_sensor_index, 0, 4));
+    const size_t sensor = boost_sensor_slot(d);
     if (cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0)
         for (int i = 0; i < 4; ++i)
             if (c.boost_limiter && double(t[size_t(i)]) + 0.25 < cut - 0.01)
@@ -473,7 +473,7 @@ void draw_o2_panel() {
 }  // namespace
 
 std::string special_function_name(int i) {
-    const std::string& d6 = g_datafile.data_file_records[size_t(record_slot_of("D6"))];
+    const std::string& d6 = record_of(g_datafile, "D6");
     return record_chars(d6, 5 + 16 * i, 16);
 }
 
