@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace plat {
@@ -144,9 +147,12 @@ bool read_all(const std::string& path, std::string& out) {
     return true;
 }
 
+WriteCall g_write_call = nullptr;
+
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
+        ssize_t n = g_write_call ? g_write_call(fd, data.data(), data.size())
+                                 : ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) {
@@ -162,6 +168,46 @@ bool fail(int e, int* errno_out) {
     if (errno_out) *errno_out = e;
     errno = e;
     return false;
+}
+
+// The mode a new file of ours gets: 0644 less the process's umask.
+mode_t new_file_mode() {
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        return mode_t(0644 & ~mask);
+    }();
+    return mode;
+}
+
+// A fresh temporary file of this process in `folder`, open for writing and
+// readable by its owner alone; -1 (errno set) when none can be made.
+int open_temp_in(const std::string& folder, std::string& temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = temp_path_in(folder);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The process number in a name "<prefix><pid>-<n><suffix>"; -1 when the name
+// has another form.
+long temp_owner(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return -1;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size()) return -1;
+    long pid = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i == dash) continue;
+        if (name[i] < '0' || name[i] > '9') return -1;
+        if (i < dash) pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
 }
 
 }  // namespace
@@ -244,19 +290,14 @@ bool write_file_atomic(const std::string& path, std::string_view data, int* errn
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) return fail(EISDIR, errno_out);
 
-    // A short name of our own, so that a long target name cannot make it too long.
-    static unsigned counter = 0;
+    // A short name of our own, so that a long target name cannot make it too
+    // long; nobody else may read it before it has its final mode.
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = join(folder, ".qv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return fail(errno, errno_out);
-    }
-    if (fd < 0) return fail(EEXIST, errno_out);
+    const int fd = open_temp_in(folder, temp);
+    if (fd < 0) return fail(errno, errno_out);
 
     bool ok = write_all(fd, data);
-    if (ok && replacing) ok = ::fchmod(fd, old.st_mode & 0777) == 0;
+    if (ok) ok = ::fchmod(fd, replacing ? (old.st_mode & 0777) : new_file_mode()) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     int e = ok ? 0 : errno;
     // Linux releases the descriptor even when close reports EINTR; the data is synced by now.
@@ -284,6 +325,94 @@ bool write_file_atomic(const std::string& path, std::string_view data, int* errn
     if (errno_out) *errno_out = 0;
     return true;
 }
+
+bool write_scratch_file(const std::string& path, std::string_view data, int* errno_out) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(errno, errno_out);
+    bool ok = write_all(fd, data);
+    int e = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok && errno != EINTR) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(path.c_str());
+        return fail(e, errno_out);
+    }
+    if (errno_out) *errno_out = 0;
+    return true;
+}
+
+std::string temp_path_in(const std::string& folder) {
+    static unsigned counter = 0;
+    for (;;) {
+        std::string temp = join(folder, ".qv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp");
+        struct stat st;
+        if (::lstat(temp.c_str(), &st) != 0) return temp;
+    }
+}
+
+bool process_gone(long pid) {
+    if (pid <= 0) return false;
+    if (pid == long(::getpid())) return true;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+int remove_stale_temp_files(const std::string& folder) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        long pid = temp_owner(name, ".qv-", ".tmp");
+        if (pid < 0) pid = temp_owner(name, ".qv-fetch-", ".part");
+        if (pid >= 0 && process_gone(pid)) stale.emplace_back(name);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& name : stale) {
+        const std::string path = join(folder, name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+bool rename_no_replace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a second link never replaces anything.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::unlink(from.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(to.c_str());
+        errno = e;
+        return false;
+    }
+    return true;
+}
+
+bool regular_file_names(const std::string& folder, std::vector<std::string>& out) {
+    out.clear();
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return false;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) break;
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) regular = is_kind(join(folder, name), Kind::Regular);
+        if (regular) out.emplace_back(name);
+    }
+    const int e = errno;
+    ::closedir(d);
+    errno = e;
+    return e == 0;
+}
+
+void set_write_call(WriteCall call) { g_write_call = call; }
 
 bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out) {
     std::string data;

@@ -1,10 +1,13 @@
 // Files: the program's numbered runtime errors, existence and case-insensitive
 // lookup, and writes that complete or leave the old file untouched.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -67,10 +70,36 @@ std::string read_file(const std::string& path);
 // is missing or unreadable, is not a regular file (a folder, FIFO or device is
 // never read from), or is larger than max_bytes (EFBIG; nothing is read).
 bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out);
-// Writes the whole file or nothing: temporary file beside it, every write
+// Writes the whole file or nothing: temporary file beside it (made 0600, given
+// the old file's mode or a new file's mode once written), every write
 // checked, fsync, rename over, folder fsync. Returns false (old file intact,
 // no temporary left) on any failure; errno_out gets the errno.
 bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out = nullptr);
+// Writes a scratch file in place, every write checked, without syncing it: the
+// whole data or false (errno_out gets the errno, no part of the file left).
+bool write_scratch_file(const std::string& path, std::string_view data, int* errno_out = nullptr);
+// A name for a temporary file of this process in `folder` ("" is the working
+// folder) that no file has yet: ".qv-<pid>-<n>.tmp", the pattern that
+// remove_stale_temp_files knows.
+std::string temp_path_in(const std::string& folder);
+// Removes the temporary files of this layer's atomic writes (".qv-<pid>-<n>.tmp")
+// and downloads (".qv-fetch-<pid>-<n>.part") in `folder` whose process is gone:
+// no process of that number runs, or it is this very process (which started
+// afresh, so none of them can be its own). Returns how many were removed.
+int remove_stale_temp_files(const std::string& folder);
+// True when `pid` names no running process but this one's earlier life (see above).
+bool process_gone(long pid);
+// Renames `from` to `to` only when nothing has the name `to` yet (EEXIST then).
+bool rename_no_replace(const std::string& from, const std::string& to);
+// The names of the regular files of `folder` (a link counts by what it points
+// at), in the order the folder holds them. False (errno set) when the folder
+// cannot be opened or read to its end; a missing folder gives ENOENT.
+bool regular_file_names(const std::string& folder, std::vector<std::string>& out);
+
+// The system call every write of this layer goes through. Tests put a failing
+// one in its place (nullptr puts the system's write back).
+using WriteCall = ssize_t (*)(int fd, const void* data, size_t size);
+void set_write_call(WriteCall call);
 // Copy through write_file_atomic.
 bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out = nullptr);
 // Remove a file; false when it could not be removed.

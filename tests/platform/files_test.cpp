@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -208,6 +210,87 @@ TEST_F(FilesTest, CopyAndRemove) {
     EXPECT_TRUE(remove_file(at("COPY.DAT")));
     EXPECT_FALSE(remove_file(at("copy.dat")));
     EXPECT_EQ(names(), (std::set<std::string>{"Source.DAT"}));
+}
+
+namespace {
+
+// The modes the files written to had while they were written.
+std::vector<unsigned> g_modes_while_written;
+ssize_t recording_write(int fd, const void* data, size_t size) {
+    struct stat st;
+    if (fstat(fd, &st) == 0) g_modes_while_written.push_back(st.st_mode & 0777);
+    return write(fd, data, size);
+}
+
+// A process number that no process has: a child's, once it has ended.
+long ended_process() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+}  // namespace
+
+// Nobody else can read a temporary file while it is written; the file then
+// takes the old file's mode, or a new file's (0644 less the umask).
+TEST_F(FilesTest, TemporaryFileIsPrivateUntilItHasItsFinalMode) {
+    const mode_t old_mask = umask(022);
+    set_write_call(recording_write);
+    g_modes_while_written.clear();
+    const bool created = write_file_atomic(at("new.bin"), "data");
+    put("old.bin", "x");
+    chmod(at("old.bin").c_str(), 0640);
+    const bool replaced = copy_file_atomic(at("new.bin"), at("old.bin"));
+    set_write_call(nullptr);
+    umask(old_mask);
+    ASSERT_TRUE(created && replaced);
+    EXPECT_EQ(g_modes_while_written, (std::vector<unsigned>{0600, 0600}));
+    struct stat st;
+    ASSERT_EQ(stat(at("new.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(stat(at("old.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// The temporary files of writes and downloads go once their process is gone
+// (or is this one, started afresh in its place); those of a running process,
+// and every other name, stay.
+TEST_F(FilesTest, StaleTemporaryFilesAreRemoved) {
+    const std::string gone = std::to_string(ended_process()), self = std::to_string(getpid());
+    const std::set<std::string> stale = {".qv-" + gone + "-3.tmp", ".qv-fetch-" + gone + "-12.part",
+                                         ".qv-" + self + "-1.tmp"};
+    const std::set<std::string> kept = {".qv-1-3.tmp", ".qv-fetch-1-1.part",  // init runs
+                                        ".qv-" + gone + ".tmp", ".qv-" + gone + "-x.tmp",
+                                        ".qv-" + gone + "-3.tmp.bak", "qv-" + gone + "-3.tmp",
+                                        ".qv-fetch-" + gone + "-1.tmp", ".qv-park-" + gone + "-1-a.txt"};
+    for (const std::string& n : stale) put(n, "x");
+    for (const std::string& n : kept) put(n, "x");
+    mkdir(at(".qv-" + gone + "-9.tmp").c_str(), 0755);  // not a file: left alone
+    EXPECT_EQ(remove_stale_temp_files(dir), 3);
+    std::set<std::string> want = kept;
+    want.insert(".qv-" + gone + "-9.tmp");
+    EXPECT_EQ(names(), want);
+}
+
+TEST_F(FilesTest, RenameNoReplaceAndFolderReading) {
+    put("a", "a");
+    put("b", "b");
+    EXPECT_FALSE(rename_no_replace(at("a"), at("b")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(get("b"), "b");
+    EXPECT_TRUE(rename_no_replace(at("a"), at("c")));
+    EXPECT_EQ(names(), (std::set<std::string>{"b", "c"}));
+
+    mkdir(at("sub").c_str(), 0755);
+    ASSERT_EQ(symlink("b", at("to_file").c_str()), 0);
+    ASSERT_EQ(symlink("sub", at("to_folder").c_str()), 0);
+    ASSERT_EQ(symlink("nothing", at("dangling").c_str()), 0);
+    std::vector<std::string> got;
+    ASSERT_TRUE(regular_file_names(dir, got));
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), (std::set<std::string>{"b", "c", "to_file"}));
+    EXPECT_FALSE(regular_file_names(at("missing"), got));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 // One matcher for the selector's listing and the chooser's filter, like the
