@@ -13,6 +13,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "shell/data_folder.h"
 #include "shell/directory_listing.h"
 #include "shell/screen_choice.h"
 #include "shell/shell_state.h"
@@ -36,6 +37,7 @@ using plat::Key;
 
 constexpr const char* kCopiedNotice = "File copied to DATFILES folder";
 constexpr const char* kCopyFailedNotice = "Import failed - nothing was copied to DATFILES folder";
+constexpr const char* kReplaceQuestion = "File exists - replace it and its datalog? (Y/N)";
 constexpr const char* kDeleteQuestion = "Are you sure you want to delete this file? (Y/N)";
 constexpr const char* kDeleteFailedNotice = "This file could not be deleted";
 constexpr const char* kDatalogDeleteFailedNotice = "The datalog of this file could not be deleted";
@@ -58,14 +60,13 @@ Key next_key() {
     return plat::inkey();
 }
 
-void store_entry(int index, const std::string& listed) {
+void store_entry(int index, const std::string& listed, const DatalogPairing& pairs) {
     ShellState& s = g_shell;
     if (index < 0 || index >= kListSize) return;
     const std::string base = listed.size() >= 4 ? listed.substr(0, listed.size() - 4) : "";
     s.data_file_listed_names[size_t(index)] = listed;
     s.data_file_names[size_t(index)] = base;
-    s.data_file_has_log[size_t(index)] =
-        !listed.empty() && plat::file_exists(data_file_folder() + base + ".txt");
+    s.data_file_has_log[size_t(index)] = !listed.empty() && !pairs.datalog_of(listed).empty();
 }
 
 // A document opened in its own application, then the window minimised; a
@@ -89,32 +90,52 @@ bool rename_file(const std::string& from, const std::string& to) {
     return !ec;
 }
 
+// Asks the question in the red notice box; true only for Y.
+bool ask(const char* question) {
+    plat::font_select(14);
+    g_ui.message_text = question;
+    draw_notice_box(false);
+    plat::present();
+    play_alert_sound();
+    return next_key().upper() == Key::ch('Y');
+}
+
+// What an import writes into the data folder: the data file under `dat_to`
+// and, when one comes with it, the datalog under `log_to`. `old_log` (a name
+// in the folder, or "") is the datalog the import replaces or, without a
+// datalog of its own, removes.
+struct ImportPlan {
+    std::string dat_from, dat_to, log_from, log_to, old_log;
+};
+
 // Copies the data file and, when there is one, its datalog into the data
-// folder: both or neither. Each goes to a hidden part file first; a datalog
-// the new one replaces is kept aside until the new pair is in place, and put
-// back when it cannot be.
-bool copy_into_data_folder(const std::string& dat_from, const std::string& dat_to,
-                           const std::string& log_from, const std::string& log_to) {
+// folder: both or neither. Each goes to a temporary file first; the old
+// datalog is parked until the new pair is in place, and put back when it
+// cannot be.
+bool copy_into_data_folder(const ImportPlan& p) {
     const std::string folder = data_file_folder();
-    const std::string dat_part = folder + ".import-data.part", log_part = folder + ".import-log.part",
-                      old_log_part = folder + ".import-old-log.part";
-    const bool with_log = !log_from.empty();
-    bool ok = plat::copy_file_atomic(dat_from, dat_part);
-    if (ok && with_log) ok = plat::copy_file_atomic(log_from, log_part);
-    bool old_log_aside = false;
-    if (ok && with_log && std::filesystem::is_regular_file(log_to)) ok = old_log_aside = rename_file(log_to, old_log_part);
+    const std::string dat_part = plat::temp_path_in(folder);
+    const bool with_log = !p.log_from.empty();
+    bool ok = plat::copy_file_atomic(p.dat_from, dat_part);
+    const std::string log_part = ok && with_log ? plat::temp_path_in(folder) : std::string();
+    if (ok && with_log) ok = plat::copy_file_atomic(p.log_from, log_part);
+    std::string parked;
+    if (ok && !p.old_log.empty()) ok = !(parked = park_file(folder, p.old_log)).empty();
     bool log_placed = false;
-    if (ok && with_log) ok = log_placed = rename_file(log_part, log_to);
-    if (ok) ok = rename_file(dat_part, dat_to);
-    if (!ok && log_placed) remove_quietly(log_to);
-    if (!ok && old_log_aside) rename_file(old_log_part, log_to);
+    if (ok && with_log) ok = log_placed = rename_file(log_part, folder + p.log_to);
+    if (ok) ok = rename_file(dat_part, folder + p.dat_to);
+    if (!ok && log_placed) remove_quietly(folder + p.log_to);
+    // Put back, or left parked for the next start when even that fails.
+    if (!ok && !parked.empty()) plat::rename_no_replace(parked, folder + p.old_log);
+    if (ok && !parked.empty()) remove_quietly(parked);
     remove_quietly(dat_part);
-    remove_quietly(log_part);
-    remove_quietly(old_log_part);
+    if (!log_part.empty()) remove_quietly(log_part);
     return ok;
 }
 
-// The import key: true when a file was chosen (the folder is then listed again).
+// The import key: true when a file was copied or the copy failed (the folder
+// is then listed again); false when the chooser was cancelled or the user
+// kept the file the import would have replaced.
 bool import_data_file() {
     plat::ErrorStep step(kLocImport);
     ShellState& s = g_shell;
@@ -128,15 +149,24 @@ bool import_data_file() {
     const std::string& path = s.dialog_file_path;
     s.dialog_file_name = file_name_of(path);
     const std::string folder = data_file_folder();
-    std::string log_from, log_to;
-    if (s.dialog_file_name.size() >= 4) {
-        const std::string log = path.substr(0, path.size() - 4) + ".txt";
-        if (plat::file_exists(log)) {
-            log_from = plat::resolve_case(log);
-            log_to = folder + s.dialog_file_name.substr(0, s.dialog_file_name.size() - 4) + ".txt";
-        }
+    ImportPlan plan;
+    plan.dat_from = path;
+    plan.dat_to = s.dialog_file_name;
+    const std::string log = s.dialog_file_name.size() >= 4 ? path.substr(0, path.size() - 4) + ".txt" : "";
+    if (!log.empty() && plat::file_exists(log)) plan.log_from = plat::resolve_case(log);
+
+    // A data file of the same name in any case is replaced only on Y, under
+    // its own spelling, together with its datalog.
+    if (plat::file_exists(folder + plan.dat_to)) {
+        if (!ask(kReplaceQuestion)) return false;
+        plan.dat_to = file_name_of(plat::resolve_case(folder + plan.dat_to));
+        plan.old_log = DatalogPairing(data_folder_names(folder)).datalog_of(plan.dat_to);
     }
-    const bool copied = copy_into_data_folder(path, folder + s.dialog_file_name, log_from, log_to);
+    if (!plan.log_from.empty()) {
+        plan.log_to = !plan.old_log.empty() ? plan.old_log : plan.dat_to.substr(0, plan.dat_to.size() - 4) + ".txt";
+        if (plan.old_log.empty() && std::filesystem::is_regular_file(folder + plan.log_to)) plan.old_log = plan.log_to;
+    }
+    const bool copied = copy_into_data_folder(plan);
 
     plat::font_select(14);
     g_ui.message_text = copied ? kCopiedNotice : kCopyFailedNotice;
@@ -157,30 +187,28 @@ void show_failure_notice(const char* text) {
 
 void delete_selected_file() {
     ShellState& s = g_shell;
-    plat::font_select(14);
-    g_ui.message_text = kDeleteQuestion;
-    draw_notice_box(false);
-    plat::present();
-    play_alert_sound();
-    if (next_key().upper() != Key::ch('Y')) return;
+    if (!ask(kDeleteQuestion)) return;
 
     const size_t i = size_t(s.selector_index);
     const std::string folder = data_file_folder();
-    const std::string log = folder + s.data_file_names[i] + ".txt";
-    // The datalog is put aside first and deleted only once the data file is
+    // Its own datalog by the one rule, and not one that another data file
+    // still pairs with (names that differ only in the case of the ending).
+    const DatalogPairing pairs(data_folder_names(folder));
+    std::string log = pairs.datalog_of(s.data_file_listed_names[i]);
+    if (!log.empty() && pairs.owners_of(log) > 1) log.clear();
+    // The datalog is parked first and deleted only once the data file is
     // gone, so that a failure leaves the pair as it was.
-    const std::string log_aside = folder + ".delete-log.part";
-    const std::string log_path = plat::file_exists(log) ? plat::resolve_case(log) : std::string();
-    if (!log_path.empty() && !rename_file(log_path, log_aside)) {
+    std::string parked;
+    if (!log.empty() && (parked = park_file(folder, log)).empty()) {
         show_failure_notice(kDatalogDeleteFailedNotice);
         return;
     }
     if (!plat::remove_file(folder + s.data_file_listed_names[i])) {
-        if (!log_path.empty()) rename_file(log_aside, log_path);
+        if (!parked.empty()) plat::rename_no_replace(parked, folder + log);
         show_failure_notice(kDeleteFailedNotice);
         return;
     }
-    if (!log_path.empty()) remove_quietly(log_aside);
+    if (!parked.empty()) remove_quietly(parked);
     for (int k = s.selector_index; k <= s.data_file_count - 2; ++k) {
         s.data_file_names[size_t(k)] = s.data_file_names[size_t(k) + 1];
         s.data_file_listed_names[size_t(k)] = s.data_file_listed_names[size_t(k) + 1];
@@ -218,13 +246,17 @@ void list_data_files() {
     plat::ErrorStep step(kLocDataFileListing);
     ShellState& s = g_shell;
     s.data_file_count = 0;
-    std::string name = list_directory(".\\DATFILES\\*.dat");
+    // One reading of the folder gives both the listing and the datalogs.
+    const ListingPattern pattern = split_listing_pattern(".\\DATFILES\\*.dat");
+    const std::vector<std::string> folder_names = read_listing_folder(pattern.folder);
+    const DatalogPairing pairs(folder_names);
+    std::string name = list_folder_names(pattern, folder_names);
     if (s.listing_count <= 0) return;
-    store_entry(0, name);
+    store_entry(0, name, pairs);
     do {
         ++s.data_file_count;
         name = list_directory("");
-        store_entry(s.data_file_count, name);
+        store_entry(s.data_file_count, name, pairs);
     } while (!name.empty() && s.data_file_count < kListSize - 1);
 }
 
@@ -453,10 +485,12 @@ bool selector_load() {
     }
     plat::font_select(22);
     plat::color(g_ui.colour_white);
-    const std::string log = folder + s.data_file_names[i] + ".txt";
-    g_datafile.has_datalog = plat::file_exists(log);
     d.data_file_name = file_name_of(plat::resolve_case(path));
-    g_datafile.datalog_file_name = s.data_file_has_log[i] ? file_name_of(plat::resolve_case(log)) : "";
+    // The datalog by the one rule; the autotune reads exactly this name.
+    const std::string log = DatalogPairing(data_folder_names(folder)).datalog_of(d.data_file_name);
+    g_datafile.has_datalog = !log.empty();
+    g_datafile.datalog_file_name =
+        !s.data_file_has_log[i] ? "" : !log.empty() ? log : s.data_file_names[i] + ".txt";
     if (!open_data_file()) return false;
     // The main loop starts on page 0 with one pass that does not wait for a key.
     g_main.current_page = 0;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -49,39 +48,64 @@ int delete_error(int e) {
                : plat::err::FileNotFound;
 }
 
+// Writing: a full disk is 61, a device that failed 75, else as opening.
+int write_error(int e) {
+    if (e == ENOSPC || e == EDQUOT) return plat::err::DiskFull;
+    return e == EIO ? plat::err::PathFileAccess : open_error(e);
+}
+
 void delete_listing_file() {
     if (::unlink(kListingFileName) != 0) plat::raise_error(delete_error(errno));
 }
 
 }  // namespace
 
-void write_listing_file(const std::string& pattern) {
-    std::string path = plat::native_path(pattern);
+ListingPattern split_listing_pattern(const std::string& pattern) {
+    const std::string path = plat::native_path(pattern);
     const size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    if (folder.empty()) folder = "/";
-    const std::string mask = slash == std::string::npos ? path : path.substr(slash + 1);
+    ListingPattern p;
+    p.folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    if (p.folder.empty()) p.folder = "/";
+    p.mask = slash == std::string::npos ? path : path.substr(slash + 1);
 
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        const std::string found = plat::resolve_case(folder);
-        if (fs::is_directory(found, ec)) folder = found;
+    if (!fs::is_directory(p.folder, ec)) {
+        const std::string found = plat::resolve_case(p.folder);
+        if (fs::is_directory(found, ec)) p.folder = found;
     }
+    return p;
+}
 
+std::vector<std::string> read_listing_folder(const std::string& folder) {
     std::vector<std::string> names;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    if (!plat::regular_file_names(folder, names)) {
+        const int e = errno;
+        if (e != ENOENT && e != ENOTDIR) plat::raise_error(read_error(e));
+        names.clear();
+    }
+    return names;
+}
+
+void write_listing_file(const ListingPattern& pattern, const std::vector<std::string>& folder_names) {
+    std::vector<std::string> names;
+    for (const std::string& name : folder_names) {
         // A name with a line break cannot be told apart from two names in the file.
         if (name.find_first_of("\r\n") != std::string::npos) continue;
-        if (folder == "." && name == kListingFileName) continue;
-        std::error_code type_ec;
-        if (!it->is_regular_file(type_ec) || !plat::wildcard_match(mask, name)) continue;
-        names.push_back(name);
+        if (pattern.folder == "." && name == kListingFileName) continue;
+        if (plat::wildcard_match(pattern.mask, name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end(), sorts_after);
 
-    std::ofstream out(kListingFileName, std::ios::binary | std::ios::trunc);
-    for (const std::string& name : names) out << name << "\r\n";
+    std::string text;
+    for (const std::string& name : names) text += name + "\r\n";
+    int e = 0;
+    if (!plat::write_scratch_file(kListingFileName, text, &e))
+        plat::raise_error(write_error(e));
+}
+
+void write_listing_file(const std::string& pattern) {
+    const ListingPattern p = split_listing_pattern(pattern);
+    write_listing_file(p, read_listing_folder(p.folder));
 }
 
 std::string take_listing_file() {
@@ -102,10 +126,16 @@ std::string take_listing_file() {
 
     fd = ::open(kListingFileName, O_RDONLY);
     if (fd < 0) plat::raise_error(open_error(errno));
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        plat::raise_error(read_error(e));
+    }
     std::string data;
     char buf[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             const int e = errno;
             ::close(fd);
@@ -115,6 +145,9 @@ std::string take_listing_file() {
         data.append(buf, size_t(got));
     }
     ::close(fd);
+    // A listing that came out shorter than the file it was read from would
+    // hide names: it is an error, never a short list.
+    if (data.size() < uint64_t(st.st_size)) plat::raise_error(plat::err::InputPastEnd);
 
     // Lines end at CR LF, or at a lone CR or LF.
     size_t pos = 0;
@@ -133,6 +166,11 @@ std::string take_listing_file() {
     s.listing_count = s.listing_cursor;
     delete_listing_file();
     return s.listing_names[size_t(s.listing_cursor)];
+}
+
+std::string list_folder_names(const ListingPattern& pattern, const std::vector<std::string>& folder_names) {
+    write_listing_file(pattern, folder_names);
+    return take_listing_file();
 }
 
 std::string list_directory(const std::string& pattern) {

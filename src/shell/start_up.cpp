@@ -3,6 +3,7 @@
 #include <new>
 
 #include "config/settings_files.h"
+#include "datafile/datafile.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -12,6 +13,7 @@
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "shell/data_file_selector.h"
+#include "shell/data_folder.h"
 #include "shell/screen_choice.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
@@ -25,7 +27,13 @@ std::string start_sound_path_for(float build) {
     return "C:\\Windows\\Media\\Windows Print complete.wav";
 }
 
+void clean_up_leftovers() {
+    for (const char* folder : {"", "DATFILES", "Resources"}) plat::remove_stale_temp_files(folder);
+    recover_parked_files(data_file_folder());
+}
+
 void start_up_first_half() {
+    clean_up_leftovers();
     ShellState& s = g_shell;
     const plat::DesktopSize desktop = plat::desktop_size();
     s.desktop_width = desktop.width;

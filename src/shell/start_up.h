@@ -6,7 +6,14 @@
 // The start sound for a build number of the system (never present here).
 std::string start_sound_path_for(float build);
 
-// Once per process: desktop size, screen, blend and print modes, title, start sound.
+// What an earlier run left behind when it was killed: the temporary files of
+// its writes and downloads in the program folder, DATFILES/ and Resources/
+// are removed, and a datalog it had parked goes back into DATFILES/ (under
+// "<name>-recovered.txt" when its name is taken). Files of a running process
+// are left alone.
+void clean_up_leftovers();
+
+// Once per process: the leftovers of an earlier run, desktop size, screen, blend and print modes, title, start sound.
 void start_up_first_half();
 
 // The restart point and every step after it up to the settings files: wipe,

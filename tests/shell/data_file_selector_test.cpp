@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -404,6 +407,118 @@ TEST_F(Selector, ImportCancelAndFailedCopy) {
     EXPECT_TRUE(plat::screen_contains("Import failed"));
     EXPECT_EQ(slurp(dir / "DATFILES" / "paired.txt"), "older log");
     EXPECT_EQ(datfiles(), (std::vector<std::string>{"new.txt", "old.dat", "paired.dat", "paired.txt"}));
+}
+
+// One rule pairs a datalog with its data file: the listing's light blue, Load,
+// Delete and Import all follow it. Where two data files differ only in case,
+// each pairs only with the datalog of exactly its own spelling. Import asks
+// before it replaces a data file of the same name in any case; only Y writes,
+// under the existing spelling, together with the datalog. A file parked by a
+// running process stays whatever the import or delete does.
+TEST_F(Selector, PairingRuleAndImportQuestion) {
+    using Files = std::map<std::string, std::string>;
+    enum class Act { Load, Delete, Import };
+    struct Row {
+        const char* what;
+        Files folder;    // DATFILES before
+        Act act;
+        std::string target;  // the listed data file, or the imported file in "incoming/"
+        Files incoming;
+        char answer;         // to the question
+        std::vector<std::string> blue;  // listed in light blue before the action
+        Files after;         // DATFILES after
+        std::string log = {};  // Load: the datalog taken, "" when none
+        bool asked = false;  // Import: the replace question was shown
+    };
+    const std::string other = ".qv-park-1-1-Other.txt";  // parked by a running process
+    const Row rows[] = {
+        {"a datalog of another case pairs with a file without a twin",
+         {{"Car.dat", "d"}, {"CAR.TXT", "L"}}, Act::Load, "Car.dat", {}, 0, {"Car"}, {}, "CAR.TXT"},
+        {"the exact spelling wins over another case",
+         {{"a.dat", "d"}, {"A.txt", "1"}, {"a.txt", "2"}}, Act::Load, "a.dat", {}, 0, {"a"}, {}, "a.txt"},
+        {"twins: each only with its exact spelling",
+         {{"Car.dat", "d"}, {"car.dat", "d"}, {"Car.txt", "L"}}, Act::Load, "car.dat", {}, 0, {"Car"}, {}, ""},
+        {"twins: a datalog of a third spelling belongs to neither",
+         {{"Car.dat", "d"}, {"car.dat", "d"}, {"CAR.txt", "L"}}, Act::Load, "Car.dat", {}, 0, {}, {}, ""},
+        {"twins: deleting one leaves the other's datalog",
+         {{"Car.dat", "d"}, {"car.dat", "d"}, {"Car.txt", "L"}, {other, "p"}}, Act::Delete, "car.dat", {}, 'Y',
+         {"Car"}, {{"Car.dat", "d"}, {"Car.txt", "L"}, {other, "p"}}},
+        {"twins: deleting the other takes its own datalog along",
+         {{"Car.dat", "d"}, {"car.dat", "d"}, {"Car.txt", "L"}, {"car.TXT", "l"}}, Act::Delete, "Car.dat", {}, 'y',
+         {"Car", "car"}, {{"car.dat", "d"}, {"car.TXT", "l"}}},
+        {"endings that differ in case share a datalog, which stays while one of them does",
+         {{"x.dat", "d"}, {"x.DAT", "d"}, {"x.txt", "L"}}, Act::Delete, "x.DAT", {}, 'Y', {"x", "x"},
+         {{"x.dat", "d"}, {"x.txt", "L"}}},
+        {"a new name is copied without a question",
+         {{"old.dat", "d"}}, Act::Import, "new.dat", {{"new.dat", "N"}, {"new.txt", "n"}}, 0, {},
+         {{"old.dat", "d"}, {"new.dat", "N"}, {"new.txt", "n"}}},
+        {"N keeps the file and its datalog",
+         {{"Map.dat", "old"}, {"Map.txt", "old log"}}, Act::Import, "Map.dat",
+         {{"Map.dat", "new"}, {"Map.txt", "new log"}}, 'N', {"Map"},
+         {{"Map.dat", "old"}, {"Map.txt", "old log"}}, "", true},
+        {"Y with a datalog replaces both",
+         {{"Map.dat", "old"}, {"Map.txt", "old log"}, {other, "p"}}, Act::Import, "Map.dat",
+         {{"Map.dat", "new"}, {"Map.txt", "new log"}}, 'y', {"Map"},
+         {{"Map.dat", "new"}, {"Map.txt", "new log"}, {other, "p"}}, "", true},
+        {"Y without a datalog removes the old one with its file",
+         {{"Map.dat", "old"}, {"Map.txt", "old log"}}, Act::Import, "Map.dat", {{"Map.dat", "new"}}, 'Y',
+         {"Map"}, {{"Map.dat", "new"}}, "", true},
+        {"a case-only match is asked about and keeps its spelling",
+         {{"Car.dat", "old"}, {"CAR.TXT", "old log"}}, Act::Import, "car.dat",
+         {{"car.dat", "new"}, {"car.txt", "new log"}}, 'Y', {"Car"},
+         {{"Car.dat", "new"}, {"CAR.TXT", "new log"}}, "", true},
+        {"a case-only match answered N stays as it was",
+         {{"Car.dat", "old"}}, Act::Import, "CAR.DAT", {{"CAR.DAT", "new"}}, 'n', {},
+         {{"Car.dat", "old"}}, "", true},
+        {"twins: Y replaces the exact spelling and its datalog only",
+         {{"Car.dat", "D"}, {"Car.txt", "L"}, {"car.dat", "d"}, {"car.txt", "l"}}, Act::Import, "car.dat",
+         {{"car.dat", "new"}}, 'Y', {"Car", "car"}, {{"Car.dat", "D"}, {"Car.txt", "L"}, {"car.dat", "new"}}, "",
+         true},
+    };
+
+    const auto folder_files = [] {
+        Files got;
+        for (const auto& e : fs::directory_iterator("DATFILES")) got[e.path().filename().string()] = slurp(e.path());
+        return got;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all("DATFILES");
+        fs::remove_all("incoming");
+        fs::create_directories("DATFILES");
+        fs::create_directories("incoming");
+        for (const auto& [name, data] : r.folder) put("DATFILES/" + name, data);
+        for (const auto& [name, data] : r.incoming) put("incoming/" + name, data);
+        ASSERT_TRUE(selector_full_entry());
+        std::vector<std::string> blue;
+        for (int i = 0; i < g_shell.data_file_count; ++i)
+            if (g_shell.data_file_has_log[size_t(i)]) blue.push_back(g_shell.data_file_names[size_t(i)]);
+        EXPECT_EQ(blue, r.blue);
+
+        int index = 0;
+        while (index < g_shell.data_file_count && g_shell.data_file_listed_names[size_t(index)] != r.target) ++index;
+        g_shell.selector_index = index;
+        plat::cls(0);
+        g_datafile.datalog_file_name = "?";
+        if (r.act == Act::Load) {
+            ASSERT_LT(index, g_shell.data_file_count);
+            selector_load();
+            EXPECT_EQ(g_datafile.datalog_file_name, r.log);
+            EXPECT_EQ(g_datafile.has_datalog, !r.log.empty());
+            continue;
+        }
+        ASSERT_TRUE(r.act == Act::Import || index < g_shell.data_file_count);
+        g_chosen_path = (dir / "incoming" / r.target).string();
+        const Key first = r.act == Act::Import ? Key::ch('I') : kDel;
+        const SelectorOutcome o = r.answer ? press({first, Key::ch(r.answer)}) : press(first);
+        if (r.act == Act::Import) {
+            EXPECT_EQ(plat::screen_contains("File exists - replace it and its datalog? (Y/N)"), r.asked);
+            const bool copies = !r.asked || r.answer == 'Y' || r.answer == 'y';
+            EXPECT_EQ(plat::screen_contains("File copied to DATFILES folder"), copies);
+            EXPECT_EQ(o, copies ? SelectorOutcome::FullEntry : SelectorOutcome::Redraw);
+        }
+        EXPECT_EQ(folder_files(), r.after);
+    }
 }
 
 // Esc leaves through the program's exit.

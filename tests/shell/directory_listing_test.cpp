@@ -10,8 +10,10 @@
 
 #include "../support/temp_folder.h"
 #include "platform/files.h"
+#include "shell/data_file_selector.h"
 #include "shell/directory_listing.h"
 #include "shell/shell_state.h"
+#include "ui/error_locations.h"
 
 namespace fs = std::filesystem;
 
@@ -158,4 +160,64 @@ TEST_F(DirectoryListing, UnwritableWorkingFolderRaises70) {
     } catch (const plat::RuntimeError& e) {
         EXPECT_EQ(e.code, plat::err::PermissionDenied);
     }
+}
+
+namespace {
+
+ssize_t half_then_disk_full(int fd, const void* data, size_t size) {
+    static bool second = false;
+    second = !second;
+    if (second) return write(fd, data, size / 2);
+    errno = ENOSPC;
+    return -1;
+}
+ssize_t writes_nothing(int, const void*, size_t) { return 0; }
+ssize_t over_quota(int, const void*, size_t) {
+    errno = EDQUOT;
+    return -1;
+}
+ssize_t read_only(int, const void*, size_t) {
+    errno = EROFS;
+    return -1;
+}
+ssize_t device_fails(int, const void*, size_t) {
+    errno = EIO;
+    return -1;
+}
+
+}  // namespace
+
+// A listing file that cannot be written whole is an error at the listing's
+// step, never a short list: nothing of it is left to be read, and the
+// selector's list stays as it was.
+TEST_F(DirectoryListing, FailingWriterIsAnErrorNeverAShortList) {
+    for (int i = 0; i < 101; ++i) touch("DATFILES/" + numbered(i));
+    struct Case { const char* what; plat::WriteCall call; int code; } cases[] = {
+        {"disk full half way", half_then_disk_full, plat::err::DiskFull},
+        {"no byte written", writes_nothing, plat::err::DiskFull},
+        {"over quota", over_quota, plat::err::DiskFull},
+        {"read-only file system", read_only, plat::err::PermissionDenied},
+        {"device error", device_fails, plat::err::PathFileAccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prog_clear_variables();
+        plat::set_write_call(c.call);
+        int code = 0, location = 0;
+        try {
+            list_data_files();
+        } catch (const plat::RuntimeError& e) {
+            code = e.code;
+            location = e.location;
+        }
+        plat::set_write_call(nullptr);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(location, kLocDataFileListing);
+        EXPECT_FALSE(fs::exists(kListingFileName));
+        EXPECT_EQ(g_shell.data_file_count, 0);
+        EXPECT_EQ(g_shell.listing_count, 0);
+    }
+    list_data_files();  // the same folder lists whole once the disk takes it
+    EXPECT_EQ(g_shell.data_file_count, 101);
+    EXPECT_EQ(g_shell.data_file_names[100], "f0100");
 }

@@ -1,4 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "../support/temp_folder.h"
 
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
@@ -8,6 +17,7 @@
 #include "platform/clock.h"
 #include "shell/directory_listing.h"
 #include "shell/shell_state.h"
+#include "shell/start_up.h"
 #include "ui/message_box.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
@@ -88,4 +98,52 @@ TEST(ShellRestart, MessageTimerEndsTheMessageOnce) {
     EXPECT_EQ(g_ui.timer_key, std::string(1, char(255)));
     EXPECT_EQ(g_ui.message_text, "");
     EXPECT_FALSE(plat::timer_is_on());
+}
+
+namespace {
+
+std::map<std::string, std::string> files_in(const std::string& folder) {
+    std::map<std::string, std::string> got;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        got[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return got;
+}
+
+}  // namespace
+
+// A run killed in the middle of its writes leaves temporary files and parked
+// datalogs: the next start removes the temporaries and puts every datalog
+// back, under "<name>-recovered.txt" when its name is taken. What a running
+// process has made stays.
+TEST(ShellStartUp, LeftoversOfAKilledRunAreCleanedUp) {
+    TempFolder folder;
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child);
+    const std::map<std::string, std::map<std::string, std::string>> before = {
+        {".", {{".qv-" + gone + "-1.tmp", "t"}, {"Logfile.txt", "log"}}},
+        {"DATFILES",
+         {{"Car.dat", "d"}, {"Car.txt", "newer"}, {"Car-recovered.txt", "taken too"},
+          {".qv-park-" + gone + "-1-Car.txt", "parked car"}, {".qv-park-" + gone + "-7-Solo.txt", "parked solo"},
+          {".qv-park-1-2-Busy.txt", "parked by a running process"}, {".qv-" + gone + "-2.tmp", "t"}}},
+        {"Resources", {{".qv-fetch-" + gone + "-3.part", "t"}, {".qv-fetch-1-4.part", "running"}}},
+    };
+    const std::map<std::string, std::map<std::string, std::string>> after = {
+        {".", {{"Logfile.txt", "log"}}},
+        {"DATFILES",
+         {{"Car.dat", "d"}, {"Car.txt", "newer"}, {"Car-recovered.txt", "taken too"},
+          {"Car-recovered-2.txt", "parked car"}, {"Solo.txt", "parked solo"},
+          {".qv-park-1-2-Busy.txt", "parked by a running process"}}},
+        {"Resources", {{".qv-fetch-1-4.part", "running"}}},
+    };
+    for (const auto& [sub, files] : before) {
+        std::filesystem::create_directories(sub);
+        for (const auto& [name, data] : files) std::ofstream(sub + "/" + name, std::ios::binary) << data;
+    }
+    clean_up_leftovers();
+    for (const auto& [sub, files] : after) EXPECT_EQ(files_in(sub), files) << sub;
 }
