@@ -177,6 +177,40 @@ int next_boost_tune_level(int level, const TargetCar& car) {
 
 // ---- Paste, copy and the own target map file --------------------------------
 
+namespace {
+
+// [sign] digits [. digits] or [sign] . digits, with an optional exponent: the
+// forms a number is written in.
+bool is_number_field(std::string_view f) {
+    size_t i = 0;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i, ++digits;
+    if (i < f.size() && f[i] == '.') {
+        ++i;
+        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < f.size() && (f[i] == 'E' || f[i] == 'e' || f[i] == 'D' || f[i] == 'd')) {
+        ++i;
+        if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == f.size();
+}
+
+// A pasted field is a number when, blanks and TABs aside, nothing else is in it.
+bool is_pasted_number(std::string_view field) {
+    std::string kept;
+    for (char c : field)
+        if (c != ' ' && c != '\t') kept += c;
+    return is_number_field(kept);
+}
+
+}  // namespace
+
 PastedTargetMap parse_pasted_target_map(std::string_view text) {
     PastedTargetMap out;
     size_t position = 0;
@@ -196,7 +230,8 @@ PastedTargetMap parse_pasted_target_map(std::string_view text) {
             const std::string_view field = start < row.size() ? row.substr(start, n == 0 ? 5 : 6) : std::string_view();
             const float v = float(plat::text_number(field));
             out.map[size_t(n)][size_t(p)] = v;
-            if (!(v >= 10 && v <= 16)) out.error = true;
+            // "12,50" would read 12: a field with more than a number is refused.
+            if (!(v >= 10 && v <= 16) || !is_pasted_number(field)) out.error = true;
         }
     }
     return out;
@@ -221,28 +256,6 @@ std::string own_target_map_text(const WorkGrid& map) {
 }
 
 namespace {
-
-// [sign] digits [. digits] or [sign] . digits, with an optional exponent: the
-// forms a number is written in.
-bool is_number_field(std::string_view f) {
-    size_t i = 0;
-    if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
-    size_t digits = 0;
-    while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i, ++digits;
-    if (i < f.size() && f[i] == '.') {
-        ++i;
-        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < f.size() && (f[i] == 'E' || f[i] == 'e' || f[i] == 'D' || f[i] == 'd')) {
-        ++i;
-        if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
-        size_t exponent = 0;
-        while (i < f.size() && std::isdigit(static_cast<unsigned char>(f[i]))) ++i, ++exponent;
-        if (exponent == 0) return false;
-    }
-    return i == f.size();
-}
 
 // Numbers are separated by commas, blanks, TABs and line ends.
 bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
