@@ -169,6 +169,17 @@ int usable_boost_tune_level(int level, const TargetCar& car) {
     return level;
 }
 
+WorkGrid generated_target_map(const std::array<float, 20>& rpm_axis, const std::array<float, 20>& pim_axis,
+                              const CarConfig& car, const SessionOptions& options) {
+    TargetMapSetup setup;
+    setup.rpm_axis = rpm_axis;
+    setup.pim_axis = pim_axis;
+    setup.car = target_car(car, "");
+    setup.levels = target_tune_levels(options);
+    setup.levels.boost_tune_level = usable_boost_tune_level(setup.levels.boost_tune_level, setup.car);
+    return generate_target_afr_map(setup);
+}
+
 int next_boost_tune_level(int level, const TargetCar& car) {
     if (!boost_prerequisites_met(car)) return level;
     const int top = car.water_injection || car.fuel_octane ? 2 : 1;
