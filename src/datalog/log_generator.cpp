@@ -203,9 +203,6 @@ struct Mixture {
     std::function<double(double rpm, double pim)> target, offset;
 };
 
-std::string drive_text(const LogLayout& layout, const DatalogSetup& file, const std::vector<Leg>& legs,
-                       const Mixture& mixture_of, int rows, uint32_t seed);
-
 }  // namespace
 
 LogLayout standard_log_layout() {
@@ -294,24 +291,9 @@ DatalogSetup generated_setup() {
     return s;
 }
 
-std::string drive_log_text(const LogLayout& layout, const DatalogSetup& file, int rows, uint32_t seed) {
-    const Mixture stock{[](double rpm, double pim) { return double(stock_like_target_afr(float(rpm), float(pim))); },
-                        mixture_offset};
-    return drive_text(layout, file, drive_script(), stock, rows, seed);
-}
-
-std::string sample_datalog_text(const DatalogSetup& file, const MapGrid& target) {
-    LogLayout layout = standard_log_layout();
-    layout.title = "Quorvane sample datalog - 13B-REW FC3S - 20 samples/s";
-    const std::vector<Leg> legs = sample_script();
-    const Mixture sample{[&](double rpm, double pim) { return interpolate(target, file.rpm_axis, file.pim_axis, rpm, pim); },
-                         sample_mixture_offset};
-    const int rows = int(script_seconds(legs) * 1000 / layout.ms_per_sample);
-    return drive_text(layout, file, legs, sample, rows, 1);
-}
-
 namespace {
 
+// The drive of `legs` in `rows` samples (the legs start over when they run out).
 std::string drive_text(const LogLayout& layout, const DatalogSetup& file, const std::vector<Leg>& legs,
                        const Mixture& mixture_of, int rows, uint32_t seed) {
     MapGrid pulse_map;
@@ -385,3 +367,19 @@ std::string drive_text(const LogLayout& layout, const DatalogSetup& file, const 
 }
 
 }  // namespace
+
+std::string drive_log_text(const LogLayout& layout, const DatalogSetup& file, int rows, uint32_t seed) {
+    const Mixture stock{[](double rpm, double pim) { return double(stock_like_target_afr(float(rpm), float(pim))); },
+                        mixture_offset};
+    return drive_text(layout, file, drive_script(), stock, rows, seed);
+}
+
+std::string sample_datalog_text(const DatalogSetup& file, const MapGrid& target) {
+    LogLayout layout = standard_log_layout();
+    layout.title = "Quorvane sample datalog - 13B-REW FC3S - 20 samples/s";
+    const std::vector<Leg> legs = sample_script();
+    const Mixture sample{[&](double rpm, double pim) { return interpolate(target, file.rpm_axis, file.pim_axis, rpm, pim); },
+                         sample_mixture_offset};
+    const int rows = int(script_seconds(legs) * 1000 / layout.ms_per_sample);
+    return drive_text(layout, file, legs, sample, rows, 1);
+}
