@@ -1,6 +1,7 @@
 // Frame figures of the datalog viewer: the whole cell statistics screen (frame,
 // log name, rating line and grid) on the sample datalog, and the warnings
 // dashboard with every lamp lit and both options offered (its dearest case).
+#include "autotune/autotune.h"
 #include "config/config_state.h"
 #include "datalog/datalog_screens.h"
 #include "datalog/datalog_state.h"
@@ -18,8 +19,8 @@ DatalogState& sample_log_state() {
         const DatalogSetup setup = datalog_setup(g_datafile, car);
         auto* s = new DatalogState;
         s->datalog_display_name = "Sample-FC3S";
-        analyse_datalog_bytes(sample_datalog_text(setup), setup, stock_like_target_map(setup.rpm_axis, setup.pim_axis),
-                              17.8f, *s);
+        const MapGrid target{generated_target_map(setup.rpm_axis, setup.pim_axis, car, g_config.session_options)};
+        analyse_datalog_bytes(sample_datalog_text(setup, target), setup, target, 17.8f, *s);
         return s;
     }();
     return *state;

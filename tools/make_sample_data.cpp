@@ -1,11 +1,13 @@
 // Writes the program's own sample data file and its datalog into a folder:
 //   make_sample_data <folder> [file name]   (default name "Sample-FC3S.dat")
-// The datalog takes the data file's name with ".txt" and fits the file's axes
-// and fuel maps.
+// The datalog takes the data file's name with ".txt", fits the file's axes
+// and fuel maps, and is written around the target map the program generates
+// for the sample car.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "autotune/autotune.h"
 #include "config/config_state.h"
 #include "config/file_car_config.h"
 #include "datafile/sample_file.h"
@@ -45,5 +47,8 @@ int main(int argc, char** argv) {
     }
     const std::string base = name.substr(0, name.rfind('.'));
     const DatalogSetup setup = datalog_setup(g_datafile, g_config.car_config);
-    return write(argv[0], folder + base + ".txt", sample_datalog_text(setup)) ? 0 : 1;
+    // Around the target map a first start generates for the sample car.
+    const MapGrid target{generated_target_map(g_datafile.rpm_axis, g_datafile.pim_axis, g_config.car_config,
+                                              g_config.session_options)};
+    return write(argv[0], folder + base + ".txt", sample_datalog_text(setup, target)) ? 0 : 1;
 }

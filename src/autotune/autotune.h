@@ -55,6 +55,12 @@ struct TargetMapSetup {
 // cruise caps and the idle emissions step.
 WorkGrid generate_target_afr_map(const TargetMapSetup& setup);
 
+// The map the target map screen generates for a file's axes before any key:
+// the car's setup and the session options as they stand, at the boost level
+// the car can use.
+WorkGrid generated_target_map(const std::array<float, 20>& rpm_axis, const std::array<float, 20>& pim_axis,
+                              const CarConfig& car, const SessionOptions& options);
+
 // The fuel system may be pushed on boost: fuel rail temperature sensor
 // fitted, turbo heat shields present, front mount intercooler.
 bool boost_prerequisites_met(const TargetCar& car);

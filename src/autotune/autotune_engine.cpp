@@ -139,10 +139,12 @@ void smooth_cells(Run& r) {
                 r.mark(n, p) = r.mark(n, p - 1) = mean;
             }
 
-    // 3. An untuned cell rises with load over a tuned or changed one.
+    // 3. An untuned cell of the zone rises with load over a tuned or changed
+    // one, by at most the pressure step between the two rows.
     for (int p = 1; p <= 19; ++p)
         for (int n = 0; n < 20; ++n) {
-            const double rise = rpm[n] > 4000 ? 1.09 : 1.045;
+            if (!cell_in_zone(zone, n, p)) continue;
+            const double rise = std::min(rpm[n] > 4000 ? 1.09 : 1.045, axis_ratio(pim[p], pim[p - 1]));
             if (r.untouched(n, p) && r.marked_or_changed(n, p - 1) && r.base(n, p - 1) * rise > r.base(n, p))
                 r.base(n, p) = held_base(r.base(n, p - 1) * rise);
         }
@@ -154,10 +156,11 @@ void smooth_cells(Run& r) {
             if (r.base(n, 19) > r.base(n, 18) * ratio * 1.1) r.base(n, 19) = held_base(r.base(n, 18) * ratio * 1.05);
     }
 
-    // 5. Along RPM from a tuned or changed cell: no drop of more than 8 %, and
-    // above 3200 rpm no rise of more than 9 %.
+    // 5. Along RPM from a tuned or changed cell, in the zone: no drop of more
+    // than 8 %, and above 3200 rpm no rise of more than 9 %.
     for (int p = 0; p < 20; ++p)
         for (int n = 1; n < 20; ++n) {
+            if (!cell_in_zone(zone, n, p)) continue;
             if (r.untouched(n, p) && r.marked_or_changed(n - 1, p) && r.base(n - 1, p) * (1 - 0.08) > r.base(n, p))
                 r.base(n, p) = held_base(r.base(n - 1, p) * 0.92);
             if (r.untouched(n, p) && r.marked_or_changed(n - 1, p) && rpm[n] > 3200 &&

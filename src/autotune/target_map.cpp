@@ -169,6 +169,17 @@ int usable_boost_tune_level(int level, const TargetCar& car) {
     return level;
 }
 
+WorkGrid generated_target_map(const std::array<float, 20>& rpm_axis, const std::array<float, 20>& pim_axis,
+                              const CarConfig& car, const SessionOptions& options) {
+    TargetMapSetup setup;
+    setup.rpm_axis = rpm_axis;
+    setup.pim_axis = pim_axis;
+    setup.car = target_car(car, "");
+    setup.levels = target_tune_levels(options);
+    setup.levels.boost_tune_level = usable_boost_tune_level(setup.levels.boost_tune_level, setup.car);
+    return generate_target_afr_map(setup);
+}
+
 int next_boost_tune_level(int level, const TargetCar& car) {
     if (!boost_prerequisites_met(car)) return level;
     const int top = car.water_injection || car.fuel_octane ? 2 : 1;
@@ -176,49 +187,6 @@ int next_boost_tune_level(int level, const TargetCar& car) {
 }
 
 // ---- Paste, copy and the own target map file --------------------------------
-
-PastedTargetMap parse_pasted_target_map(std::string_view text) {
-    PastedTargetMap out;
-    size_t position = 0;
-    bool lines_left = true;
-    for (int p = 0; p < 20; ++p) {
-        // A row without its CR LF is empty (and so are the rows after it).
-        std::string_view row;
-        const size_t end = lines_left ? text.find("\r\n", position) : std::string_view::npos;
-        if (end == std::string_view::npos) {
-            lines_left = false;
-        } else {
-            row = text.substr(position, end - position);
-            position = end + 2;
-        }
-        for (int n = 0; n < 20; ++n) {
-            const size_t start = n == 0 ? 0 : size_t(6 * n - 1);
-            const std::string_view field = start < row.size() ? row.substr(start, n == 0 ? 5 : 6) : std::string_view();
-            const float v = float(plat::text_number(field));
-            out.map[size_t(n)][size_t(p)] = v;
-            if (!(v >= 10 && v <= 16)) out.error = true;
-        }
-    }
-    return out;
-}
-
-std::string target_map_clipboard_text(const WorkGrid& map) {
-    std::string out;
-    for (int p = 0; p < 20; ++p) {
-        for (int n = 0; n < 20; ++n) {
-            if (n > 0) out += '\t';
-            out += plat::number_text(map[size_t(n)][size_t(p)]).substr(0, 6);
-        }
-        out += "\r\n";
-    }
-    return out;
-}
-
-std::string own_target_map_text(const WorkGrid& map) {
-    std::string out;
-    for (int k = 0; k < 400; ++k) out += plat::number_text(map[size_t(k % 20)][size_t(k / 20)]) + "\r\n";
-    return out;
-}
 
 namespace {
 
@@ -243,6 +211,62 @@ bool is_number_field(std::string_view f) {
     }
     return i == f.size();
 }
+
+// A pasted field is a number when, blanks and TABs aside, nothing else is in it.
+bool is_pasted_number(std::string_view field) {
+    std::string kept;
+    for (char c : field)
+        if (c != ' ' && c != '\t') kept += c;
+    return is_number_field(kept);
+}
+
+}  // namespace
+
+PastedTargetMap parse_pasted_target_map(std::string_view text) {
+    PastedTargetMap out;
+    size_t position = 0;
+    bool lines_left = true;
+    for (int p = 0; p < 20; ++p) {
+        // A row without its CR LF is empty (and so are the rows after it).
+        std::string_view row;
+        const size_t end = lines_left ? text.find("\r\n", position) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            lines_left = false;
+        } else {
+            row = text.substr(position, end - position);
+            position = end + 2;
+        }
+        for (int n = 0; n < 20; ++n) {
+            const size_t start = n == 0 ? 0 : size_t(6 * n - 1);
+            const std::string_view field = start < row.size() ? row.substr(start, n == 0 ? 5 : 6) : std::string_view();
+            const float v = float(plat::text_number(field));
+            out.map[size_t(n)][size_t(p)] = v;
+            // "12,50" would read 12: a field with more than a number is refused.
+            if (!(v >= 10 && v <= 16) || !is_pasted_number(field)) out.error = true;
+        }
+    }
+    return out;
+}
+
+std::string target_map_clipboard_text(const WorkGrid& map) {
+    std::string out;
+    for (int p = 0; p < 20; ++p) {
+        for (int n = 0; n < 20; ++n) {
+            if (n > 0) out += '\t';
+            out += plat::number_text(map[size_t(n)][size_t(p)]).substr(0, 6);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string own_target_map_text(const WorkGrid& map) {
+    std::string out;
+    for (int k = 0; k < 400; ++k) out += plat::number_text(map[size_t(k % 20)][size_t(k / 20)]) + "\r\n";
+    return out;
+}
+
+namespace {
 
 // Numbers are separated by commas, blanks, TABs and line ends.
 bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

@@ -254,6 +254,8 @@ int read_datalog_bytes(std::string_view bytes, Datalog& log, const std::function
     if (!contains(header, "WG%")) return 2;
     log.maker_logger = contains(log.log_title_line, "TK-772VN");
     map_channels(log);
+    // Without engine speed or load every sample would bin into the first cell.
+    if (log.rpm_column == 0 || log.pim_column == 0) return 3;
 
     if (!read_rows(header_end + 2, end, log, between_blocks)) return 3;
     return time_the_log(log) ? 0 : 3;

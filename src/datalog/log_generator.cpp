@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "datalog/datalog.h"
 
@@ -153,6 +154,55 @@ std::vector<Leg> drive_script() {
     return legs;
 }
 
+// Where the sample's engine runs off the target the program generates for
+// it: a little lean in light cruise, a little rich on boost at low speed, a
+// little lean on high boost at the top. Each fades to nothing over one break
+// point step of the sample's axes, so that a tune moves neighbouring cells
+// alike and leaves the map as even as it found it.
+double sample_mixture_offset(double rpm, double pim) {
+    auto ramp = [](double x, double from, double to) { return std::clamp((x - from) / (to - from), 0.0, 1.0); };
+    if (rpm < 1200) return -0.02;
+    const double lean_cruise = 0.025 * ramp(pim, 8000, 7000) * ramp(rpm, 1600, 2000) * ramp(rpm, 3600, 3200);
+    const double rich_low_boost = -0.02 * ramp(pim, 10000, 11000) * ramp(rpm, 4800, 4400);
+    const double lean_top = 0.02 * ramp(pim, 14000, 15000) * ramp(rpm, 5200, 5600);
+    return lean_cruise + rich_low_boost + lean_top;
+}
+
+// The sample's drive, then the same car held on the dyno at every break point
+// from 3600 to 6800 rpm and from 10000 to 20000 PIM, a column at a time.
+std::vector<Leg> sample_script() {
+    std::vector<Leg> legs = drive_script();
+    auto go = [&](double seconds, float rpm, float pim, float speed, bool cut = false) {
+        legs.push_back({seconds, rpm, pim, speed, cut});
+    };
+    for (float rpm = 3600; rpm <= 6800; rpm += 400) {
+        go(3, rpm, 8000, rpm / 40);
+        for (float pim = 10000; pim <= 20000; pim += 1000) {
+            go(0.5, rpm, pim, rpm / 40);
+            go(1.5, rpm, pim, rpm / 40);
+        }
+        go(1, rpm - 200, 2500, rpm / 40, true);
+        go(3, 3000, 2500, 75, true);
+        go(2, 3000, 6000, 75);
+    }
+    go(5, 1200, 2500, 20, true);
+    go(1, 800, 3000, 0);
+    go(20, 800, 3000, 0);
+    return legs;
+}
+
+double script_seconds(const std::vector<Leg>& legs) {
+    double total = 0;
+    for (const Leg& l : legs) total += l.seconds;
+    return total;
+}
+
+// What the wideband reads where the engine runs: the mixture aimed for and how
+// far off it the engine runs.
+struct Mixture {
+    std::function<double(double rpm, double pim)> target, offset;
+};
+
 }  // namespace
 
 LogLayout standard_log_layout() {
@@ -241,12 +291,15 @@ DatalogSetup generated_setup() {
     return s;
 }
 
-std::string drive_log_text(const LogLayout& layout, const DatalogSetup& file, int rows, uint32_t seed) {
+namespace {
+
+// The drive of `legs` in `rows` samples (the legs start over when they run out).
+std::string drive_text(const LogLayout& layout, const DatalogSetup& file, const std::vector<Leg>& legs,
+                       const Mixture& mixture_of, int rows, uint32_t seed) {
     MapGrid pulse_map;
     for (int n = 0; n < 20; ++n)
         for (int p = 0; p < 20; ++p)
             pulse_map(n, p) = file.base_fuel_map_loaded(n, p) * file.injector_correction_map_loaded(n, p);
-    const std::vector<Leg> legs = drive_script();
     const double dt = layout.ms_per_sample / 1000;
     const int per_second = samples_per_second(float(layout.ms_per_sample));
     Noise noise(seed);
@@ -275,7 +328,7 @@ std::string drive_log_text(const LogLayout& layout, const DatalogSetup& file, in
         s.injector_pw = to.fuel_cut ? 0 : float(interpolate(pulse_map, file.rpm_axis, file.pim_axis, s.rpm, s.pim) *
                                                 (1 + noise.around(0.005)));
         mixture[i] = to.fuel_cut ? float(21 + noise.around(0.3))
-                                 : float(stock_like_target_afr(s.rpm, s.pim) * (1 + mixture_offset(s.rpm, s.pim)) +
+                                 : float(mixture_of.target(s.rpm, s.pim) * (1 + mixture_of.offset(s.rpm, s.pim)) +
                                          noise.around(0.08));
         s.knock = float(std::round(8 + noise.unit() * 6 + (boost ? noise.unit() * 8 : 0)));
         s.tps_volts = idle || to.fuel_cut ? 0.45f : float(0.45 + 3.9 * std::clamp((pim - 2500) / 12500, 0.0, 1.0));
@@ -313,8 +366,20 @@ std::string drive_log_text(const LogLayout& layout, const DatalogSetup& file, in
     return out;
 }
 
-std::string sample_datalog_text(const DatalogSetup& file) {
+}  // namespace
+
+std::string drive_log_text(const LogLayout& layout, const DatalogSetup& file, int rows, uint32_t seed) {
+    const Mixture stock{[](double rpm, double pim) { return double(stock_like_target_afr(float(rpm), float(pim))); },
+                        mixture_offset};
+    return drive_text(layout, file, drive_script(), stock, rows, seed);
+}
+
+std::string sample_datalog_text(const DatalogSetup& file, const MapGrid& target) {
     LogLayout layout = standard_log_layout();
     layout.title = "Quorvane sample datalog - 13B-REW FC3S - 20 samples/s";
-    return drive_log_text(layout, file, 12600, 1);
+    const std::vector<Leg> legs = sample_script();
+    const Mixture sample{[&](double rpm, double pim) { return interpolate(target, file.rpm_axis, file.pim_axis, rpm, pim); },
+                         sample_mixture_offset};
+    const int rows = int(script_seconds(legs) * 1000 / layout.ms_per_sample);
+    return drive_text(layout, file, legs, sample, rows, 1);
 }

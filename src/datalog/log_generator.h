@@ -67,6 +67,10 @@ DatalogSetup generated_setup();
 // a few percent lean or rich of stock_like_target_afr in places and trails the
 // engine as the reader expects. Deterministic for a seed.
 std::string drive_log_text(const LogLayout& layout, const DatalogSetup& setup, int rows, uint32_t seed);
-// The program's sample datalog for the sample data file (its setup):
-// 10 1/2 minutes at 50 ms in the standard layout.
-std::string sample_datalog_text(const DatalogSetup& sample_file);
+// The program's sample datalog for the sample data file (its setup), written
+// around `target`, the target map the program generates for the sample car:
+// the drive above, then steady holds on boost at every break point from 3600
+// to 6800 rpm up to 20000 PIM; about 14 minutes at 50 ms in the
+// standard layout. The engine runs a couple of percent lean or rich of the
+// target in places, evenly enough that a tune leaves the map as even as it was.
+std::string sample_datalog_text(const DatalogSetup& sample_file, const MapGrid& target);

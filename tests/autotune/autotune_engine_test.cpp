@@ -1,6 +1,7 @@
 // The autotune engine at routine level on a small fixture: even axes, a base
 // pulse rising 0.5 ms a load row, no correction, flat ignition, and the
 // measured fuel map set by hand.
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -240,8 +241,6 @@ TEST(AutotuneEngine, SmoothingFillsAndEvensOutAroundTheTunedCells) {
              fx.measured(12, 14) = 7.2f;  // 8 -> 7.2
          },
          {{12, 13, 7.9125}, {12, 14, 7.9125}}},
-        {"3: an untuned cell rises 9 % over a tuned one above 4000 rpm", Cruise,
-         [](Fixture& fx) { fx.measured(15, 8) = 5.5f; }, {{15, 8, 5.5}, {15, 9, 5.5 * 1.09}}},
         {"4: the top row no leaner than the pressure step allows", FullMap,
          [](Fixture& fx) { fx.set_loaded(5, 19, 20); }, {{5, 19, 10 * 20.0 / 19 * 1.05}}},
         {"4: not in the cruise zone", Cruise, [](Fixture& fx) { fx.set_loaded(5, 19, 20); }, {{5, 19, 20}}},
@@ -277,6 +276,37 @@ TEST(AutotuneEngine, SmoothingFillsAndEvensOutAroundTheTunedCells) {
     fx.run();
     EXPECT_FLOAT_EQ(fx.mark(12, 13), 7.9125f);
     EXPECT_FLOAT_EQ(fx.mark(12, 14), 7.9125f);
+}
+
+// Rules 3 and 5 of the "AI" stage change only cells of the zone, and rule 3
+// raises a cell over the one below it by at most the pressure step between
+// their rows.
+TEST(AutotuneEngine, SmoothingRisesKeepToTheZoneAndTheLoadStep) {
+    struct Case {
+        const char* name;
+        AutotuneZone zone;
+        float top_pim;  // the load axis' last break point
+        int n, p;       // the tuned cell, 15 % richer than loaded (rule 8 may smooth it later)
+        std::vector<std::array<double, 3>> checks;  // N, P, base
+    };
+    const Case cases[] = {
+        {"3: the cell above the cruise zone stays as loaded", Cruise, 20000, 15, 8, {{15, 9, 5.5}}},
+        {"5: the cell right of the idle zone stays as loaded; 3 still lifts the one above", Idle, 20000, 5, 3,
+         {{5, 3, 2.875}, {6, 3, 2.5}, {5, 4, 2.875 * 1.045}}},
+        {"3: a 20000/19000 step caps the 9 % rise", Boost, 20000, 15, 18, {{15, 19, 11.5 * 20 / 19}}},
+        {"3: a 24000/19000 step lets it through", Boost, 24000, 15, 18, {{15, 19, 11.5 * 1.09}}},
+        {"3: at 4000 rpm 4.5 %", Boost, 24000, 9, 18, {{9, 19, 11.5 * 1.045}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        fx.settings.zone = c.zone;
+        fx.settings.smoothing = true;
+        fx.file->pim_axis[19] = c.top_pim;
+        fx.measured(c.n, c.p) = float(fx.base(c.n, c.p) * 1.15);
+        fx.run();
+        for (const auto& k : c.checks) EXPECT_NEAR(fx.base(int(k[0]), int(k[1])), k[2], 2e-5) << k[0] << " " << k[1];
+    }
 }
 
 TEST(AutotuneEngine, SmoothingKeepsTheSplitOfTheAdvanceRisingWithLoad) {

@@ -2,14 +2,18 @@
 // the tuned base cells are what the file holds, the fuel map is certified only
 // after a good tune on boost, no tweak log is written and the marks are gone.
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "../support/main_loop_fixture.h"
+#include "autotune/autotune.h"
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
+#include "datalog/datalog.h"
 #include "datalog/datalog_state.h"
+#include "datalog/log_generator.h"
 
 namespace {
 
@@ -78,6 +82,45 @@ TEST_F(AutotuneExport, ZoneKeyThenExportWritesTheTunedAndCertifiedFile) {
             for (int q = 0; q < 20; ++q)
                 EXPECT_NEAR(g_datafile.base_fuel_map(n, q), tuned[size_t(n)][size_t(q)], 0.0021) << n << " " << q;
     }
+}
+
+// A new user's first tune of our sample pair: the sample log judged against
+// the generated target map, zone A with the default limit and smoothing. It
+// certifies, and a scan of the export (loaded as the selector loads it) finds
+// nothing that a scan of the sample does not.
+TEST_F(AutotuneExport, TheSamplesFirstTuneCertifiesAndItsExportScansNoWorse) {
+    auto scan_faults = [this](const std::string& bytes) {
+        file_bytes = bytes;
+        load_with_real_pages({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        scan();
+        std::multiset<std::string> faults;
+        for (int i = 0; i < g_findings.finding_total; ++i) faults.insert(g_findings.findings[size_t(i)].fault_text);
+        return faults;
+    };
+    const std::string sample = sample_data_file_text();
+    const std::multiset<std::string> sample_faults = scan_faults(sample);
+    ASSERT_FALSE(sample_faults.empty());
+
+    file_bytes = sample;
+    start();
+    const DataFileState& f = g_datafile;
+    const CarConfig& car = g_config.car_config;
+    const DatalogSetup setup = datalog_setup(f, car);
+    const MapGrid target{generated_target_map(f.rpm_axis, f.pim_axis, car, g_config.session_options)};
+    DatalogState& dl = g_datalog;
+    analyse_datalog_bytes(sample_datalog_text(setup, target), setup, target, g_autotune.lean_afr_threshold, dl);
+    ASSERT_FALSE(blocks_autotune(dl.datalog_verdict_flags));
+    build_measured_maps(dl, setup, target, dl.measured_fuel_map, dl.measured_knock_map);
+    pass_with('a');
+    ASSERT_TRUE(g_autotune.map_autotuned);
+    EXPECT_GE(g_autotune.afr_tune_score, 85);
+    EXPECT_GT(g_autotune.certification_cell_count, 6);
+    pass_with('x');
+    EXPECT_TRUE(g_config.car_config.fuel_map_certified);
+
+    const std::multiset<std::string> export_faults = scan_faults(slurp("DATFILES/+mymap-Auto.dat"));
+    for (const std::string& fault : export_faults)
+        EXPECT_LE(export_faults.count(fault), sample_faults.count(fault)) << fault;
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ TEST_F(TargetScreenTest, PasteKeepsAGoodMapAndRefusesAnythingElse) {
         {"the map, but Resources cannot be written", good, false, true, false, false,
          "Pasted target map not saved - MyAFRtargetmap.bin could not be written"},
         {"one value outside 10..16", autotest::spreadsheet_text(too_lean), true, false, false, true, ""},
+        {"one value with a decimal comma", std::string(good).replace(0, 5, "12,50"), true, false, false, true, ""},
         {"an empty clipboard", "", true, false, false, true, ""},
     };
     for (const Case& c : cases) {

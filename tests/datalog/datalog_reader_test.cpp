@@ -19,11 +19,13 @@ namespace {
 using dltest::block;
 using dltest::layout_at;
 
-// The smallest log of ours: a time stamp, a wideband and the advanced channel.
+// The smallest log of ours: a time stamp, a wideband, the advanced channel,
+// engine speed and load.
 LogLayout tiny_layout(double ms = 100) {
     LogLayout l;
     l.title = "13B generated log, tiny layout";
-    l.columns = {{"TIME(S)", LogChannel::Time, 3}, {"WIDE", LogChannel::Afr, 2}, {"WG%", LogChannel::Wastegate, 1}};
+    l.columns = {{"TIME(S)", LogChannel::Time, 3}, {"WIDE", LogChannel::Afr, 2}, {"WG%", LogChannel::Wastegate, 1},
+                 {"RPM", LogChannel::Rpm, 0},      {"PIM", LogChannel::Pim, 0}};
     l.ms_per_sample = ms;
     return l;
 }
@@ -38,16 +40,19 @@ std::string with_header(const std::string& header, int rows = 13) {
 }
 
 std::string numbered_names(int count) {
-    std::string h = "TIME(S)\tWIDE\tWG%\t";
-    for (int i = 4; i <= count; ++i) h += "C" + std::to_string(i) + "\t";
+    std::string h = "TIME(S)\tWIDE\tWG%\tRPM\tPIM\t";
+    for (int i = 6; i <= count; ++i) h += "C" + std::to_string(i) + "\t";
     return h;
 }
 
-// The tiny log padded in its title to exactly `size` bytes.
+// The tiny log in short numbers, padded in its title to exactly `size` bytes.
 std::string tiny_log_of_size(size_t size) {
     LogLayout l = tiny_layout();
     l.title = "13B";
-    std::string text = block_log_text(l, {block(13)});
+    for (LogColumn& c : l.columns) c.decimals = c.channel == LogChannel::Time ? 1 : 0;
+    LogSample s;
+    s.rpm = s.pim = 1;
+    std::string text = block_log_text(l, {block(13, s)});
     text.insert(3, size - text.size(), ' ');
     return text;
 }
@@ -125,12 +130,13 @@ TEST(DatalogReader, FaultsChannelsAndRows) {
         {"a header without a TAB has no names", with_header("TIME(S) WIDE WG%"), 3},
         {"no wideband in the header", with_header("TIME(S)\tAFR\tWG%\t"), 1},
         {"no advanced channel in the header", with_header("TIME(S)\tWIDE\tWG\t"), 2},
-        {"WIDE after the last TAB is in the header but no column", with_header("TIME(S)\tWG%\tWIDE"), 0,
+        {"WIDE after the last TAB is in the header but no column", with_header("TIME(S)\tWG%\tRPM\tPIM\tWIDE"), 0,
          [](const Datalog& l) {
-             EXPECT_EQ(l.log_column_count, 2);
+             EXPECT_EQ(l.log_column_count, 4);
              EXPECT_EQ(l.wideband_column, 0);
          }},
-        {"a name after the last TAB is no column", with_header("TIME(S)\tWIDE WG%\tRPM\tPIM"), 0,
+        // Without its PIM column the log is no log of ours.
+        {"a name after the last TAB is no column", with_header("TIME(S)\tWIDE WG%\tRPM\tPIM"), 3,
          [](const Datalog& l) {
              EXPECT_EQ(l.log_column_count, 3);
              EXPECT_EQ(l.log_column_names[3], "RPM");
@@ -140,12 +146,13 @@ TEST(DatalogReader, FaultsChannelsAndRows) {
          [](const Datalog& l) { EXPECT_EQ(l.log_column_names[100], "C100"); }},
         {"101 names", with_header(numbered_names(101)), 3},
         {"the first wideband is taken and is differential",
-         with_header("TIME(S)\tWide an1-an2\tWIDE 2\tWG%\t"), 0,
+         with_header("TIME(S)\tWide an1-an2\tWIDE 2\tWG%\tRPM\tPIM\t"), 0,
          [](const Datalog& l) {
              EXPECT_EQ(l.wideband_column, 2);
              EXPECT_TRUE(l.log_afr_differential);
          }},
-        {"three EGT columns: the first two are taken", with_header("TIME(S)\tWIDE\tEGT A\tEGT B\tEGT C\tWG%\t"), 0,
+        {"three EGT columns: the first two are taken", with_header("TIME(S)\tWIDE\tEGT A\tEGT B\tEGT C\tWG%\tRPM\tPIM\t"),
+         0,
          [](const Datalog& l) {
              EXPECT_EQ(l.egt1_column, 3);
              EXPECT_EQ(l.egt2_column, 4);
@@ -153,7 +160,7 @@ TEST(DatalogReader, FaultsChannelsAndRows) {
          }},
         {"an exact name twice maps to its last column", block_log_text(twice, {block(13)}), 0,
          [](const Datalog& l) {
-             EXPECT_EQ(l.rpm_column, 5);
+             EXPECT_EQ(l.rpm_column, 7);
              EXPECT_EQ(l.table(SampleTable::Rpm)[0], 6000);  // the PIM of that column
          }},
         {"13 rows at 100 ms", tiny_log(13), 0,

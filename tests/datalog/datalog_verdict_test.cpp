@@ -45,6 +45,8 @@ TEST(DatalogVerdict, EveryFaultFromACleanLog) {
         {"a clean log", [](TestLog&) {}, {}},
         {"no wideband column", [](TestLog& l) { l.drop("WIDEBAND AN1-AN2"); }, {1}},
         {"no advanced channel", [](TestLog& l) { l.drop("WG%"); }, {2}},
+        {"no RPM column", [](TestLog& l) { l.drop("RPM"); }, {3}},
+        {"no PIM column", [](TestLog& l) { l.drop("PIM"); }, {3}},
         {"a title without the engine", [](TestLog& l) { l.layout.title = "Quorvane generated datalog"; }, {3}},
         {"90 ms a sample", [](TestLog& l) { l.layout.ms_per_sample = 90; }, {4}},
         {"a wideband that never reads above 17.5", [](TestLog& l) { l.cut_rows().afr = 17; }, {5}},

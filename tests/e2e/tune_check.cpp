@@ -71,14 +71,8 @@ int main(int argc, char** argv) {
     g_datafile.data_file_name = "Sample-FC3S.dat";
     if (!open_data_file_bytes(sample)) return fail("the sample does not read");
     const CarConfig& car = g_config.car_config;
-    const SessionOptions& o = g_config.session_options;
-    TargetMapSetup target_setup;
-    target_setup.rpm_axis = g_datafile.rpm_axis;
-    target_setup.pim_axis = g_datafile.pim_axis;
-    target_setup.car = target_car(car, "");
-    target_setup.levels = target_tune_levels(o);
-    target_setup.levels.boost_tune_level = usable_boost_tune_level(o.boost_tune_level, target_setup.car);
-    const MapGrid target{generate_target_afr_map(target_setup)};
+    const MapGrid target{
+        generated_target_map(g_datafile.rpm_axis, g_datafile.pim_axis, car, g_config.session_options)};
     const DatalogSetup setup = datalog_setup(g_datafile, car);
     DatalogState& dl = g_datalog;
     analyse_datalog_bytes(log, setup, target, g_autotune.lean_afr_threshold, dl);
