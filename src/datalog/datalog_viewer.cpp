@@ -75,6 +75,9 @@ DatalogExit warnings_dashboard(DatalogState& s) {
         if (k == Key::ch('E') && view.egt_option) s.egt_timing_correction = !s.egt_timing_correction;
         if (k == Key::ch('K') || k == Key::ch('E')) {
             draw_dashboard_options(view, s.knock_timing_correction, s.egt_timing_correction);
+            // Shown at once; automatic display stays on for the rest of the loop.
+            plat::present();
+            plat::set_autodisplay(true);
             continue;
         }
         if (k == Key::ch('Q')) {

@@ -269,6 +269,9 @@ void main_loop_pass() {
     if (m.key_pressed == plat::Key::ch('X')) play_alert_sound();
     if (m.report_requested && g_main_calls.show_analysis_report) g_main_calls.show_analysis_report();
     plat::clear_keys();
+    // The pass's frame shows now, not after the next pass's wait. Keys typed
+    // meanwhile stay queued for the next pass.
+    plat::present();
 }
 
 LeaveLoop run_main_loop() {

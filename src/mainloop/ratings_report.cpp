@@ -380,6 +380,8 @@ void show_analysis_report() {
 
     if (m.report_requested) m.report_requested = false;
     plat::clear_keys();
+    // The key that ends the report shows with the main loop's next pass at once.
+    const plat::LimitScope own_passes;
     for (;;) {
         plat::limit(50);
         plat::present();

@@ -405,6 +405,10 @@ void limit(int n) {
     g.limit_last = (now - target > kLimitBacklog) ? now : target;
 }
 
+LimitScope::LimitScope() : outer_last_(g.limit_last) {}
+
+LimitScope::~LimitScope() { g.limit_last = outer_last_; }
+
 void pump() {
     g.last_pump = detail::real_seconds();
     // GLUT is served when its connection has input or it holds work of ours

@@ -33,6 +33,21 @@ uint64_t present_upload_count();
 // At most n passes a second: waits (pumping) for the rest of the pass's time.
 void limit(int n);
 
+// A key loop run inside one pass of another (the report over the main loop)
+// paces its own passes while the scope lives; afterwards the outer loop's
+// limiter goes on from the outer loop's last pass, so the outer pass that shows
+// what the inner loop's last key did is not held back by that key's pass.
+class LimitScope {
+public:
+    LimitScope();
+    ~LimitScope();
+    LimitScope(const LimitScope&) = delete;
+    LimitScope& operator=(const LimitScope&) = delete;
+
+private:
+    double outer_last_;
+};
+
 // For a screen whose pass found nothing to do: sleeps until there may be
 // something, instead of passing again. It returns when the window has input
 // (a key, the close button, a redraw), when a scripted key or close is due,

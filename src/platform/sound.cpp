@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <alsa/error.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,10 +36,24 @@ struct Audio {
     std::vector<Sound> sounds;  // handle h is sounds[h - 1]
 } g_audio;
 
+void drop_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+// While OpenAL probes the sound system, the ALSA library (which OpenAL loads)
+// keeps its complaints about missing cards to itself: no device is a normal
+// case for the program, whose sounds then do not play. Its default handler,
+// printing to standard error, is back once the device is open or not there.
+struct QuietAlsaProbe {
+    QuietAlsaProbe() { snd_lib_error_set_handler(drop_alsa_message); }
+    ~QuietAlsaProbe() { snd_lib_error_set_handler(nullptr); }
+    QuietAlsaProbe(const QuietAlsaProbe&) = delete;
+    QuietAlsaProbe& operator=(const QuietAlsaProbe&) = delete;
+};
+
 bool audio_ready() {
     if (g_audio.tried) return g_audio.context != nullptr;
     g_audio.tried = true;
     setenv("ALSOFT_LOGLEVEL", "0", 0);  // no device is normal here (CI): keep quiet
+    const QuietAlsaProbe quiet;
     g_audio.device = alcOpenDevice(nullptr);
     if (!g_audio.device) return false;
     g_audio.context = alcCreateContext(g_audio.device, nullptr);

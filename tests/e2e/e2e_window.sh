@@ -2,7 +2,8 @@
 # The real window as the desktop sees it: it carries our icon, and a program
 # that waits for a key uses next to no processor, at most 1 % of one core over
 # 5 seconds, on the waiting selector and on the waiting main loop (page 0 of
-# the sample file).
+# the sample file). The terminal stays quiet: on this display there is no
+# sound device, and the program writes nothing to standard output or error.
 app=$1 out=$2 check=$3
 source "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -20,6 +21,11 @@ echo "window icon: OK"
 
 dismiss_update_panel
 expect_selector selector Sample-FC3S
+quiet_terminal() {
+    [ -s "$out/program.log" ] && fail "the program wrote to the terminal $1: $(head -c 400 "$out/program.log")"
+    echo "quiet terminal $1: OK"
+}
+quiet_terminal "on its start"
 expect_idle selector
 
 # Enter loads the sample: page 0 with the first-run form, which Enter closes.
@@ -31,4 +37,5 @@ expect_idle "main loop"
 
 keys Escape
 expect_exit
+quiet_terminal "while it ran"
 echo "e2e window OK"

@@ -316,6 +316,23 @@ TEST_F(KeyDispatch, PageZeroQuestionShowsOverTheLastFullFrame) {
     EXPECT_TRUE(plat::screen_contains("] Quit & Reload"));  // the pass's frame is whole again
 }
 
+// A key's redraw is on screen when the pass that read it ends: presented
+// without a limiter wait after the key was read, not after the next pass's.
+TEST_F(KeyDispatch, KeysFrameIsPresentedInThePassThatReadsIt) {
+    static std::vector<std::pair<double, bool>> frames;  // when, the new page shown
+    frames.clear();
+    g_main.current_page = 1;
+    redraw_pass();
+    plat::present_set_hook([] { frames.push_back({plat::now_seconds(), shown("IGT Map")}); });
+    pass_with(kRight);
+    plat::present_set_hook(nullptr);
+    ASSERT_EQ(g_main.current_page, 2);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_FALSE(frames.front().second);  // the frame before the key was read
+    EXPECT_TRUE(frames.back().second);
+    EXPECT_EQ(frames.back().first, frames.front().first);
+}
+
 // ">" copies the loaded file with the platform's file functions.
 TEST_F(KeyDispatch, CopyFile) {
     const std::string original = slurp(dir / "DATFILES" / "mymap.dat");

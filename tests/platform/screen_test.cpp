@@ -109,3 +109,25 @@ TEST(Limit, OnTheFakeClockEachPassTakesItsPeriod) {
     for (int i = 0; i < 10; ++i) limit(50);
     EXPECT_NEAR(now_seconds() - t0, 0.2, 1e-9);
 }
+
+// A key loop inside another's pass keeps its own pace; once it ends, the outer
+// loop's next pass is due from the outer loop's last one, not from the inner
+// loop's last (the key that ended it).
+TEST(Limit, InnerLoopLeavesTheOuterPaceAlone) {
+    screen_open(ScreenMode::Headless, 64, 32);
+    limit(50);
+    const double outer_pass = now_seconds();
+    delay(0.5);  // the outer pass's work
+    {
+        const LimitScope inner;
+        limit(50);  // due long ago: at once
+        EXPECT_NEAR(now_seconds() - outer_pass, 0.5, 1e-9);
+        limit(50);
+        limit(50);
+        EXPECT_NEAR(now_seconds() - outer_pass, 0.54, 1e-9);  // the inner passes keep 50 a second
+    }
+    limit(50);
+    EXPECT_NEAR(now_seconds() - outer_pass, 0.54, 1e-9);
+    limit(50);
+    EXPECT_NEAR(now_seconds() - outer_pass, 0.56, 1e-9);  // and the outer ones too
+}
