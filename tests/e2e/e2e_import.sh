@@ -45,13 +45,10 @@ cmp "$out/app/Incoming/sample-fc3s.txt" "$out/app/DATFILES/Sample-FC3S.txt" ||
     fail "Y did not replace the datalog"
 [ "$(ls -A "$out/app/DATFILES" | tr '\n' ' ')" = "Sample-FC3S.dat Sample-FC3S.txt " ] ||
     fail "DATFILES holds other files: $(ls -A "$out/app/DATFILES")"
+# The notice stands for a second and the selector then starts afresh, which
+# drops keys typed meanwhile: wait for it before the next key.
+sleep 1.5
 expect_selector selector_after Sample-FC3S
-
-# The first key after this import can reach the program only with the next
-# one (seen under Xvfb, in the window's key delivery, not in the import):
-# a second Esc goes to a window that has already closed when the first came through.
 keys Escape
-sleep 0.5
-kill -0 "$PROG_PID" 2>/dev/null && keys Escape
 expect_exit
 echo "e2e import OK"
