@@ -2,19 +2,20 @@
 # Builds one fuzz target with clang's libFuzzer and runs it for the given number
 # of seconds (default 600) on a copy of its corpus:
 #
-#   fuzz/build_fuzzer.sh datafile|settings|descriptor|datalog [seconds]
+#   fuzz/build_fuzzer.sh datafile|settings|descriptor|datalog|picture [seconds]
 #
 # Crashes land in fuzz/artifacts/; add each one to fuzz/corpus/<target>/ once
 # it is fixed, so that CTest replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: fuzz/build_fuzzer.sh datafile|settings|descriptor|datalog [seconds]}
+target=${1:?usage: fuzz/build_fuzzer.sh datafile|settings|descriptor|datalog|picture [seconds]}
 seconds=${2:-600}
 case "$target" in
   datafile) max_len=12000 ;;
   settings) max_len=4096 ;;
   descriptor) max_len=1024 ;;
   datalog) max_len=20000 ;;
+  picture) max_len=65536 ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 
@@ -30,8 +31,10 @@ mkdir -p "$out/obj" "$out/corpus" fuzz/artifacts
 read -r -a cflags <<< "$(pkg-config --cflags "${modules[@]}")"
 printf '%s\n' "${flags[@]}" "${cflags[@]}" > "$out/flags"
 export out
+# The picture decoder with wrapping signed arithmetic, as the build has it.
 find src -name '*.cpp' ! -path 'src/main.cpp' | sort | xargs -P "$(nproc)" -n 1 sh -c \
-  'clang++ @"$out/flags" -c "$1" -o "$out/obj/$(echo "$1" | tr / _).o"' compile
+  'extra=; [ "$1" = src/platform/stb_image_impl.cpp ] && extra=-fwrapv
+   clang++ @"$out/flags" $extra -c "$1" -o "$out/obj/$(echo "$1" | tr / _).o"' compile
 read -r -a libs <<< "$(pkg-config --libs "${modules[@]}")"
 clang++ "${flags[@]}" "fuzz/${target}_fuzz.cpp" "$out"/obj/*.o -o "$out/fuzz" "${libs[@]}" -lpthread
 

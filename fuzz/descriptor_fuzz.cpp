@@ -3,6 +3,7 @@
 //
 // fuzz/build_fuzzer.sh descriptor builds it with libFuzzer (clang) and runs
 // it; linked with fuzz/replay_main.cpp it replays corpus files.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!quoted && field->find_first_of("\r\n,") != std::string::npos) std::abort();
     if (quoted && field->find('"') != std::string::npos) std::abort();
 
-    const float version = descriptor_version(*field);
-    if (field->size() < 9 && version != 0) std::abort();
-    if (update_version_text(version).empty()) std::abort();
+    const std::optional<float> version = descriptor_version(*field);
+    if (field->size() < 9 && version != 0.0f) std::abort();
+    // A version is a finite number or none at all.
+    if (!version) return 0;
+    if (!std::isfinite(*version)) std::abort();
+    if (update_version_text(*version).empty()) std::abort();
     return 0;
 }

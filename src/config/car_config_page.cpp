@@ -367,8 +367,10 @@ void draw_car_config_page() {
     plat::box(323, 156, 870, 732, s.colour_panel, true);
     plat::box(321, 156, 872, 732, s.colour_text);
 
-    if (plat::file_exists("mycar.jpg")) {
-        const plat::Image mine = plat::image_load(plat::resolve_case("mycar.jpg"));
+    // A personal picture that does not decode counts as none.
+    const plat::Image mine =
+        plat::file_exists("mycar.jpg") ? plat::image_load(plat::resolve_case("mycar.jpg")) : plat::Image{};
+    if (mine.valid()) {
         if (mine.width == 547 && mine.height == 226) {
             plat::image_put(mine, 323, 158);
         } else {

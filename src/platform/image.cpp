@@ -33,10 +33,90 @@ void require_valid(const Image& img) {
         raise_error(err::InvalidHandle);
 }
 
-Image decode(FILE* f) {
-    int w = 0, h = 0, channels = 0;
-    unsigned char* data = stbi_load_from_file(f, &w, &h, &channels, 4);
+// The largest picture file read; far above any picture the program draws.
+constexpr uint64_t kMaxPictureFileBytes = 64ull << 20;
+
+}  // namespace
+
+// The decoder reads every byte of a Huffman table definition as its tables
+// take them, also past the segment's stated end (zeros past the end of the
+// data), so the walk below reads them the same way.
+bool jpeg_tables_sound(std::string_view bytes) {
+    size_t pos = 0;
+    const auto byte_at = [&](size_t i) -> unsigned { return i < bytes.size() ? uint8_t(bytes[i]) : 0u; };
+    const auto next = [&]() -> unsigned { return byte_at(pos++); };
+    // A marker: 0xFF, any further 0xFF fill bytes, then its code.
+    const auto marker_code = [&]() -> unsigned {
+        unsigned m = next();
+        while (m == 0xFF && pos < bytes.size()) m = next();
+        return m;
+    };
+    // Not a JPEG to the decoder either (no start-of-image marker): nothing to check.
+    if (next() != 0xFF || marker_code() != 0xD8) return true;
+    bool defined[2][4] = {};  // DC and AC tables defined so far
+    bool progressive = false;
+    while (pos < bytes.size()) {
+        // Bytes between segments are skipped up to a marker.
+        if (next() != 0xFF) continue;
+        const unsigned m = marker_code();
+        if (m == 0xD9) return true;                                   // end of picture
+        if (m == 0x00 || m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
+        const size_t start = pos;
+        const int length = int(next() << 8) | int(next());
+        if (m == 0xC4) {
+            int left = length - 2;
+            while (left > 0) {
+                const unsigned q = next();
+                const unsigned table_class = q >> 4;
+                if (table_class > 1 || (q & 15) > 3) return false;
+                defined[table_class][q & 15] = true;
+                unsigned count = 0;
+                for (int i = 0; i < 16; ++i) count += next();
+                if (count > 256) return false;
+                // A DC difference is at most 15 bits wide.
+                for (unsigned i = 0; i < count; ++i)
+                    if (next() > 15 && table_class == 0) return false;
+                left -= 17 + int(count);
+            }
+        }
+        if (length < 2) return false;
+        if (m == 0xC2) progressive = true;
+        if (m == 0xDA) {
+            // Each component of a scan decodes with tables defined before it (a
+            // progressive scan with its DC or its AC table only).
+            const unsigned components = byte_at(start + 2);
+            const bool dc_scan = byte_at(start + 3 + 2 * components) == 0;
+            for (unsigned k = 0; k < components; ++k) {
+                const unsigned selectors = byte_at(start + 4 + 2 * k);
+                const unsigned dc = selectors >> 4, ac = selectors & 15;
+                if (dc > 3 || ac > 3) return false;
+                if ((!progressive || dc_scan) && !defined[0][dc]) return false;
+                if ((!progressive || !dc_scan) && !defined[1][ac]) return false;
+            }
+        }
+        pos = start + size_t(length);
+        if (m == 0xDA) {
+            // Coded data up to the next marker: 0xFF 0x00 is a data byte, 0xFF 0xD0-0xD7
+            // a restart, runs of 0xFF fill.
+            while (pos < bytes.size()) {
+                if (next() != 0xFF) continue;
+                const unsigned c = marker_code();
+                if (c != 0x00 && !(c >= 0xD0 && c <= 0xD7)) {
+                    pos -= 2;  // back onto the marker (0xFF, code)
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+Image image_decode(std::string_view bytes) {
     Image img;
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || !jpeg_tables_sound(bytes)) return img;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                int(bytes.size()), &w, &h, &channels, 4);
     if (!data) return img;
     if (w > 0 && h > 0) {
         const size_t count = size_t(w) * size_t(h);
@@ -50,8 +130,6 @@ Image decode(FILE* f) {
     stbi_image_free(data);
     return img;
 }
-
-}  // namespace
 
 // The file is opened once and both its identity (modification time and size)
 // and its content are taken from that one open file. Only decoded pictures are
@@ -75,7 +153,13 @@ Image image_load(const std::string& path) {
         std::fclose(f);
         return it->second.image;
     }
-    Image img = decode(f);
+    Image img;
+    if (size <= int64_t(kMaxPictureFileBytes)) {
+        std::string bytes(size_t(size), '\0');
+        const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+        bytes.resize(got);
+        img = image_decode(bytes);
+    }
     std::fclose(f);
     if (img.valid()) g_cache[path] = CacheEntry{mtime, size, img};
     else g_cache.erase(path);

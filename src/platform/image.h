@@ -1,7 +1,8 @@
-// JPEG (and other stb_image formats) pictures drawn onto the canvas.
+// JPEG and PNG pictures drawn onto the canvas.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -12,7 +13,17 @@ struct Image {
     bool valid() const { return width > 0 && height > 0; }
 };
 
-// Decode a picture; a file that is missing or fails to decode gives an invalid image.
+// Decode a JPEG or PNG picture of at most kMaxPictureSide pixels a side; any
+// other or malformed content gives an invalid image.
+inline constexpr int kMaxPictureSide = 8192;
+Image image_decode(std::string_view bytes);
+// False for a JPEG whose Huffman tables the decoder cannot hold or use: more
+// than 256 codes in a table, a DC table with a difference wider than 15 bits,
+// a table of an unknown class or slot, or a scan that uses a table not defined
+// before it. Anything else (not a JPEG) passes.
+bool jpeg_tables_sound(std::string_view bytes);
+
+// Decode a picture file (as image_decode); a file that is missing or fails to decode gives an invalid image.
 // Decoded pictures are cached by path, modification time and size.
 Image image_load(const std::string& path);
 

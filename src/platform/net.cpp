@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -104,6 +106,8 @@ bool finish_temp(const std::string& temp, const std::string& target, bool ok) {
 
 struct Sink {
     int fd = -1;
+    uint64_t max_bytes = 0;
+    uint64_t written = 0;
     bool failed = false;
     double last_pump = 0;
 };
@@ -111,6 +115,12 @@ struct Sink {
 size_t write_body(char* data, size_t size, size_t count, void* user) {
     Sink* sink = static_cast<Sink*>(user);
     size_t total = size * count, done = 0;
+    // A body larger than the file may be ends the transfer as a failed one.
+    if (total > sink->max_bytes - sink->written) {
+        sink->failed = true;
+        return 0;
+    }
+    sink->written += total;
     while (done < total) {
         ssize_t n = ::write(sink->fd, data + done, total - done);
         if (n < 0 && errno == EINTR) continue;
@@ -155,6 +165,7 @@ bool transfer(const std::string& url, bool plain, Sink* sink) {
               curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1") == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink->max_bytes)) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_WRITEDATA, sink) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, serve_window) == CURLE_OK &&
@@ -194,11 +205,12 @@ bool plain_http_allowed(std::string_view url) {
     return host == "127.0.0.1" || host == "localhost" || host == "::1";
 }
 
-bool fetch(const std::string& url, const std::string& local_name) {
+bool fetch(const std::string& url, const std::string& local_name, uint64_t max_bytes) {
     bool plain = false;
     if (local_name.empty() || local_name.back() == '/' || !scheme_allowed(url, &plain)) return false;
     std::string temp;
     Sink sink;
+    sink.max_bytes = max_bytes;
     sink.fd = make_temp_beside(local_name, &temp);
     if (sink.fd < 0) return false;
     sink.last_pump = detail::real_seconds();
@@ -208,7 +220,7 @@ bool fetch(const std::string& url, const std::string& local_name) {
     return finish_temp(temp, local_name, ok);
 }
 
-bool fetch_with_curl_program(const std::string& url, const std::string& local_name) {
+bool fetch_with_curl_program(const std::string& url, const std::string& local_name, uint64_t max_bytes) {
     bool plain = false;
     if (local_name.empty() || local_name.back() == '/' || !scheme_allowed(url, &plain)) return false;
     std::string temp;
@@ -230,6 +242,7 @@ bool fetch_with_curl_program(const std::string& url, const std::string& local_na
         "--connect-timeout", std::to_string(kConnectTimeoutSeconds),
         "--speed-limit", std::to_string(kLowSpeedBytes),
         "--speed-time", std::to_string(kLowSpeedSeconds),
+        "--max-filesize", std::to_string(max_bytes),
         "--globoff",
         "--output", temp,
         "--url", url,
@@ -250,8 +263,15 @@ bool fetch_with_curl_program(const std::string& url, const std::string& local_na
     bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
 
+    // The program's own limit holds only where the size is announced: the file
+    // is watched as it grows, and the program stopped once it is too large.
+    const auto too_large = [&] {
+        struct stat st;
+        return ::stat(temp.c_str(), &st) == 0 && uint64_t(st.st_size) > max_bytes;
+    };
     if (ok) {
         int status = 0;
+        bool stopped = false;
         for (;;) {
             pid_t r = ::waitpid(pid, &status, WNOHANG);
             if (r == pid) break;
@@ -259,10 +279,14 @@ bool fetch_with_curl_program(const std::string& url, const std::string& local_na
                 status = -1;
                 break;
             }
+            if (!stopped && too_large()) {
+                ::kill(pid, SIGKILL);
+                stopped = true;
+            }
             pump();
             ::usleep(2000);
         }
-        ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ok = !stopped && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !too_large();
     }
     if (ok) ok = sync_path(temp);
     return finish_temp(temp, local_name, ok);

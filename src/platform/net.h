@@ -2,6 +2,7 @@
 // with the same rules (HTTPS with verification, no downgrade on redirects,
 // HTTP errors are failures, a whole file or none).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,13 +25,15 @@ bool plain_http_allowed(std::string_view url);
 
 // Fetch `url` into the file `local_name` (a relative or absolute Linux path).
 // The transfer goes to a temporary file beside it that is renamed over
-// `local_name` only when the whole body arrived with a success status; on any
-// failure no file of this transfer is left and an older file stays as it was.
-// Connect timeout 30 s; aborted when less than 1 byte a second arrives for 60 s.
-bool fetch(const std::string& url, const std::string& local_name);
+// `local_name` only when the whole body arrived with a success status and is
+// at most `max_bytes` long; on any failure (a larger body included) no file of
+// this transfer is left and an older file stays as it was. Connect timeout
+// 30 s; aborted when less than 1 byte a second arrives for 60 s.
+bool fetch(const std::string& url, const std::string& local_name, uint64_t max_bytes);
 
 // The same through the `curl` program (found on PATH), run with an argument
-// vector, its output discarded, and waited for.
-bool fetch_with_curl_program(const std::string& url, const std::string& local_name);
+// vector, its output discarded, and waited for; stopped once its output grows
+// past `max_bytes`.
+bool fetch_with_curl_program(const std::string& url, const std::string& local_name, uint64_t max_bytes);
 
 }  // namespace plat

@@ -59,11 +59,20 @@ void open_document(const std::string& path) {
     flags |= POSIX_SPAWN_SETPGROUP;
 #endif
     posix_spawnattr_setflags(&attr, flags);
-
-    char program[] = "xdg-open";
-    char* argv[] = {program, doc.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, &attr, argv, environ) == 0) g_children.push_back(pid);
+    // Only 0, 1 and 2 reach it: no file, window connection or descriptor we
+    // inherited without close-on-exec.
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return;
+    }
+    if (posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0) {
+        char program[] = "xdg-open";
+        char* argv[] = {program, doc.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, program, &actions, &attr, argv, environ) == 0) g_children.push_back(pid);
+    }
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/palette.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/image.h"
@@ -85,10 +86,14 @@ void set_palette() {
 void load_background_picture() {
     plat::color(plat::color_fg(), g_ui.colour_background);
     plat::cls(g_ui.colour_background);
+    // A picture that does not decode is left out as a missing one is.
     if (plat::file_exists(plat::native_path(kBackgroundPicturePath))) {
-        g_ui.background_image = plat::image_load(plat::resolve_case(plat::native_path(kBackgroundPicturePath)));
-        g_ui.background_image_open = true;
-        plat::image_put_stretched(g_ui.background_image);
+        plat::Image picture = plat::image_load(plat::resolve_case(plat::native_path(kBackgroundPicturePath)));
+        if (picture.valid()) {
+            g_ui.background_image = std::move(picture);
+            g_ui.background_image_open = true;
+            plat::image_put_stretched(g_ui.background_image);
+        }
     }
     plat::present();
 }

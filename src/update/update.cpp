@@ -2,6 +2,7 @@
 // resource refresh and the closing report.
 #include "update/update.h"
 
+#include <cerrno>
 #include <string>
 
 #include "platform/canvas.h"
@@ -39,13 +40,25 @@ void remove_if_there(const char* name) {
     for (int i = 0; i < 4 && plat::file_exists(name); ++i) plat::remove_file(name);
 }
 
+// The fetched descriptor, at most as large as a fetch may bring it; a larger
+// one reads as nothing (unusable), other read errors go to the error handler.
+std::string read_descriptor() {
+    std::string bytes;
+    if (!plat::read_regular_file(plat::resolve_case(kDescriptorFile), kDescriptorMaxBytes, bytes)) {
+        const int e = errno;
+        if (e == EFBIG) return {};
+        plat::raise_error(plat::error_code_from_errno(e));
+    }
+    return bytes;
+}
+
 }  // namespace
 
-int16_t fetch_update_file(const std::string& link, const std::string& local_name) {
+int16_t fetch_update_file(const std::string& link, const std::string& local_name, uint64_t max_bytes) {
     // A file left by an earlier run is never taken for this fetch's result.
     remove_if_there(local_name.c_str());
-    if (g_update.download_via_shell != -1) plat::fetch(link, local_name);
-    if (g_update.download_via_shell != 0) plat::fetch_with_curl_program(link, local_name);
+    if (g_update.download_via_shell != -1) plat::fetch(link, local_name, max_bytes);
+    if (g_update.download_via_shell != 0) plat::fetch_with_curl_program(link, local_name, max_bytes);
     wait_or_key(kFetchWait);
     return plat::file_exists(local_name) ? 0 : 1;
 }
@@ -58,7 +71,8 @@ void check_version_descriptor() {
     // the outcome of a server that does not answer.
     u.fetch_missing = plat::update_base_url().empty()
                           ? 1
-                          : fetch_update_file(plat::update_link(kDescriptorRemote), kDescriptorFile);
+                          : fetch_update_file(plat::update_link(kDescriptorRemote), kDescriptorFile,
+                                              kDescriptorMaxBytes);
     draw_update_lamp(1, u.fetch_missing == 0);
     if (u.fetch_missing != 0) {
         u.update_failed = -1;
@@ -69,13 +83,16 @@ void check_version_descriptor() {
     wait_or_key(kFetchWait);
 
     if (plat::file_exists(kDescriptorFile)) {
-        std::optional<std::string> field = descriptor_first_field(plat::read_file(kDescriptorFile));
-        if (!field) {
-            u.update_failed = -1;
-        } else {
+        std::optional<std::string> field = descriptor_first_field(read_descriptor());
+        std::optional<float> version;
+        if (field) {
             u.descriptor_field = *field;
-            u.offered_version = descriptor_version(u.descriptor_field);
+            version = descriptor_version(u.descriptor_field);
         }
+        if (version)
+            u.offered_version = *version;
+        else
+            u.update_failed = -1;
     } else {
         u.update_failed = -1;
     }
@@ -105,7 +122,8 @@ void install_program_update() {
     print_at_cell(26, 45, "Downloading files ...");
     draw_update_progress_frame();
     sweep_update_progress(0, 0.5f, kImageStepWait);
-    u.fetch_missing = fetch_update_file(plat::update_link(kProgramImageRemote), kProgramImageFile);
+    u.fetch_missing = fetch_update_file(plat::update_link(kProgramImageRemote), kProgramImageFile,
+                                      kProgramImageMaxBytes);
     if (u.fetch_missing == 1) u.update_failed = -1;
     sweep_update_progress(0.5f, 1, kImageStepWait);
     if (u.update_failed != 0) mark_update_progress_failed();
@@ -156,7 +174,7 @@ void refresh_resource_files() {
     for (const ResourceFile& row : kResourceFiles) {
         const std::string path = plat::native_path(row.local_path);
         if (plat::file_exists(path)) continue;
-        plat::fetch(plat::update_link(row.remote_name), path);
+        plat::fetch(plat::update_link(row.remote_name), path, kResourceMaxBytes);
         wait(kResourceWait);
     }
     sweep_update_progress(0.5f, 1, kResourceStepWait);

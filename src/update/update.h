@@ -1,6 +1,7 @@
 // The software update run: panel, status lamps, progress bar, version check,
 // program replacement and resource refresh, as one blocking routine.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ inline constexpr const char* kProgramBackupFile = "Old-Quorvane";
 // Remote names under the update base link.
 inline constexpr const char* kDescriptorRemote = "updates.txt";
 inline constexpr const char* kProgramImageRemote = "Quorvane";
+
+// The most a fetch may bring of each file; a larger transfer fails as one from
+// a server that does not answer, and the installed files stay as they are.
+inline constexpr uint64_t kDescriptorMaxBytes = 64u << 10;
+inline constexpr uint64_t kProgramImageMaxBytes = 64u << 20;
+inline constexpr uint64_t kResourceMaxBytes = 8u << 20;
 
 struct ResourceFile {
     const char* local_path;   // relative to the working folder, written the program's way
@@ -42,8 +49,9 @@ void install_program_update();
 void refresh_resource_files();
 void close_update_run();
 // Fetch one update file into the working folder by the method the flag selects,
-// wait a second (a key ends the wait) and return fetch_missing.
-int16_t fetch_update_file(const std::string& link, const std::string& local_name);
+// at most `max_bytes` of it, wait a second (a key ends the wait) and return
+// fetch_missing.
+int16_t fetch_update_file(const std::string& link, const std::string& local_name, uint64_t max_bytes);
 
 // Drawing.
 void draw_update_panel();
@@ -55,8 +63,10 @@ void mark_update_progress_failed();
 // Computation, without a screen.
 // First field of a descriptor's bytes; nothing when the descriptor is empty.
 std::optional<std::string> descriptor_first_field(std::string_view bytes);
-// The version characters 9 to 12 of the field offer (0 when there are none).
-float descriptor_version(std::string_view field);
+// The version characters 9 to 12 of the field offer (0 when there are none);
+// nothing when they read as a number no version can be (beyond single
+// precision, or not finite), which makes the descriptor unusable.
+std::optional<float> descriptor_version(std::string_view field);
 // A version as the panel prints it: two places, the point and one decimal.
 std::string update_version_text(float version);
 // A regular file with the ELF header of this build's class, byte order and

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "platform/files.h"
@@ -69,22 +71,31 @@ bool read_at(int fd, void* out, size_t count, uintmax_t offset) {
     return true;
 }
 
-// The header of this build's kind, whose program headers, every loadable
-// segment and the section header table lie within the file. A program cut
-// short anywhere fails here instead of when it is started.
+// A program the system can start, of this build's kind: an executable (with
+// or without a program interpreter) or a position-independent executable (a
+// shared object that names its interpreter), whose program headers, every
+// loadable segment, the interpreter's name and the section header table lie
+// within the file. A program cut short anywhere fails here instead of when it
+// is started; a core file, an object file or a library never passes.
 bool plausible_program(int fd, uintmax_t size) {
     Ehdr h;
     if (!read_at(fd, &h, sizeof h, 0)) return false;
     if (std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) return false;
     if (h.e_ident[EI_CLASS] != kBuildClass || h.e_ident[EI_DATA] != kBuildData) return false;
     if (h.e_machine != build_machine()) return false;
+    if (h.e_type != ET_EXEC && h.e_type != ET_DYN) return false;
     if (h.e_phnum == 0 || h.e_phentsize != sizeof(Phdr)) return false;
     if (h.e_phoff < sizeof(Ehdr) || !within(h.e_phoff, uintmax_t(h.e_phnum) * sizeof(Phdr), size)) return false;
+    bool interpreter = false, loadable = false;
     for (unsigned k = 0; k < h.e_phnum; ++k) {
         Phdr ph;
         if (!read_at(fd, &ph, sizeof ph, h.e_phoff + uintmax_t(k) * sizeof(Phdr))) return false;
-        if (ph.p_type == PT_LOAD && !within(ph.p_offset, ph.p_filesz, size)) return false;
+        if (ph.p_type != PT_LOAD && ph.p_type != PT_INTERP) continue;
+        if (!within(ph.p_offset, ph.p_filesz, size)) return false;
+        if (ph.p_type == PT_LOAD) loadable = true;
+        else interpreter = ph.p_filesz > 1;
     }
+    if (!loadable || (h.e_type == ET_DYN && !interpreter)) return false;
     // Section headers: none at all, or a table (at least its first entry, which
     // holds the count when there are very many) inside the file.
     if (h.e_shoff == 0) return h.e_shnum == 0;
@@ -109,9 +120,13 @@ std::optional<std::string> descriptor_first_field(std::string_view bytes) {
     return std::string(bytes.substr(i, end - i));
 }
 
-float descriptor_version(std::string_view field) {
-    if (field.size() < 9) return 0;
-    return float(plat::text_number(field.substr(8, 4)));
+std::optional<float> descriptor_version(std::string_view field) {
+    if (field.size() < 9) return 0.0f;
+    const double version = plat::text_number(field.substr(8, 4));
+    // A number beyond single precision ("9E99") is no version at all.
+    if (!std::isfinite(version) || std::fabs(version) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return float(version);
 }
 
 std::string update_version_text(float version) { return plat::format_picture("##.#", version); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "../support/datafile_fixture.h"
@@ -446,6 +447,16 @@ TEST_F(CarConfigPage, CarPictures) {
     press(kNone);
     EXPECT_EQ(text_at(400, 264), "Personalized picture resolution must be 547 x 226");
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), g_ui.colour_panel);
+    // One that does not decode counts as none: the stock pictures, no notice.
+    {
+        std::string hostile = plat::read_file((res / "carongrey93b.jpg").string());
+        hostile.replace(hostile.find("\xFF\xC4") + 5, 16, std::string(16, '\xFF'));
+        fs::remove("mycar.jpg");
+        std::ofstream("mycar.jpg", std::ios::binary) << hostile;
+    }
+    press(kNone);
+    EXPECT_FALSE(plat::screen_contains("Personalized picture"));
+    EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongreydrag.jpg", px, py));
     // The right size is drawn (a changed file is decoded again).
     fs::remove("mycar.jpg");
     fs::copy_file(res / "carongrey93b.jpg", "mycar.jpg");

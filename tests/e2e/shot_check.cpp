@@ -31,15 +31,47 @@ namespace {
 
 struct Pic {
     int w = 0, h = 0;
-    unsigned char* px = nullptr;
-    const unsigned char* at(int x, int y) const { return px + (size_t(y) * w + x) * 3; }
+    std::vector<unsigned char> rgb;  // empty when nothing was read
+    bool read() const { return !rgb.empty(); }
+    const unsigned char* at(int x, int y) const { return rgb.data() + (size_t(y) * w + x) * 3; }
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
 };
 
+// The screenshots are binary PPM files (8 or 16 bits a sample, as the
+// screenshot tool writes them); the program's decoder reads only its own
+// picture formats.
+bool load_ppm(const char* path, Pic& p) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    int w = 0, h = 0, maxval = 0;
+    const bool header = std::fscanf(f, "P6 %d %d %d", &w, &h, &maxval) == 3 && std::fgetc(f) != EOF;
+    const int bytes = maxval > 255 ? 2 : 1;
+    bool ok = header && w > 0 && h > 0 && w <= 16384 && h <= 16384 && maxval > 0 && maxval <= 65535;
+    std::vector<unsigned char> raw;
+    if (ok) {
+        raw.resize(size_t(w) * size_t(h) * 3 * size_t(bytes));
+        ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size();
+    }
+    std::fclose(f);
+    if (!ok) return false;
+    p.w = w;
+    p.h = h;
+    p.rgb.resize(size_t(w) * size_t(h) * 3);
+    for (size_t i = 0; i < p.rgb.size(); ++i) {
+        const unsigned v = bytes == 2 ? (unsigned(raw[2 * i]) << 8 | raw[2 * i + 1]) : raw[i];
+        p.rgb[i] = (unsigned char)((v * 255 + unsigned(maxval) / 2) / unsigned(maxval));
+    }
+    return true;
+}
+
 Pic load(const char* path) {
     Pic p;
+    if (load_ppm(path, p)) return p;
     int n = 0;
-    p.px = stbi_load(path, &p.w, &p.h, &n, 3);
+    if (unsigned char* data = stbi_load(path, &p.w, &p.h, &n, 3)) {
+        p.rgb.assign(data, data + size_t(p.w) * size_t(p.h) * 3);
+        stbi_image_free(data);
+    }
     return p;
 }
 
@@ -70,7 +102,7 @@ int white_pixels(const Pic& shot, int x0, int y0, int x1, int y1) {
 
 int check_frame(const Pic& shot, const char* back_path) {
     Pic back = load(back_path);
-    if (!back.px || back.w != 1200 || back.h != 768) { std::printf("FAIL: background picture\n"); return 1; }
+    if (!back.read() || back.w != 1200 || back.h != 768) { std::printf("FAIL: background picture\n"); return 1; }
     int bad = 0;
     const int samples[][2] = {{50, 400}, {1150, 700}, {900, 110}, {1150, 300}, {1190, 5}};
     for (auto& s : samples) {
@@ -209,7 +241,7 @@ int check_fatal(const Pic& shot) {
 }
 
 bool window_sized(const Pic& p, const char* path) {
-    if (p.px && p.w == 1200 && p.h == 768) return true;
+    if (p.read() && p.w == 1200 && p.h == 768) return true;
     std::printf("FAIL: %s is not a 1200 x 768 screenshot\n", path);
     return false;
 }

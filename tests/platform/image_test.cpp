@@ -82,6 +82,46 @@ TEST_F(ImageTest, MissingOrUndecodableFilesGiveInvalidPictures) {
     EXPECT_FALSE(image_load(path("folder.jpg")).valid());
 }
 
+// Only JPEG and PNG are read, no larger than the side cap, and a JPEG whose
+// Huffman tables the decoder could not hold is refused before decoding.
+TEST_F(ImageTest, OnlySoundJpegAndPngPicturesDecode) {
+    const std::string jpg = path("own.jpg"), png = path("own.png");
+    ASSERT_TRUE(golden::write_jpg(jpg, 16, 8, blocks(16, 8, 0xFFC83214u, 0xFF1450C8u), 90));
+    ASSERT_TRUE(golden::write_png(png, 4, 4, std::vector<uint32_t>(16, 0xFF102030u)));
+    const std::string own = read_file(jpg);
+    const size_t dht = own.find("\xFF\xC4"), sof = own.find("\xFF\xC0"), sos = own.find("\xFF\xDA");
+    ASSERT_NE(dht, std::string::npos);
+    ASSERT_NE(sof, std::string::npos);
+    ASSERT_NE(sos, std::string::npos);
+    ASSERT_EQ(own[dht + 4], '\x00');  // the segment opens with the first DC table
+    auto patched = [&](size_t at, std::string bytes) { return std::string(own).replace(at, bytes.size(), bytes); };
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool valid, tables_sound;
+    };
+    const Case cases[] = {
+        {"own JPEG", own, true, true},
+        {"own PNG", read_file(png), true, true},
+        {"DHT counts over 256", patched(dht + 5, std::string(16, '\xFF')), false, false},
+        {"DC difference 16 bits wide", patched(dht + 5, '\x01' + std::string(15, '\0') + '\x10'), false, false},
+        {"DHT of class 2", patched(dht + 4, "\x20"), false, false},
+        {"scan using tables never defined", patched(sos + 6, "\x22"), false, false},
+        {"fill before the start marker", "\xFF" + patched(dht + 5, std::string(16, '\xFF')), false, false},
+        {"wider than the cap", patched(sof + 7, "\x20\x01"), false, true},  // 8193
+        {"BMP", "BM" + std::string(52, '\0'), false, true},
+        {"GIF", "GIF89a" + std::string(20, '\0'), false, true},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path("pic.jpg"), std::ios::binary | std::ios::trunc) << c.bytes;
+        image_cache_clear();
+        EXPECT_EQ(image_load(path("pic.jpg")).valid(), c.valid) << c.name;
+        EXPECT_EQ(image_decode(c.bytes).valid(), c.valid) << c.name;
+        EXPECT_EQ(jpeg_tables_sound(c.bytes), c.tables_sound) << c.name;
+    }
+}
+
 TEST_F(ImageTest, UsingAnInvalidPictureRaises258) {
     canvas_init(8, 8);
     const Image bad = image_load(path("absent.jpg"));

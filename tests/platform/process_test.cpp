@@ -34,8 +34,12 @@ const bool g_listed_descriptors = [] {
             if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(d)) list += std::string(e->d_name) + "\n";
         closedir(d);
     }
-    const int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0 && write(fd, list.data(), list.size()) == ssize_t(list.size())) _exit(0);
+    // Complete when it appears: written beside it, then renamed.
+    const std::string part = std::string(out) + ".part";
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0 && write(fd, list.data(), list.size()) == ssize_t(list.size()) && close(fd) == 0 &&
+        rename(part.c_str(), out) == 0)
+        _exit(0);
     _exit(1);
 }();
 
@@ -44,6 +48,14 @@ std::string slurp(const std::string& path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// The descriptors a started copy of this program wrote to `list`.
+std::vector<int> listed_descriptors(const std::string& list) {
+    std::istringstream listed(slurp(list));
+    std::vector<int> fds;
+    for (std::string line; std::getline(listed, line);) fds.push_back(std::stoi(line));
+    return fds;
 }
 
 // A folder holding a stand-in "xdg-open" that records its process id and
@@ -135,6 +147,36 @@ TEST_F(FakeOpener, MissingDocumentOrMissingOpenerStartsNothing) {
     EXPECT_NE(access(record.c_str(), F_OK), 0);
 }
 
+// The opener is this test program under the name xdg-open, listing the
+// descriptors it was started with.
+TEST_F(FakeOpener, TheOpenerInheritsOnlyTheStandardDescriptors) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string opener = dir + "/xdg-open";
+    unlink(opener.c_str());
+    ASSERT_EQ(symlink(self, opener.c_str()), 0);
+    // Descriptors held without close-on-exec: a file, a pipe, one far up.
+    int p[2];
+    const int file = open("/dev/null", O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(dup2(p[0], 200), 200);
+    setenv("QV_FD_LIST", record.c_str(), 1);
+    open_document(make_doc("Manual.pdf"));
+    unsetenv("QV_FD_LIST");
+    for (int fd : {file, p[0], p[1], 200}) close(fd);
+
+    bool listed = false;
+    for (int i = 0; i < 500 && !listed; ++i) {
+        reap_children();
+        listed = access(record.c_str(), F_OK) == 0;
+        if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(listed);
+    for (int fd : listed_descriptors(record)) EXPECT_LE(fd, 2) << "descriptor " << fd << " reached the opener";
+    for (int i = 0; i < 100; ++i) reap_children();
+}
+
 TEST(ExecProgram, ReplacesTheProcessOrReturnsOnFailure) {
     exec_program("/nonexistent/Quorvane");  // returns: nothing to run
 
@@ -182,9 +224,7 @@ TEST(ExecProgram, TheNewProgramInheritsOnlyTheStandardDescriptors) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::istringstream listed(slurp(out));
-    std::vector<int> fds;
-    for (std::string line; std::getline(listed, line);) fds.push_back(std::stoi(line));
+    const std::vector<int> fds = listed_descriptors(out);
     ASSERT_FALSE(fds.empty());
     for (int fd : fds) EXPECT_LE(fd, 2) << "descriptor " << fd << " reached the new program";
     unlink(out.c_str());

@@ -45,7 +45,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             with open(path + ".claim") as f:
                 claim = f.read().strip()
             self.send_response(200)
-            self.send_header("Content-Length", claim)
+            if claim != "none":
+                self.send_header("Content-Length", claim)
             self.end_headers()
             self.wfile.write(data)
             self.wfile.flush()
@@ -190,9 +191,11 @@ size_t loadable_end(const std::string& file) {
 
 std::string program_image() {
     static const std::string image = [] {
-        // This program up to the end of its last loadable segment, without the
-        // section header table behind it: a complete image the loader can run.
-        std::string file = whole_program_file();
+        // A small program of the system up to the end of its last loadable
+        // segment, without the section header table behind it: a complete
+        // image the loader can run, far below the update's size cap (this test
+        // program is not, in a sanitizer build).
+        std::string file = read_file("/bin/true");
         const size_t end = loadable_end(file);
         ElfW(Ehdr) h;
         std::memcpy(&h, file.data(), sizeof h);

@@ -1,5 +1,5 @@
 // Test helpers of the update: a fresh working folder, a real HTTP server on
-// loopback, and program images made from this test program's own file.
+// loopback, and program images made from real programs of this machine.
 #pragma once
 #include <sys/types.h>
 
@@ -20,7 +20,9 @@ struct TempWorkdir {
 
 // Python's http.server on 127.0.0.1 at a free port, serving `root`. A file X
 // with a companion X.claim is sent with the Content-Length the companion holds
-// (so a longer claim cuts the transfer short). Every request path is logged.
+// (so a longer claim cuts the transfer short), or without any length when the
+// companion holds "none" (the body ends as the connection closes). Every
+// request path is logged.
 struct LoopbackServer {
     std::string root, log_path, script_path;
     pid_t pid = -1;
@@ -46,7 +48,7 @@ std::map<std::string, std::string> listing(const std::string& folder);
 std::string whole_program_file();
 // Where the last loadable segment of an ELF file of this machine ends.
 size_t loadable_end(const std::string& file);
-// Program images for this machine: this program's loadable part (up to the end
+// Program images for this machine: /bin/true's loadable part (up to the end
 // of its last loadable segment, no section headers); its header alone; the
 // same for another machine.
 std::string program_image();

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 
+#include "../support/temp_folder.h"
+#include "platform/canvas.h"
+#include "platform/files.h"
+#include "platform/image.h"
+#include "platform/screen.h"
 #include "shell/shell_state.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
@@ -37,4 +44,32 @@ TEST(Palette, ColoursCopiesAndStateTables) {
     EXPECT_EQ(s.grid_top_row, 9);
     EXPECT_EQ(s.grid_row_origin, 12);
     EXPECT_EQ(s.grid_column_origin, 4);
+}
+
+// A background picture that does not decode (here the program's own picture
+// with impossible Huffman table counts) is left out as a missing one is.
+TEST(Palette, BackgroundThatDoesNotDecodeCountsAsMissing) {
+    std::string own = plat::read_file(QV_APP_DIR "/Resources/carongrey93b.jpg");
+    const size_t dht = own.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    std::string hostile = own;
+    hostile.replace(dht + 5, 16, std::string(16, '\xFF'));
+
+    TempFolder folder;
+    std::filesystem::create_directory("Resources");
+    plat::screen_open(plat::ScreenMode::Headless);
+    for (const bool sound : {true, false}) {
+        std::ofstream(folder.path() / "Resources/backscreen.jpg", std::ios::binary | std::ios::trunc)
+            << (sound ? own : hostile);
+        plat::image_cache_clear();
+        prog_clear_variables();
+        set_palette();
+        load_background_picture();
+        EXPECT_EQ(g_ui.background_image_open, sound);
+        EXPECT_EQ(g_ui.background_image.valid(), sound);
+        if (!sound) {
+            EXPECT_EQ(plat::get_pixel(600, 400), g_ui.colour_background);
+        }
+    }
+    plat::image_cache_clear();
 }

@@ -102,7 +102,7 @@ TEST_F(NetFetchTest, WholeFileOrNone) {
         {"sub", "sub.html", false},  // redirected to /sub/: a redirect never lands on plain http
     };
     for (const Case& c : cases)
-        EXPECT_EQ(plat::fetch(server->base_url() + c.remote, c.local_name), c.ok) << c.remote;
+        EXPECT_EQ(plat::fetch(server->base_url() + c.remote, c.local_name, 1000), c.ok) << c.remote;
 
     // Nothing but the finished files: no error page, no partial, no temporary.
     const std::map<std::string, std::string> expected = {
@@ -116,10 +116,40 @@ TEST_F(NetFetchTest, WholeFileOrNone) {
 TEST_F(NetFetchTest, PlainHttpRefusedWithoutLoopbackOverride) {
     write_file(served + "/a.txt", "x");
     set_update_base("");
-    EXPECT_FALSE(plat::fetch(server->base_url() + "a.txt", "a.txt"));
-    EXPECT_FALSE(plat::fetch("file:///etc/hostname", "b.txt"));
+    EXPECT_FALSE(plat::fetch(server->base_url() + "a.txt", "a.txt", 1000));
+    EXPECT_FALSE(plat::fetch("file:///etc/hostname", "b.txt", 1000));
     EXPECT_TRUE(server->requests().empty());
     EXPECT_TRUE(listing(local).empty());
+}
+
+// A body larger than the cap fails as a dead server does, whether its length
+// is announced or only shows as it arrives, by either method; the file it
+// would replace stays.
+TEST_F(NetFetchTest, TransfersOverTheirCapFail) {
+    const std::string body(1000, 'x');
+    write_file(served + "/told.bin", body);
+    write_file(served + "/untold.bin", body);
+    write_file(served + "/untold.bin.claim", "none");
+    const bool curl_program = std::system("curl --version > /dev/null 2>&1") == 0;
+
+    struct Case {
+        const char* remote;
+        uint64_t cap;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"told.bin", 1000, true}, {"told.bin", 999, false}, {"untold.bin", 1000, true}, {"untold.bin", 999, false}};
+    for (const bool program : {false, true}) {
+        if (program && !curl_program) continue;
+        for (const Case& c : cases) {
+            write_file("kept.bin", "old");
+            const std::string url = server->base_url() + c.remote;
+            const bool ok = program ? plat::fetch_with_curl_program(url, "kept.bin", c.cap)
+                                    : plat::fetch(url, "kept.bin", c.cap);
+            EXPECT_EQ(ok, c.ok) << c.remote << " " << c.cap << (program ? " curl program" : " library");
+            EXPECT_EQ(listing(local), (std::map<std::string, std::string>{{"kept.bin", c.ok ? body : "old"}}));
+        }
+    }
 }
 
 namespace {
@@ -162,17 +192,18 @@ struct NetCurlProgramTest : ::testing::Test {
 
 TEST_F(NetCurlProgramTest, ArgumentVectorAndNoShell) {
     const std::string name = "my file; $(touch pwned) 'q'.txt";
-    ASSERT_TRUE(plat::fetch_with_curl_program("https://updates.example.net/a b.txt", name));
+    ASSERT_TRUE(plat::fetch_with_curl_program("https://updates.example.net/a b.txt", name, 1000));
 
     std::vector<std::string> args = recorded();
-    ASSERT_EQ(args.size(), 23u);
+    ASSERT_EQ(args.size(), 25u);
     // The temporary output file beside the target has a name of our own.
-    const std::string temp = args[20];
+    const std::string temp = args[22];
     EXPECT_EQ(temp.rfind("./.qv-fetch-", 0), 0u) << temp;
     const std::vector<std::string> expected = {
         "--disable", "--silent", "--fail", "--location", "--max-redirs", "10",
         "--proto", "=https", "--proto-redir", "=https", "--noproxy", "localhost,127.0.0.1,::1",
-        "--connect-timeout", "30", "--speed-limit", "1", "--speed-time", "60", "--globoff",
+        "--connect-timeout", "30", "--speed-limit", "1", "--speed-time", "60", "--max-filesize", "1000",
+        "--globoff",
         "--output", temp, "--url", "https://updates.example.net/a b.txt"};
     EXPECT_EQ(args, expected);
     EXPECT_EQ(read_file(name), "stub body");
@@ -183,11 +214,11 @@ TEST_F(NetCurlProgramTest, ArgumentVectorAndNoShell) {
 TEST_F(NetCurlProgramTest, FailureLeavesNoFile) {
     ::setenv("STUB_EXIT", "22", 1);
     write_file("kept.txt", "old");
-    EXPECT_FALSE(plat::fetch_with_curl_program("https://updates.example.net/x", "new.txt"));
-    EXPECT_FALSE(plat::fetch_with_curl_program("https://updates.example.net/x", "kept.txt"));
+    EXPECT_FALSE(plat::fetch_with_curl_program("https://updates.example.net/x", "new.txt", 1000));
+    EXPECT_FALSE(plat::fetch_with_curl_program("https://updates.example.net/x", "kept.txt", 1000));
     // Plain http to anywhere but the loopback override never reaches the program.
     ::unsetenv("STUB_EXIT");
-    EXPECT_FALSE(plat::fetch_with_curl_program("http://updates.example.net/x", "plain.txt"));
-    EXPECT_EQ(recorded().size(), 2 * 23u);
+    EXPECT_FALSE(plat::fetch_with_curl_program("http://updates.example.net/x", "plain.txt", 1000));
+    EXPECT_EQ(recorded().size(), 2 * 25u);
     EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"kept.txt", "old"}}));
 }

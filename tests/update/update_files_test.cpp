@@ -37,6 +37,11 @@ TEST(UpdateDescriptor, FirstFieldAndVersion) {
         EXPECT_EQ(descriptor_version(*field), c.version) << c.bytes;
     }
     EXPECT_FALSE(descriptor_first_field("").has_value());
+    // Numbers beyond single precision are no version; the largest ones within it are.
+    for (const char* field : {"Version 9E99", "Version 9D99", "Version 1E39"})
+        EXPECT_FALSE(descriptor_version(field).has_value()) << field;
+    EXPECT_EQ(descriptor_version("Version 1E38"), 1e38f);
+    EXPECT_EQ(descriptor_version("Version 1E-9"), 1e-9f);
 }
 
 TEST(UpdateFiles, ProgramImageCheck) {
@@ -50,6 +55,24 @@ TEST(UpdateFiles, ProgramImageCheck) {
         std::memcpy(s.data(), &h, sizeof h);
         return s;
     };
+    // Retyped copies, optionally with the program interpreter's header changed.
+    auto retyped = [&](uint16_t type, auto change_interpreter) {
+        std::string s = with([type](ElfW(Ehdr)& h) { h.e_type = type; });
+        ElfW(Ehdr) h;
+        std::memcpy(&h, s.data(), sizeof h);
+        for (size_t k = 0; k < h.e_phnum; ++k) {
+            ElfW(Phdr) ph;
+            char* at = s.data() + h.e_phoff + k * sizeof ph;
+            std::memcpy(&ph, at, sizeof ph);
+            if (ph.p_type != PT_INTERP) continue;
+            change_interpreter(ph, s.size());
+            std::memcpy(at, &ph, sizeof ph);
+        }
+        return s;
+    };
+    const auto keep = [](ElfW(Phdr)&, size_t) {};
+    const auto drop = [](ElfW(Phdr)& ph, size_t) { ph.p_type = PT_NULL; };
+    const auto outside = [](ElfW(Phdr)& ph, size_t size) { ph.p_offset = size - 1; };
     struct Case {
         const char* name;
         std::string bytes;
@@ -63,6 +86,14 @@ TEST(UpdateFiles, ProgramImageCheck) {
         {"other class", with([](ElfW(Ehdr)& h) { h.e_ident[EI_CLASS] ^= 3; }), false},
         {"other byte order", with([](ElfW(Ehdr)& h) { h.e_ident[EI_DATA] ^= 3; }), false},
         {"no program headers", with([](ElfW(Ehdr)& h) { h.e_phnum = 0; }), false},
+        {"position-independent with interpreter", retyped(ET_DYN, keep), true},
+        {"executable with interpreter", retyped(ET_EXEC, keep), true},
+        {"static executable", retyped(ET_EXEC, drop), true},
+        {"shared library (no interpreter)", retyped(ET_DYN, drop), false},
+        {"interpreter name past the end", retyped(ET_DYN, outside), false},
+        {"core file", retyped(ET_CORE, keep), false},
+        {"relocatable object", retyped(ET_REL, keep), false},
+        {"no type", retyped(ET_NONE, keep), false},
         {"error page", "<html><body>Not found</body></html>", false},
         {"empty", "", false},
     };

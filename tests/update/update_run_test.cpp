@@ -68,6 +68,14 @@ std::string content(const std::string& s) {
     return s;
 }
 
+// `first` followed by notes up to `size` bytes.
+std::string padded(const std::string& first, size_t size) {
+    std::string s = first;
+    while (s.size() < size) s += "notes ";
+    s.resize(size);
+    return s;
+}
+
 const std::string kNewer = "A newer version v32.6 is available for download";
 const Cell kConnecting{14, 20, "Connecting to server ..."};
 const Cell kChecking{16, 20, "Checking for updates ..."};
@@ -147,6 +155,37 @@ std::vector<Scenario> scenarios() {
          .resources_refreshed = false,
          .failure_count = 2,
          .lamp2 = Lamp::Red,
+         .aborted = "white"},
+        {.name = "descriptor_version_beyond_single_precision",
+         .served = {{"updates.txt", "Version 9E99\r\n"}, {"Quorvane", "@elf"}},
+         .before = old_program,
+         .texts = {kChecking, {22, 35, "No valid version number found on server"}, kAborted, kContinue},
+         .absent = {"A newer version", "Updating resources"},
+         .after = old_program,
+         .requests = {"/updates.txt"},
+         .resources_refreshed = false,
+         .failure_count = 2,
+         .lamp2 = Lamp::Red,
+         .aborted = "white"},
+        // The descriptor's cap: 64 KiB are read, a byte more is a dead server.
+        {.name = "descriptor_at_its_cap",
+         .served = {{"updates.txt", padded("Version 32.5\r\n", 64 * 1024)}},
+         .before = old_program,
+         .texts = {kChecking, {22, 39, "Your application is up to date!"}, kContinue},
+         .after = old_program,
+         .requests = {"/updates.txt"},
+         .failure_count = 1},
+        {.name = "descriptor_over_its_cap",
+         .served = {{"updates.txt", padded("Version 32.6\r\n", 64 * 1024 + 1)}, {"Quorvane", "@elf"}},
+         .before = old_program,
+         .texts = {kConnecting, kNotResponding, kAborted, kContinue},
+         .absent = {"Checking for updates ...", "Updating resources"},
+         .after = old_program,
+         .requests = {"/updates.txt"},
+         .resources_refreshed = false,
+         .failure_count = 2,
+         .lamp1 = Lamp::Red,
+         .lamp2 = Lamp::None,
          .aborted = "white"},
         {.name = "descriptor_blanks",
          .served = {{"updates.txt", " \t  \t"}},
