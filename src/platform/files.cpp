@@ -170,16 +170,6 @@ bool fail(int e, int* errno_out) {
     return false;
 }
 
-// The mode a new file of ours gets: 0644 less the process's umask.
-mode_t new_file_mode() {
-    static const mode_t mode = [] {
-        const mode_t mask = ::umask(022);
-        ::umask(mask);
-        return mode_t(0644 & ~mask);
-    }();
-    return mode;
-}
-
 // A fresh temporary file of this process in `folder`, open for writing and
 // readable by its owner alone; -1 (errno set) when none can be made.
 int open_temp_in(const std::string& folder, std::string& temp) {
@@ -211,6 +201,15 @@ long temp_owner(std::string_view name, std::string_view prefix, std::string_view
 }
 
 }  // namespace
+
+mode_t new_file_mode() {
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        return mode_t(0644 & ~mask);
+    }();
+    return mode;
+}
 
 std::string native_path(std::string_view p) {
     if (p.substr(0, 2) == ".\\") p.remove_prefix(2);

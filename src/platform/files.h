@@ -104,6 +104,8 @@ void set_write_call(WriteCall call);
 bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out = nullptr);
 // Remove a file; false when it could not be removed.
 bool remove_file(const std::string& path);
+// The mode a new file of ours gets once it is written: 0644 less the process's umask.
+mode_t new_file_mode();
 // Flushes a file or a folder to the disk; false when it could not be opened or flushed.
 bool sync_path(const std::string& path);
 // True when `name` matches the wildcard pattern (* and ?), without regard to case.

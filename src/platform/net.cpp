@@ -83,7 +83,7 @@ int make_temp_beside(const std::string& target, std::string* temp_out) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = folder + "/.qv-fetch-" + std::to_string(::getpid()) + "-" +
                            std::to_string(++counter) + ".part";
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *temp_out = temp;
             return fd;
@@ -93,8 +93,10 @@ int make_temp_beside(const std::string& target, std::string* temp_out) {
     return -1;
 }
 
-// Move the finished temporary file over the target; the temporary never stays.
+// Move the finished temporary file over the target with the mode of a new
+// file (it was made readable by its owner alone); the temporary never stays.
 bool finish_temp(const std::string& temp, const std::string& target, bool ok) {
+    if (ok) ok = ::chmod(temp.c_str(), new_file_mode()) == 0;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());

@@ -40,8 +40,9 @@ void remove_if_there(const char* name) {
     for (int i = 0; i < 4 && plat::file_exists(name); ++i) plat::remove_file(name);
 }
 
-// The fetched descriptor, at most as large as a fetch may bring it; a larger
-// one reads as nothing (unusable), other read errors go to the error handler.
+// The first line of the fetched descriptor, which is all the check reads. The
+// file is at most as large as a fetch may bring it; a larger one reads as
+// nothing (unusable), other read errors go to the error handler.
 std::string read_descriptor() {
     std::string bytes;
     if (!plat::read_regular_file(plat::resolve_case(kDescriptorFile), kDescriptorMaxBytes, bytes)) {
@@ -49,6 +50,7 @@ std::string read_descriptor() {
         if (e == EFBIG) return {};
         plat::raise_error(plat::error_code_from_errno(e));
     }
+    bytes.resize(std::min(bytes.size(), bytes.find_first_of("\r\n")));
     return bytes;
 }
 

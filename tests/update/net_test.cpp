@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "../support/update_support.h"
+#include "platform/files.h"
 #include "platform/net.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,8 @@ TEST_F(NetFetchTest, WholeFileOrNone) {
     const std::map<std::string, std::string> expected = {
         {"a.txt", "Version 32.6\r\n"}, {"empty.txt", ""}, {"kept.txt", "old"}, {"folder.txt", "<dir>"}};
     EXPECT_EQ(listing(local), expected);
+    // Written readable by the owner alone, a finished file has a new file's mode.
+    EXPECT_EQ(fs::status(local + "/a.txt").permissions(), fs::perms(plat::new_file_mode()));
     const std::vector<std::string> requests = server->requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/sub"), 1);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/sub/"), 0);
