@@ -53,28 +53,94 @@ bool top_row_extrapolation(int n, double share, double& out) {
     return true;
 }
 
-// Applies the tweak of kind `kind` to cell (N, P): a new effective pulse stored
-// as a base pulse, held within what the data file can hold. False when the kind
-// does not apply to the cell (nothing changed then).
-bool apply_fuel_tweak(int kind, int n, int p) {
-    DataFileState& d = g_datafile;
-    double pulse = 0;
+// The checks of one cell, as the scan makes them (two_step: a two-step launch
+// is programmed, which silences checks 2 and 3).
+bool unstable_cell(int n, int p) {
+    return p <= 4 && effective(n, p) < double(g_datafile.min_stable_pulse) - 0.003;
+}
+
+bool sharp_drop_cell(int n, int p, bool two_step) {
+    if (two_step || p < 3 || p > 18) return false;
+    const double e = effective(n, p);
+    const bool idle_region = n >= 1 && n <= 3 && p >= 2 && p <= 6;
+    const int previous = (n == 0 || idle_region) ? n : n - 1;
+    return !unstable_cell(n, p) && e < 0.93 * effective(previous, p);
+}
+
+bool lean_cell(int n, int p, bool two_step) {
+    const DataFileState& d = g_datafile;
+    const double e = effective(n, p), unstable_below = double(d.min_stable_pulse) - 0.003;
+    double line = 0;
+    if (p == 19) return e >= unstable_below && top_row_extrapolation(n, 0.75, line) && line > e;
+    return p >= 3 && p <= 17 && !two_step && e >= unstable_below &&
+           effective(n, p - 1) > double(d.min_stable_pulse) + 0.003 && load_interpolation(n, p, 0.4, line) &&
+           line > e;
+}
+
+// Whether the check behind a tweak of kind `kind` still fires on cell (N, P).
+bool tweak_check_fires(int kind, int n, int p) {
+    const bool two_step = g_config.car_config.two_step_launch;
     switch (kind) {
-        case FuelMatchLowerRpm:
+        case FuelMatchLowerRpm: return sharp_drop_cell(n, p, two_step);
+        case FuelInterpolateLoad: return lean_cell(n, p, two_step);
+        default: return unstable_cell(n, p);
+    }
+}
+
+// A base pulse as the data file stores it: words of 4 microseconds.
+double stored_base(double ms) { return double(plat::round_even(ms * 250)) / 250; }
+
+// The new effective pulse of a tweak of kind `kind` on cell (N, P); false when
+// the kind does not apply to the cell.
+bool tweaked_pulse(int kind, int n, int p, double& pulse) {
+    const DataFileState& d = g_datafile;
+    switch (kind) {
+        case FuelMatchLowerRpm: {
             if (n < 1) return false;
-            pulse = 0.94 * d.base_fuel_map_loaded(n - 1, p) * d.injector_correction_map(n - 1, p);
-            break;
-        case FuelInterpolateLoad:
-            if (!(p == 19 ? top_row_extrapolation(n, 0.76, pulse) : load_interpolation(n, p, 0.46, pulse)))
-                return false;
-            break;
-        case FuelMinStablePulse: pulse = d.min_stable_pulse; break;
+            // The previous cell as loaded, or as tweaked when that made it richer:
+            // matched to less, this cell would drop from it again.
+            const double loaded = double(d.base_fuel_map_loaded(n - 1, p)) * d.injector_correction_map(n - 1, p);
+            pulse = 0.94 * std::max(loaded, effective(n - 1, p));
+            return true;
+        }
+        case FuelInterpolateLoad: {
+            if (p == 19) return top_row_extrapolation(n, 0.76, pulse);
+            if (!load_interpolation(n, p, 0.46, pulse)) return false;
+            // Falling neighbours: a larger share gives a leaner cell, so the
+            // check's own line is the least the cell may get.
+            double line = 0;
+            if (effective(n, p + 1) < effective(n, p - 1) && load_interpolation(n, p, 0.4, line))
+                pulse = std::max(pulse, line);
+            return true;
+        }
+        case FuelMinStablePulse: pulse = d.min_stable_pulse; return true;
         default: return false;
     }
+}
+
+// Applies the tweak of kind `kind` to cell (N, P): a new effective pulse stored
+// as a base pulse the data file can hold. Refused (nothing changed) when even
+// the richest pulse the file holds would not clear the check.
+TweakResult apply_fuel_tweak(int kind, int n, int p) {
+    DataFileState& d = g_datafile;
+    double pulse = 0;
+    if (!tweaked_pulse(kind, n, p, pulse)) return {};
     const double c = d.injector_correction_map(n, p);
-    if (!(c > 0)) return false;
-    d.base_fuel_map(n, p) = float(std::clamp(pulse / c, 0.0, double(kMaxBasePulseMs)));
-    return true;
+    if (!(c > 0)) return {};
+    const float before = d.base_fuel_map(n, p);
+    const double base = std::clamp(pulse / c, 0.0, double(kMaxBasePulseMs));
+    // The cell as the file will store it must pass the check; where the
+    // nearest step would not, the next richer step is taken.
+    for (const double candidate : {base, std::min(stored_base(base) + 0.004, double(kMaxBasePulseMs))}) {
+        d.base_fuel_map(n, p) = float(stored_base(candidate));
+        if (tweak_check_fires(kind, n, p)) continue;
+        // Kept as computed unless only the stored step passes.
+        d.base_fuel_map(n, p) = float(candidate);
+        if (tweak_check_fires(kind, n, p)) d.base_fuel_map(n, p) = float(stored_base(candidate));
+        return {true, {}};
+    }
+    d.base_fuel_map(n, p) = before;
+    return tweak_refused("Not possible - the map cannot hold a rich enough pulse for this cell");
 }
 
 void undo_fuel_cell(int n, int p) { g_datafile.base_fuel_map(n, p) = g_datafile.base_fuel_map_loaded(n, p); }
@@ -586,8 +652,6 @@ bool base_fuel_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage,
 
 void check_base_fuel_map(const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    const double unstable_below = double(d.min_stable_pulse) - 0.003;
     const bool two_step = g_config.car_config.two_step_launch;
     auto add = [&pass](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
                        const char* detail, int kind) {
@@ -599,7 +663,7 @@ void check_base_fuel_map(const PagePass& pass) {
     // 1: pulses too short for the primaries to deliver linearly.
     for (int p = 0; p <= 4; ++p)
         for (int n = 0; n < 20; ++n)
-            if (effective(n, p) < unstable_below)
+            if (unstable_cell(n, p))
                 add(n, p, 0.3f, "Unstable injection at " + map_cell_text(p, n), "Corrected ",
                     "Your injectors are being driven below their linear operating range", FuelMinStablePulse);
 
@@ -607,29 +671,19 @@ void check_base_fuel_map(const PagePass& pass) {
     // cell leaner than its load neighbours.
     for (int p = 3; p <= 18; ++p)
         for (int n = 0; n < 20; ++n) {
-            const double e = effective(n, p);
-            const bool idle_region = n >= 1 && n <= 3 && p >= 2 && p <= 6;
-            const int previous = (n == 0 || idle_region) ? n : n - 1;
-            const bool reported_unstable = p < 5 && e < unstable_below;
-            if (!two_step && !reported_unstable && e < 0.93 * effective(previous, p))
+            if (sharp_drop_cell(n, p, two_step))
                 add(n, p, 0.5f, "Sharp drop in fuel at " + map_cell_text(p, n), "Corrected ", kLeanDetail,
                     FuelMatchLowerRpm);
-            double interpolated = 0;
-            if (p <= 17 && !two_step && e >= unstable_below &&
-                effective(n, p - 1) > double(d.min_stable_pulse) + 0.003 &&
-                load_interpolation(n, p, 0.4, interpolated) && interpolated > e)
+            if (lean_cell(n, p, two_step))
                 add(n, p, 0.25f, "Lean fuel cell at " + map_cell_text(p, n), "Enriched ", kLeanDetail,
                     FuelInterpolateLoad);
         }
 
     // 4: the top load row against row 18 extrapolated.
-    for (int n = 0; n < 20; ++n) {
-        double extrapolated = 0;
-        const double e = effective(n, 19);
-        if (e >= unstable_below && top_row_extrapolation(n, 0.75, extrapolated) && extrapolated > e)
+    for (int n = 0; n < 20; ++n)
+        if (lean_cell(n, 19, two_step))
             add(n, 19, 0.5f, "Lean fuel cell at P:20 N:" + plat::number_text(n + 1), "Enriched ",
                 "Lean cells can damage your engine", FuelInterpolateLoad);
-    }
 }
 
 void draw_base_fuel_page(const PagePass& page_pass) {

@@ -84,7 +84,7 @@ void undo_igl_cell(int n, int p) {
     d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
 
-bool igl_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_tweak, undo_igl_cell); }
+bool igl_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, [](int kind, int n, int p) { return TweakResult{apply_tweak(kind, n, p), {}}; }, undo_igl_cell); }
 
 void check_igl_map(const PagePass& pass) {
     if (!pass.checks_due) return;

@@ -1,5 +1,10 @@
 #include "pages/page_table.h"
 
+#include <algorithm>
+
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+
 #include "config/car_config_page.h"
 #include "pages/accel_enrichment_page.h"
 #include "pages/base_fuel_page.h"
@@ -190,7 +195,55 @@ std::string map_cell_text(int p, int n) {
     return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
 }
 
-bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, int p),
+void finish_tweak(PagePass& pass, const FindingKey& k, const TweakResult& r) {
+    if (r.applied)
+        mark_finding_tweaked(k.index);
+    else if (!r.refusal.empty())
+        pass.message = r.refusal;
+}
+
+namespace {
+
+// Whether `checks`, run now as a scan would, record the finding `k` names
+// again. Their findings go past the shown ones and are dropped.
+bool finding_recurs(const PagePass& pass, const FindingKey& k, void (*checks)(PagePass&)) {
+    FindingsState& t = g_findings;
+    const int saved = t.finding_count;
+    const int first = std::max(saved, t.finding_total);
+    t.finding_count = first;
+    PagePass probe = pass;
+    probe.checks_due = true;
+    probe.key = {};
+    checks(probe);
+    const Finding& f = *k.finding;
+    bool found = false;
+    for (int j = first; j < t.finding_count && j < kFindingSlots; ++j) {
+        Finding& g = t.findings[size_t(j)];
+        found = found || (g.page == f.page && g.item == f.item && g.second_index == f.second_index &&
+                          g.fault_text == f.fault_text);
+        g = Finding{};
+    }
+    t.finding_count = saved;
+    return found;
+}
+
+}  // namespace
+
+TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k, void (*apply)(const PagePass&, const FindingKey&),
+                                   void (*derive)(), void (*checks)(PagePass&), const std::string& refusal) {
+    const DataFileState data = g_datafile;
+    const PagesState pages = g_pages;
+    const CarConfig car = g_config.car_config;
+    apply(pass, k);
+    if (derive) derive();
+    if (!finding_recurs(pass, k, checks)) return {true, {}};
+    g_datafile = data;
+    g_pages = pages;
+    g_config.car_config = car;
+    return tweak_refused(refusal);
+}
+
+bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, int n, int p),
                       void (*undo)(int n, int p)) {
     const FindingKey k = finding_key(pass, page);
     if (!k) return false;
@@ -199,8 +252,8 @@ bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, i
         if (!k.tweaking) {
             undo(n, p);
             mark_finding_open(k.index);
-        } else if (tweak(int(plat::round_even(k.finding->proposed_value)), n, p)) {
-            mark_finding_tweaked(k.index);
+        } else {
+            finish_tweak(pass, k, tweak(int(plat::round_even(k.finding->proposed_value)), n, p));
         }
     }
     pass.key = {};
