@@ -12,6 +12,7 @@
 #include "pages/fuel_line_sizing.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
+#include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/screen_helpers.h"
@@ -27,68 +28,104 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 // --- Checks and tweaks --------------------------------------------------------
 
-double effective(int n, int p) {
-    return double(g_datafile.base_fuel_map(n, p)) * g_datafile.injector_correction_map(n, p);
+// A base pulse as the data file stores it: words of 4 microseconds.
+double stored_base(double ms) { return double(plat::round_even(std::clamp(ms, 0.0, 65535.0 / 250) * 250)) / 250; }
+
+// How a check sees the maps: as they are now, or as the exported file will
+// hold them (the base in whole words; with a recalc asked for, the correction
+// folded in first; then the operating-temperature water factors page 8's
+// tweaks asked to fold in, in the writer's order).
+struct MapView {
+    bool stored = false;
+    bool merge_low = false, merge_high = false;
+};
+constexpr MapView kAsNow{};
+
+// The water factor of load row P that the export folds into the base pulse.
+double merged_water_factor(int p, const MapView& v) {
+    const DataFileState& d = g_datafile;
+    const double fl = v.merge_low ? d.water_temp_factor_low_pim_loaded[0] : 1.0;
+    const double fh = v.merge_high ? d.water_temp_factor_high_pim_loaded[0] : 1.0;
+    const double pim = d.pim_axis[size_t(p)], pl = d.water_temp_pim_low, ph = d.water_temp_pim_high;
+    if (pim <= pl) return fl;
+    if (pim < ph) return (pim - pl) * ((fh - fl) / (ph - pl)) + fl;
+    return fh;
+}
+
+double effective(int n, int p, const MapView& v = kAsNow) {
+    const DataFileState& d = g_datafile;
+    double base = d.base_fuel_map(n, p), c = d.injector_correction_map(n, p);
+    if (!v.stored) return base * c;
+    if (g_pages.recalc_on_export && c * base <= kBasePulseHigh) {
+        base = double(float(c * base));
+        c = 1;
+    }
+    if (v.merge_low || v.merge_high) {
+        base = double(float(merged_water_factor(p, v) * base));
+        if (base * c > kBasePulseHigh) base = double(float(kBasePulseHigh / c));
+    }
+    return stored_base(base) * c;
 }
 
 // The load interpolation of a cell between its neighbours' effective pulses,
 // `share` of the way (0.4 for the check, 0.46 for the tweak) plus 0.3 P / 18,
 // weighted by the load axis; false for a row without both neighbours or an
 // axis that does not rise.
-bool load_interpolation(int n, int p, double share, double& out) {
+bool load_interpolation(int n, int p, double share, double& out, const MapView& view = kAsNow) {
     if (p < 1 || p > 18) return false;
     const auto& pim = g_datafile.pim_axis;
     const double span = double(pim[size_t(p + 1)]) - pim[size_t(p - 1)];
     if (!(span > 0)) return false;
     const double w = (share + 0.3 * p / 18) * (double(pim[size_t(p)]) - pim[size_t(p - 1)]) / span;
-    out = effective(n, p - 1) + (effective(n, p + 1) - effective(n, p - 1)) * w;
+    out = effective(n, p - 1, view) + (effective(n, p + 1, view) - effective(n, p - 1, view)) * w;
     return true;
 }
 
 // The top row's pulse extrapolated from row 18, `share` of the last load step on.
-bool top_row_extrapolation(int n, double share, double& out) {
+bool top_row_extrapolation(int n, double share, double& out, const MapView& view = kAsNow) {
     const auto& pim = g_datafile.pim_axis;
     if (!(pim[18] > 0)) return false;
-    out = effective(n, 18) * (double(pim[18]) + share * (double(pim[19]) - pim[18])) / pim[18];
+    out = effective(n, 18, view) * (double(pim[18]) + share * (double(pim[19]) - pim[18])) / pim[18];
     return true;
 }
 
 // The checks of one cell, as the scan makes them (two_step: a two-step launch
-// is programmed, which silences checks 2 and 3).
-bool unstable_cell(int n, int p) {
-    return p <= 4 && effective(n, p) < double(g_datafile.min_stable_pulse) - 0.003;
+// is programmed, which silences checks 2 and 3), on the maps as `view` sees them.
+bool unstable_cell(int n, int p, const MapView& view = kAsNow) {
+    return p <= 4 && effective(n, p, view) < double(g_datafile.min_stable_pulse) - 0.003;
 }
 
-bool sharp_drop_cell(int n, int p, bool two_step) {
+bool sharp_drop_cell(int n, int p, bool two_step, const MapView& view = kAsNow) {
     if (two_step || p < 3 || p > 18) return false;
-    const double e = effective(n, p);
+    const double e = effective(n, p, view);
     const bool idle_region = n >= 1 && n <= 3 && p >= 2 && p <= 6;
     const int previous = (n == 0 || idle_region) ? n : n - 1;
-    return !unstable_cell(n, p) && e < 0.93 * effective(previous, p);
+    return !unstable_cell(n, p, view) && e < 0.93 * effective(previous, p, view);
 }
 
-bool lean_cell(int n, int p, bool two_step) {
+bool lean_cell(int n, int p, bool two_step, const MapView& view = kAsNow) {
     const DataFileState& d = g_datafile;
-    const double e = effective(n, p), unstable_below = double(d.min_stable_pulse) - 0.003;
+    const double e = effective(n, p, view), unstable_below = double(d.min_stable_pulse) - 0.003;
     double line = 0;
-    if (p == 19) return e >= unstable_below && top_row_extrapolation(n, 0.75, line) && line > e;
+    if (p == 19) return e >= unstable_below && top_row_extrapolation(n, 0.75, line, view) && line > e;
     return p >= 3 && p <= 17 && !two_step && e >= unstable_below &&
-           effective(n, p - 1) > double(d.min_stable_pulse) + 0.003 && load_interpolation(n, p, 0.4, line) &&
-           line > e;
+           effective(n, p - 1, view) > double(d.min_stable_pulse) + 0.003 &&
+           load_interpolation(n, p, 0.4, line, view) && line > e;
 }
 
-// Whether the check behind a tweak of kind `kind` still fires on cell (N, P).
+// Whether the check behind a tweak of kind `kind` fires on cell (N, P), on
+// the maps as they are now or as the exported file will hold them.
 bool tweak_check_fires(int kind, int n, int p) {
     const bool two_step = g_config.car_config.two_step_launch;
-    switch (kind) {
-        case FuelMatchLowerRpm: return sharp_drop_cell(n, p, two_step);
-        case FuelInterpolateLoad: return lean_cell(n, p, two_step);
-        default: return unstable_cell(n, p);
+    const MapView views[] = {kAsNow, {true, g_pages.water_factor_merge_low, g_pages.water_factor_merge_high}};
+    for (const MapView& v : views) {
+        const bool fires = kind == FuelMatchLowerRpm     ? sharp_drop_cell(n, p, two_step, v)
+                           : kind == FuelInterpolateLoad ? lean_cell(n, p, two_step, v)
+                                                         : unstable_cell(n, p, v);
+        if (fires) return true;
     }
+    return false;
 }
-
-// A base pulse as the data file stores it: words of 4 microseconds.
-double stored_base(double ms) { return double(plat::round_even(ms * 250)) / 250; }
 
 // The new effective pulse of a tweak of kind `kind` on cell (N, P); false when
 // the kind does not apply to the cell.
@@ -118,29 +155,73 @@ bool tweaked_pulse(int kind, int n, int p, double& pulse) {
     }
 }
 
-// Applies the tweak of kind `kind` to cell (N, P): a new effective pulse stored
-// as a base pulse the data file can hold. Refused (nothing changed) when even
-// the richest pulse the file holds would not clear the check.
-TweakResult apply_fuel_tweak(int kind, int n, int p) {
+// Sets cell (N, P) to the pulse of a tweak of kind `kind`: as computed when
+// the cell, as the file will store it, then passes the check, else the next
+// richer words up to a few. False, with the cell as it was, when the kind does
+// not apply (refused false) or no pulse the map can hold passes (refused true).
+bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
     DataFileState& d = g_datafile;
+    refused = false;
     double pulse = 0;
-    if (!tweaked_pulse(kind, n, p, pulse)) return {};
+    if (!tweaked_pulse(kind, n, p, pulse)) return false;
     const double c = d.injector_correction_map(n, p);
-    if (!(c > 0)) return {};
+    if (!(c > 0)) return false;
     const float before = d.base_fuel_map(n, p);
     const double base = std::clamp(pulse / c, 0.0, double(kMaxBasePulseMs));
-    // The cell as the file will store it must pass the check; where the
-    // nearest step would not, the next richer step is taken.
-    for (const double candidate : {base, std::min(stored_base(base) + 0.004, double(kMaxBasePulseMs))}) {
-        d.base_fuel_map(n, p) = float(stored_base(candidate));
-        if (tweak_check_fires(kind, n, p)) continue;
-        // Kept as computed unless only the stored step passes.
-        d.base_fuel_map(n, p) = float(candidate);
-        if (tweak_check_fires(kind, n, p)) d.base_fuel_map(n, p) = float(stored_base(candidate));
-        return {true, {}};
+    d.base_fuel_map(n, p) = float(base);
+    for (int step = 1; tweak_check_fires(kind, n, p); ++step) {
+        const double richer = stored_base(base) + 0.004 * step;
+        if (step > 4 || richer > double(kMaxBasePulseMs) + 1e-9) {
+            d.base_fuel_map(n, p) = before;
+            refused = true;
+            return false;
+        }
+        d.base_fuel_map(n, p) = float(richer);
     }
-    d.base_fuel_map(n, p) = before;
-    return tweak_refused("Not possible - the map cannot hold a rich enough pulse for this cell");
+    return true;
+}
+
+constexpr int kSettleRounds = 16;
+
+// Every finding of this page marked "Ready", and the tweak of kind `kind` on
+// cell (N, P) when kind is not 0, made to hold together: each whose check
+// fires again is tweaked anew from its neighbours as they are now, for a few
+// rounds. False when they cannot all hold (the caller restores the map).
+bool settle_tweaks(int kind, int n, int p) {
+    bool refused = false;
+    const int shown = shown_findings();
+    for (int round = 0; round < kSettleRounds; ++round) {
+        bool all_hold = true;
+        auto hold = [&](int k, int cn, int cp) {
+            if (!tweak_check_fires(k, cn, cp)) return true;
+            all_hold = false;
+            return set_tweaked_cell(k, cn, cp, refused);
+        };
+        if (kind != 0 && !hold(kind, n, p)) return false;
+        for (int i = 0; i < shown; ++i) {
+            const Finding& f = g_findings.findings[size_t(i)];
+            if (f.page != kPage || f.status != FindingTweaked) continue;
+            if (!hold(int(plat::round_even(f.proposed_value)), int(f.item), int(f.second_index))) return false;
+        }
+        if (all_hold) return true;
+    }
+    return false;
+}
+
+// Applies the tweak of kind `kind` to cell (N, P); the tweaks already "Ready"
+// on this page must still clear their findings after it. Refused (nothing
+// changed) when the cell cannot hold a pulse that clears its finding, or the
+// tweaks do not all hold together.
+TweakResult apply_fuel_tweak(int kind, int n, int p) {
+    DataFileState& d = g_datafile;
+    const MapGrid before = d.base_fuel_map;
+    bool refused = false;
+    if (!set_tweaked_cell(kind, n, p, refused))
+        return refused ? tweak_refused("Not possible - the map cannot hold a rich enough pulse for this cell")
+                       : TweakResult{};
+    if (settle_tweaks(kind, n, p)) return {true, {}};
+    d.base_fuel_map = before;
+    return tweak_refused("Not possible - the tweaks around this cell cannot all hold with it");
 }
 
 void undo_fuel_cell(int n, int p) { g_datafile.base_fuel_map(n, p) = g_datafile.base_fuel_map_loaded(n, p); }
@@ -646,6 +727,13 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     v.fuel_graph_x_step = pulse.x_step;
     update_power_range(st.max_power);
     return st;
+}
+
+bool base_fuel_tweaks_hold() {
+    const MapGrid before = g_datafile.base_fuel_map;
+    if (settle_tweaks(0, 0, 0)) return true;
+    g_datafile.base_fuel_map = before;
+    return false;
 }
 
 bool base_fuel_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_fuel_tweak, undo_fuel_cell); }
