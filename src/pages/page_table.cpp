@@ -1,6 +1,7 @@
 #include "pages/page_table.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
@@ -204,9 +205,14 @@ void finish_tweak(PagePass& pass, const FindingKey& k, const TweakResult& r) {
 
 namespace {
 
-// Whether `checks`, run now as a scan would, record the finding `k` names
-// again. Their findings go past the shown ones and are dropped.
-bool finding_recurs(const PagePass& pass, const FindingKey& k, void (*checks)(PagePass&)) {
+struct FindingId {
+    float item, second_index;
+    std::string fault_text;
+};
+
+// The findings of page `page` that `checks` record when run now as a scan
+// would. They go past the shown ones and are dropped.
+std::vector<FindingId> probe_findings(const PagePass& pass, int page, void (*checks)(PagePass&)) {
     FindingsState& t = g_findings;
     const int saved = t.finding_count;
     const int first = std::max(saved, t.finding_total);
@@ -215,16 +221,62 @@ bool finding_recurs(const PagePass& pass, const FindingKey& k, void (*checks)(Pa
     probe.checks_due = true;
     probe.key = {};
     checks(probe);
-    const Finding& f = *k.finding;
-    bool found = false;
+    std::vector<FindingId> found;
     for (int j = first; j < t.finding_count && j < kFindingSlots; ++j) {
         Finding& g = t.findings[size_t(j)];
-        found = found || (g.page == f.page && g.item == f.item && g.second_index == f.second_index &&
-                          g.fault_text == f.fault_text);
+        if (g.page == page) found.push_back({g.item, g.second_index, std::move(g.fault_text)});
         g = Finding{};
     }
     t.finding_count = saved;
     return found;
+}
+
+bool among(const std::vector<FindingId>& ids, const Finding& f) {
+    return std::any_of(ids.begin(), ids.end(), [&f](const FindingId& id) {
+        return id.item == f.item && id.second_index == f.second_index && id.fault_text == f.fault_text;
+    });
+}
+
+// Whether `checks`, run now as a scan would, record the finding `k` names again.
+bool finding_recurs(const PagePass& pass, const FindingKey& k, void (*checks)(PagePass&)) {
+    return among(probe_findings(pass, k.finding->page, checks), *k.finding);
+}
+
+constexpr int kSettleRounds = 16;
+
+// T on a map cell held to its promise: the tweak, then the page's checks. The
+// finding must be gone; and every finding of the page already "Ready" whose
+// check fires again (a neighbour's tweak moved its line) is tweaked anew from
+// the cells as they are now, for a few rounds. Refused, with the data as
+// they were, when the cell cannot hold a value that clears its finding or the
+// tweaks do not all hold together.
+TweakResult settled_map_tweak(const PagePass& pass, const FindingKey& k, TweakResult (*tweak)(int kind, int n, int p),
+                              void (*checks)(PagePass&)) {
+    const DataFileState before = g_datafile;
+    auto kind_of = [](const Finding& f) { return int(plat::round_even(f.proposed_value)); };
+    TweakResult r = tweak(kind_of(*k.finding), k.item, k.second);
+    if (!r.applied) return r;
+    std::vector<FindingId> fired = probe_findings(pass, k.finding->page, checks);
+    if (among(fired, *k.finding)) {
+        g_datafile = before;
+        return tweak_refused("Not possible - the file cannot hold a value that mends this");
+    }
+    const int shown = shown_findings();
+    for (int round = 0; round < kSettleRounds; ++round) {
+        bool all_hold = true, held = true;
+        for (int i = 0; i < shown && held; ++i) {
+            const Finding& f = g_findings.findings[size_t(i)];
+            const bool ready = i == k.index || (f.page == k.finding->page && f.status == FindingTweaked);
+            if (!ready || !among(fired, f)) continue;
+            all_hold = false;
+            held = tweak(kind_of(f), int(f.item), int(f.second_index)).applied;
+        }
+        if (!held) break;
+        if (all_hold) return {true, {}};
+        fired = probe_findings(pass, k.finding->page, checks);
+    }
+    g_datafile = before;
+    return tweak_refused("Not possible - the tweaks around this cell cannot all hold with it");
 }
 
 }  // namespace
@@ -244,7 +296,7 @@ TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k, vo
 }
 
 bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, int n, int p),
-                      void (*undo)(int n, int p)) {
+                      void (*undo)(int n, int p), void (*checks)(PagePass&)) {
     const FindingKey k = finding_key(pass, page);
     if (!k) return false;
     const int n = k.item, p = k.second;
@@ -253,7 +305,9 @@ bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, i
             undo(n, p);
             mark_finding_open(k.index);
         } else {
-            finish_tweak(pass, k, tweak(int(plat::round_even(k.finding->proposed_value)), n, p));
+            finish_tweak(pass, k,
+                         checks ? settled_map_tweak(pass, k, tweak, checks)
+                                : tweak(int(plat::round_even(k.finding->proposed_value)), n, p));
         }
     }
     pass.key = {};

@@ -120,12 +120,15 @@ TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k, vo
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.
 std::string map_cell_text(int p, int n);
 // Steps 2 to 4 for a map page: when the tweak rule holds, `tweak` applies the
-// change of kind `proposed value` to the cell, carried out by finish_tweak; when the undo rule holds, `undo` restores the
-// cell and the finding is FindingOpen again. Either way the key is used up and
-// the result is true; false when neither rule holds. A finding that names no
-// cell is left as it is, but the key is still used up.
+// change of kind `proposed value` to the cell, carried out by finish_tweak;
+// with `checks` (the page's checks), the tweak must clear its finding and the
+// page's "Ready" findings are tweaked anew where it made their checks fire
+// again, else it is refused with the data unchanged. When the undo rule holds,
+// `undo` restores the cell and the finding is FindingOpen again. Either way
+// the key is used up and the result is true; false when neither rule holds. A
+// finding that names no cell is left as it is, but the key is still used up.
 bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, int n, int p),
-                      void (*undo)(int n, int p));
+                      void (*undo)(int n, int p), void (*checks)(PagePass&) = nullptr);
 
 // Records one finding at finding_count with all its fields at once: status
 // open, the given weight (which must be above 0) of the given kind. The only
