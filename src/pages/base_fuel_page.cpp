@@ -28,8 +28,12 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 // --- Checks and tweaks --------------------------------------------------------
 
-// A base pulse as the data file stores it: words of 4 microseconds.
-double stored_base(double ms) { return double(plat::round_even(std::clamp(ms, 0.0, 65535.0 / 250) * 250)) / 250; }
+// A base pulse as the data file stores it (words of 4 microseconds) and the
+// reader takes it back.
+double stored_base(double ms) {
+    const double word = double(plat::round_even(std::clamp(ms * 250, 0.0, 65535.0)));
+    return double(float(word * 4 / 1000));
+}
 
 // How a check sees the maps: as they are now, or as the exported file will
 // hold them (the base in whole words; with a recalc asked for, the correction
@@ -167,11 +171,17 @@ bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
     const double c = d.injector_correction_map(n, p);
     if (!(c > 0)) return false;
     const float before = d.base_fuel_map(n, p);
-    const double base = std::clamp(pulse / c, 0.0, double(kMaxBasePulseMs));
+    // With a recalc asked for, no richer than the recalc can still fold.
+    float most = kMaxBasePulseMs;
+    if (g_pages.recalc_on_export) {
+        most = std::min(most, float(kBasePulseHigh / c));
+        while (double(most) * c > kBasePulseHigh) most = std::nextafter(most, 0.0f);
+    }
+    const double base = std::clamp(pulse / c, 0.0, double(most));
     d.base_fuel_map(n, p) = float(base);
     for (int step = 1; tweak_check_fires(kind, n, p); ++step) {
         const double richer = stored_base(base) + 0.004 * step;
-        if (step > 4 || richer > double(kMaxBasePulseMs) + 1e-9) {
+        if (step > 4 || richer > double(most) + 1e-9) {
             d.base_fuel_map(n, p) = before;
             refused = true;
             return false;

@@ -489,6 +489,9 @@ void apply_injector_tweak(const PagePass& pass, const FindingKey& k) {
                 d.injector_overlap[size_t(item - 10)] = float(proposed);
             }
     }
+    // Held to what record 8D holds (words and bytes), as the export writes them.
+    for (float& v : w) v = std::clamp(v, 0.0f, 65535.0f);
+    for (float& v : d.injector_overlap) v = std::clamp(v, 0.0f, 255.0f);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/special_functions_page.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
@@ -539,6 +540,10 @@ void derive_idle_cranking_values() {
     g.cranking_graph_x_scale = float(436.0 / 130);
 }
 
+namespace {
+constexpr const char* kBoostCutTooLow = "Not possible - the boost cut is below any boost target";
+}  // namespace
+
 bool idle_cranking_tweak_keys(PagePass& pass) {
     const FindingKey k = finding_key(pass, kPage);
     if (!k) return false;
@@ -546,9 +551,14 @@ bool idle_cranking_tweak_keys(PagePass& pass) {
         // Requests the export carries out on the timing maps.
         apply_tweak(k.item, k.finding->proposed_value);
         mark_finding_tweaked(k.index);
+    } else if (k.tweaking && k.item == ItemBoostCut &&
+               double(g_pages.boost_cut_kgcm2) - 0.25 < double(least_boost_target()) - 0.001) {
+        // The targets lowered below the least the twins need: page 7's tweaks
+        // would raise them above the cut again.
+        pass.message = kBoostCutTooLow;
     } else if (k.tweaking) {
-        const std::string why = k.item == ItemBoostCut ? "Not possible - the boost cut is below any boost target"
-                                                       : "Not possible - the file cannot hold a value that mends this";
+        const std::string why =
+            k.item == ItemBoostCut ? kBoostCutTooLow : "Not possible - the file cannot hold a value that mends this";
         finish_tweak(pass, k,
                      tweak_clearing_finding(
                          pass, k, [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },

@@ -208,6 +208,7 @@ namespace {
 struct FindingId {
     float item, second_index;
     std::string fault_text;
+    float proposed_value;  // as the checks propose it now
 };
 
 // The findings of page `page` that `checks` record when run now as a scan
@@ -224,23 +225,21 @@ std::vector<FindingId> probe_findings(const PagePass& pass, int page, void (*che
     std::vector<FindingId> found;
     for (int j = first; j < t.finding_count && j < kFindingSlots; ++j) {
         Finding& g = t.findings[size_t(j)];
-        if (g.page == page) found.push_back({g.item, g.second_index, std::move(g.fault_text)});
+        if (g.page == page) found.push_back({g.item, g.second_index, std::move(g.fault_text), g.proposed_value});
         g = Finding{};
     }
     t.finding_count = saved;
     return found;
 }
 
-bool among(const std::vector<FindingId>& ids, const Finding& f) {
-    return std::any_of(ids.begin(), ids.end(), [&f](const FindingId& id) {
-        return id.item == f.item && id.second_index == f.second_index && id.fault_text == f.fault_text;
-    });
+// The finding the checks record again as `f`, nullptr when they do not.
+const FindingId* again(const std::vector<FindingId>& ids, const Finding& f) {
+    for (const FindingId& id : ids)
+        if (id.item == f.item && id.second_index == f.second_index && id.fault_text == f.fault_text) return &id;
+    return nullptr;
 }
 
-// Whether `checks`, run now as a scan would, record the finding `k` names again.
-bool finding_recurs(const PagePass& pass, const FindingKey& k, void (*checks)(PagePass&)) {
-    return among(probe_findings(pass, k.finding->page, checks), *k.finding);
-}
+bool among(const std::vector<FindingId>& ids, const Finding& f) { return again(ids, f) != nullptr; }
 
 constexpr int kSettleRounds = 16;
 
@@ -286,13 +285,48 @@ TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k, vo
     const DataFileState data = g_datafile;
     const PagesState pages = g_pages;
     const CarConfig car = g_config.car_config;
+    auto restore = [&] {
+        g_datafile = data;
+        g_pages = pages;
+        g_config.car_config = car;
+    };
+    // Ready findings the checks record now stand for requests the export
+    // carries out; only those this tweak makes fire again are its concern.
+    const std::vector<FindingId> fired_before = probe_findings(pass, k.finding->page, checks);
     apply(pass, k);
     if (derive) derive();
-    if (!finding_recurs(pass, k, checks)) return {true, {}};
-    g_datafile = data;
-    g_pages = pages;
-    g_config.car_config = car;
-    return tweak_refused(refusal);
+    std::vector<FindingId> fired = probe_findings(pass, k.finding->page, checks);
+    if (among(fired, *k.finding)) {
+        restore();
+        return tweak_refused(refusal);
+    }
+    // The page's findings already "Ready" whose checks fire again (the value
+    // they were tweaked to depends on the one just changed) take their tweak
+    // anew, as the checks propose it now.
+    const int shown = shown_findings();
+    for (int round = 0; round < kSettleRounds; ++round) {
+        bool all_hold = true;
+        for (int i = 0; i < shown; ++i) {
+            const Finding& f = g_findings.findings[size_t(i)];
+            if (i == k.index || f.page != k.finding->page || f.status != FindingTweaked) continue;
+            const FindingId* now = again(fired, f);
+            if (!now || among(fired_before, f)) continue;
+            all_hold = false;
+            g_findings.findings[size_t(i)].proposed_value = now->proposed_value;
+            FindingKey rk = k;
+            rk.finding = &f;
+            rk.index = i;
+            rk.item = int(plat::round_even(f.item));
+            rk.second = int(plat::round_even(f.second_index));
+            apply(pass, rk);
+        }
+        if (all_hold) return {true, {}};
+        if (derive) derive();
+        fired = probe_findings(pass, k.finding->page, checks);
+        if (among(fired, *k.finding)) break;
+    }
+    restore();
+    return tweak_refused("Not possible - the tweaks of this page cannot all hold with it");
 }
 
 bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, int n, int p),

@@ -112,7 +112,9 @@ void finish_tweak(PagePass& pass, const FindingKey& k, const TweakResult& r);
 // result as a scan would (after `derive`, which recomputes what they read);
 // when they record the same finding again (page, item, second index and
 // fault text), the data, the pages' state and the car configuration go back to
-// how they were and the tweak is refused with `refusal`.
+// how they were and the tweak is refused with `refusal`. The page's findings
+// already "Ready" whose checks fire again take their tweak anew as the checks
+// propose it now, for a few rounds; refused as well when they do not hold.
 TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k, void (*apply)(const PagePass&, const FindingKey&),
                                    void (*derive)(), void (*checks)(PagePass&), const std::string& refusal);
 

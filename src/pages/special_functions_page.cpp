@@ -130,6 +130,9 @@ void add(const PagePass& pass, int item, Weight kind, double weight, const std::
 bool single_turbo() { return g_config.car_config.turbo_setup; }
 bool own_limiter() { return !g_config.car_config.boost_limiter; }
 
+// 8 psi: the least boost target of a stage the sequential twins use.
+constexpr float kTwinLeastTarget = 0.55f;
+
 // ---- Checks ----------------------------------------------------------------
 
 void check_switches(const PagePass& pass) {
@@ -205,8 +208,9 @@ void check_boost(const PagePass& pass) {
         const char* const low_tweak = "Increased boost target above minimum requirement of 8 PSI";
         const char* const low_detail = "The sequential turbo control requires a minimum of 8psi boost to work properly";
         for (size_t i = 0; i < 4; ++i) {
-            const bool low = i % 2 == 1 ? t[i] < 0.55 : (t[i] < 0.55 && t[i + 1] < 0.55);
-            if (low) add(pass, ItemTarget + int(i), Weight::Performance, 8, low_fault, low_tweak, low_detail, 0.55);
+            const float least = kTwinLeastTarget;
+            const bool low = i % 2 == 1 ? t[i] < least : (t[i] < least && t[i + 1] < least);
+            if (low) add(pass, ItemTarget + int(i), Weight::Performance, 8, low_fault, low_tweak, low_detail, least);
         }
         const auto& loaded = d.boost_target_kgcm2_loaded;
         for (size_t primary : {size_t(0), size_t(2)}) {
@@ -521,6 +525,8 @@ float max_boost_for_injectors() {
     }
     return float(most);
 }
+
+float least_boost_target() { return !g_config.car_config.turbo_setup && own_limiter() ? kTwinLeastTarget : 0.0f; }
 
 float proposed_actuator_duty(int stage) {
     const int64_t n = plat::round_even((double(g_datafile.boost_target_kgcm2[size_t(stage)]) - 0.7) * 10);
