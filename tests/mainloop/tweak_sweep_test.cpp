@@ -5,7 +5,7 @@
 // and scanned again. No finding that was "Ready" may come back.
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +22,7 @@
 #include "datafile/sample_file.h"
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
+#include "platform/numbers.h"
 #include "ui/palette.h"
 
 namespace {
@@ -92,11 +93,19 @@ using FindingId = std::tuple<int, float, float, std::string>;
 FindingId id_of(const Finding& f) { return {f.page, f.item, f.second_index, f.fault_text}; }
 
 std::string describe(const FindingId& id) {
-    return "page " + std::to_string(std::get<0>(id)) + " item " + std::to_string(std::get<1>(id)) + " second " +
-           std::to_string(std::get<2>(id)) + " \"" + std::get<3>(id) + "\"";
+    return "page " + std::to_string(std::get<0>(id)) + " item " + plat::number_text(std::get<1>(id)) + " second " +
+           plat::number_text(std::get<2>(id)) + " \"" + std::get<3>(id) + "\"";
 }
 
-class TweakSweep : public mltest::MainLoop {
+// The corpus, made once per run and shared out in slices that CTest runs side
+// by side.
+const std::vector<CorpusFile>& corpus() {
+    static const std::vector<CorpusFile> files = make_corpus();
+    return files;
+}
+constexpr int kSlices = 16;
+
+class TweakSweep : public mltest::MainLoop, public ::testing::WithParamInterface<int> {
 protected:
     // Loads the file with every page's own routine, after the first pass of
     // page 0 as the loop begins.
@@ -109,17 +118,18 @@ protected:
     }
 };
 
-// Not yet passing: page 4's tweaks of neighbouring cells still raise each
-// other's findings again (see the closing note of this change).
-TEST_F(TweakSweep, DISABLED_NoReadyFindingComesBackAfterExport) {
-    const std::vector<CorpusFile> corpus = make_corpus();
-    int scanned = 0, tweaked = 0;
-    std::map<std::string, int> returned;  // what came back, with how often
-    std::vector<std::string> first_files;
-    for (const CorpusFile& c : corpus) {
+TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
+    const std::vector<CorpusFile>& files = corpus();
+    ASSERT_EQ(files.size(), 376u);
+    int scanned = 0, tweaked = 0, left_open = 0;
+    std::vector<std::string> returned;  // what came back, in which file
+    for (size_t c = size_t(GetParam()); c < files.size(); c += kSlices) {
+        const CorpusFile& cf = files[c];
+        // A file the reader refuses has nothing to sweep.
+        if (!dftest::load(cf.file.text())) continue;
         std::filesystem::remove_all(dir / "DATFILES");
         std::filesystem::create_directory(dir / "DATFILES");
-        load_real(c.file);
+        load_real(cf.file);
         scan();
         if (!g_main.scan_finished) continue;  // refused (a corrupt axis)
         ++scanned;
@@ -128,26 +138,29 @@ TEST_F(TweakSweep, DISABLED_NoReadyFindingComesBackAfterExport) {
             igntest::press_on_finding(i, 'T');
             const Finding& f = g_findings.findings[size_t(i)];
             if (f.status == FindingTweaked) ready.insert(id_of(f));
+            else ++left_open;
         }
         tweaked += int(ready.size());
-        if (g_findings.finding_total == 0) continue;
+        if (ready.empty()) continue;
         g_main.current_page = 1;
         pass_with('X');
-        ASSERT_FALSE(g_main.scan_finished) << c.name << ": " << g_ui.message_text;
+        ASSERT_FALSE(g_main.scan_finished) << cf.name << ": " << g_ui.message_text;
         scan();
         for (int i = 0; i < g_findings.finding_total; ++i) {
             const FindingId id = id_of(g_findings.findings[size_t(i)]);
-            if (!ready.count(id)) continue;
-            const std::string what = describe(id);
-            if (returned[what]++ == 0) first_files.push_back(c.name + ": " + what);
+            if (ready.count(id)) returned.push_back(cf.name + ": " + describe(id));
         }
     }
-    EXPECT_GT(scanned, 300);
-    EXPECT_GT(tweaked, 1000);
+    EXPECT_GT(scanned, 15);
+    EXPECT_GT(tweaked, 500);
+    RecordProperty("scanned", scanned);
+    RecordProperty("ready", tweaked);
+    RecordProperty("left_open", left_open);
     std::string list;
-    for (const std::string& s : first_files) list += "\n  " + s;
+    for (const std::string& s : returned) list += "\n  " + s;
     EXPECT_TRUE(returned.empty()) << returned.size() << " findings came back after T and export:" << list;
-    std::printf("corpus %zu files, %d scanned, %d tweaks\n", corpus.size(), scanned, tweaked);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Range(0, kSlices));
 
 }  // namespace
