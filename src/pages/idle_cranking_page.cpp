@@ -561,7 +561,8 @@ bool idle_cranking_tweak_keys(PagePass& pass) {
             k.item == ItemBoostCut ? kBoostCutTooLow : "Not possible - the file cannot hold a value that mends this";
         finish_tweak(pass, k,
                      tweak_clearing_finding(
-                         pass, k, [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
+                         pass, k,
+                         [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
                          derive_idle_cranking_values, [](PagePass& p) { check_idle_cranking_page(p); }, why));
     } else {
         undo_tweak(k.item);

@@ -280,7 +280,8 @@ TweakResult settled_map_tweak(const PagePass& pass, const FindingKey& k, TweakRe
 
 }  // namespace
 
-TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k, void (*apply)(const PagePass&, const FindingKey&),
+TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k,
+                                   void (*apply)(const PagePass&, const FindingKey&),
                                    void (*derive)(), void (*checks)(PagePass&), const std::string& refusal) {
     const DataFileState data = g_datafile;
     const PagesState pages = g_pages;

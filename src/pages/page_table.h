@@ -115,7 +115,8 @@ void finish_tweak(PagePass& pass, const FindingKey& k, const TweakResult& r);
 // how they were and the tweak is refused with `refusal`. The page's findings
 // already "Ready" whose checks fire again take their tweak anew as the checks
 // propose it now, for a few rounds; refused as well when they do not hold.
-TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k, void (*apply)(const PagePass&, const FindingKey&),
+TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k,
+                                   void (*apply)(const PagePass&, const FindingKey&),
                                    void (*derive)(), void (*checks)(PagePass&), const std::string& refusal);
 
 // The map pages' findings name a cell: item N and second index P, 0..19 each.

@@ -111,7 +111,8 @@ bool tweak_keys(PagePass& pass, std::initializer_list<std::pair<int, int>> items
     if (k.tweaking) {
         finish_tweak(pass, k,
                      tweak_clearing_finding(
-                         pass, k, [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
+                         pass, k,
+                         [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
                          nullptr, [](PagePass& p) { check_special_functions(p); },
                          "Not possible - the file cannot hold a value that mends this"));
     } else {
