@@ -38,7 +38,8 @@ double stored_base(double ms) {
 // How a check sees the maps: as they are now, or as the exported file will
 // hold them (the base in whole words; with a recalc asked for, the correction
 // folded in first; then the operating-temperature water factors page 8's
-// tweaks asked to fold in, in the writer's order).
+// tweaks asked to fold in, and the rescale to page 14's new injector scaling,
+// in the writer's order).
 struct MapView {
     bool stored = false;
     bool merge_low = false, merge_high = false;
@@ -68,6 +69,9 @@ double effective(int n, int p, const MapView& v = kAsNow) {
         base = double(float(merged_water_factor(p, v) * base));
         if (base * c > kBasePulseHigh) base = double(float(kBasePulseHigh / c));
     }
+    const auto &inj = d.injector_data, &inj0 = d.injector_data_loaded;
+    if (g_pages.injector_rescale_pending && inj0[0] > 0 && inj[0] > 0 && inj0[1] > 0 && inj[1] > 0)
+        base = double(float((double(inj0[1]) + inj0[0]) * base / (double(inj[1]) + inj[0])));
     return stored_base(base) * c;
 }
 
@@ -160,9 +164,11 @@ bool tweaked_pulse(int kind, int n, int p, double& pulse) {
 }
 
 // Sets cell (N, P) to the pulse of a tweak of kind `kind`: as computed when
-// the cell, as the file will store it, then passes the check, else the next
-// richer words up to a few. False, with the cell as it was, when the kind does
-// not apply (refused false) or no pulse the map can hold passes (refused true).
+// the cell then passes the check on the maps as they are and as the file will
+// hold them, else the least richer pulse that does (found by doubling steps
+// from one word, then halving back). False, with the cell as it was, when the
+// kind does not apply (refused false) or no pulse the map can hold passes
+// (refused true).
 bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
     DataFileState& d = g_datafile;
     refused = false;
@@ -178,16 +184,27 @@ bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
         while (double(most) * c > kBasePulseHigh) most = std::nextafter(most, 0.0f);
     }
     const double base = std::clamp(pulse / c, 0.0, double(most));
-    d.base_fuel_map(n, p) = float(base);
-    for (int step = 1; tweak_check_fires(kind, n, p); ++step) {
-        const double richer = stored_base(base) + 0.004 * step;
-        if (step > 4 || richer > double(most) + 1e-9) {
+    auto passes = [&](double v) {
+        d.base_fuel_map(n, p) = float(v);
+        return !tweak_check_fires(kind, n, p);
+    };
+    if (passes(base)) return true;
+    double lean = base, rich = base;
+    for (double step = 0.004;; step *= 2) {
+        rich = std::min(base + step, double(most));
+        if (passes(rich)) break;
+        if (rich >= double(most)) {
             d.base_fuel_map(n, p) = before;
             refused = true;
             return false;
         }
-        d.base_fuel_map(n, p) = float(richer);
+        lean = rich;
     }
+    for (int i = 0; i < 20 && rich - lean > 0.0005; ++i) {
+        const double mid = (lean + rich) / 2;
+        (passes(mid) ? rich : lean) = mid;
+    }
+    d.base_fuel_map(n, p) = float(rich);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "pages/findings.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
+#include "pages/base_fuel_page.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
@@ -513,14 +514,25 @@ bool fuel_injectors_tweak_keys(PagePass& pass) {
         } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
             d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
         }
+        // The base map's rescale is no longer asked for: its tweaks must still hold.
+        if (item == InjectorScaling) base_fuel_tweaks_hold();
         mark_finding_open(k.index);
         return true;
     }
     const char* why = item == InjectorBias ? "Not possible - neither rotor has any injection to bias"
                                            : "Not possible - the file cannot hold a value that mends this";
-    finish_tweak(pass, k,
-                 tweak_clearing_finding(pass, k, apply_injector_tweak, nullptr,
-                                        [](PagePass& p) { check_fuel_injectors(p); }, why));
+    const DataFileState data_before = d;
+    const PagesState pages_before = g_pages;
+    TweakResult r = tweak_clearing_finding(pass, k, apply_injector_tweak, nullptr,
+                                           [](PagePass& p) { check_fuel_injectors(p); }, why);
+    // The new scaling rescales the base map on export: its tweaks must still
+    // clear their findings then.
+    if (r.applied && item == InjectorScaling && !base_fuel_tweaks_hold()) {
+        d = data_before;
+        g_pages = pages_before;
+        r = tweak_refused("Not possible - rescaling the base fuel map would undo its tweaks");
+    }
+    finish_tweak(pass, k, r);
     return true;
 }
 

@@ -105,7 +105,7 @@ const std::vector<CorpusFile>& corpus() {
 }
 constexpr int kSlices = 16;
 
-class TweakSweep : public mltest::MainLoop, public ::testing::WithParamInterface<int> {
+class SweepFile : public mltest::MainLoop {
 protected:
     // Loads the file with every page's own routine, after the first pass of
     // page 0 as the loop begins.
@@ -116,49 +116,77 @@ protected:
         for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
         redraw_pass();
     }
+    // Scan, T on every finding in order, export, scan again: the findings
+    // that were "Ready" and came back. False when the file was not scanned.
+    bool sweep(const DataFileBuilder& f, std::set<FindingId>& ready, std::vector<FindingId>& returned,
+               int& left_open) {
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(f);
+        scan();
+        if (!g_main.scan_finished) return false;  // refused (a corrupt axis)
+        for (int i = 0; i < g_findings.finding_total; ++i) {
+            igntest::press_on_finding(i, 'T');
+            const Finding& t = g_findings.findings[size_t(i)];
+            if (t.status == FindingTweaked) ready.insert(id_of(t));
+            else ++left_open;
+        }
+        if (ready.empty()) return true;
+        g_main.current_page = 1;
+        pass_with('X');
+        EXPECT_FALSE(g_main.scan_finished) << g_ui.message_text;
+        scan();
+        for (int i = 0; i < g_findings.finding_total; ++i) {
+            const FindingId id = id_of(g_findings.findings[size_t(i)]);
+            if (ready.count(id)) returned.push_back(id);
+        }
+        return true;
+    }
 };
+
+class TweakSweep : public SweepFile, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
     const std::vector<CorpusFile>& files = corpus();
     ASSERT_EQ(files.size(), 376u);
     int scanned = 0, tweaked = 0, left_open = 0;
-    std::vector<std::string> returned;  // what came back, in which file
+    std::string list;  // what came back, in which file
+    int came_back = 0;
     for (size_t c = size_t(GetParam()); c < files.size(); c += kSlices) {
         const CorpusFile& cf = files[c];
         // A file the reader refuses has nothing to sweep.
         if (!dftest::load(cf.file.text())) continue;
-        std::filesystem::remove_all(dir / "DATFILES");
-        std::filesystem::create_directory(dir / "DATFILES");
-        load_real(cf.file);
-        scan();
-        if (!g_main.scan_finished) continue;  // refused (a corrupt axis)
-        ++scanned;
         std::set<FindingId> ready;
-        for (int i = 0; i < g_findings.finding_total; ++i) {
-            igntest::press_on_finding(i, 'T');
-            const Finding& f = g_findings.findings[size_t(i)];
-            if (f.status == FindingTweaked) ready.insert(id_of(f));
-            else ++left_open;
-        }
+        std::vector<FindingId> returned;
+        if (!sweep(cf.file, ready, returned, left_open)) continue;
+        ++scanned;
         tweaked += int(ready.size());
-        if (ready.empty()) continue;
-        g_main.current_page = 1;
-        pass_with('X');
-        ASSERT_FALSE(g_main.scan_finished) << cf.name << ": " << g_ui.message_text;
-        scan();
-        for (int i = 0; i < g_findings.finding_total; ++i) {
-            const FindingId id = id_of(g_findings.findings[size_t(i)]);
-            if (ready.count(id)) returned.push_back(cf.name + ": " + describe(id));
-        }
+        came_back += int(returned.size());
+        for (const FindingId& id : returned) list += "\n  " + cf.name + ": " + describe(id);
     }
     EXPECT_GT(scanned, 15);
     EXPECT_GT(tweaked, 500);
     RecordProperty("scanned", scanned);
     RecordProperty("ready", tweaked);
     RecordProperty("left_open", left_open);
-    std::string list;
-    for (const std::string& s : returned) list += "\n  " + s;
-    EXPECT_TRUE(returned.empty()) << returned.size() << " findings came back after T and export:" << list;
+    EXPECT_EQ(came_back, 0) << came_back << " findings came back after T and export:" << list;
+}
+
+// A short pulse enriched on page 4, then page 14's new primary scaling, which
+// the export applies to the base map (90 % to 100 %: every pulse x 0.9). The
+// base map's tweak is taken anew for the rescale, so the cell stays stable.
+TEST_F(SweepFile, BaseTweaksHoldThroughTheInjectorRescale) {
+    DataFileBuilder f = sample_data_file();
+    f.set_fuel_word(5, 3, 150);  // 0.6 ms
+    f.set_word("8D", 0, 29491);
+    f.set_word("8D", 2, 29491);
+    std::set<FindingId> ready;
+    std::vector<FindingId> returned;
+    int left_open = 0;
+    ASSERT_TRUE(sweep(f, ready, returned, left_open));
+    EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, "Unstable injection at P: 4 N: 6"}));
+    EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, "Wrong primary injector scaling"}));
+    for (const FindingId& id : returned) ADD_FAILURE() << describe(id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Range(0, kSlices));
