@@ -12,6 +12,10 @@ bool export_data_file(const WriterRequests& in, WriterRequests* after, std::stri
         return false;
     }
     message_text = "Your tuned file has been saved as: " + d.data_file_name;
+    // The decoder only ever sets these two; cleared first, they describe the
+    // file just written rather than the one loaded before it.
+    d.map_recalced = false;
+    d.o2_feedback_in_boost = false;
     decode_data_file();
     d.f5_line_index = 59;
     d.missing_record_count = 0;

@@ -248,6 +248,7 @@ void run_current_page() {
     if (pass.findings_discarded) m.scan_finished = false;
     if (pass.hardware_issue_found) m.hardware_issue_note = true;
     if (pass.boost_calibration_note) m.boost_calibration_note = true;
+    if (!pass.message.empty()) g_ui.message_text = pass.message;
     if (pass.file_decoded) {
         m.unsaved_tweaks = false;
         g_views.map_edits_pending = false;

@@ -12,6 +12,7 @@
 #include "pages/fuel_line_sizing.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
+#include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/screen_helpers.h"
@@ -27,54 +28,227 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 // --- Checks and tweaks --------------------------------------------------------
 
-double effective(int n, int p) {
-    return double(g_datafile.base_fuel_map(n, p)) * g_datafile.injector_correction_map(n, p);
+// A base pulse as the data file stores it (words of 4 microseconds) and the
+// reader takes it back.
+double stored_base(double ms) {
+    const double word = double(plat::round_even(std::clamp(ms * 250, 0.0, 65535.0)));
+    return double(float(word * 4 / 1000));
+}
+
+// How a check sees the maps: as they are now, or as the exported file will
+// hold them (the base in whole words; with a recalc asked for, the correction
+// folded in first; then the operating-temperature water factors page 8's
+// tweaks asked to fold in, and the rescale to page 14's new injector scaling,
+// in the writer's order).
+struct MapView {
+    bool stored = false;
+    bool merge_low = false, merge_high = false;
+};
+constexpr MapView kAsNow{};
+
+// The water factor of load row P that the export folds into the base pulse.
+double merged_water_factor(int p, const MapView& v) {
+    const DataFileState& d = g_datafile;
+    const double fl = v.merge_low ? d.water_temp_factor_low_pim_loaded[0] : 1.0;
+    const double fh = v.merge_high ? d.water_temp_factor_high_pim_loaded[0] : 1.0;
+    const double pim = d.pim_axis[size_t(p)], pl = d.water_temp_pim_low, ph = d.water_temp_pim_high;
+    if (pim <= pl) return fl;
+    if (pim < ph) return (pim - pl) * ((fh - fl) / (ph - pl)) + fl;
+    return fh;
+}
+
+double effective(int n, int p, const MapView& v = kAsNow) {
+    const DataFileState& d = g_datafile;
+    double base = d.base_fuel_map(n, p), c = d.injector_correction_map(n, p);
+    if (!v.stored) return base * c;
+    if (g_pages.recalc_on_export && c * base <= kBasePulseHigh) {
+        base = double(float(c * base));
+        c = 1;
+    }
+    if (v.merge_low || v.merge_high) {
+        base = double(float(merged_water_factor(p, v) * base));
+        if (base * c > kBasePulseHigh) base = double(float(kBasePulseHigh / c));
+    }
+    const auto &inj = d.injector_data, &inj0 = d.injector_data_loaded;
+    if (g_pages.injector_rescale_pending && inj0[0] > 0 && inj[0] > 0 && inj0[1] > 0 && inj[1] > 0)
+        base = double(float((double(inj0[1]) + inj0[0]) * base / (double(inj[1]) + inj[0])));
+    return stored_base(base) * c;
 }
 
 // The load interpolation of a cell between its neighbours' effective pulses,
 // `share` of the way (0.4 for the check, 0.46 for the tweak) plus 0.3 P / 18,
 // weighted by the load axis; false for a row without both neighbours or an
 // axis that does not rise.
-bool load_interpolation(int n, int p, double share, double& out) {
+bool load_interpolation(int n, int p, double share, double& out, const MapView& view = kAsNow) {
     if (p < 1 || p > 18) return false;
     const auto& pim = g_datafile.pim_axis;
     const double span = double(pim[size_t(p + 1)]) - pim[size_t(p - 1)];
     if (!(span > 0)) return false;
     const double w = (share + 0.3 * p / 18) * (double(pim[size_t(p)]) - pim[size_t(p - 1)]) / span;
-    out = effective(n, p - 1) + (effective(n, p + 1) - effective(n, p - 1)) * w;
+    out = effective(n, p - 1, view) + (effective(n, p + 1, view) - effective(n, p - 1, view)) * w;
     return true;
 }
 
 // The top row's pulse extrapolated from row 18, `share` of the last load step on.
-bool top_row_extrapolation(int n, double share, double& out) {
+bool top_row_extrapolation(int n, double share, double& out, const MapView& view = kAsNow) {
     const auto& pim = g_datafile.pim_axis;
     if (!(pim[18] > 0)) return false;
-    out = effective(n, 18) * (double(pim[18]) + share * (double(pim[19]) - pim[18])) / pim[18];
+    out = effective(n, 18, view) * (double(pim[18]) + share * (double(pim[19]) - pim[18])) / pim[18];
     return true;
 }
 
-// Applies the tweak of kind `kind` to cell (N, P): a new effective pulse stored
-// as a base pulse, held within what the data file can hold. False when the kind
-// does not apply to the cell (nothing changed then).
-bool apply_fuel_tweak(int kind, int n, int p) {
-    DataFileState& d = g_datafile;
-    double pulse = 0;
+// The checks of one cell, as the scan makes them (two_step: a two-step launch
+// is programmed, which silences checks 2 and 3), on the maps as `view` sees them.
+bool unstable_cell(int n, int p, const MapView& view = kAsNow) {
+    return p <= 4 && effective(n, p, view) < double(g_datafile.min_stable_pulse) - 0.003;
+}
+
+bool sharp_drop_cell(int n, int p, bool two_step, const MapView& view = kAsNow) {
+    if (two_step || p < 3 || p > 18) return false;
+    const double e = effective(n, p, view);
+    const bool idle_region = n >= 1 && n <= 3 && p >= 2 && p <= 6;
+    const int previous = (n == 0 || idle_region) ? n : n - 1;
+    return !unstable_cell(n, p, view) && e < 0.93 * effective(previous, p, view);
+}
+
+bool lean_cell(int n, int p, bool two_step, const MapView& view = kAsNow) {
+    const DataFileState& d = g_datafile;
+    const double e = effective(n, p, view), unstable_below = double(d.min_stable_pulse) - 0.003;
+    double line = 0;
+    if (p == 19) return e >= unstable_below && top_row_extrapolation(n, 0.75, line, view) && line > e;
+    return p >= 3 && p <= 17 && !two_step && e >= unstable_below &&
+           effective(n, p - 1, view) > double(d.min_stable_pulse) + 0.003 &&
+           load_interpolation(n, p, 0.4, line, view) && line > e;
+}
+
+// Whether the check behind a tweak of kind `kind` fires on cell (N, P), on
+// the maps as they are now or as the exported file will hold them.
+bool tweak_check_fires(int kind, int n, int p) {
+    const bool two_step = g_config.car_config.two_step_launch;
+    const MapView views[] = {kAsNow, {true, g_pages.water_factor_merge_low, g_pages.water_factor_merge_high}};
+    for (const MapView& v : views) {
+        const bool fires = kind == FuelMatchLowerRpm     ? sharp_drop_cell(n, p, two_step, v)
+                           : kind == FuelInterpolateLoad ? lean_cell(n, p, two_step, v)
+                                                         : unstable_cell(n, p, v);
+        if (fires) return true;
+    }
+    return false;
+}
+
+// The new effective pulse of a tweak of kind `kind` on cell (N, P); false when
+// the kind does not apply to the cell.
+bool tweaked_pulse(int kind, int n, int p, double& pulse) {
+    const DataFileState& d = g_datafile;
     switch (kind) {
-        case FuelMatchLowerRpm:
+        case FuelMatchLowerRpm: {
             if (n < 1) return false;
-            pulse = 0.94 * d.base_fuel_map_loaded(n - 1, p) * d.injector_correction_map(n - 1, p);
-            break;
-        case FuelInterpolateLoad:
-            if (!(p == 19 ? top_row_extrapolation(n, 0.76, pulse) : load_interpolation(n, p, 0.46, pulse)))
-                return false;
-            break;
-        case FuelMinStablePulse: pulse = d.min_stable_pulse; break;
+            // The previous cell as loaded, or as tweaked when that made it richer:
+            // matched to less, this cell would drop from it again.
+            const double loaded = double(d.base_fuel_map_loaded(n - 1, p)) * d.injector_correction_map(n - 1, p);
+            pulse = 0.94 * std::max(loaded, effective(n - 1, p));
+            return true;
+        }
+        case FuelInterpolateLoad: {
+            if (p == 19) return top_row_extrapolation(n, 0.76, pulse);
+            if (!load_interpolation(n, p, 0.46, pulse)) return false;
+            // Falling neighbours: a larger share gives a leaner cell, so the
+            // check's own line is the least the cell may get.
+            double line = 0;
+            if (effective(n, p + 1) < effective(n, p - 1) && load_interpolation(n, p, 0.4, line))
+                pulse = std::max(pulse, line);
+            return true;
+        }
+        case FuelMinStablePulse: pulse = d.min_stable_pulse; return true;
         default: return false;
     }
+}
+
+// Sets cell (N, P) to the pulse of a tweak of kind `kind`: as computed when
+// the cell then passes the check on the maps as they are and as the file will
+// hold them, else the least richer pulse that does (found by doubling steps
+// from one word, then halving back). False, with the cell as it was, when the
+// kind does not apply (refused false) or no pulse the map can hold passes
+// (refused true).
+bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
+    DataFileState& d = g_datafile;
+    refused = false;
+    double pulse = 0;
+    if (!tweaked_pulse(kind, n, p, pulse)) return false;
     const double c = d.injector_correction_map(n, p);
     if (!(c > 0)) return false;
-    d.base_fuel_map(n, p) = float(std::clamp(pulse / c, 0.0, double(kMaxBasePulseMs)));
+    const float before = d.base_fuel_map(n, p);
+    // With a recalc asked for, no richer than the recalc can still fold.
+    float most = kMaxBasePulseMs;
+    if (g_pages.recalc_on_export) {
+        most = std::min(most, float(kBasePulseHigh / c));
+        while (double(most) * c > kBasePulseHigh) most = std::nextafter(most, 0.0f);
+    }
+    const double base = std::clamp(pulse / c, 0.0, double(most));
+    auto passes = [&](double v) {
+        d.base_fuel_map(n, p) = float(v);
+        return !tweak_check_fires(kind, n, p);
+    };
+    if (passes(base)) return true;
+    double lean = base, rich = base;
+    for (double step = 0.004;; step *= 2) {
+        rich = std::min(base + step, double(most));
+        if (passes(rich)) break;
+        if (rich >= double(most)) {
+            d.base_fuel_map(n, p) = before;
+            refused = true;
+            return false;
+        }
+        lean = rich;
+    }
+    for (int i = 0; i < 20 && rich - lean > 0.0005; ++i) {
+        const double mid = (lean + rich) / 2;
+        (passes(mid) ? rich : lean) = mid;
+    }
+    d.base_fuel_map(n, p) = float(rich);
     return true;
+}
+
+constexpr int kSettleRounds = 16;
+
+// Every finding of this page marked "Ready", and the tweak of kind `kind` on
+// cell (N, P) when kind is not 0, made to hold together: each whose check
+// fires again is tweaked anew from its neighbours as they are now, for a few
+// rounds. False when they cannot all hold (the caller restores the map).
+bool settle_tweaks(int kind, int n, int p) {
+    bool refused = false;
+    const int shown = shown_findings();
+    for (int round = 0; round < kSettleRounds; ++round) {
+        bool all_hold = true;
+        auto hold = [&](int k, int cn, int cp) {
+            if (!tweak_check_fires(k, cn, cp)) return true;
+            all_hold = false;
+            return set_tweaked_cell(k, cn, cp, refused);
+        };
+        if (kind != 0 && !hold(kind, n, p)) return false;
+        for (int i = 0; i < shown; ++i) {
+            const Finding& f = g_findings.findings[size_t(i)];
+            if (f.page != kPage || f.status != FindingTweaked) continue;
+            if (!hold(int(plat::round_even(f.proposed_value)), int(f.item), int(f.second_index))) return false;
+        }
+        if (all_hold) return true;
+    }
+    return false;
+}
+
+// Applies the tweak of kind `kind` to cell (N, P); the tweaks already "Ready"
+// on this page must still clear their findings after it. Refused (nothing
+// changed) when the cell cannot hold a pulse that clears its finding, or the
+// tweaks do not all hold together.
+TweakResult apply_fuel_tweak(int kind, int n, int p) {
+    DataFileState& d = g_datafile;
+    const MapGrid before = d.base_fuel_map;
+    bool refused = false;
+    if (!set_tweaked_cell(kind, n, p, refused))
+        return refused ? tweak_refused("Not possible - the map cannot hold a rich enough pulse for this cell")
+                       : TweakResult{};
+    if (settle_tweaks(kind, n, p)) return {true, {}};
+    d.base_fuel_map = before;
+    return tweak_refused("Not possible - the tweaks around this cell cannot all hold with it");
 }
 
 void undo_fuel_cell(int n, int p) { g_datafile.base_fuel_map(n, p) = g_datafile.base_fuel_map_loaded(n, p); }
@@ -582,12 +756,17 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     return st;
 }
 
+bool base_fuel_tweaks_hold() {
+    const MapGrid before = g_datafile.base_fuel_map;
+    if (settle_tweaks(0, 0, 0)) return true;
+    g_datafile.base_fuel_map = before;
+    return false;
+}
+
 bool base_fuel_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_fuel_tweak, undo_fuel_cell); }
 
 void check_base_fuel_map(const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    const double unstable_below = double(d.min_stable_pulse) - 0.003;
     const bool two_step = g_config.car_config.two_step_launch;
     auto add = [&pass](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
                        const char* detail, int kind) {
@@ -599,7 +778,7 @@ void check_base_fuel_map(const PagePass& pass) {
     // 1: pulses too short for the primaries to deliver linearly.
     for (int p = 0; p <= 4; ++p)
         for (int n = 0; n < 20; ++n)
-            if (effective(n, p) < unstable_below)
+            if (unstable_cell(n, p))
                 add(n, p, 0.3f, "Unstable injection at " + map_cell_text(p, n), "Corrected ",
                     "Your injectors are being driven below their linear operating range", FuelMinStablePulse);
 
@@ -607,29 +786,19 @@ void check_base_fuel_map(const PagePass& pass) {
     // cell leaner than its load neighbours.
     for (int p = 3; p <= 18; ++p)
         for (int n = 0; n < 20; ++n) {
-            const double e = effective(n, p);
-            const bool idle_region = n >= 1 && n <= 3 && p >= 2 && p <= 6;
-            const int previous = (n == 0 || idle_region) ? n : n - 1;
-            const bool reported_unstable = p < 5 && e < unstable_below;
-            if (!two_step && !reported_unstable && e < 0.93 * effective(previous, p))
+            if (sharp_drop_cell(n, p, two_step))
                 add(n, p, 0.5f, "Sharp drop in fuel at " + map_cell_text(p, n), "Corrected ", kLeanDetail,
                     FuelMatchLowerRpm);
-            double interpolated = 0;
-            if (p <= 17 && !two_step && e >= unstable_below &&
-                effective(n, p - 1) > double(d.min_stable_pulse) + 0.003 &&
-                load_interpolation(n, p, 0.4, interpolated) && interpolated > e)
+            if (lean_cell(n, p, two_step))
                 add(n, p, 0.25f, "Lean fuel cell at " + map_cell_text(p, n), "Enriched ", kLeanDetail,
                     FuelInterpolateLoad);
         }
 
     // 4: the top load row against row 18 extrapolated.
-    for (int n = 0; n < 20; ++n) {
-        double extrapolated = 0;
-        const double e = effective(n, 19);
-        if (e >= unstable_below && top_row_extrapolation(n, 0.75, extrapolated) && extrapolated > e)
+    for (int n = 0; n < 20; ++n)
+        if (lean_cell(n, 19, two_step))
             add(n, 19, 0.5f, "Lean fuel cell at P:20 N:" + plat::number_text(n + 1), "Enriched ",
                 "Lean cells can damage your engine", FuelInterpolateLoad);
-    }
 }
 
 void draw_base_fuel_page(const PagePass& page_pass) {

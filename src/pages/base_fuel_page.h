@@ -28,6 +28,11 @@ void show_base_fuel_page(PagePass& pass);
 
 // The T and U rules of the page for this pass; true when one of them acted.
 bool base_fuel_tweak_keys(PagePass& pass);
+// Every base-map tweak marked "Ready" still clears its finding on the maps as
+// they are and as the export will write them with the requests now pending;
+// any that would not is tweaked anew from its neighbours. False when they
+// cannot all hold: the base map is then as it was.
+bool base_fuel_tweaks_hold();
 // The four checks on the working maps; one finding per failing cell.
 void check_base_fuel_map(const PagePass& pass);
 // The map in the view and quantity chosen by map_view_mode and fuel_table_mode.

@@ -12,6 +12,7 @@
 #include "pages/findings.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
+#include "pages/base_fuel_page.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
@@ -431,10 +432,22 @@ bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item) {
     const FindingKey k = finding_key(pass, kPage);
     if (!k || k.item < first_item || k.item > last_item) return false;
     if (float* value = factor_element(k.item, k.second, false)) {
+        const float before = *value;
         *value = k.tweaking ? k.finding->proposed_value : *factor_element(k.item, k.second, true);
         set_merge_request(k.item, k.second, k.tweaking);
-        if (k.tweaking) mark_finding_tweaked(k.index);
-        else mark_finding_open(k.index);
+        // A factor folded into the base map, or taken out of it again, moves
+        // its cells: the base map's tweaks must still clear their findings.
+        const bool base_holds = k.second != 0 || base_fuel_tweaks_hold();
+        if (k.tweaking && !base_holds) {
+            *value = before;
+            set_merge_request(k.item, k.second, false);
+            base_fuel_tweaks_hold();
+            pass.message = "Not possible - folding this factor in would undo tweaks of the base fuel map";
+        } else if (k.tweaking) {
+            mark_finding_tweaked(k.index);
+        } else {
+            mark_finding_open(k.index);
+        }
     }
     pass.key = {};
     return true;
@@ -461,12 +474,21 @@ void check_warm_up_factors(const PagePass& pass) {
         if (low < 1)
             warm(FactorWarmUpLow, S, idle_low, "Not enough compensation for proper cold engine fuel mixture combustion",
                  g_pages.ref_table_f[size_t(k)]);
+        // An on-boost factor put back in range stays within the idling factor's
+        // ratio checks below, against the idling factor as its own tweak leaves it.
+        const double low_after = (low > 3 || low < 1) ? double(g_pages.ref_table_f[size_t(k)]) : low;
+        double high_proposed = g_pages.ref_table_g[size_t(k)];
+        if (low_after >= 1 && low_after <= 3) {
+            if (high_proposed < low_after) high_proposed = low_after;
+            if (low_after * m < 3 && high_proposed / low_after > m * 1.04) high_proposed = low_after * m;
+            high_proposed = std::min(high_proposed, 3.0);
+        }
         if (high > 3)
             warm(FactorWarmUpHigh, P, boost_high, "Too much compensation results in overly rich mixture while driving",
-                 g_pages.ref_table_g[size_t(k)]);
+                 high_proposed);
         if (high < 1)
             warm(FactorWarmUpHigh, S, boost_low, "Not enough compensation results in misfires during engine warm-up",
-                 g_pages.ref_table_g[size_t(k)]);
+                 high_proposed);
         if (in_range && high / low > m * 1.04 && low * m < 3)
             warm(FactorWarmUpHigh, P, boost_high,
                  "Too much compensation results in overly rich mixture while driving during warmup", low * m);

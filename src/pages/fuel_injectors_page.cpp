@@ -11,6 +11,7 @@
 #include "pages/findings.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
+#include "pages/base_fuel_page.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
@@ -445,9 +446,10 @@ double min_secondary_pulse_target(double secondary_unstable_pw_ms) {
     return plat::ceil_clean(10 * secondary_unstable_pw_ms - 1) * 0.1;
 }
 
-bool fuel_injectors_tweak_keys(PagePass& pass) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
+namespace {
+
+// The change T makes for finding `k` of this page.
+void apply_injector_tweak(const PagePass& pass, const FindingKey& k) {
     DataFileState& d = g_datafile;
     PagesState& g = g_pages;
     auto& w = d.injector_data;
@@ -455,30 +457,23 @@ bool fuel_injectors_tweak_keys(PagePass& pass) {
     const int item = k.item;
     const double proposed = k.finding->proposed_value;
     const double b = g.rotor_bias_target_pct;
+    // The two factors, `whole` shared out by the bias target, in words of `step`.
     auto split = [&](double whole, double step) {
         w[0] = float(nearest(whole * (1 - b / 200)) * step);
         w[1] = float(nearest(whole * (1 + b / 200)) * step);
     };
-    if (!k.tweaking) {
-        if (item == InjectorScaling || item == InjectorBias) {
-            w[0] = loaded[0];
-            w[1] = loaded[1];
-            g.injector_rescale_pending = false;
-        } else if (item >= InjectorLagFirst && item <= InjectorMinSecondaryPulse) {
-            w[size_t(item)] = loaded[size_t(item)];
-        } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
-            d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
-        }
-        mark_finding_open(k.index);
-        return true;
-    }
     switch (item) {
-        case InjectorScaling:
-            // Both rotors to 550 / Fp of full, in steps of 0.5 %.
-            if (!(w[6] > 0)) return true;
-            split(110000 / double(w[6]), 163.84);
+        case InjectorScaling: {
+            // Both rotors to 550 / Fp of full, in steps of 0.5 %; where those
+            // steps are wider than the check's 5 % either way, in whole words.
+            if (!(w[6] > 0)) return;
+            const double whole = 110000 / double(w[6]);
+            split(whole, 163.84);
+            const double hi = 1.05 * 550 / w[6] * 32768, lo = 0.95 * 550 / w[6] * 32768;
+            if (w[0] > hi || w[0] < lo || w[1] > hi || w[1] < lo) split(whole * 163.84, 1);
             g.injector_rescale_pending = true;
             break;
+        }
         case InjectorBias:
             // The loaded average factor kept, in steps of 0.05 %.
             split((double(loaded[0]) + loaded[1]) / 32768 * 2000 * 0.5, 16.384);
@@ -493,11 +488,51 @@ bool fuel_injectors_tweak_keys(PagePass& pass) {
                 w[size_t(item)] = float(proposed);
             } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
                 d.injector_overlap[size_t(item - 10)] = float(proposed);
-            } else {
-                return true;
             }
     }
-    mark_finding_tweaked(k.index);
+    // Held to what record 8D holds (words and bytes), as the export writes them.
+    for (float& v : w) v = std::clamp(v, 0.0f, 65535.0f);
+    for (float& v : d.injector_overlap) v = std::clamp(v, 0.0f, 255.0f);
+}
+
+}  // namespace
+
+bool fuel_injectors_tweak_keys(PagePass& pass) {
+    const FindingKey k = finding_key(pass, kPage);
+    if (!k) return false;
+    DataFileState& d = g_datafile;
+    auto& w = d.injector_data;
+    const auto& loaded = d.injector_data_loaded;
+    const int item = k.item;
+    if (!k.tweaking) {
+        if (item == InjectorScaling || item == InjectorBias) {
+            w[0] = loaded[0];
+            w[1] = loaded[1];
+            g_pages.injector_rescale_pending = false;
+        } else if (item >= InjectorLagFirst && item <= InjectorMinSecondaryPulse) {
+            w[size_t(item)] = loaded[size_t(item)];
+        } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
+            d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
+        }
+        // The base map's rescale is no longer asked for: its tweaks must still hold.
+        if (item == InjectorScaling) base_fuel_tweaks_hold();
+        mark_finding_open(k.index);
+        return true;
+    }
+    const char* why = item == InjectorBias ? "Not possible - neither rotor has any injection to bias"
+                                           : "Not possible - the file cannot hold a value that mends this";
+    const DataFileState data_before = d;
+    const PagesState pages_before = g_pages;
+    TweakResult r = tweak_clearing_finding(pass, k, apply_injector_tweak, nullptr,
+                                           [](PagePass& p) { check_fuel_injectors(p); }, why);
+    // The new scaling rescales the base map on export: its tweaks must still
+    // clear their findings then.
+    if (r.applied && item == InjectorScaling && !base_fuel_tweaks_hold()) {
+        d = data_before;
+        g_pages = pages_before;
+        r = tweak_refused("Not possible - rescaling the base fuel map would undo its tweaks");
+    }
+    finish_tweak(pass, k, r);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/special_functions_page.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
@@ -65,17 +66,21 @@ void lower_targets_to_cut() {
         if (double(t) > cut - 0.25 + 0.01) t = float(std::max(cut - 0.25, 0.0));
 }
 
+// A speed as record B8 holds it: a word of whole RPM.
+float speed_word(float rpm) { return float(std::clamp(double(plat::round_even(rpm)), 0.0, 65535.0)); }
+
 void apply_tweak(int item, float proposed) {
     DataFileState& d = g_datafile;
-    if (item == ItemRevLimit) d.rev_limit_rpm = proposed;
-    else if (item >= ItemIdleNoLoad && item < ItemRecoveryNoLoad) idle_rpm(d, item - ItemIdleNoLoad) = proposed;
+    if (item == ItemRevLimit) d.rev_limit_rpm = speed_word(proposed);
+    else if (item >= ItemIdleNoLoad && item < ItemRecoveryNoLoad)
+        idle_rpm(d, item - ItemIdleNoLoad) = speed_word(proposed);
     else if (item >= ItemRecoveryNoLoad && item < ItemSoftCutRev)
-        recovery_rpm(d, item - ItemRecoveryNoLoad) = proposed;
+        recovery_rpm(d, item - ItemRecoveryNoLoad) = speed_word(proposed);
     else if (item == ItemSoftCutRev) g_pages.soft_cut_rev_requested = true;
     else if (item == ItemSoftCutMap) g_pages.soft_cut_map_requested = true;
     else if (item == ItemBoostCut) lower_targets_to_cut();
     else if (item >= ItemCrankingRow0 && item <= ItemCrankingRow0 + 5)
-        d.cranking_pw_ms[size_t(item - ItemCrankingRow0)] = proposed;
+        d.cranking_pw_ms[size_t(item - ItemCrankingRow0)] = std::clamp(proposed, 0.0f, 65535.0f / 250);
 }
 
 void undo_tweak(int item) {
@@ -535,12 +540,30 @@ void derive_idle_cranking_values() {
     g.cranking_graph_x_scale = float(436.0 / 130);
 }
 
+namespace {
+constexpr const char* kBoostCutTooLow = "Not possible - the boost cut is below any boost target";
+}  // namespace
+
 bool idle_cranking_tweak_keys(PagePass& pass) {
     const FindingKey k = finding_key(pass, kPage);
     if (!k) return false;
-    if (k.tweaking) {
+    if (k.tweaking && (k.item == ItemSoftCutRev || k.item == ItemSoftCutMap)) {
+        // Requests the export carries out on the timing maps.
         apply_tweak(k.item, k.finding->proposed_value);
         mark_finding_tweaked(k.index);
+    } else if (k.tweaking && k.item == ItemBoostCut &&
+               double(g_pages.boost_cut_kgcm2) - 0.25 < double(least_boost_target()) - 0.001) {
+        // The targets lowered below the least the twins need: page 7's tweaks
+        // would raise them above the cut again.
+        pass.message = kBoostCutTooLow;
+    } else if (k.tweaking) {
+        const std::string why =
+            k.item == ItemBoostCut ? kBoostCutTooLow : "Not possible - the file cannot hold a value that mends this";
+        finish_tweak(pass, k,
+                     tweak_clearing_finding(
+                         pass, k,
+                         [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
+                         derive_idle_cranking_values, [](PagePass& p) { check_idle_cranking_page(p); }, why));
     } else {
         undo_tweak(k.item);
         mark_finding_open(k.index);

@@ -50,8 +50,10 @@ bool apply_tweak(int kind, int n, int p) {
             const float rise_higher_rpm = igl(n + 1, p) - igl(n, p);
             float delta = rise_lower_rpm > rise_higher_rpm ? rise_higher_rpm : rise_lower_rpm;
             if (igl(n, p) + delta > igl(n, p - 1)) delta = igl(n, p - 1) - igl(n, p);
-            igl(n, p) = d.igl_map_loaded(n, p) + delta;
-            igt(n, p) = within_file_advance(double(d.igt_map_loaded(n, p)) + delta);
+            // From the cell as it is now (as loaded, unless a neighbour's tweak
+            // had this one raised already).
+            igl(n, p) = igl(n, p) + delta;
+            igt(n, p) = within_file_advance(double(igt(n, p)) + delta);
             return true;
         }
         case IglMatchLowerLoad:
@@ -84,12 +86,23 @@ void undo_igl_cell(int n, int p) {
     d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
 
-bool igl_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_tweak, undo_igl_cell); }
+namespace {
+void check_igl_cells(const PagePass& pass, const MapGrid& igl);
+}  // namespace
 
-void check_igl_map(const PagePass& pass) {
+bool igl_map_tweak_keys(PagePass& pass) {
+    return map_finding_keys(
+        pass, kPage, [](int kind, int n, int p) { return TweakResult{apply_tweak(kind, n, p), {}}; }, undo_igl_cell,
+        [](PagePass& probe) { check_igl_cells(probe, g_datafile.igl_map); });
+}
+
+namespace {
+
+// The checks on leading map `igl`: the scan's on the map as loaded, a tweak's
+// on the working map.
+void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
-    const MapGrid& igl = d.igl_map_loaded;
     const auto& pim = d.pim_axis;
     const bool two_step = g_config.car_config.two_step_launch;
     auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
@@ -169,6 +182,10 @@ void check_igl_map(const PagePass& pass) {
             if (igl(n, p) < 38) too_low(n, p);
     }
 }
+
+}  // namespace
+
+void check_igl_map(const PagePass& pass) { check_igl_cells(pass, g_datafile.igl_map_loaded); }
 
 void draw_igl_map_page(const MapPass& pass) {
     const UiState& s = g_ui;

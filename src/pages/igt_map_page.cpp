@@ -57,7 +57,11 @@ void undo_igt_cell(int n, int p) {
     set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
 }
 
-bool igt_map_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_tweak, undo_igt_cell); }
+bool igt_map_tweak_keys(PagePass& pass) {
+    return map_finding_keys(
+        pass, kPage, [](int kind, int n, int p) { return TweakResult{apply_tweak(kind, n, p), {}}; }, undo_igt_cell,
+        [](PagePass& probe) { check_igt_map(probe); });
+}
 
 void check_igt_map(const PagePass& pass) {
     if (!pass.checks_due) return;

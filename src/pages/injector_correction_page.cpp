@@ -204,11 +204,33 @@ bool o2_fault_cell(float factor, int p, bool tweak_allowed) {
     return p > 9 || (g_config.session_toggles.recalc_fuel_map && !d.o2_feedback_in_boost);
 }
 
-bool injector_correction_tweak_keys(const PagePass& pass) {
+namespace {
+
+// Whether the export's recalc can leave every correction at 1 (it folds none
+// whose product with the base pulse passes the longest base pulse).
+bool map_can_be_recalced() {
+    const DataFileState& d = g_datafile;
+    for (int n = 0; n < 20; ++n)
+        for (int p = 0; p < 20; ++p)
+            if (d.injector_correction_map(n, p) != 1 &&
+                double(d.injector_correction_map(n, p)) * d.base_fuel_map(n, p) > kBasePulseHigh)
+                return false;
+    return true;
+}
+
+}  // namespace
+
+bool injector_correction_tweak_keys(PagePass& pass) {
     const FindingKey k = finding_key(pass, kPage);
     if (!k) return false;
     const int kind = int(plat::round_even(k.finding->proposed_value));
     if (kind != RecalcAndO2Off && kind != RecalcOnly) return false;
+    if (k.tweaking && kind == RecalcOnly && !map_can_be_recalced()) {
+        // A cell the recalc cannot fold keeps its correction: the map would
+        // still not be recalced after the export.
+        pass.message = "Not possible - a cell would pass the longest base pulse";
+        return true;
+    }
     if (kind == RecalcAndO2Off) g_datafile.special_function_on[3] = !k.tweaking;
     g_pages.recalc_on_export = k.tweaking;
     if (k.tweaking)

@@ -19,7 +19,7 @@ void show_injector_correction_page(PagePass& pass);
 
 // The T and U rules of the page for this pass (the key is left as it is);
 // true when one of them acted.
-bool injector_correction_tweak_keys(const PagePass& pass);
+bool injector_correction_tweak_keys(PagePass& pass);
 // The four O2 feedback checks.
 void check_injector_correction(const PagePass& pass);
 // The map in the view chosen by map_view_mode.

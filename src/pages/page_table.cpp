@@ -1,5 +1,11 @@
 #include "pages/page_table.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "config/config_state.h"
+#include "datafile/datafile_state.h"
+
 #include "config/car_config_page.h"
 #include "pages/accel_enrichment_page.h"
 #include "pages/base_fuel_page.h"
@@ -190,8 +196,142 @@ std::string map_cell_text(int p, int n) {
     return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
 }
 
-bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, int p),
-                      void (*undo)(int n, int p)) {
+void finish_tweak(PagePass& pass, const FindingKey& k, const TweakResult& r) {
+    if (r.applied)
+        mark_finding_tweaked(k.index);
+    else if (!r.refusal.empty())
+        pass.message = r.refusal;
+}
+
+namespace {
+
+struct FindingId {
+    float item, second_index;
+    std::string fault_text;
+    float proposed_value;  // as the checks propose it now
+};
+
+// The findings of page `page` that `checks` record when run now as a scan
+// would. They go past the shown ones and are dropped.
+std::vector<FindingId> probe_findings(const PagePass& pass, int page, void (*checks)(PagePass&)) {
+    FindingsState& t = g_findings;
+    const int saved = t.finding_count;
+    const int first = std::max(saved, t.finding_total);
+    t.finding_count = first;
+    PagePass probe = pass;
+    probe.checks_due = true;
+    probe.key = {};
+    checks(probe);
+    std::vector<FindingId> found;
+    for (int j = first; j < t.finding_count && j < kFindingSlots; ++j) {
+        Finding& g = t.findings[size_t(j)];
+        if (g.page == page) found.push_back({g.item, g.second_index, std::move(g.fault_text), g.proposed_value});
+        g = Finding{};
+    }
+    t.finding_count = saved;
+    return found;
+}
+
+// The finding the checks record again as `f`, nullptr when they do not.
+const FindingId* again(const std::vector<FindingId>& ids, const Finding& f) {
+    for (const FindingId& id : ids)
+        if (id.item == f.item && id.second_index == f.second_index && id.fault_text == f.fault_text) return &id;
+    return nullptr;
+}
+
+bool among(const std::vector<FindingId>& ids, const Finding& f) { return again(ids, f) != nullptr; }
+
+constexpr int kSettleRounds = 16;
+
+// T on a map cell held to its promise: the tweak, then the page's checks. The
+// finding must be gone; and every finding of the page already "Ready" whose
+// check fires again (a neighbour's tweak moved its line) is tweaked anew from
+// the cells as they are now, for a few rounds. Refused, with the data as
+// they were, when the cell cannot hold a value that clears its finding or the
+// tweaks do not all hold together.
+TweakResult settled_map_tweak(const PagePass& pass, const FindingKey& k, TweakResult (*tweak)(int kind, int n, int p),
+                              void (*checks)(PagePass&)) {
+    const DataFileState before = g_datafile;
+    auto kind_of = [](const Finding& f) { return int(plat::round_even(f.proposed_value)); };
+    TweakResult r = tweak(kind_of(*k.finding), k.item, k.second);
+    if (!r.applied) return r;
+    std::vector<FindingId> fired = probe_findings(pass, k.finding->page, checks);
+    if (among(fired, *k.finding)) {
+        g_datafile = before;
+        return tweak_refused("Not possible - the file cannot hold a value that mends this");
+    }
+    const int shown = shown_findings();
+    for (int round = 0; round < kSettleRounds; ++round) {
+        bool all_hold = true, held = true;
+        for (int i = 0; i < shown && held; ++i) {
+            const Finding& f = g_findings.findings[size_t(i)];
+            const bool ready = i == k.index || (f.page == k.finding->page && f.status == FindingTweaked);
+            if (!ready || !among(fired, f)) continue;
+            all_hold = false;
+            held = tweak(kind_of(f), int(f.item), int(f.second_index)).applied;
+        }
+        if (!held) break;
+        if (all_hold) return {true, {}};
+        fired = probe_findings(pass, k.finding->page, checks);
+    }
+    g_datafile = before;
+    return tweak_refused("Not possible - the tweaks around this cell cannot all hold with it");
+}
+
+}  // namespace
+
+TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k,
+                                   void (*apply)(const PagePass&, const FindingKey&),
+                                   void (*derive)(), void (*checks)(PagePass&), const std::string& refusal) {
+    const DataFileState data = g_datafile;
+    const PagesState pages = g_pages;
+    const CarConfig car = g_config.car_config;
+    auto restore = [&] {
+        g_datafile = data;
+        g_pages = pages;
+        g_config.car_config = car;
+    };
+    // Ready findings the checks record now stand for requests the export
+    // carries out; only those this tweak makes fire again are its concern.
+    const std::vector<FindingId> fired_before = probe_findings(pass, k.finding->page, checks);
+    apply(pass, k);
+    if (derive) derive();
+    std::vector<FindingId> fired = probe_findings(pass, k.finding->page, checks);
+    if (among(fired, *k.finding)) {
+        restore();
+        return tweak_refused(refusal);
+    }
+    // The page's findings already "Ready" whose checks fire again (the value
+    // they were tweaked to depends on the one just changed) take their tweak
+    // anew, as the checks propose it now.
+    const int shown = shown_findings();
+    for (int round = 0; round < kSettleRounds; ++round) {
+        bool all_hold = true;
+        for (int i = 0; i < shown; ++i) {
+            const Finding& f = g_findings.findings[size_t(i)];
+            if (i == k.index || f.page != k.finding->page || f.status != FindingTweaked) continue;
+            const FindingId* now = again(fired, f);
+            if (!now || among(fired_before, f)) continue;
+            all_hold = false;
+            g_findings.findings[size_t(i)].proposed_value = now->proposed_value;
+            FindingKey rk = k;
+            rk.finding = &f;
+            rk.index = i;
+            rk.item = int(plat::round_even(f.item));
+            rk.second = int(plat::round_even(f.second_index));
+            apply(pass, rk);
+        }
+        if (all_hold) return {true, {}};
+        if (derive) derive();
+        fired = probe_findings(pass, k.finding->page, checks);
+        if (among(fired, *k.finding)) break;
+    }
+    restore();
+    return tweak_refused("Not possible - the tweaks of this page cannot all hold with it");
+}
+
+bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, int n, int p),
+                      void (*undo)(int n, int p), void (*checks)(PagePass&)) {
     const FindingKey k = finding_key(pass, page);
     if (!k) return false;
     const int n = k.item, p = k.second;
@@ -199,8 +339,10 @@ bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, i
         if (!k.tweaking) {
             undo(n, p);
             mark_finding_open(k.index);
-        } else if (tweak(int(plat::round_even(k.finding->proposed_value)), n, p)) {
-            mark_finding_tweaked(k.index);
+        } else {
+            finish_tweak(pass, k,
+                         checks ? settled_map_tweak(pass, k, tweak, checks)
+                                : tweak(int(plat::round_even(k.finding->proposed_value)), n, p));
         }
     }
     pass.key = {};

@@ -18,6 +18,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <utility>
 
 #include "pages/findings.h"
 #include "platform/keys.h"
@@ -45,6 +46,8 @@ struct PagePass {
     // Reported back (the boost sensor page, while scanning): the sensor in use
     // cannot read boost right, which the report notes.
     bool boost_calibration_note = false;
+    // Reported back: a line for the message line (why a tweak was refused).
+    std::string message;
 };
 
 using PageRoutine = void (*)(PagePass& pass);
@@ -92,17 +95,43 @@ struct FindingKey {
 // the rule changes, and whether the key is used up, is the page's.
 FindingKey finding_key(const PagePass& pass, int page);
 
+// What a T made of a finding: applied (the finding is "Ready" now), not for
+// this finding (nothing changed), or refused because no value the data can
+// hold would clear the finding: nothing changed, the finding stays open and
+// `refusal` says why on the message line.
+struct TweakResult {
+    bool applied = false;
+    std::string refusal;
+};
+inline TweakResult tweak_refused(std::string why) { return {false, std::move(why)}; }
+// Carries out a TweakResult for the finding `k` names: "Ready" when applied,
+// else the refusal, if any, on the message line.
+void finish_tweak(PagePass& pass, const FindingKey& k, const TweakResult& r);
+
+// T held to its promise: `apply` makes the change, then `checks` run on the
+// result as a scan would (after `derive`, which recomputes what they read);
+// when they record the same finding again (page, item, second index and
+// fault text), the data, the pages' state and the car configuration go back to
+// how they were and the tweak is refused with `refusal`. The page's findings
+// already "Ready" whose checks fire again take their tweak anew as the checks
+// propose it now, for a few rounds; refused as well when they do not hold.
+TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k,
+                                   void (*apply)(const PagePass&, const FindingKey&),
+                                   void (*derive)(), void (*checks)(PagePass&), const std::string& refusal);
+
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.
 std::string map_cell_text(int p, int n);
 // Steps 2 to 4 for a map page: when the tweak rule holds, `tweak` applies the
-// change of kind `proposed value` to the cell and the finding becomes
-// FindingTweaked when it did; when the undo rule holds, `undo` restores the
-// cell and the finding is FindingOpen again. Either way the key is used up and
-// the result is true; false when neither rule holds. A finding that names no
-// cell is left as it is, but the key is still used up.
-bool map_finding_keys(PagePass& pass, int page, bool (*tweak)(int kind, int n, int p),
-                      void (*undo)(int n, int p));
+// change of kind `proposed value` to the cell, carried out by finish_tweak;
+// with `checks` (the page's checks), the tweak must clear its finding and the
+// page's "Ready" findings are tweaked anew where it made their checks fire
+// again, else it is refused with the data unchanged. When the undo rule holds,
+// `undo` restores the cell and the finding is FindingOpen again. Either way
+// the key is used up and the result is true; false when neither rule holds. A
+// finding that names no cell is left as it is, but the key is still used up.
+bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, int n, int p),
+                      void (*undo)(int n, int p), void (*checks)(PagePass&) = nullptr);
 
 // Records one finding at finding_count with all its fields at once: status
 // open, the given weight (which must be above 0) of the given kind. The only

@@ -41,24 +41,34 @@ enum Function { SequentialTurbo = 0, DutyWarning = 1, KnockWarning = 2, O2Feedba
 
 bool in(int item, int first, int count) { return item >= first && item < first + count; }
 
+// A value as a byte of the record holds it, in steps of `step`: the proposal
+// itself where the byte can hold it (so the screen shows what the export
+// writes), else held to the byte's range.
+float held(float proposed, double step) {
+    const double most = 255 * step;
+    return double(proposed) < 0 ? 0.0f : double(proposed) > most ? float(most) : proposed;
+}
+
+void check_special_functions(const PagePass& pass);
+
 void apply_tweak(int item, float proposed) {
     DataFileState& d = g_datafile;
     if (item == ItemSelection) {
         d.boost_selection = proposed;
     } else if (in(item, ItemTwinOff, 3)) {
-        d.twin_off_rpm[size_t(item - ItemTwinOff)] = proposed;
+        d.twin_off_rpm[size_t(item - ItemTwinOff)] = held(proposed, 40);
     } else if (in(item, ItemTwinOn, 3)) {
-        d.twin_on_rpm[size_t(item - ItemTwinOn)] = proposed;
+        d.twin_on_rpm[size_t(item - ItemTwinOn)] = held(proposed, 40);
     } else if (in(item, ItemSwitch, 5)) {
         d.special_function_on[size_t(item - ItemSwitch)] = proposed == 1;
         // Sequential control switched on works on a pair of stages.
         if (item == ItemSwitch && proposed == 1) d.boost_selection = d.boost_selection > 1 ? 2.0f : 0.0f;
     } else if (in(item, ItemTarget, 4)) {
-        d.boost_target_kgcm2[size_t(item - ItemTarget)] = proposed;
+        d.boost_target_kgcm2[size_t(item - ItemTarget)] = held(proposed, 0.05);
     } else if (in(item, ItemTps, 3)) {
-        d.twin_tps_v[size_t(item - ItemTps)] = proposed;
+        d.twin_tps_v[size_t(item - ItemTps)] = held(proposed, 5.0 / 256);
     } else if (in(item, ItemDuty, 4)) {
-        d.actuator_duty_pct[size_t(item - ItemDuty)] = proposed;
+        d.actuator_duty_pct[size_t(item - ItemDuty)] = held(proposed, 1);
     } else if (item == ItemAlarm) {
         d.inj_duty_alarm_pct = 90;
     } else if (item == ItemLaunch) {
@@ -99,8 +109,12 @@ bool tweak_keys(PagePass& pass, std::initializer_list<std::pair<int, int>> items
     if (std::none_of(items.begin(), items.end(), [&](const auto& r) { return in(item, r.first, r.second); }))
         return false;
     if (k.tweaking) {
-        apply_tweak(item, k.finding->proposed_value);
-        mark_finding_tweaked(k.index);
+        finish_tweak(pass, k,
+                     tweak_clearing_finding(
+                         pass, k,
+                         [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
+                         nullptr, [](PagePass& p) { check_special_functions(p); },
+                         "Not possible - the file cannot hold a value that mends this"));
     } else {
         undo_tweak(item, k.finding->proposed_value);
         mark_finding_open(k.index);
@@ -116,6 +130,9 @@ void add(const PagePass& pass, int item, Weight kind, double weight, const std::
 
 bool single_turbo() { return g_config.car_config.turbo_setup; }
 bool own_limiter() { return !g_config.car_config.boost_limiter; }
+
+// 8 psi: the least boost target of a stage the sequential twins use.
+constexpr float kTwinLeastTarget = 0.55f;
 
 // ---- Checks ----------------------------------------------------------------
 
@@ -192,8 +209,9 @@ void check_boost(const PagePass& pass) {
         const char* const low_tweak = "Increased boost target above minimum requirement of 8 PSI";
         const char* const low_detail = "The sequential turbo control requires a minimum of 8psi boost to work properly";
         for (size_t i = 0; i < 4; ++i) {
-            const bool low = i % 2 == 1 ? t[i] < 0.55 : (t[i] < 0.55 && t[i + 1] < 0.55);
-            if (low) add(pass, ItemTarget + int(i), Weight::Performance, 8, low_fault, low_tweak, low_detail, 0.55);
+            const float least = kTwinLeastTarget;
+            const bool low = i % 2 == 1 ? t[i] < least : (t[i] < least && t[i + 1] < least);
+            if (low) add(pass, ItemTarget + int(i), Weight::Performance, 8, low_fault, low_tweak, low_detail, least);
         }
         const auto& loaded = d.boost_target_kgcm2_loaded;
         for (size_t primary : {size_t(0), size_t(2)}) {
@@ -470,6 +488,14 @@ void draw_o2_panel() {
                           : none);
 }
 
+// Every check of the page, as a scan makes them.
+void check_special_functions(const PagePass& pass) {
+    check_switches(pass);
+    check_launch(pass);
+    check_boost(pass);
+    check_transition(pass);
+}
+
 }  // namespace
 
 std::string special_function_name(int i) {
@@ -501,9 +527,12 @@ float max_boost_for_injectors() {
     return float(most);
 }
 
+float least_boost_target() { return !g_config.car_config.turbo_setup && own_limiter() ? kTwinLeastTarget : 0.0f; }
+
 float proposed_actuator_duty(int stage) {
     const int64_t n = plat::round_even((double(g_datafile.boost_target_kgcm2[size_t(stage)]) - 0.7) * 10);
-    return float(2 * (n + 25) + (stage % 2 == 1 ? 2 : 0));
+    // Never above the check's own bound of 80 %.
+    return float(std::min<int64_t>(2 * (n + 25) + (stage % 2 == 1 ? 2 : 0), 80));
 }
 
 bool twin_transition_normal() {

@@ -14,6 +14,9 @@ float max_boost_for_injectors();
 // The stage check 13 looks at: the selected one (clamped to 0..3) for a single
 // turbo, else the twin stage of the selected pair (1 or 3).
 int injector_check_stage();
+// The least boost target the sequential twins need (kg/cm2) when the unit
+// limits boost itself; 0 where no such floor applies.
+float least_boost_target();
 // The initial actuator duty proposed for a stage's boost target.
 float proposed_actuator_duty(int stage);
 // The stock twin transition: every twin-mode speed of rows 1 and 2 above 2500.

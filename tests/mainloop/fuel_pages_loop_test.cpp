@@ -8,6 +8,7 @@
 
 #include "../pages/fuel_fixture.h"
 #include "../support/main_loop_fixture.h"
+#include "mainloop/file_writes.h"
 #include "mainloop/tweak_log.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
@@ -150,6 +151,28 @@ TEST_F(FuelPagesLoop, ViewKeysOfBothPages) {
     const bool markers = v.graph_markers;
     pass_with('O');
     EXPECT_NE(v.graph_markers, markers);
+}
+
+// The decoder's map flags describe the file just exported: a recalced map with
+// O2 feedback acting in boost loses its recalc with one changed correction,
+// and the rescan in the same session says what a fresh load would.
+class ExportedFlags : public MainLoop {};
+
+TEST_F(ExportedFlags, DescribeTheWrittenFile) {
+    fueltest::FuelSetup setup;
+    setup.o2_on = true;
+    file = fueltest::fuel_file({}, setup);
+    load_with_real_pages({3, 4});
+    ASSERT_TRUE(g_datafile.map_recalced);
+    ASSERT_TRUE(g_datafile.o2_feedback_in_boost);
+    g_datafile.injector_correction_map(0, 0) = 1.25f;
+    std::string message;
+    ASSERT_TRUE(export_tuned_file(0, 0, message)) << message;
+    const bool recalced = g_datafile.map_recalced, in_boost = g_datafile.o2_feedback_in_boost;
+    ASSERT_TRUE(dftest::load(slurp(dir / "DATFILES" / g_datafile.data_file_name)));
+    EXPECT_FALSE(recalced);
+    EXPECT_EQ(recalced, g_datafile.map_recalced);
+    EXPECT_EQ(in_boost, g_datafile.o2_feedback_in_boost);
 }
 
 }  // namespace

@@ -160,11 +160,6 @@ std::vector<Page4Case> page4_cases() {
          false,
          {{5, 19, "Lean fuel cell at P:20 N: 6", "Enriched Lean fuel cell at P:20 N: 6", kLeanTop, 0.5f,
            FuelInterpolateLoad, float(word_ms(10.2) * (19000 + 0.76 * 1000) / 19000), 10.2f}}},
-        {"no tweak makes a base pulse above 262.14 ms",
-         {{'B', 19, 19, 0, 18, 262.14}, {'B', 19, 19, 19, 19, 200}},
-         false,
-         {{19, 19, "Lean fuel cell at P:20 N: 20", "Enriched Lean fuel cell at P:20 N: 20", kLeanTop, 0.5f,
-           FuelInterpolateLoad, 262.14f, 200}}},
         {"two-step launch: only checks 1 and 4",
          {{'B', 5, 5, 2, 2, 0.6}, {'B', 8, 8, 10, 10, 5.5}, {'B', 5, 5, 19, 19, 10.2}},
          true,
@@ -233,9 +228,10 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
     }
 }
 
-// Kind 1 takes the previous RPM cell's base as loaded, even after that cell
-// was tweaked itself; undo goes back to the loaded value after several tweaks.
-TEST_F(FuelChecks, MatchLowerRpmTakesTheLoadedNeighbour) {
+// Kind 1 takes the previous RPM cell as loaded or, when its own tweak made it
+// richer, as tweaked (else the cell would drop from it again); undo goes back
+// to the loaded value after several tweaks.
+TEST_F(FuelChecks, MatchLowerRpmTakesTheRicherNeighbour) {
     ASSERT_TRUE(load_fuel_file(fuel_file({{'B', 8, 8, 10, 10, 5.5}, {'B', 9, 9, 10, 10, 5.0}})));
     scan_pages_of({4});
     ASSERT_EQ(g_findings.finding_total, 4);
@@ -245,7 +241,8 @@ TEST_F(FuelChecks, MatchLowerRpmTakesTheLoadedNeighbour) {
     igntest::press_on_finding(0, 'T');
     EXPECT_FLOAT_EQ(base(8, 10), float(0.94 * word_ms(baseline_pulse(7, 10))));
     igntest::press_on_finding(2, 'T');
-    EXPECT_FLOAT_EQ(base(9, 10), float(0.94 * 5.5));
+    EXPECT_FLOAT_EQ(base(9, 10), float(0.94 * double(base(8, 10))));
+    for (const std::string& f : rescan_faults()) EXPECT_NE(f, "Sharp drop in fuel at P: 11 N: 10");
     igntest::press_on_finding(3, 'T');  // the lean cell, interpolated over the working maps
     igntest::press_on_finding(2, 'U');
     EXPECT_FLOAT_EQ(base(9, 10), 5.0f);

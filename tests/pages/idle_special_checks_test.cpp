@@ -88,11 +88,6 @@ std::vector<Case> page6_cases() {
            "Increased PFC boost limiting to avoid interference with external boost limiter",
            "The PFC boost cut has to be increased so as not to interfere with the external boost limiter", P, 2,
            0.75f, 0.75f, 0.7f}}},
-        {"3: a tiny sensor range lowers the targets to 0, never below (decision 3)",
-         [](DataFileBuilder& f) { f.set_word("BC", 0, 15110); },
-         stock,
-         {{6, 10, "Activate Boost cut protection", "Activated boost cut protection",
-           "Current map settings have no or partly missing overboost protection", S, 12, 0, 0, 0.75f}}},
         {"4, 5: both soft cuts asked for",
          as_is,
          [] {

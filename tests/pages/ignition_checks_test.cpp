@@ -41,6 +41,9 @@ struct Expected {
     int proposed;
     float igl_t, igt_t;  // the cell after T
     float igl_u, igt_u;  // the cell after U
+    // T refused: no value the file holds clears the finding, so nothing
+    // changes and the finding stays open.
+    bool refused = false;
 };
 
 struct Case {
@@ -202,13 +205,13 @@ std::vector<Case> cases() {
          {{'S', 8, 8, 12, 12, 10}, {'S', 9, 9, 12, 12, 5}},
          [] { g_config.car_config.two_step_launch = true; },
          {}},
-        {"no tweak takes the trailing advance below -25",
+        {"no tweak takes the trailing advance below -25: the low split stays open",
          {{'B', 10, 10, 2, 2, 40, -24}, {'B', 12, 12, 19, 19, -20, -25}},
          stock,
          {{1, 10, 2, "IGL unnecessarily high at P: 3 N: 11", "Reduced IGL to avoid knock at P: 3 N: 11",
            kHighIgl, S, 0.04f, IglClampTo38, 38, -25, 40, -23},
           {2, 12, 19, "Low split at P: 20 N: 13", "Increased split at P: 20 N: 13 for better engine safety",
-           kLowSplit, S, 5, SplitToMinimum, -20, -25, -20, -25},
+           kLowSplit, S, 5, SplitToMinimum, -20, -25, -20, -25, true},
           {2, 10, 2, "High split at P: 3 N: 11", "Corrected High split at P: 3 N: 11", kHighCruiseSplit, P,
            0.5f, SplitTo4, 40, 36, 40, -24}}},
         {"no tweak takes the trailing advance above 230",
@@ -249,12 +252,17 @@ TEST_F(IgnitionChecks, EveryCheckFindingsThenTweakAndUndo) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             const MapGrid igl_before = g_datafile.igl_map, igt_before = g_datafile.igt_map;
+            g_ui.message_text.clear();
             press_on_finding(int(i), 'T');
-            EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
+            EXPECT_EQ(g_findings.findings[i].status, e.refused ? FindingOpen : FindingTweaked);
             EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(g_datafile.igl_map(e.n, e.p), e.igl_t);
             EXPECT_EQ(g_datafile.igt_map(e.n, e.p), e.igt_t);
             expect_only_cell_changed(igl_before, igt_before, e.n, e.p);
+            if (e.refused) {
+                EXPECT_EQ(g_ui.message_text, "Not possible - the file cannot hold a value that mends this");
+                continue;
+            }
             press_on_finding(int(i), 'U');
             EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
             EXPECT_EQ(m.key_pressed, plat::Key{});

@@ -1,0 +1,194 @@
+// Every tweak the program calls "Ready" clears its finding: over a corpus of
+// data files made from the sample and the page fixtures (single records set
+// to zero, to all ones and to random bytes, and maps with falling or jagged
+// rows), each file is scanned, T pressed on every finding, the file exported
+// and scanned again. No finding that was "Ready" may come back.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../pages/fuel_fixture.h"
+#include "../support/idle_special_fixture.h"
+#include "../support/ignition_fixture.h"
+#include "../support/main_loop_fixture.h"
+#include "datafile/datafile_state.h"
+#include "datafile/sample_file.h"
+#include "mainloop/main_state.h"
+#include "pages/findings.h"
+#include "platform/numbers.h"
+#include "ui/palette.h"
+
+namespace {
+
+struct CorpusFile {
+    std::string name;
+    DataFileBuilder file;
+};
+
+// Every payload byte of one record set by `byte_of(k)`.
+DataFileBuilder with_record(DataFileBuilder f, int slot, const std::function<int(int)>& byte_of) {
+    const int bytes = (record_size_table[size_t(slot)] - 2) / 2;
+    std::string& line = f.rec[size_t(slot)];
+    line.resize(2);
+    for (int k = 0; k < bytes; ++k) line += hex_byte_text(byte_of(k));
+    return f;
+}
+
+// Base pulses of load rows P11..P19 that fall and rise again (ms), as a
+// tuner's hand edits leave them.
+constexpr double kFallingRows[9] = {12.5, 12.2, 12.4, 12.45, 12.5, 12.6, 12.7, 12.8, 14.0};
+
+std::vector<CorpusFile> make_corpus() {
+    std::mt19937 rng(20240613);
+    std::uniform_int_distribution<int> any_byte(0, 255);
+    std::vector<CorpusFile> corpus;
+    const std::pair<const char*, DataFileBuilder> bases[] = {
+        {"sample", sample_data_file()},
+        {"clean", idletest::clean_file()},
+    };
+    for (const auto& [base_name, base] : bases) {
+        for (int slot = 1; slot <= kRecordCount; ++slot) {
+            const std::string id = std::string(base_name) + " " + record_id_table[size_t(slot)];
+            corpus.push_back({id + " zero", with_record(base, slot, [](int) { return 0; })});
+            corpus.push_back({id + " ones", with_record(base, slot, [](int) { return 255; })});
+            corpus.push_back({id + " random", with_record(base, slot, [&](int) { return any_byte(rng); })});
+        }
+    }
+    // Base fuel maps: the falling rows in some RPM columns, and rows jagged by
+    // up to a third either way.
+    for (int columns = 1; columns <= 20; columns += 6) {
+        std::vector<fueltest::Edit> edits;
+        for (int n = 0; n < columns; ++n)
+            for (int p = 0; p < 9; ++p) edits.push_back({'B', n, n, 10 + p, 10 + p, kFallingRows[p]});
+        corpus.push_back({"falling rows x" + std::to_string(columns), fueltest::fuel_file(edits)});
+    }
+    std::uniform_real_distribution<double> jag(0.67, 1.33);
+    for (int k = 0; k < 6; ++k) {
+        std::vector<fueltest::Edit> edits;
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p) edits.push_back({'S', n, n, p, p, jag(rng)});
+        fueltest::FuelSetup setup;
+        setup.o2_on = k % 2 == 1;
+        corpus.push_back({"jagged fuel " + std::to_string(k), fueltest::fuel_file(edits, setup)});
+        DataFileBuilder s = sample_data_file();
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p) {
+                s.set_map_byte(kIglMapIds, n, p, std::uniform_int_distribution<int>(0, 60)(rng));
+                s.set_map_byte(kIgtMapIds, n, p, std::uniform_int_distribution<int>(0, 60)(rng));
+            }
+        corpus.push_back({"jagged timing " + std::to_string(k), s});
+    }
+    return corpus;
+}
+
+using FindingId = std::tuple<int, float, float, std::string>;
+
+FindingId id_of(const Finding& f) { return {f.page, f.item, f.second_index, f.fault_text}; }
+
+std::string describe(const FindingId& id) {
+    return "page " + std::to_string(std::get<0>(id)) + " item " + plat::number_text(std::get<1>(id)) + " second " +
+           plat::number_text(std::get<2>(id)) + " \"" + std::get<3>(id) + "\"";
+}
+
+// The corpus, made once per run and shared out in slices that CTest runs side
+// by side.
+const std::vector<CorpusFile>& corpus() {
+    static const std::vector<CorpusFile> files = make_corpus();
+    return files;
+}
+constexpr int kSlices = 16;
+
+class SweepFile : public mltest::MainLoop {
+protected:
+    // Loads the file with every page's own routine, after the first pass of
+    // page 0 as the loop begins.
+    void load_real(const DataFileBuilder& f) {
+        file_bytes = f.text();
+        load_file();
+        set_series_colours();
+        for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
+        redraw_pass();
+    }
+    // Scan, T on every finding in order, export, scan again: the findings
+    // that were "Ready" and came back. False when the file was not scanned.
+    bool sweep(const DataFileBuilder& f, std::set<FindingId>& ready, std::vector<FindingId>& returned,
+               int& left_open) {
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(f);
+        scan();
+        if (!g_main.scan_finished) return false;  // refused (a corrupt axis)
+        for (int i = 0; i < g_findings.finding_total; ++i) {
+            igntest::press_on_finding(i, 'T');
+            const Finding& t = g_findings.findings[size_t(i)];
+            if (t.status == FindingTweaked) ready.insert(id_of(t));
+            else ++left_open;
+        }
+        if (ready.empty()) return true;
+        g_main.current_page = 1;
+        pass_with('X');
+        EXPECT_FALSE(g_main.scan_finished) << g_ui.message_text;
+        scan();
+        for (int i = 0; i < g_findings.finding_total; ++i) {
+            const FindingId id = id_of(g_findings.findings[size_t(i)]);
+            if (ready.count(id)) returned.push_back(id);
+        }
+        return true;
+    }
+};
+
+class TweakSweep : public SweepFile, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
+    const std::vector<CorpusFile>& files = corpus();
+    ASSERT_EQ(files.size(), 376u);
+    int scanned = 0, tweaked = 0, left_open = 0;
+    std::string list;  // what came back, in which file
+    int came_back = 0;
+    for (size_t c = size_t(GetParam()); c < files.size(); c += kSlices) {
+        const CorpusFile& cf = files[c];
+        // A file the reader refuses has nothing to sweep.
+        if (!dftest::load(cf.file.text())) continue;
+        std::set<FindingId> ready;
+        std::vector<FindingId> returned;
+        if (!sweep(cf.file, ready, returned, left_open)) continue;
+        ++scanned;
+        tweaked += int(ready.size());
+        came_back += int(returned.size());
+        for (const FindingId& id : returned) list += "\n  " + cf.name + ": " + describe(id);
+    }
+    EXPECT_GT(scanned, 15);
+    EXPECT_GT(tweaked, 500);
+    RecordProperty("scanned", scanned);
+    RecordProperty("ready", tweaked);
+    RecordProperty("left_open", left_open);
+    EXPECT_EQ(came_back, 0) << came_back << " findings came back after T and export:" << list;
+}
+
+// A short pulse enriched on page 4, then page 14's new primary scaling, which
+// the export applies to the base map (90 % to 100 %: every pulse x 0.9). The
+// base map's tweak is taken anew for the rescale, so the cell stays stable.
+TEST_F(SweepFile, BaseTweaksHoldThroughTheInjectorRescale) {
+    DataFileBuilder f = sample_data_file();
+    f.set_fuel_word(5, 3, 150);  // 0.6 ms
+    f.set_word("8D", 0, 29491);
+    f.set_word("8D", 2, 29491);
+    std::set<FindingId> ready;
+    std::vector<FindingId> returned;
+    int left_open = 0;
+    ASSERT_TRUE(sweep(f, ready, returned, left_open));
+    EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, "Unstable injection at P: 4 N: 6"}));
+    EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, "Wrong primary injector scaling"}));
+    for (const FindingId& id : returned) ADD_FAILURE() << describe(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Range(0, kSlices));
+
+}  // namespace
