@@ -62,7 +62,8 @@ bool jpeg_tables_sound(std::string_view bytes) {
         if (m == 0xD9) return true;                                   // end of picture
         if (m == 0x00 || m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
         const size_t start = pos;
-        const int length = int(next() << 8) | int(next());
+        const unsigned length_high = next(), length_low = next();
+        const int length = int(length_high << 8 | length_low);
         if (m == 0xC4) {
             int left = length - 2;
             while (left > 0) {
@@ -132,8 +133,8 @@ Image image_decode(std::string_view bytes) {
 }
 
 // The file is opened once and both its identity (modification time and size)
-// and its content are taken from that one open file. Only decoded pictures are
-// cached; a file that fails to decode is tried again on the next load.
+// and its content are taken from that one open file. The outcome is cached,
+// a file that fails to decode as well, until the file's identity changes.
 Image image_load(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rbe");  // closed at exec
     if (!f) {
@@ -161,8 +162,9 @@ Image image_load(const std::string& path) {
         img = image_decode(bytes);
     }
     std::fclose(f);
-    if (img.valid()) g_cache[path] = CacheEntry{mtime, size, img};
-    else g_cache.erase(path);
+    // A file that does not decode is remembered too, so that a screen drawn
+    // again and again does not read and check it again until it changes.
+    g_cache[path] = CacheEntry{mtime, size, img};
     return img;
 }
 

@@ -24,7 +24,7 @@ Image image_decode(std::string_view bytes);
 bool jpeg_tables_sound(std::string_view bytes);
 
 // Decode a picture file (as image_decode); a file that is missing or fails to decode gives an invalid image.
-// Decoded pictures are cached by path, modification time and size.
+// The outcome, decoded or not, is cached by path, modification time and size.
 Image image_load(const std::string& path);
 
 // Unscaled at (x, y), clipped. Raises 258 for an invalid image.

@@ -22,6 +22,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/image.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/sound.h"
@@ -40,6 +41,8 @@ constexpr double kLimitBacklog = 0.05;        // the limiter makes up at most th
 constexpr double kHousekeeping = 0.5;         // children and closed sounds are seen to this often
 constexpr const char* kWindowIconFile = "Resources/quorvane_icon.png";
 constexpr int kMaxIconSide = 256;
+// An icon file larger than this is no icon of ours.
+constexpr uint64_t kMaxIconFileBytes = 4u << 20;
 
 struct ScreenState {
     ScreenMode mode = ScreenMode::Headless;
@@ -540,8 +543,15 @@ const std::vector<unsigned long>& window_icon() {
     static std::vector<unsigned long> icon;
     if (!tried) {
         tried = true;
+        // Read and checked as every other picture is before the decoder sees it.
+        std::string bytes;
         int w = 0, h = 0, channels = 0;
-        if (stbi_uc* px = stbi_load(resolve_case(kWindowIconFile).c_str(), &w, &h, &channels, 4)) {
+        stbi_uc* px = nullptr;
+        if (read_regular_file(resolve_case(kWindowIconFile), kMaxIconFileBytes, bytes) && !bytes.empty() &&
+            jpeg_tables_sound(bytes))
+            px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w,
+                                       &h, &channels, 4);
+        if (px) {
             if (w <= kMaxIconSide && h <= kMaxIconSide) icon = net_wm_icon(w, h, px);
             stbi_image_free(px);
         }

@@ -80,6 +80,11 @@ TEST_F(ImageTest, MissingOrUndecodableFilesGiveInvalidPictures) {
     EXPECT_FALSE(image_load(path("text.jpg")).valid());
     fs::create_directories(dir / "folder.jpg");
     EXPECT_FALSE(image_load(path("folder.jpg")).valid());
+
+    // A failed decode is remembered only while the file stays as it was.
+    EXPECT_FALSE(image_load(path("text.jpg")).valid());
+    ASSERT_TRUE(golden::write_jpg(path("text.jpg"), 16, 8, blocks(16, 8, 0xFFC83214u, 0xFF1450C8u), 90));
+    EXPECT_TRUE(image_load(path("text.jpg")).valid());
 }
 
 // Only JPEG and PNG are read, no larger than the side cap, and a JPEG whose
