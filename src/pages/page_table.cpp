@@ -286,10 +286,14 @@ TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k,
     const DataFileState data = g_datafile;
     const PagesState pages = g_pages;
     const CarConfig car = g_config.car_config;
+    // Proposals of other findings that settling rewrote: (finding, as it was).
+    std::vector<std::pair<int, float>> proposals;
     auto restore = [&] {
         g_datafile = data;
         g_pages = pages;
         g_config.car_config = car;
+        for (auto it = proposals.rbegin(); it != proposals.rend(); ++it)
+            g_findings.findings[size_t(it->first)].proposed_value = it->second;
     };
     // Ready findings the checks record now stand for requests the export
     // carries out; only those this tweak makes fire again are its concern.
@@ -313,6 +317,7 @@ TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k,
             const FindingId* now = again(fired, f);
             if (!now || among(fired_before, f)) continue;
             all_hold = false;
+            proposals.emplace_back(i, f.proposed_value);
             g_findings.findings[size_t(i)].proposed_value = now->proposed_value;
             FindingKey rk = k;
             rk.finding = &f;

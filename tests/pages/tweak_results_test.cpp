@@ -86,8 +86,16 @@ TEST_F(TweakResults, RefusedWhereNoValueClearsTheFinding) {
         const int i = finding_named(c.fault);
         ASSERT_GE(i, 0);
         const std::string before = data_file_text(g_datafile, build_written_file(g_datafile, {}).records);
+        auto findings_now = [] {
+            std::vector<std::pair<FindingStatus, float>> all;
+            for (int j = 0; j < g_findings.finding_total; ++j)
+                all.emplace_back(g_findings.findings[size_t(j)].status, g_findings.findings[size_t(j)].proposed_value);
+            return all;
+        };
+        const auto findings_before = findings_now();
         g_ui.message_text.clear();
         igntest::press_on_finding(i, 'T');
+        EXPECT_EQ(findings_now(), findings_before);
         EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingOpen);
         EXPECT_EQ(g_ui.message_text, c.message);
         EXPECT_EQ(data_file_text(g_datafile, build_written_file(g_datafile, {}).records), before);
