@@ -11,20 +11,12 @@ source "$(dirname "$0")/lib.sh"
 e2e_setup
 dat="$out/app/DATFILES"
 exported="+Sample-FC3S-Auto.dat"
-ORANGE=ff9b43 GREEN=00ff00
+GREEN=00ff00
 
 open_sample_page0
 
 # The target map screen in autotune mode, then the viewer, then the zone choice.
-keys a
-expect_text target_map 16 68 110 $WHITE "Target AFR Map" 14 1116 14 $WHITE "Autotune" \
-    14 320 28 $WHITE "[" 14 328 28 $HIGHLIGHT "Ctrl-V" 14 376 28 $WHITE "] Paste external map" \
-    14 232 112 $WHITE "Automated mode"
-keys Return
-expect_text viewer 14 24 42 $WHITE "Log file: Sample-FC3S" 16 65 110 $WHITE "Logfile Data Viewer"
-keys Return
-prompt=" Select autotuning zone to generate your tuned fuel map "
-expect_text zone_prompt 14 "$(centred_x 76 "$prompt")" 350 $TEXT "$prompt"
+open_zone_choice
 
 # A: the normal zone (all but the idle block) is tuned.
 keys a
@@ -39,18 +31,10 @@ expect_text exported 14 "$(centred_x 76 "$saved")" 350 $TEXT "$saved"
 [ -f "$dat/$exported" ] || fail "no $exported in DATFILES"
 [ "$(ls -A "$dat" | wc -l)" = 3 ] || fail "DATFILES holds other files: $(ls -A "$dat")"
 [ -e "$out/app/Logfile.txt" ] && fail "a tweak log was written"
-"$tune_check" "$dat/$SAMPLE" "$dat/Sample-FC3S.txt" "$dat/$exported" >"$out/tune_check.txt" ||
-    { cat "$out/tune_check.txt"; fail "the exported file is not the tune"; }
-cat "$out/tune_check.txt"
+check_exported_tune
 
 # The export is listed orange ("+" sorts first), loads and scans.
-keys q
-SELECTOR_COLOURS=("$ORANGE" "$LIGHT_BLUE")
-expect_selector selector_after_export "+Sample-FC3S-Auto" Sample-FC3S
-keys Return
-expect_text exported_loaded 14 24 42 $WHITE "Settings Pg:0"
-keys Return
-expect_text exported_view 14 1128 14 $WHITE "View"
+open_export_page0
 keys Tab
 # The report's words under its dials come once the dials are drawn: then it takes a key.
 expect_text report 14 200 112 $WHITE "Report of Data File analysis" 14 1008 420 $GREEN "Excellent"

@@ -13,7 +13,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_setup
 dat="$out/app/DATFILES"
 exported="+Sample-FC3S-Auto.dat"
-ORANGE=ff9b43 GREEN=00ff00 MAGENTA=c000c0
+GREEN=00ff00 MAGENTA=c000c0
 uncertified="* This fuel map may still be dangerous on boost. Use Auto-tune to certify."
 
 # The report's count line and its Faults and Ready columns of every page.
@@ -40,13 +40,7 @@ keys Return
 expect_text page0_form_again 14 1128 14 $WHITE "Config"
 keys Return
 expect_text page0_again 14 1128 14 $WHITE "View" 14 24 42 $WHITE "Settings Pg:0"
-keys a
-expect_text target_map 16 68 110 $WHITE "Target AFR Map" 14 1116 14 $WHITE "Autotune"
-keys Return
-expect_text viewer 14 24 42 $WHITE "Log file: Sample-FC3S" 16 65 110 $WHITE "Logfile Data Viewer"
-keys Return
-prompt=" Select autotuning zone to generate your tuned fuel map "
-expect_text zone_prompt 14 "$(centred_x 76 "$prompt")" 350 $TEXT "$prompt"
+open_zone_choice
 
 # Zone A: the result panel shows the score.
 keys a
@@ -58,19 +52,11 @@ expect_text tuned 14 "$(centred_x 76 "$tuned")" 350 $TEXT "$tuned" \
 keys x
 saved="Your tuned file has been saved as: $exported"
 expect_text exported 14 "$(centred_x 76 "$saved")" 350 $TEXT "$saved"
-"$tune_check" "$dat/$SAMPLE" "$dat/Sample-FC3S.txt" "$dat/$exported" >"$out/tune_check.txt" ||
-    { cat "$out/tune_check.txt"; fail "the exported file is not the tune"; }
-cat "$out/tune_check.txt"
+check_exported_tune
 grep -q ", certified$" "$out/tune_check.txt" || fail "the tune did not certify"
 
 # The export loads and scans no worse than the sample, and certified.
-keys q
-SELECTOR_COLOURS=("$ORANGE" "$LIGHT_BLUE")
-expect_selector selector_after_export "+Sample-FC3S-Auto" Sample-FC3S
-keys Return
-expect_text exported_loaded 14 24 42 $WHITE "Settings Pg:0"
-keys Return
-expect_text exported_view 14 1128 14 $WHITE "View"
+open_export_page0
 keys Tab
 expect_text export_report 14 200 112 $WHITE "Report of Data File analysis" 14 1008 420 $GREEN "Excellent" \
     !14 304 308 $MAGENTA "*" !14 32 672 $MAGENTA "$uncertified"

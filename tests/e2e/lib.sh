@@ -165,7 +165,7 @@ expect_text() {
 }
 
 # The program's colours as rrggbb.
-WHITE=ffffff TEXT=dcdcdc KEY_GREEN=00b700 HIGHLIGHT=1cb7e3 LIGHT_BLUE=3285ff
+WHITE=ffffff TEXT=dcdcdc KEY_GREEN=00b700 HIGHLIGHT=1cb7e3 LIGHT_BLUE=3285ff ORANGE=ff9b43
 
 # The first start of a folder counts the update check as overdue: the selector
 # runs the update at once, which cannot reach the loopback address and waits
@@ -211,6 +211,41 @@ open_sample_page0() {
     expect_text page0_form 14 1128 14 $WHITE "Config"
     keys Return
     expect_text page0 14 1128 14 $WHITE "View" 14 24 42 $WHITE "Settings Pg:0"
+}
+
+# From page 0 of a file with a datalog, before any scan: "A" opens the target
+# map screen in automated mode, Enter the datalog viewer and Enter page 4's
+# choice of the autotuning zone.
+open_zone_choice() {
+    keys a
+    expect_text target_map 16 68 110 $WHITE "Target AFR Map" 14 1116 14 $WHITE "Autotune" \
+        14 320 28 $WHITE "[" 14 328 28 $HIGHLIGHT "Ctrl-V" 14 376 28 $WHITE "] Paste external map" \
+        14 232 112 $WHITE "Automated mode"
+    keys Return
+    expect_text viewer 14 24 42 $WHITE "Log file: Sample-FC3S" 16 65 110 $WHITE "Logfile Data Viewer"
+    keys Return
+    local prompt=" Select autotuning zone to generate your tuned fuel map "
+    expect_text zone_prompt 14 "$(centred_x 76 "$prompt")" 350 $TEXT "$prompt"
+}
+
+# tune_check on the sample, its datalog and the export named by $exported in
+# $dat (the exported file holds the same tune); its verdict in $out/tune_check.txt.
+check_exported_tune() {
+    "$tune_check" "$dat/$SAMPLE" "$dat/Sample-FC3S.txt" "$dat/$exported" >"$out/tune_check.txt" ||
+        { cat "$out/tune_check.txt"; fail "the exported file is not the tune"; }
+    cat "$out/tune_check.txt"
+}
+
+# From the main loop after an export: Q, the export listed orange first ("+"
+# sorts first), Enter loads it and Enter closes page 0's form.
+open_export_page0() {
+    keys q
+    SELECTOR_COLOURS=("$ORANGE" "$LIGHT_BLUE")
+    expect_selector selector_after_export "+Sample-FC3S-Auto" Sample-FC3S
+    keys Return
+    expect_text exported_loaded 14 24 42 $WHITE "Settings Pg:0"
+    keys Return
+    expect_text exported_view 14 1128 14 $WHITE "View"
 }
 
 # Pixel x of a text centred as the program centres its boxes: the 8-pixel
