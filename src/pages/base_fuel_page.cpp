@@ -208,8 +208,6 @@ bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
     return true;
 }
 
-constexpr int kSettleRounds = 16;
-
 // Every finding of this page marked "Ready", and the tweak of kind `kind` on
 // cell (N, P) when kind is not 0, made to hold together: each whose check
 // fires again is tweaked anew from its neighbours as they are now, for a few

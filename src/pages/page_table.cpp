@@ -241,8 +241,6 @@ const FindingId* again(const std::vector<FindingId>& ids, const Finding& f) {
 
 bool among(const std::vector<FindingId>& ids, const Finding& f) { return again(ids, f) != nullptr; }
 
-constexpr int kSettleRounds = 16;
-
 // T on a map cell held to its promise: the tweak, then the page's checks. The
 // finding must be gone; and every finding of the page already "Ready" whose
 // check fires again (a neighbour's tweak moved its line) is tweaked anew from

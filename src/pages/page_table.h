@@ -104,6 +104,9 @@ struct TweakResult {
     std::string refusal;
 };
 inline TweakResult tweak_refused(std::string why) { return {false, std::move(why)}; }
+// How many rounds the "Ready" tweaks of a page get to hold together again
+// after a T before that T is refused.
+inline constexpr int kSettleRounds = 16;
 // Carries out a TweakResult for the finding `k` names: "Ready" when applied,
 // else the refusal, if any, on the message line.
 void finish_tweak(PagePass& pass, const FindingKey& k, const TweakResult& r);
