@@ -13,6 +13,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -44,8 +45,14 @@ float* ae_element(int item, bool loaded) {
 
 void add(const PagePass& pass, int item, const std::string& fault, const std::string& tweak, const char* detail,
          double weight, double proposed) {
-    append_finding(pass, kPage, 0, float(item), Weight::Performance, float(weight), fault, tweak, detail,
-                   float(proposed));
+    append_finding(pass.sink, {.page = kPage,
+                               .second_index = float(item),
+                               .weight_kind = Weight::Performance,
+                               .weight = float(weight),
+                               .fault_text = fault,
+                               .tweak_text = tweak,
+                               .detail_text = detail,
+                               .proposed_value = float(proposed)});
 }
 
 void corrected(const PagePass& pass, int item, const std::string& fault, double proposed, double weight = 2) {
@@ -399,18 +406,17 @@ double power_enrichment_target(int x) {
     return (1 + std::floor(g_pages.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
 }
 
-bool accel_enrichment_tweak_keys(PagePass& pass, int first_item, int last_item) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    const int item = k.second;
-    if (item < first_item || item > last_item) return false;
-    if (float* value = ae_element(item, false)) {
-        *value = k.tweaking ? k.finding->proposed_value : *ae_element(item, true);
-        if (k.tweaking) mark_finding_tweaked(k.index);
-        else mark_finding_open(k.index);
-    }
-    pass.key = {};
-    return true;
+TweakResult accel_enrichment_change(PagePass&, const FindingKey& k) {
+    float* value = ae_element(k.second, false);
+    if (!value) return {};
+    *value = k.tweaking ? k.finding->proposed_value : *ae_element(k.second, true);
+    return tweak_applied();
+}
+
+void accel_enrichment_checks(PagePass& pass) {
+    check_ae_generator(pass);
+    check_tps_dot_table(pass);
+    check_power_enrichment(pass);
 }
 
 void check_ae_generator(const PagePass& pass) {
@@ -478,24 +484,17 @@ void check_power_enrichment(const PagePass& pass) {
 }
 
 void show_accel_enrichment_page(PagePass& pass) {
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_page_panel(15, 94, 560, 284, 144, 260);
-    accel_enrichment_tweak_keys(pass, kAeRpmItem, kPeTpsItem - 1);
     draw_generator_table(pass);
-    check_ae_generator(pass);
-
-    accel_enrichment_tweak_keys(pass, kAeFactorItem, kAeRpmItem - 1);
     draw_tps_dot_table(pass);
-    check_tps_dot_table(pass);
-
     connector(543, 509, 543);
     draw_page_panel(15, 543, 560, 736, 593, 715);
-    accel_enrichment_tweak_keys(pass, kPeTpsItem, kAeLastItem);
     draw_power_enrichment_table(pass);
-    check_power_enrichment(pass);
-
     draw_flowchart();
     draw_generator_graph(pass);
     draw_tps_dot_graph(pass);
     draw_power_enrichment_graph(pass);
     plat::color(g_ui.colour_white);
+    accel_enrichment_checks(pass);
 }

@@ -11,6 +11,7 @@
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/settle.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
@@ -47,7 +48,14 @@ float* item_value(std::array<float, 6>& igl, std::array<float, 6>& igt, std::arr
 
 void add(const PagePass& pass, int item, float weight, const char* fault, const char* tweak, const char* detail,
          float proposed) {
-    append_finding(pass, kPage, float(item), 0, Weight::Performance, weight, fault, tweak, detail, proposed);
+    append_finding(pass.sink, {.page = kPage,
+                               .item = float(item),
+                               .weight_kind = Weight::Performance,
+                               .weight = weight,
+                               .fault_text = fault,
+                               .tweak_text = tweak,
+                               .detail_text = detail,
+                               .proposed_value = proposed});
 }
 
 const char* const kOverheatDetail = "This setting must be reduced to avoid ignition coil overheating";
@@ -83,22 +91,20 @@ double igt_dwell_duty(double angle, double rpm) {
     return std::min(100.0, dwell_time_ms(angle, rpm) / (60 / rpm * 1000) * 100);
 }
 
-bool dwell_tweak_keys(PagePass& pass) {
+TweakResult electronic_ignition_change(PagePass&, const FindingKey& k) {
     DataFileState& d = g_datafile;
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    if (float* value = item_value(d.igl_dwell_angle, d.igt_dwell_angle, d.dwell_voltage_factor, k.item)) {
-        if (k.tweaking) {
-            *value = k.finding->proposed_value;
-            mark_finding_tweaked(k.index);
-        } else {
-            *value = *item_value(d.igl_dwell_angle_loaded, d.igt_dwell_angle_loaded, d.dwell_voltage_factor_loaded,
-                                 k.item);
-            mark_finding_open(k.index);
-        }
-    }
-    pass.key = {};
-    return true;
+    float* value = item_value(d.igl_dwell_angle, d.igt_dwell_angle, d.dwell_voltage_factor, k.item);
+    if (!value) return {};
+    *value = k.tweaking ? k.finding->proposed_value
+                        : *item_value(d.igl_dwell_angle_loaded, d.igt_dwell_angle_loaded,
+                                      d.dwell_voltage_factor_loaded, k.item);
+    return tweak_applied();
+}
+
+void electronic_ignition_checks(PagePass& pass) {
+    check_dwell_factors(pass);
+    check_igl_dwell(pass);
+    check_igt_dwell(pass);
 }
 
 void check_dwell_factors(const PagePass& pass) {
@@ -406,9 +412,7 @@ void draw_electronic_ignition_page(const PagePass& pass) {
 }
 
 void show_electronic_ignition_page(PagePass& pass) {
-    dwell_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_electronic_ignition_page(pass);
-    check_dwell_factors(pass);
-    check_igl_dwell(pass);
-    check_igt_dwell(pass);
+    electronic_ignition_checks(pass);
 }

@@ -12,10 +12,10 @@
 #include "pages/findings.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
-#include "pages/base_fuel_page.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -58,7 +58,15 @@ std::string temperature_text(float celsius) { return plat::number_text(celsius) 
 
 void add(const PagePass& pass, int item, int row, Weight kind, float weight, const std::string& fault,
          const std::string& tweak, const char* detail, double proposed) {
-    append_finding(pass, kPage, float(item), float(row), kind, weight, fault, tweak, detail, float(proposed));
+    append_finding(pass.sink, {.page = kPage,
+                               .item = float(item),
+                               .second_index = float(row),
+                               .weight_kind = kind,
+                               .weight = weight,
+                               .fault_text = fault,
+                               .tweak_text = tweak,
+                               .detail_text = detail,
+                               .proposed_value = float(proposed)});
 }
 
 // ---- Drawing ----------------------------------------------------------------
@@ -428,29 +436,20 @@ void draw_air_temp_graph(const PagePass& pass) {
 
 }  // namespace
 
-bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k || k.item < first_item || k.item > last_item) return false;
-    if (float* value = factor_element(k.item, k.second, false)) {
-        const float before = *value;
-        *value = k.tweaking ? k.finding->proposed_value : *factor_element(k.item, k.second, true);
-        set_merge_request(k.item, k.second, k.tweaking);
-        // A factor folded into the base map, or taken out of it again, moves
-        // its cells: the base map's tweaks must still clear their findings.
-        const bool base_holds = k.second != 0 || base_fuel_tweaks_hold();
-        if (k.tweaking && !base_holds) {
-            *value = before;
-            set_merge_request(k.item, k.second, false);
-            base_fuel_tweaks_hold();
-            pass.message = "Not possible - folding this factor in would undo tweaks of the base fuel map";
-        } else if (k.tweaking) {
-            mark_finding_tweaked(k.index);
-        } else {
-            mark_finding_open(k.index);
-        }
-    }
-    pass.key = {};
-    return true;
+TweakResult fuel_factor_change(PagePass&, const FindingKey& k) {
+    float* value = factor_element(k.item, k.second, false);
+    if (!value) return {};
+    *value = k.tweaking ? k.finding->proposed_value : *factor_element(k.item, k.second, true);
+    // Row 0 of a warm-up column is folded into the base map on export.
+    set_merge_request(k.item, k.second, k.tweaking);
+    return tweak_applied(k.second == 0 ? "Not possible - folding this factor in would undo tweaks of the base fuel map"
+                                       : "");
+}
+
+void fuel_factor_checks(PagePass& pass) {
+    check_warm_up_factors(pass);
+    check_fuel_temp_factors(pass);
+    check_air_temp_factors(pass);
 }
 
 void check_warm_up_factors(const PagePass& pass) {
@@ -552,19 +551,15 @@ void check_air_temp_factors(const PagePass& pass) {
 }
 
 void show_fuel_factor_page(PagePass& pass) {
-    fuel_factor_tweak_keys(pass, FactorWarmUpLow, FactorWarmUpHigh);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_warm_up_table(pass);
-    check_warm_up_factors(pass);
     draw_coolant_protect_table();
-    fuel_factor_tweak_keys(pass, FactorAirTemp, FactorAirTemp);
     draw_air_temp_table(pass);
     draw_air_protect_table();
-    fuel_factor_tweak_keys(pass, FactorFuelTemp, FactorFuelTemp);
     draw_fuel_temp_table(pass);
     draw_warm_up_graph(pass);
     draw_fuel_temp_graph(pass);
     draw_air_temp_graph(pass);
     plat::color(g_ui.colour_white);
-    check_fuel_temp_factors(pass);
-    check_air_temp_factors(pass);
+    fuel_factor_checks(pass);
 }

@@ -11,7 +11,7 @@
 #include "pages/findings.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
-#include "pages/base_fuel_page.h"
+#include "pages/settle.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
@@ -75,7 +75,14 @@ double rounded_basemap_power(double power_at_fuel_cut) { return nearest(power_at
 
 void add(const PagePass& pass, int item, Weight kind, float weight, const std::string& fault,
          const std::string& tweak, const char* detail, double proposed = 0) {
-    append_finding(pass, kPage, float(item), 0, kind, weight, fault, tweak, detail, float(proposed));
+    append_finding(pass.sink, {.page = kPage,
+                               .item = float(item),
+                               .weight_kind = kind,
+                               .weight = weight,
+                               .fault_text = fault,
+                               .tweak_text = tweak,
+                               .detail_text = detail,
+                               .proposed_value = float(proposed)});
 }
 
 void corrected(const PagePass& pass, int item, float weight, const std::string& fault, const char* detail,
@@ -170,8 +177,15 @@ void check_flows_and_staging(const PagePass& pass) {
     else if (margin > 0)
         add(pass, InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, staging_pct);
     else
-        append_unweighted_finding(pass, kPage, InjectorStaging, 0, fault, "Corrected " + fault, detail,
-                                  staging_pct);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = InjectorStaging,
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 0,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = float(staging_pct)},
+                       true);
 }
 
 void check_min_secondary_pulse(const PagePass& pass) {
@@ -449,7 +463,7 @@ double min_secondary_pulse_target(double secondary_unstable_pw_ms) {
 namespace {
 
 // The change T makes for finding `k` of this page.
-void apply_injector_tweak(const PagePass& pass, const FindingKey& k) {
+void apply_injector_tweak(const FindingKey& k) {
     DataFileState& d = g_datafile;
     PagesState& g = g_pages;
     auto& w = d.injector_data;
@@ -481,7 +495,7 @@ void apply_injector_tweak(const PagePass& pass, const FindingKey& k) {
         case InjectorSecondaryFlow: w[7] = float(proposed); break;
         case InjectorStaging: w[8] = float(proposed * 10); break;
         case InjectorMinSecondaryPulse:
-            w[9] = float(plat::ceil_clean(10 * double(pass.secondary_unstable_pw_ms) - 1) * 25);
+            w[9] = float(plat::ceil_clean(10 * double(derive_from_data().secondary_unstable_pw_ms) - 1) * 25);
             break;
         default:
             if (item >= InjectorLagFirst && item <= InjectorLagLast) {
@@ -497,43 +511,25 @@ void apply_injector_tweak(const PagePass& pass, const FindingKey& k) {
 
 }  // namespace
 
-bool fuel_injectors_tweak_keys(PagePass& pass) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
+TweakResult fuel_injectors_change(PagePass&, const FindingKey& k) {
     DataFileState& d = g_datafile;
     auto& w = d.injector_data;
     const auto& loaded = d.injector_data_loaded;
     const int item = k.item;
-    if (!k.tweaking) {
-        if (item == InjectorScaling || item == InjectorBias) {
-            w[0] = loaded[0];
-            w[1] = loaded[1];
-            g_pages.injector_rescale_pending = false;
-        } else if (item >= InjectorLagFirst && item <= InjectorMinSecondaryPulse) {
-            w[size_t(item)] = loaded[size_t(item)];
-        } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
-            d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
-        }
-        // The base map's rescale is no longer asked for: its tweaks must still hold.
-        if (item == InjectorScaling) base_fuel_tweaks_hold();
-        mark_finding_open(k.index);
-        return true;
+    if (k.tweaking) {
+        apply_injector_tweak(k);
+        return tweak_applied(item == InjectorBias ? "Not possible - neither rotor has any injection to bias" : "");
     }
-    const char* why = item == InjectorBias ? "Not possible - neither rotor has any injection to bias"
-                                           : "Not possible - the file cannot hold a value that mends this";
-    const DataFileState data_before = d;
-    const PagesState pages_before = g_pages;
-    TweakResult r = tweak_clearing_finding(pass, k, apply_injector_tweak, nullptr,
-                                           [](PagePass& p) { check_fuel_injectors(p); }, why);
-    // The new scaling rescales the base map on export: its tweaks must still
-    // clear their findings then.
-    if (r.applied && item == InjectorScaling && !base_fuel_tweaks_hold()) {
-        d = data_before;
-        g_pages = pages_before;
-        r = tweak_refused("Not possible - rescaling the base fuel map would undo its tweaks");
+    if (item == InjectorScaling || item == InjectorBias) {
+        w[0] = loaded[0];
+        w[1] = loaded[1];
+        g_pages.injector_rescale_pending = false;
+    } else if (item >= InjectorLagFirst && item <= InjectorMinSecondaryPulse) {
+        w[size_t(item)] = loaded[size_t(item)];
+    } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
+        d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
     }
-    finish_tweak(pass, k, r);
-    return true;
+    return tweak_applied();
 }
 
 void update_injector_flags(float power_at_fuel_cut) {
@@ -553,7 +549,9 @@ void update_injector_flags(float power_at_fuel_cut) {
                            injectors_max_power() <= rounded_basemap_power(power_at_fuel_cut);
 }
 
-void check_fuel_injectors(PagePass& pass) {
+void fuel_injectors_checks(PagePass& pass) {
+    update_injector_flags(
+        base_fuel_stats(pass.map.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut);
     if (!pass.checks_due) return;
     check_scaling_and_bias(pass);
     check_lags(pass);
@@ -566,10 +564,10 @@ void check_fuel_injectors(PagePass& pass) {
 }
 
 void show_fuel_injectors_page(PagePass& pass) {
-    fuel_injectors_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     const float power =
         base_fuel_stats(pass.map.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut;
     update_injector_flags(power);
     draw_fuel_injectors_page(pass, power);
-    check_fuel_injectors(pass);
+    fuel_injectors_checks(pass);
 }

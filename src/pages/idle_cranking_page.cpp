@@ -13,7 +13,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
-#include "pages/special_functions_page.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
@@ -114,7 +114,14 @@ float min_idle_rpm(int load) {
 
 void add(const PagePass& pass, int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
          const std::string& detail, double proposed = 0) {
-    append_finding(pass, kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
+    append_finding(pass.sink, {.page = kPage,
+                               .item = float(item),
+                               .weight_kind = kind,
+                               .weight = float(weight),
+                               .fault_text = fault,
+                               .tweak_text = tweak,
+                               .detail_text = detail,
+                               .proposed_value = float(proposed)});
 }
 
 void check_limiters(const PagePass& pass) {
@@ -459,7 +466,6 @@ double highest_mappable_rpm() {
     return double(a[19]) + (double(a[19]) - a[18]) / 2;
 }
 
-int boost_stage_index(float selection) { return int(std::clamp<int64_t>(plat::round_even(selection), 0, 3)); }
 
 float map_limiter_kgcm2() {
     const DataFileState& d = g_datafile;
@@ -540,39 +546,26 @@ void derive_idle_cranking_values() {
     g.cranking_graph_x_scale = float(436.0 / 130);
 }
 
-namespace {
-constexpr const char* kBoostCutTooLow = "Not possible - the boost cut is below any boost target";
-}  // namespace
-
-bool idle_cranking_tweak_keys(PagePass& pass) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    if (k.tweaking && (k.item == ItemSoftCutRev || k.item == ItemSoftCutMap)) {
-        // Requests the export carries out on the timing maps.
-        apply_tweak(k.item, k.finding->proposed_value);
-        mark_finding_tweaked(k.index);
-    } else if (k.tweaking && k.item == ItemBoostCut &&
-               double(g_pages.boost_cut_kgcm2) - 0.25 < double(least_boost_target()) - 0.001) {
-        // The targets lowered below the least the twins need: page 7's tweaks
-        // would raise them above the cut again.
-        pass.message = kBoostCutTooLow;
-    } else if (k.tweaking) {
-        const std::string why =
-            k.item == ItemBoostCut ? kBoostCutTooLow : "Not possible - the file cannot hold a value that mends this";
-        finish_tweak(pass, k,
-                     tweak_clearing_finding(
-                         pass, k,
-                         [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
-                         derive_idle_cranking_values, [](PagePass& p) { check_idle_cranking_page(p); }, why));
-    } else {
+TweakResult idle_cranking_change(PagePass&, const FindingKey& k) {
+    if (!k.tweaking) {
         undo_tweak(k.item);
-        mark_finding_open(k.index);
+        return tweak_applied();
     }
-    pass.key = {};
-    return true;
+    const char* const cut_too_low = "Not possible - the boost cut is below any boost target";
+    if (k.item == ItemBoostCut) {
+        // Targets lowered below the least the sequential twins need would be
+        // a new fault of the special functions page.
+        update_boost_cut();
+        if (double(g_pages.boost_cut_kgcm2) - 0.25 < double(least_boost_target()) - 0.001)
+            return tweak_refused(cut_too_low);
+    }
+    apply_tweak(k.item, k.finding->proposed_value);
+    return tweak_applied(k.item == ItemBoostCut ? cut_too_low : "");
 }
 
-void check_idle_cranking_page(const PagePass& pass) {
+void idle_cranking_checks(PagePass& pass) {
+    update_boost_cut();
+    derive_idle_cranking_values();
     if (!pass.checks_due) return;
     check_limiters(pass);
     check_idle_and_recovery(pass);
@@ -589,8 +582,8 @@ void draw_idle_cranking_page(const PagePass& pass) {
 
 void show_idle_cranking_page(PagePass& pass) {
     update_boost_cut();
-    idle_cranking_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     derive_idle_cranking_values();
     draw_idle_cranking_page(pass);
-    check_idle_cranking_page(pass);
+    idle_cranking_checks(pass);
 }

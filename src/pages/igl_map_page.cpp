@@ -7,6 +7,7 @@
 #include "datafile/datafile_state.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -86,20 +87,19 @@ void undo_igl_cell(int n, int p) {
     d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
 
-namespace {
-void check_igl_cells(const PagePass& pass, const MapGrid& igl);
-}  // namespace
-
-bool igl_map_tweak_keys(PagePass& pass) {
-    return map_finding_keys(
-        pass, kPage, [](int kind, int n, int p) { return TweakResult{apply_tweak(kind, n, p), {}}; }, undo_igl_cell,
-        [](PagePass& probe) { check_igl_cells(probe, g_datafile.igl_map); });
+TweakResult igl_map_change(PagePass&, const FindingKey& k) {
+    const int n = k.item, p = k.second;
+    if (n < 0 || n > 19 || p < 0 || p > 19) return {};
+    if (!k.tweaking) {
+        undo_igl_cell(n, p);
+        return tweak_applied();
+    }
+    return {apply_tweak(k.finding->tweak_kind, n, p), {}};
 }
 
 namespace {
 
-// The checks on leading map `igl`: the scan's on the map as loaded, a tweak's
-// on the working map.
+// The checks on leading map `igl` (the scan's: the map as loaded).
 void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
@@ -107,8 +107,16 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
     const bool two_step = g_config.car_config.two_step_launch;
     auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
                        const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
-                       float(tweak_kind));
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(n),
+                                   .second_index = float(p),
+                                   .check = tweak_kind,
+                                   .weight_kind = kind,
+                                   .weight = float(weight),
+                                   .fault_text = fault,
+                                   .tweak_text = tweak,
+                                   .detail_text = detail,
+                                   .tweak_kind = tweak_kind});
     };
     auto too_high = [&](int n, int p) {
         add(n, p, Weight::Safety, (double(igl(n, p)) - 38) * 0.02,
@@ -185,7 +193,7 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
 
 }  // namespace
 
-void check_igl_map(const PagePass& pass) { check_igl_cells(pass, g_datafile.igl_map_loaded); }
+void igl_map_checks(PagePass& pass) { check_igl_cells(pass, g_datafile.igl_map_loaded); }
 
 void draw_igl_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
@@ -221,7 +229,7 @@ void draw_igl_map_page(const MapPass& pass) {
 }
 
 void show_igl_map_page(PagePass& pass) {
-    igl_map_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_igl_map_page(pass.map);
-    check_igl_map(pass);
+    igl_map_checks(pass);
 }

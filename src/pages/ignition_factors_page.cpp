@@ -10,6 +10,7 @@
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/settle.h"
 #include "pages/page_text.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -53,7 +54,15 @@ bool marks(const PagePass& pass, int item, int second) {
 
 void add(const PagePass& pass, int item, int second, Weight kind, float weight, const char* fault,
          const char* tweak, const char* detail, float proposed = 0) {
-    append_finding(pass, kPage, float(item), float(second), kind, weight, fault, tweak, detail, proposed);
+    append_finding(pass.sink, {.page = kPage,
+                               .item = float(item),
+                               .second_index = float(second),
+                               .weight_kind = kind,
+                               .weight = weight,
+                               .fault_text = fault,
+                               .tweak_text = tweak,
+                               .detail_text = detail,
+                               .proposed_value = proposed});
 }
 
 }  // namespace
@@ -70,31 +79,26 @@ float air_temp_timing_value_target(int i) {
     return float(std::floor(3 - 1.5 * i) + s + 2 * f);
 }
 
-bool ignition_factor_keys(PagePass& pass) {
+TweakResult ignition_factors_change(PagePass&, const FindingKey& k) {
     DataFileState& d = g_datafile;
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
     const int item = k.item, second = k.second;
     if (item == kBoostIgnitionItem) {
-        if (!k.tweaking) return false;  // the recovered record has no undo
+        if (!k.tweaking) return {};  // the recovered record has no undo
         record_of(g_datafile, "97") = kDefaultBoostIgnitionRecord;
-        mark_finding_tweaked(k.index);
-    } else if (float* value = item_value(d, item, second, false)) {
-        if (k.tweaking) {
-            *value = item <= 2 ? k.finding->proposed_value
-                     : second == kTemperature ? air_temp_timing_point_target(item - 3)
-                                              : air_temp_timing_value_target(item - 3);
-            mark_finding_tweaked(k.index);
-        } else {
-            *value = *item_value(d, item, second, true);
-            mark_finding_open(k.index);
-        }
+        return tweak_applied();
     }
-    pass.key = {};
-    return true;
+    float* value = item_value(d, item, second, false);
+    if (!value) return {};
+    if (k.tweaking)
+        *value = item <= 2 ? k.finding->proposed_value
+                 : second == kTemperature ? air_temp_timing_point_target(item - 3)
+                                          : air_temp_timing_value_target(item - 3);
+    else
+        *value = *item_value(d, item, second, true);
+    return tweak_applied();
 }
 
-void check_ignition_factors(const PagePass& pass) {
+void ignition_factors_checks(PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const int mods = g_config.car_config.air_flow_mods;
@@ -306,7 +310,7 @@ void draw_ignition_factors_page(const PagePass& pass) {
 }
 
 void show_ignition_factors_page(PagePass& pass) {
-    ignition_factor_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_ignition_factors_page(pass);
-    check_ignition_factors(pass);
+    ignition_factors_checks(pass);
 }

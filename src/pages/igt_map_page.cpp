@@ -8,6 +8,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -57,13 +58,17 @@ void undo_igt_cell(int n, int p) {
     set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
 }
 
-bool igt_map_tweak_keys(PagePass& pass) {
-    return map_finding_keys(
-        pass, kPage, [](int kind, int n, int p) { return TweakResult{apply_tweak(kind, n, p), {}}; }, undo_igt_cell,
-        [](PagePass& probe) { check_igt_map(probe); });
+TweakResult igt_map_change(PagePass&, const FindingKey& k) {
+    const int n = k.item, p = k.second;
+    if (n < 0 || n > 19 || p < 0 || p > 19) return {};
+    if (!k.tweaking) {
+        undo_igt_cell(n, p);
+        return tweak_applied();
+    }
+    return {apply_tweak(k.finding->tweak_kind, n, p), {}};
 }
 
-void check_igt_map(const PagePass& pass) {
+void igt_map_checks(PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
@@ -72,8 +77,16 @@ void check_igt_map(const PagePass& pass) {
     const int high_boost_row = std::clamp(d.high_boost_row, 0, 19);
     auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
                        const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
-                       float(tweak_kind));
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(n),
+                                   .second_index = float(p),
+                                   .check = tweak_kind,
+                                   .weight_kind = kind,
+                                   .weight = float(weight),
+                                   .fault_text = fault,
+                                   .tweak_text = tweak,
+                                   .detail_text = detail,
+                                   .tweak_kind = tweak_kind});
     };
     auto negative = [&](int n, int p, const char* detail) {
         const std::string fault = "Negative Split at " + map_cell_text(p, n);
@@ -221,7 +234,7 @@ void draw_igt_map_page(const MapPass& pass) {
 }
 
 void show_igt_map_page(PagePass& pass) {
-    igt_map_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_igt_map_page(pass.map);
-    check_igt_map(pass);
+    igt_map_checks(pass);
 }

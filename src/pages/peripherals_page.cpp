@@ -10,6 +10,7 @@
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/settle.h"
 #include "pages/page_text.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -27,20 +28,16 @@ int thermostat() { return g_config.thermostat_temperature; }
 
 void add(const PagePass& pass, int item, int second, Weight kind, float weight, const std::string& fault,
          const std::string& detail, const std::string& tweak = "") {
-    append_finding(pass, kPage, float(item), float(second), kind, weight, fault,
-                   tweak.empty() ? "Corrected " + fault : tweak, detail);
+    append_finding(pass.sink, {.page = kPage,
+                               .item = float(item),
+                               .second_index = float(second),
+                               .weight_kind = kind,
+                               .weight = weight,
+                               .fault_text = fault,
+                               .tweak_text = tweak.empty() ? "Corrected " + fault : tweak,
+                               .detail_text = detail});
 }
 
-// The T and U rules for a range of items; `apply` and `restore` get the item
-// and second index and return false when the finding names nothing they change.
-bool item_keys(PagePass& pass, int first, int last, bool (*apply)(int, int), bool (*restore)(int, int)) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k || k.item < first || k.item > last) return false;
-    if (k.tweaking && apply(k.item, k.second)) mark_finding_tweaked(k.index);
-    if (!k.tweaking && restore(k.item, k.second)) mark_finding_open(k.index);
-    pass.key = {};
-    return true;
-}
 
 bool apply_oil(int item, int second) {
     DataFileState& d = g_datafile;
@@ -96,9 +93,21 @@ float fan_temperature_target(int k) {
     return float(thermostat() + (k == 3 ? 14 : 12));
 }
 
-bool oil_tweak_keys(PagePass& pass) { return item_keys(pass, kOilItemFirst, kOilItemLast, apply_oil, restore_oil); }
 
-bool fan_tweak_keys(PagePass& pass) { return item_keys(pass, kFanItemFirst, kFanItemLast, apply_fan, restore_fan); }
+TweakResult peripherals_change(PagePass&, const FindingKey& k) {
+    // `apply` and `restore` get the item and second index and return false
+    // when the finding names nothing they change.
+    const bool oil = k.item >= kOilItemFirst && k.item <= kOilItemLast;
+    const bool fan = k.item >= kFanItemFirst && k.item <= kFanItemLast;
+    if (!oil && !fan) return {};
+    if (k.tweaking) return {oil ? apply_oil(k.item, k.second) : apply_fan(k.item, k.second), {}};
+    return {oil ? restore_oil(k.item, k.second) : restore_fan(k.item, k.second), {}};
+}
+
+void peripherals_checks(PagePass& pass) {
+    check_oil_metering(pass);
+    check_fans(pass);
+}
 
 void check_oil_metering(const PagePass& pass) {
     if (!pass.checks_due) return;
@@ -336,9 +345,7 @@ void draw_peripherals_page(const PagePass& pass) {
 }
 
 void show_peripherals_page(PagePass& pass) {
-    oil_tweak_keys(pass);
-    fan_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_peripherals_page(pass);
-    check_oil_metering(pass);
-    check_fans(pass);
+    peripherals_checks(pass);
 }

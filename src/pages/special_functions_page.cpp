@@ -8,7 +8,7 @@
 #include "config/config_state.h"
 #include "datafile/datafile.h"
 #include "pages/findings.h"
-#include "pages/idle_cranking_page.h"
+#include "pages/settle.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
@@ -49,7 +49,6 @@ float held(float proposed, double step) {
     return double(proposed) < 0 ? 0.0f : double(proposed) > most ? float(most) : proposed;
 }
 
-void check_special_functions(const PagePass& pass);
 
 void apply_tweak(int item, float proposed) {
     DataFileState& d = g_datafile;
@@ -101,38 +100,21 @@ void undo_tweak(int item, float proposed) {
     }
 }
 
-// The T and U rules for the items of one panel: {first, count} ranges.
-bool tweak_keys(PagePass& pass, std::initializer_list<std::pair<int, int>> items) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    const int item = k.item;
-    if (std::none_of(items.begin(), items.end(), [&](const auto& r) { return in(item, r.first, r.second); }))
-        return false;
-    if (k.tweaking) {
-        finish_tweak(pass, k,
-                     tweak_clearing_finding(
-                         pass, k,
-                         [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
-                         nullptr, [](PagePass& p) { check_special_functions(p); },
-                         "Not possible - the file cannot hold a value that mends this"));
-    } else {
-        undo_tweak(item, k.finding->proposed_value);
-        mark_finding_open(k.index);
-    }
-    pass.key = {};
-    return true;
-}
-
 void add(const PagePass& pass, int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
          const std::string& detail, double proposed = 0) {
-    append_finding(pass, kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
+    append_finding(pass.sink, {.page = kPage,
+                               .item = float(item),
+                               .weight_kind = kind,
+                               .weight = float(weight),
+                               .fault_text = fault,
+                               .tweak_text = tweak,
+                               .detail_text = detail,
+                               .proposed_value = float(proposed)});
 }
 
 bool single_turbo() { return g_config.car_config.turbo_setup; }
 bool own_limiter() { return !g_config.car_config.boost_limiter; }
 
-// 8 psi: the least boost target of a stage the sequential twins use.
-constexpr float kTwinLeastTarget = 0.55f;
 
 // ---- Checks ----------------------------------------------------------------
 
@@ -488,14 +470,6 @@ void draw_o2_panel() {
                           : none);
 }
 
-// Every check of the page, as a scan makes them.
-void check_special_functions(const PagePass& pass) {
-    check_switches(pass);
-    check_launch(pass);
-    check_boost(pass);
-    check_transition(pass);
-}
-
 }  // namespace
 
 std::string special_function_name(int i) {
@@ -527,7 +501,6 @@ float max_boost_for_injectors() {
     return float(most);
 }
 
-float least_boost_target() { return !g_config.car_config.turbo_setup && own_limiter() ? kTwinLeastTarget : 0.0f; }
 
 float proposed_actuator_duty(int stage) {
     const int64_t n = plat::round_even((double(g_datafile.boost_target_kgcm2[size_t(stage)]) - 0.7) * 10);
@@ -540,27 +513,29 @@ bool twin_transition_normal() {
     return d.twin_off_rpm[1] > 2500 && d.twin_off_rpm[2] > 2500 && d.twin_on_rpm[1] > 2500 && d.twin_on_rpm[2] > 2500;
 }
 
+TweakResult special_functions_change(PagePass&, const FindingKey& k) {
+    if (k.tweaking)
+        apply_tweak(k.item, k.finding->proposed_value);
+    else
+        undo_tweak(k.item, k.finding->proposed_value);
+    return tweak_applied();
+}
+
+void special_functions_checks(PagePass& pass) {
+    if (!pass.checks_due) return;
+    check_switches(pass);
+    check_launch(pass);
+    check_boost(pass);
+    if (!g_config.car_config.turbo_setup) check_transition(pass);
+    check_alarm(pass);
+}
+
 void show_special_functions_page(PagePass& pass) {
-    const bool checks = pass.checks_due;
-
-    tweak_keys(pass, {{ItemSwitch, 5}});
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_functions_panel(pass);
-    if (checks) check_switches(pass);
-
-    tweak_keys(pass, {{ItemLaunch, 1}});
-    if (checks) check_launch(pass);
     draw_launch_panel(pass);
-
-    tweak_keys(pass, {{ItemSelection, 1}, {ItemTarget, 4}, {ItemDuty, 4}});
     draw_boost_panel(pass);
-    if (checks) check_boost(pass);
-
-    tweak_keys(pass, {{ItemTwinOff, 3}, {ItemTwinOn, 3}, {ItemTps, 3}});
     draw_transition_panel(pass);
-    if (checks && !g_config.car_config.turbo_setup) check_transition(pass);
-
-    tweak_keys(pass, {{ItemAlarm, 1}});
-    if (checks) check_alarm(pass);
     DataFileState& d = g_datafile;
     draw_lamp_panel(pass, {289, 14, "Injector duty lamp control", "Threshold %", d.inj_duty_alarm_pct, ItemAlarm,
                      d.special_function_on[DutyWarning], d.a8_setting_byte});
@@ -568,4 +543,5 @@ void show_special_functions_page(PagePass& pass) {
                      d.special_function_on[KnockWarning], d.a9_setting_byte});
     draw_o2_panel();
     plat::color(g_ui.colour_white);
+    special_functions_checks(pass);
 }
