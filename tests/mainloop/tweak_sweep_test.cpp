@@ -1,8 +1,9 @@
-// Every tweak the program calls "Ready" clears its finding: over a corpus of
-// data files made from the sample and the page fixtures (single records set
-// to zero, to all ones and to random bytes, and maps with falling or jagged
-// rows), each file is scanned, T pressed on every finding, the file exported
-// and scanned again. No finding that was "Ready" may come back.
+// Every tweak the program calls "Ready" clears its finding, in whatever order
+// the user works: over a corpus of data files made from the sample and the
+// page fixtures (single records set to zero, to all ones and to random bytes,
+// and maps with falling or jagged rows), each file is scanned, its findings
+// tweaked, undone and masked in one of several orders, the file exported and
+// scanned again. No finding that was "Ready" may come back.
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "datafile/datafile_state.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_state.h"
+#include "pages/base_fuel_page.h"
 #include "pages/findings.h"
 #include "platform/numbers.h"
 #include "ui/palette.h"
@@ -88,13 +90,34 @@ std::vector<CorpusFile> make_corpus() {
     return corpus;
 }
 
-using FindingId = std::tuple<int, float, float, std::string>;
+// A finding as the settle loop knows it: page, item, second index and check.
+using FindingId = std::tuple<int, float, float, int>;
 
-FindingId id_of(const Finding& f) { return {f.page, f.item, f.second_index, f.fault_text}; }
+FindingId id_of(const Finding& f) { return {f.page, f.item, f.second_index, f.check}; }
 
 std::string describe(const FindingId& id) {
     return "page " + std::to_string(std::get<0>(id)) + " item " + plat::number_text(std::get<1>(id)) + " second " +
-           plat::number_text(std::get<2>(id)) + " \"" + std::get<3>(id) + "\"";
+           plat::number_text(std::get<2>(id)) + " check " + std::to_string(std::get<3>(id));
+}
+
+// The orders in which a sweep works through a file's findings.
+enum class Order {
+    Scan,         // T on each, first to last
+    Reverse,      // T on each, last to first
+    Random,       // T on each in a seeded random order
+    UndoAThird,   // T on each, U on a seeded third of the Ready ones, T on each again
+    TOrMByPage,   // pages in a seeded order, on each finding T or (one in three) M
+};
+constexpr Order kOrders[] = {Order::Scan, Order::Reverse, Order::Random, Order::UndoAThird, Order::TOrMByPage};
+
+std::string order_name(Order o) {
+    switch (o) {
+        case Order::Scan: return "scan";
+        case Order::Reverse: return "reverse";
+        case Order::Random: return "random";
+        case Order::UndoAThird: return "undo_a_third";
+        default: return "t_or_m_by_page";
+    }
 }
 
 // The corpus, made once per run and shared out in slices that CTest runs side
@@ -116,20 +139,59 @@ protected:
         for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
         redraw_pass();
     }
-    // Scan, T on every finding in order, export, scan again: the findings
-    // that were "Ready" and came back. False when the file was not scanned.
+    static void press(int i, char key) { igntest::press_on_finding(i, key); }
+    // Works through the findings in `order` (seeded by `seed`).
+    static void work(Order order, unsigned seed) {
+        const int total = g_findings.finding_total;
+        std::vector<int> all(static_cast<size_t>(total));
+        for (int i = 0; i < total; ++i) all[size_t(i)] = i;
+        std::mt19937 rng(seed);
+        switch (order) {
+            case Order::Scan:
+                for (int i : all) press(i, 'T');
+                break;
+            case Order::Reverse:
+                for (auto it = all.rbegin(); it != all.rend(); ++it) press(*it, 'T');
+                break;
+            case Order::Random:
+                std::shuffle(all.begin(), all.end(), rng);
+                for (int i : all) press(i, 'T');
+                break;
+            case Order::UndoAThird:
+                for (int i : all) press(i, 'T');
+                for (int i : all)
+                    if (g_findings.findings[size_t(i)].status == FindingTweaked && rng() % 3 == 0) press(i, 'U');
+                for (int i : all) press(i, 'T');
+                break;
+            case Order::TOrMByPage: {
+                std::vector<int> pages;
+                for (int p = 1; p <= 15; ++p) pages.push_back(p);
+                std::shuffle(pages.begin(), pages.end(), rng);
+                for (int p : pages)
+                    for (int i : all) {
+                        if (g_findings.findings[size_t(i)].page != p) continue;
+                        if (rng() % 3 == 0) toggle_finding_mask(i);
+                        else press(i, 'T');
+                    }
+                break;
+            }
+        }
+    }
+    // Scan, work through the findings in `order`, export, scan again: the
+    // findings that were "Ready" and came back. False when the file was not
+    // scanned.
     bool sweep(const DataFileBuilder& f, std::set<FindingId>& ready, std::vector<FindingId>& returned,
-               int& left_open) {
+               int& left_open, Order order = Order::Scan, unsigned seed = 1) {
         std::filesystem::remove_all(dir / "DATFILES");
         std::filesystem::create_directory(dir / "DATFILES");
         load_real(f);
         scan();
         if (!g_main.scan_finished) return false;  // refused (a corrupt axis)
+        work(order, seed);
         for (int i = 0; i < g_findings.finding_total; ++i) {
-            igntest::press_on_finding(i, 'T');
             const Finding& t = g_findings.findings[size_t(i)];
             if (t.status == FindingTweaked) ready.insert(id_of(t));
-            else ++left_open;
+            else if (t.status == FindingOpen) ++left_open;
         }
         if (ready.empty()) return true;
         g_main.current_page = 1;
@@ -144,28 +206,29 @@ protected:
     }
 };
 
-class TweakSweep : public SweepFile, public ::testing::WithParamInterface<int> {};
+class TweakSweep : public SweepFile, public ::testing::WithParamInterface<std::tuple<Order, int>> {};
 
 TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
+    const auto [order, slice] = GetParam();
     const std::vector<CorpusFile>& files = corpus();
     ASSERT_EQ(files.size(), 376u);
     int scanned = 0, tweaked = 0, left_open = 0;
     std::string list;  // what came back, in which file
     int came_back = 0;
-    for (size_t c = size_t(GetParam()); c < files.size(); c += kSlices) {
+    for (size_t c = size_t(slice); c < files.size(); c += kSlices) {
         const CorpusFile& cf = files[c];
         // A file the reader refuses has nothing to sweep.
         if (!dftest::load(cf.file.text())) continue;
         std::set<FindingId> ready;
         std::vector<FindingId> returned;
-        if (!sweep(cf.file, ready, returned, left_open)) continue;
+        if (!sweep(cf.file, ready, returned, left_open, order, unsigned(c) + 1)) continue;
         ++scanned;
         tweaked += int(ready.size());
         came_back += int(returned.size());
         for (const FindingId& id : returned) list += "\n  " + cf.name + ": " + describe(id);
     }
     EXPECT_GT(scanned, 15);
-    EXPECT_GT(tweaked, 500);
+    EXPECT_GT(tweaked, 300);
     RecordProperty("scanned", scanned);
     RecordProperty("ready", tweaked);
     RecordProperty("left_open", left_open);
@@ -184,11 +247,15 @@ TEST_F(SweepFile, BaseTweaksHoldThroughTheInjectorRescale) {
     std::vector<FindingId> returned;
     int left_open = 0;
     ASSERT_TRUE(sweep(f, ready, returned, left_open));
-    EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, "Unstable injection at P: 4 N: 6"}));
-    EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, "Wrong primary injector scaling"}));
+    EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, FuelMinStablePulse}));
+    EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, 0}));
     for (const FindingId& id : returned) ADD_FAILURE() << describe(id);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Range(0, kSlices));
+INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Combine(::testing::ValuesIn(kOrders), ::testing::Range(0, kSlices)),
+                         [](const ::testing::TestParamInfo<std::tuple<Order, int>>& info) {
+                             return order_name(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
