@@ -6,6 +6,8 @@
 // scanned again. No finding that was "Ready" may come back.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <set>
@@ -132,8 +134,9 @@ class SweepFile : public mltest::MainLoop {
 protected:
     // Loads the file with every page's own routine, after the first pass of
     // page 0 as the loop begins.
-    void load_real(const DataFileBuilder& f) {
-        file_bytes = f.text();
+    void load_real(const DataFileBuilder& f) { load_real(f.text()); }
+    void load_real(const std::string& bytes) {
+        file_bytes = bytes;
         load_file();
         set_series_colours();
         for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
@@ -250,6 +253,129 @@ TEST_F(SweepFile, BaseTweaksHoldThroughTheInjectorRescale) {
     EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, FuelMinStablePulse}));
     EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, 0}));
     for (const FindingId& id : returned) ADD_FAILURE() << describe(id);
+}
+
+// Payload bytes of record `id` from byte `at` on, as hexadecimal text.
+DataFileBuilder with_bytes(DataFileBuilder f, const char* id, int at, const std::string& hex) {
+    for (size_t k = 0; k + 1 < hex.size(); k += 2) f.set_byte(id, at + int(k / 2), std::stoi(hex.substr(k, 2), nullptr, 16));
+    return f;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What once made a "Ready" finding come back, each in the order that did.
+struct Reproducer {
+    const char* name;
+    std::function<std::string()> file;
+    std::vector<std::pair<char, std::string>> keys;  // T or U on the finding of that fault text ("*": every finding)
+    std::vector<std::pair<std::string, FindingStatus>> statuses;  // after the keys
+};
+
+std::vector<Reproducer> reproducers() {
+    const auto sample = [](const char* id, int at, const char* hex) {
+        return [=] { return with_bytes(sample_data_file(), id, at, hex).text(); };
+    };
+    return {
+        {"1: the recalc after a lean cell's tweak", sample("B5", 4, "BA0A3A079409"),
+         {{'T', "Lean fuel cell at P: 14 N: 13"}, {'T', "Recalc map on export"}},
+         {}},
+        {"2: U on one of two tweaks of a cell", sample("B5", 4, "BA0A3A079409"),
+         {{'T', "Sharp drop in fuel at P: 14 N: 13"}, {'T', "Lean fuel cell at P: 14 N: 13"},
+          {'U', "Sharp drop in fuel at P: 14 N: 13"}},
+         {{"Lean fuel cell at P: 14 N: 13", FindingOpen}}},
+        {"3: U on a dip whose neighbour a crossing's tweak copied", sample("77", 6, "2B"),
+         {{'T', "IGL dip with RPM at P: 7 N: 6"}, {'T', "Timing curve crossing at P: 8 N: 6"},
+          {'U', "IGL dip with RPM at P: 7 N: 6"}},
+         {}},
+        {"4: the secondary flow after the unstable-injection protection", sample("8D", 12, "D007E803"),
+         {{'T', "No unstable injection protection"}, {'T', "Invalid secondary injectors flow rate"}},
+         {}},
+        {"5: page 1's crossings after page 2's low split",
+         [] { return file_text(std::string(QV_SOURCE_DIR) + "/fuzz/corpus/datafile/all_two_long.dat"); },
+         {{'T', "Low split at P: 16 N: 9"},
+          {'T', "Timing curve crossing at P: 16 N: 9"},
+          {'T', "Timing curve crossing at P: 15 N: 9"},
+          {'T', "Timing curve crossing at P: 14 N: 9"}},
+         {}},
+        {"6: the recovery speeds that came back with the other text",
+         [] { return with_bytes(with_bytes(sample_data_file(), "9D", 1, "C8"), "B8", 2, "D007").text(); },
+         {{'T', "F/C Recovery EL RPM too low"}, {'T', "F/C Recovery A/C RPM too low"},
+          {'T', "F/C Recovery No Load RPM too high"}},
+         {}},
+        {"7: T on everything", [] { return idletest::clean_file().text(); }, {{'T', "*"}}, {}},
+    };
+}
+
+TEST_F(SweepFile, ReproducersHoldTheirReadyFindings) {
+    for (const Reproducer& r : reproducers()) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(r.file());
+        scan();
+        ASSERT_TRUE(g_main.scan_finished);
+        std::string shown;
+        for (int i = 0; i < g_findings.finding_total; ++i) shown += "\n  " + g_findings.findings[size_t(i)].fault_text;
+        int pressed = 0;
+        for (const auto& [key, fault] : r.keys)
+            for (int i = 0; i < g_findings.finding_total; ++i)
+                if (fault == "*" || g_findings.findings[size_t(i)].fault_text == fault) {
+                    igntest::press_on_finding(i, key);
+                    ++pressed;
+                    if (fault != "*") break;
+                }
+        EXPECT_GE(pressed, int(r.keys.size())) << "the scan showed:" << shown;
+        for (const auto& [fault, status] : r.statuses)
+            for (int i = 0; i < g_findings.finding_total; ++i) {
+                if (g_findings.findings[size_t(i)].fault_text == fault) {
+                    EXPECT_EQ(g_findings.findings[size_t(i)].status, status) << fault;
+                }
+            }
+        std::set<FindingId> ready;
+        for (int i = 0; i < g_findings.finding_total; ++i)
+            if (g_findings.findings[size_t(i)].status == FindingTweaked) ready.insert(id_of(g_findings.findings[size_t(i)]));
+        g_main.current_page = 1;
+        pass_with('X');
+        scan();
+        for (int i = 0; i < g_findings.finding_total; ++i) {
+            EXPECT_FALSE(ready.count(id_of(g_findings.findings[size_t(i)])))
+                << "came back: " << g_findings.findings[size_t(i)].fault_text;
+        }
+    }
+}
+
+// A full table (2001 findings) leaves no spare slots, and a T is checked all
+// the same: the recovery speed raised while the idle target is still below
+// its minimum would be too high, so that T is refused; the idle's own T holds.
+TEST_F(SweepFile, TweakIsCheckedWithAFullFindingTable) {
+    load_real(idletest::clean_file());
+    g_config.car_config.flywheel_type = true;
+    scan();
+    FindingsState& t = g_findings;
+    auto find = [&](const std::string& fault) {
+        for (int i = 0; i < t.finding_total; ++i)
+            if (t.findings[size_t(i)].fault_text == fault) return i;
+        return -1;
+    };
+    const int idle = find("No Load idle speed too low"), recovery = find("F/C Recovery No Load RPM too low");
+    ASSERT_GE(idle, 0);
+    ASSERT_GE(recovery, 0);
+    for (int i = t.finding_total; i < kFindingSlots; ++i) {
+        Finding f = t.findings[size_t(idle)];
+        f.item = float(100 + i);  // names nothing: no check raises it again
+        t.findings[size_t(i)] = f;
+    }
+    t.finding_total = t.finding_count = kFindingSlots;
+    const float recovery_before = g_datafile.fc_recovery_rpm_no_load;
+    igntest::press_on_finding(recovery, 'T');
+    EXPECT_EQ(t.findings[size_t(recovery)].status, FindingOpen);
+    EXPECT_EQ(g_ui.message_text, "Not possible - the file cannot hold a value that mends this");
+    EXPECT_EQ(g_datafile.fc_recovery_rpm_no_load, recovery_before);
+    igntest::press_on_finding(idle, 'T');
+    EXPECT_EQ(t.findings[size_t(idle)].status, FindingTweaked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Combine(::testing::ValuesIn(kOrders), ::testing::Range(0, kSlices)),
