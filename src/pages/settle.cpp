@@ -109,6 +109,7 @@ FindingKey key_of(int index, bool tweaking) {
 
 const char* const kNotHeld = "Not possible - the file cannot hold a value that mends this";
 const char* const kNotAllHeld = "Not possible - the tweaks already made cannot all hold with it";
+const char* const kNoRoom = "Not possible - the finding table has no room for the faults this tweak moves";
 
 std::string undone_message(int more) {
     return "Undone - " + std::to_string(more) + (more == 1 ? " more tweak no longer held and was undone"
@@ -149,79 +150,139 @@ bool fires_on_export(const PagePass& pass, const Finding& f) {
     return among(findings_on_export(pass, f.page), f) != nullptr;
 }
 
-bool settle_change(PagePass& pass, int index, bool tweaking) {
-    if (index < 0 || index >= shown_findings()) return false;
+namespace {
+
+// A U: the finding's change undone as loaded; every "Ready" finding that then
+// fires again on the export goes back to "Fault" with its change undone too.
+bool settle_undo(PagePass& pass, int index) {
     FindingsState& t = g_findings;
-    const int page = t.findings[size_t(index)].page;
-    const PageChange change = page_change(page);
-    if (!change) return false;
-    World before = take_world();
+    const TweakResult r = page_change(t.findings[size_t(index)].page)(pass, key_of(index, false));
+    if (r.applied) t.findings[size_t(index)].status = FindingOpen;
+    const int shown = shown_findings();
+    int more = 0;
+    for (bool undid = true; undid;) {
+        undid = false;
+        const std::vector<Finding> fired = findings_on_export(pass);
+        for (int i = 0; i < shown; ++i) {
+            Finding& g = t.findings[size_t(i)];
+            if (g.status != FindingTweaked || !among(fired, g)) continue;
+            if (const PageChange undo = page_change(g.page)) undo(pass, key_of(i, false));
+            g.status = FindingOpen;
+            ++more;
+            undid = true;
+        }
+    }
+    if (more > 0) pass.message = undone_message(more);
+    return r.applied || more > 0;
+}
+
+// A T, held as the export will write it, or refused with everything as it was.
+class TweakSettling {
+public:
+    TweakSettling(PagePass& pass, int index) : pass_(pass), index_(index), before_(take_world()) {}
+
+    bool run() {
+        FindingsState& t = g_findings;
+        const TweakResult r = page_change(t.findings[size_t(index_)].page)(pass_, key_of(index_, true));
+        if (!r.applied) return refuse(r.refusal);
+        touch(index_);
+        t.findings[size_t(index_)].status = FindingTweaked;
+        const Finding own = t.findings[size_t(index_)];
+        for (int round = 0; round < kSettleRounds; ++round) {
+            const std::vector<Finding> fired = findings_on_export(pass_);
+            if (round == 0 && among(fired, own)) return refuse(r.refusal.empty() ? kNotHeld : r.refusal);
+            bool all_hold = true;
+            // The "Ready" findings whose checks fire again (this one too, once
+            // the others moved) take their tweak anew, as the checks propose
+            // it now.
+            for (int i = 0; i < shown_findings(); ++i) {
+                Finding& g = t.findings[size_t(i)];
+                if (g.status != FindingTweaked) continue;
+                const Finding* now = among(fired, g);
+                if (!now) continue;
+                all_hold = false;
+                touch(i);
+                g.proposed_value = now->proposed_value;
+                g.tweak_kind = now->tweak_kind;
+                if (!tweak(i)) return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+            }
+            // A finding of the same check on the same page that neither the
+            // scan nor the export before this T raised: the T moved its fault
+            // to a neighbour. It is taken into this T, "Ready" at the end of
+            // the table, so the tweak log lists it.
+            for (const Finding& g : fired) {
+                if (g.page != own.page || g.check != own.check || in_table(g) || fired_before(g)) continue;
+                if (t.finding_total >= kFindingSlots) return refuse(kNoRoom);
+                all_hold = false;
+                const int i = t.finding_total;
+                t.findings[size_t(i)] = g;
+                t.finding_total = t.finding_count = i + 1;
+                if (!tweak(i)) return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+            }
+            if (all_hold) return true;
+        }
+        return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+    }
+
+private:
+    PagePass& pass_;
+    int index_;
+    World before_;
+    int total_ = g_findings.finding_total, count_ = g_findings.finding_count;
     // Findings whose status or proposal the settling changed, as they were.
-    std::vector<std::tuple<int, FindingStatus, float, int>> touched;
-    auto touch = [&](int i) {
-        const Finding& g = t.findings[size_t(i)];
-        touched.emplace_back(i, g.status, g.proposed_value, g.tweak_kind);
-    };
-    auto put_back = [&](const std::string& why) {
-        put_world(before);
-        for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+    std::vector<std::tuple<int, FindingStatus, float, int>> touched_;
+    std::vector<Finding> fired_before_;
+    bool before_known_ = false;
+
+    void touch(int i) {
+        const Finding& g = g_findings.findings[size_t(i)];
+        touched_.emplace_back(i, g.status, g.proposed_value, g.tweak_kind);
+    }
+    bool tweak(int i) {
+        const PageChange change = page_change(g_findings.findings[size_t(i)].page);
+        if (!change || !change(pass_, key_of(i, true)).applied) return false;
+        g_findings.findings[size_t(i)].status = FindingTweaked;
+        return true;
+    }
+    static bool in_table(const Finding& g) {
+        for (int i = 0; i < shown_findings(); ++i)
+            if (same_finding(g_findings.findings[size_t(i)], g)) return true;
+        return false;
+    }
+    // Whether the export raised `g` before this T (the page's checks only).
+    bool fired_before(const Finding& g) {
+        if (!before_known_) {
+            World now = take_world();
+            put_world(before_);
+            fired_before_ = findings_on_export(pass_, g.page);
+            put_world(now);
+            before_known_ = true;
+        }
+        return among(fired_before_, g) != nullptr;
+    }
+    bool refuse(const std::string& why) {
+        FindingsState& t = g_findings;
+        put_world(before_);
+        for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
             Finding& g = t.findings[size_t(std::get<0>(*it))];
             g.status = std::get<1>(*it);
             g.proposed_value = std::get<2>(*it);
             g.tweak_kind = std::get<3>(*it);
         }
-        if (!why.empty()) pass.message = why;
+        for (int i = total_; i < t.finding_total; ++i) t.findings[size_t(i)] = Finding{};
+        t.finding_total = total_;
+        t.finding_count = count_;
+        if (!why.empty()) pass_.message = why;
         return false;
-    };
-    const int shown = shown_findings();
-    const TweakResult r = change(pass, key_of(index, tweaking));
-
-    if (!tweaking) {
-        // Back as loaded; every "Ready" finding that fires again on the
-        // export goes back to "Fault" with its change undone too.
-        if (r.applied) t.findings[size_t(index)].status = FindingOpen;
-        int more = 0;
-        for (bool undid = true; undid;) {
-            undid = false;
-            const std::vector<Finding> fired = findings_on_export(pass);
-            for (int i = 0; i < shown; ++i) {
-                Finding& g = t.findings[size_t(i)];
-                if (g.status != FindingTweaked || !among(fired, g)) continue;
-                if (const PageChange undo = page_change(g.page)) undo(pass, key_of(i, false));
-                g.status = FindingOpen;
-                ++more;
-                undid = true;
-            }
-        }
-        if (more > 0) pass.message = undone_message(more);
-        return r.applied || more > 0;
     }
+};
 
-    if (!r.applied) return put_back(r.refusal);
-    touch(index);
-    t.findings[size_t(index)].status = FindingTweaked;
-    for (int round = 0; round < kSettleRounds; ++round) {
-        const std::vector<Finding> fired = findings_on_export(pass);
-        if (among(fired, t.findings[size_t(index)])) return put_back(r.refusal.empty() ? kNotHeld : r.refusal);
-        // The "Ready" findings whose checks fire again take their tweak anew,
-        // as the checks propose it now.
-        bool all_hold = true;
-        for (int i = 0; i < shown; ++i) {
-            Finding& g = t.findings[size_t(i)];
-            if (i == index || g.status != FindingTweaked) continue;
-            const Finding* now = among(fired, g);
-            if (!now) continue;
-            all_hold = false;
-            touch(i);
-            g.proposed_value = now->proposed_value;
-            g.tweak_kind = now->tweak_kind;
-            const PageChange again = page_change(g.page);
-            if (!again || !again(pass, key_of(i, true)).applied)
-                return put_back(r.refusal.empty() ? kNotAllHeld : r.refusal);
-        }
-        if (all_hold) return true;
-    }
-    return put_back(r.refusal.empty() ? kNotAllHeld : r.refusal);
+}  // namespace
+
+bool settle_change(PagePass& pass, int index, bool tweaking) {
+    if (index < 0 || index >= shown_findings() || !page_change(g_findings.findings[size_t(index)].page)) return false;
+    if (!tweaking) return settle_undo(pass, index);
+    return TweakSettling(pass, index).run();
 }
 
 bool settle_keys(PagePass& pass, int page) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <set>
@@ -376,6 +377,76 @@ TEST_F(SweepFile, TweakIsCheckedWithAFullFindingTable) {
     EXPECT_EQ(g_datafile.fc_recovery_rpm_no_load, recovery_before);
     igntest::press_on_finding(idle, 'T');
     EXPECT_EQ(t.findings[size_t(idle)].status, FindingTweaked);
+}
+
+// Rounds of T on everything, export and a new scan of the export: the number
+// of findings never rises from one round to the next, and a round comes with
+// no finding the round before did not have.
+class TweakRounds : public SweepFile {
+protected:
+    struct Rounds {
+        std::vector<int> counts;  // findings of each round's scan
+        int settled_round = -1;   // the first round with no new finding
+    };
+    Rounds rounds(const std::string& bytes, int most) {
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(bytes);
+        Rounds r;
+        std::set<FindingId> before;
+        for (int round = 0; round < most; ++round) {
+            scan();
+            std::set<FindingId> now;
+            bool new_one = false;
+            for (int i = 0; i < g_findings.finding_total; ++i) {
+                now.insert(id_of(g_findings.findings[size_t(i)]));
+                if (round > 0 && !before.count(id_of(g_findings.findings[size_t(i)]))) new_one = true;
+            }
+            r.counts.push_back(g_findings.finding_total);
+            if (round > 0 && !new_one && r.settled_round < 0) r.settled_round = round;
+            if (g_findings.finding_total == 0) break;
+            for (int i = 0; i < g_findings.finding_total; ++i) igntest::press_on_finding(i, 'T');
+            g_main.current_page = 1;
+            pass_with('X');
+            before = now;
+        }
+        return r;
+    }
+    static std::string text_of(const std::vector<int>& counts) {
+        std::string out;
+        for (int c : counts) out += (out.empty() ? "" : " -> ") + std::to_string(c);
+        return out;
+    }
+};
+
+TEST_F(TweakRounds, FindingsNeverRiseAndTheCleanFixtureSettles) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jag(0.67, 1.33);
+    auto jittered = [&](bool o2) {
+        std::vector<fueltest::Edit> edits;
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p) edits.push_back({'S', n, n, p, p, jag(rng)});
+        fueltest::FuelSetup setup;
+        setup.o2_on = o2;
+        return fueltest::fuel_file(edits, setup).text();
+    };
+    const std::pair<const char*, std::string> files[] = {
+        {"clean", idletest::clean_file().text()},
+        {"jittered", jittered(false)},
+        {"jittered with O2 feedback", jittered(true)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const Rounds r = rounds(bytes, 6);
+        RecordProperty(name, text_of(r.counts));
+        std::printf("%s: %s\n", name, text_of(r.counts).c_str());
+        for (size_t k = 1; k < r.counts.size(); ++k) {
+            EXPECT_LE(r.counts[k], r.counts[k - 1]) << "round " << k << ": " << text_of(r.counts);
+        }
+        if (std::string(name) == "clean") {
+            EXPECT_GE(r.settled_round, 1) << text_of(r.counts);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Combine(::testing::ValuesIn(kOrders), ::testing::Range(0, kSlices)),
