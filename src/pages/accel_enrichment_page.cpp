@@ -43,22 +43,6 @@ float* ae_element(int item, bool loaded) {
     return pick(d.tps_dot_ae_factor_pct, d.tps_dot_ae_factor_pct_loaded, kAeFactorItem);
 }
 
-void add(const PagePass& pass, int item, const std::string& fault, const std::string& tweak, const char* detail,
-         double weight, double proposed) {
-    append_finding(pass.sink, {.page = kPage,
-                               .second_index = float(item),
-                               .weight_kind = Weight::Performance,
-                               .weight = float(weight),
-                               .fault_text = fault,
-                               .tweak_text = tweak,
-                               .detail_text = detail,
-                               .proposed_value = float(proposed)});
-}
-
-void corrected(const PagePass& pass, int item, const std::string& fault, double proposed, double weight = 2) {
-    add(pass, item, fault, "Corrected " + fault, kDrivability, weight, proposed);
-}
-
 int air_flow_mods() { return std::clamp(g_config.car_config.air_flow_mods, 0, 7); }
 
 // ---- Drawing ----------------------------------------------------------------
@@ -424,17 +408,39 @@ void check_ae_generator(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     auto& recommended = g_pages.ae_recommended_pw_ms;
     for (int i = 4; i >= 0; --i)
-        if (d.ae_rpm[size_t(i)] != (5 - i) * 1000) corrected(pass, kAeRpmItem + i, "Incorrect AE generator RPM", (5 - i) * 1000);
+        if (d.ae_rpm[size_t(i)] != (5 - i) * 1000)
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kAeRpmItem + i),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "Incorrect AE generator RPM",
+                                       .tweak_text = "Corrected Incorrect AE generator RPM",
+                                       .detail_text = kDrivability,
+                                       .proposed_value = float((5 - i) * 1000)});
 
     // Upper and lower pulse-width limits of rows 0..4.
     constexpr double kUpper[5] = {8, 8, 8.5, 9, 8}, kLower[5] = {7.5, 7.5, 7.5, 8, 6};
     for (int i = 4; i >= 0; --i) {
         const double pw = d.ae_max_pw_ms[size_t(i)];
         if (pw > kUpper[i]) {
-            corrected(pass, kAePulseItem + i, "AE generator PW too high", kUpper[i]);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kAePulseItem + i),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "AE generator PW too high",
+                                       .tweak_text = "Corrected AE generator PW too high",
+                                       .detail_text = kDrivability,
+                                       .proposed_value = float(kUpper[i])});
             recommended[size_t(i)] = float(kUpper[i]);
         } else if (pw < kLower[i]) {
-            corrected(pass, kAePulseItem + i, "AE generator PW too low", kLower[i]);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kAePulseItem + i),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "AE generator PW too low",
+                                       .tweak_text = "Corrected AE generator PW too low",
+                                       .detail_text = kDrivability,
+                                       .proposed_value = float(kLower[i])});
             recommended[size_t(i)] = float(kLower[i]);
         }
     }
@@ -446,7 +452,14 @@ void check_ae_generator(const PagePass& pass) {
         const float decay = float(pw * pw / (2.0 * target_cycles - pw));
         const float r = float(double(plat::round_even(double(decay) * 10)) * 0.1);
         if (std::abs(double(d.ae_decay_ms[size_t(i)]) - r) / r > double(0.2f))
-            corrected(pass, kAeDecayItem + i, "Bad EA pulse decay duration", r);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kAeDecayItem + i),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "Bad EA pulse decay duration",
+                                       .tweak_text = "Corrected Bad EA pulse decay duration",
+                                       .detail_text = kDrivability,
+                                       .proposed_value = float(r)});
     }
 }
 
@@ -457,15 +470,62 @@ void check_tps_dot_table(const PagePass& pass) {
     const auto& threshold = d.tps_dot_threshold;
     const auto& factor = d.tps_dot_ae_factor_pct;
     const std::string bad_threshold = "Bad TPS dot AE threshold", bad_factor = "Invalid TPS dot AE factor";
-    if (std::abs(threshold[2] * 0.025 - t.t2) > 0.008) corrected(pass, kAeThresholdItem + 2, bad_threshold, t.proposed2);
-    if (std::abs(threshold[1] * 0.025 - t.t1) > 0.008) corrected(pass, kAeThresholdItem + 1, bad_threshold, t.proposed1);
-    if (std::abs(threshold[0] * 0.025 - 0.503) > 0.06) corrected(pass, kAeThresholdItem, bad_threshold, 20.12);
+    if (std::abs(threshold[2] * 0.025 - t.t2) > 0.008)
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeThresholdItem + 2),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_threshold,
+                                   .tweak_text = "Corrected " + bad_threshold,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = float(t.proposed2)});
+    if (std::abs(threshold[1] * 0.025 - t.t1) > 0.008)
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeThresholdItem + 1),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_threshold,
+                                   .tweak_text = "Corrected " + bad_threshold,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = float(t.proposed1)});
+    if (std::abs(threshold[0] * 0.025 - 0.503) > 0.06)
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeThresholdItem),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_threshold,
+                                   .tweak_text = "Corrected " + bad_threshold,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = 20.12});
 
     const FactorRange& r = kFastFactorRanges[air_flow_mods()];
     if (factor[2] < r.low || factor[2] > r.high || off_tens(factor[2]))
-        corrected(pass, kAeFactorItem + 2, bad_factor, r.proposed, std::abs(r.proposed - factor[2]) / 5);
-    if (factor[1] > 95 || factor[1] < 85 || off_tens(factor[1])) corrected(pass, kAeFactorItem + 1, bad_factor, 89.8);
-    if (factor[0] != 100) corrected(pass, kAeFactorItem, bad_factor, 100);
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeFactorItem + 2),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = float(std::abs(r.proposed - factor[2]) / 5),
+                                   .fault_text = bad_factor,
+                                   .tweak_text = "Corrected " + bad_factor,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = float(r.proposed)});
+    if (factor[1] > 95 || factor[1] < 85 || off_tens(factor[1]))
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeFactorItem + 1),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_factor,
+                                   .tweak_text = "Corrected " + bad_factor,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = 89.8});
+    if (factor[0] != 100)
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeFactorItem),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_factor,
+                                   .tweak_text = "Corrected " + bad_factor,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = 100});
 }
 
 void check_power_enrichment(const PagePass& pass) {
@@ -473,13 +533,25 @@ void check_power_enrichment(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     for (int x = 5; x >= 0; --x)
         if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - g_pages.ref_sensor_volts[size_t(x)]) > 0.01)
-            add(pass, kPeTpsItem + x, "TPSV table not optimized", "Optimized TPSV entry for power enrichment",
-                kHighLoadDrivability, 2, g_pages.ref_sensor_volts[size_t(x)] / 5.0);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kPeTpsItem + x),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "TPSV table not optimized",
+                                       .tweak_text = "Optimized TPSV entry for power enrichment",
+                                       .detail_text = kHighLoadDrivability,
+                                       .proposed_value = float(g_pages.ref_sensor_volts[size_t(x)] / 5.0)});
     for (int x = 5; x >= 0; --x) {
         const double target = power_enrichment_target(x);
         if (std::abs(d.pe_factor_pct[size_t(x)] - target) > 0.4)
-            add(pass, kPeFactorItem + x, "Enrichment factor not optimized",
-                "Optimized enrichment factor entry for power enrichment", kHighLoadDrivability, 2, target);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kPeFactorItem + x),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "Enrichment factor not optimized",
+                                       .tweak_text = "Optimized enrichment factor entry for power enrichment",
+                                       .detail_text = kHighLoadDrivability,
+                                       .proposed_value = float(target)});
     }
 }
 

@@ -674,45 +674,66 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
 void base_fuel_checks(PagePass& pass) {
     if (!pass.checks_due) return;
     const bool two_step = g_config.car_config.two_step_launch;
-    auto add = [&pass](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
-                       const char* detail, int kind) {
-        append_finding(pass.sink, {.page = kPage,
-                                   .item = float(n),
-                                   .second_index = float(p),
-                                   .check = kind,
-                                   .weight_kind = Weight::Safety,
-                                   .weight = weight,
-                                   .fault_text = fault,
-                                   .tweak_text = tweak_word + fault,
-                                   .detail_text = detail,
-                                   .tweak_kind = kind});
-    };
     const char* const kLeanDetail = "Lean cell anomalies can damage your engine";
 
     // 1: pulses too short for the primaries to deliver linearly.
     for (int p = 0; p <= 4; ++p)
         for (int n = 0; n < 20; ++n)
             if (unstable_cell(n, p))
-                add(n, p, 0.3f, "Unstable injection at " + map_cell_text(p, n), "Corrected ",
-                    "Your injectors are being driven below their linear operating range", FuelMinStablePulse);
+                append_finding(pass.sink,
+                               {.page = kPage,
+                                .item = float(n),
+                                .second_index = float(p),
+                                .check = FuelMinStablePulse,
+                                .weight_kind = Weight::Safety,
+                                .weight = 0.3f,
+                                .fault_text = "Unstable injection at " + map_cell_text(p, n),
+                                .tweak_text = "Corrected Unstable injection at " + map_cell_text(p, n),
+                                .detail_text = "Your injectors are being driven below their linear operating range",
+                                .tweak_kind = FuelMinStablePulse});
 
     // 2 and 3, cell by cell: a sharp drop from the previous RPM cell, then a
     // cell leaner than its load neighbours.
     for (int p = 3; p <= 18; ++p)
         for (int n = 0; n < 20; ++n) {
             if (sharp_drop_cell(n, p, two_step))
-                add(n, p, 0.5f, "Sharp drop in fuel at " + map_cell_text(p, n), "Corrected ", kLeanDetail,
-                    FuelMatchLowerRpm);
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(n),
+                                           .second_index = float(p),
+                                           .check = FuelMatchLowerRpm,
+                                           .weight_kind = Weight::Safety,
+                                           .weight = 0.5f,
+                                           .fault_text = "Sharp drop in fuel at " + map_cell_text(p, n),
+                                           .tweak_text = "Corrected Sharp drop in fuel at " + map_cell_text(p, n),
+                                           .detail_text = kLeanDetail,
+                                           .tweak_kind = FuelMatchLowerRpm});
             if (lean_cell(n, p, two_step))
-                add(n, p, 0.25f, "Lean fuel cell at " + map_cell_text(p, n), "Enriched ", kLeanDetail,
-                    FuelInterpolateLoad);
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(n),
+                                           .second_index = float(p),
+                                           .check = FuelInterpolateLoad,
+                                           .weight_kind = Weight::Safety,
+                                           .weight = 0.25f,
+                                           .fault_text = "Lean fuel cell at " + map_cell_text(p, n),
+                                           .tweak_text = "Enriched Lean fuel cell at " + map_cell_text(p, n),
+                                           .detail_text = kLeanDetail,
+                                           .tweak_kind = FuelInterpolateLoad});
         }
 
     // 4: the top load row against row 18 extrapolated.
     for (int n = 0; n < 20; ++n)
         if (lean_cell(n, 19, two_step))
-            add(n, 19, 0.5f, "Lean fuel cell at P:20 N:" + plat::number_text(n + 1), "Enriched ",
-                "Lean cells can damage your engine", FuelInterpolateLoad);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(n),
+                            .second_index = 19,
+                            .check = FuelInterpolateLoad,
+                            .weight_kind = Weight::Safety,
+                            .weight = 0.5f,
+                            .fault_text = "Lean fuel cell at P:20 N:" + plat::number_text(n + 1),
+                            .tweak_text = "Enriched Lean fuel cell at P:20 N:" + plat::number_text(n + 1),
+                            .detail_text = "Lean cells can damage your engine",
+                            .tweak_kind = FuelInterpolateLoad});
 }
 
 void draw_base_fuel_page(const PagePass& page_pass) {

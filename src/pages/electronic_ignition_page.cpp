@@ -46,18 +46,6 @@ float* item_value(std::array<float, 6>& igl, std::array<float, 6>& igt, std::arr
     return nullptr;
 }
 
-void add(const PagePass& pass, int item, float weight, const char* fault, const char* tweak, const char* detail,
-         float proposed) {
-    append_finding(pass.sink, {.page = kPage,
-                               .item = float(item),
-                               .weight_kind = Weight::Performance,
-                               .weight = weight,
-                               .fault_text = fault,
-                               .tweak_text = tweak,
-                               .detail_text = detail,
-                               .proposed_value = proposed});
-}
-
 const char* const kOverheatDetail = "This setting must be reduced to avoid ignition coil overheating";
 const char* const kSparkDetail =
     "Proper dwell time improves spark energy, gives better combustion and eliminates ignition break-ups";
@@ -112,11 +100,16 @@ void check_dwell_factors(const PagePass& pass) {
     for (int r = kRows - 1; r >= 0; --r) {
         const float ref = dwell_factor_reference(r);
         if (std::fabs(double(g_datafile.dwell_voltage_factor[size_t(r)]) - ref) > 1)
-            add(pass, kDwellFactorItem + r, 2, "Incorrect dwell time compensation",
-                "Corrected ignition dwell time voltage compensation",
-                "Correct dwell time compensation improves starting, when your ignition system is powered from a lower "
-                "battery voltage",
-                ref);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(kDwellFactorItem + r),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "Incorrect dwell time compensation",
+                                       .tweak_text = "Corrected ignition dwell time voltage compensation",
+                                       .detail_text = "Correct dwell time compensation improves starting, when your "
+                                                      "ignition system is powered from a lower "
+                                                      "battery voltage",
+                                       .proposed_value = float(ref)});
     }
 }
 
@@ -126,11 +119,24 @@ void check_igl_dwell(const PagePass& pass) {
         const double angle = g_datafile.igl_dwell_angle[size_t(r)];
         const float ref = igl_dwell_reference(r);
         if (angle > ref)
-            add(pass, kIglDwellItem + r, float(std::min((angle - ref) * 2, 8.0)), "IGL spark dwell not optimized",
-                "Decreased IGL spark dwell time to reduce ignition coil overheating", kOverheatDetail, ref);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(kIglDwellItem + r),
+                            .weight_kind = Weight::Performance,
+                            .weight = float(float(std::min((angle - ref) * 2, 8.0))),
+                            .fault_text = "IGL spark dwell not optimized",
+                            .tweak_text = "Decreased IGL spark dwell time to reduce ignition coil overheating",
+                            .detail_text = kOverheatDetail,
+                            .proposed_value = float(ref)});
         if (angle < ref)
-            add(pass, kIglDwellItem + r, float(std::min((ref - angle) * 2, 8.0)), "IGL spark dwell not optimized",
-                "Optimized IGL spark dwell time for optimal spark energy", kSparkDetail, ref);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(kIglDwellItem + r),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = float(float(std::min((ref - angle) * 2, 8.0))),
+                                       .fault_text = "IGL spark dwell not optimized",
+                                       .tweak_text = "Optimized IGL spark dwell time for optimal spark energy",
+                                       .detail_text = kSparkDetail,
+                                       .proposed_value = float(ref)});
     }
 }
 
@@ -140,11 +146,24 @@ void check_igt_dwell(const PagePass& pass) {
         const double angle = g_datafile.igt_dwell_angle[size_t(r)];
         const float ref = igt_dwell_reference(r);
         if (angle > ref)
-            add(pass, kIgtDwellItem + r, float(std::min(angle - ref, 5.0)), "IGT spark dwell not optimized",
-                "Decreased IGT spark dwell time to reduce ignition coil overheating", kOverheatDetail, ref);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(kIgtDwellItem + r),
+                            .weight_kind = Weight::Performance,
+                            .weight = float(float(std::min(angle - ref, 5.0))),
+                            .fault_text = "IGT spark dwell not optimized",
+                            .tweak_text = "Decreased IGT spark dwell time to reduce ignition coil overheating",
+                            .detail_text = kOverheatDetail,
+                            .proposed_value = float(ref)});
         if (angle < ref)
-            add(pass, kIgtDwellItem + r, float(std::min((ref - angle) * 2, 8.0)), "IGT spark dwell not optimized",
-                "Optimized IGT spark dwell time for optimal spark energy", kSparkDetail, ref);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(kIgtDwellItem + r),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = float(float(std::min((ref - angle) * 2, 8.0))),
+                                       .fault_text = "IGT spark dwell not optimized",
+                                       .tweak_text = "Optimized IGT spark dwell time for optimal spark energy",
+                                       .detail_text = kSparkDetail,
+                                       .proposed_value = float(ref)});
     }
 }
 

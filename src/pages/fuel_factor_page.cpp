@@ -56,19 +56,6 @@ void set_merge_request(int item, int row, bool flag) {
 
 std::string temperature_text(float celsius) { return plat::number_text(celsius) + kDegreeSign + "C"; }
 
-void add(const PagePass& pass, int item, int row, Weight kind, float weight, const std::string& fault,
-         const std::string& tweak, const char* detail, double proposed) {
-    append_finding(pass.sink, {.page = kPage,
-                               .item = float(item),
-                               .second_index = float(row),
-                               .weight_kind = kind,
-                               .weight = weight,
-                               .fault_text = fault,
-                               .tweak_text = tweak,
-                               .detail_text = detail,
-                               .proposed_value = float(proposed)});
-}
-
 // ---- Drawing ----------------------------------------------------------------
 
 // `text` at `row` and column `col` from the grid origin, in `colour`.
@@ -462,7 +449,15 @@ void check_warm_up_factors(const PagePass& pass) {
         const bool in_range = low >= 1 && low <= 3 && high >= 1 && high <= 3;
         const std::string at = " @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]);
         auto warm = [&](int item, Weight kind, const std::string& fault, const char* detail, double proposed) {
-            add(pass, item, k, kind, 2, fault, "Corrected " + fault + at, detail, proposed);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(item),
+                                       .second_index = float(k),
+                                       .weight_kind = kind,
+                                       .weight = 2,
+                                       .fault_text = fault,
+                                       .tweak_text = "Corrected " + fault + at,
+                                       .detail_text = detail,
+                                       .proposed_value = float(proposed)});
         };
         const std::string idle_high = "Too high idling water temp factor", idle_low = "Too low idling water temp factor";
         const std::string boost_high = "Too high on-boost water temp factor",
@@ -498,9 +493,25 @@ void check_warm_up_factors(const PagePass& pass) {
     const std::string fault = "Must be 1.0 at operating temperature";
     const char* detail = "No compensation factor must be applied after engine reaches its operating temperature";
     if (d.water_temp_factor_low_pim[0] != 1)
-        add(pass, FactorWarmUpLow, 0, S, 5, fault, "Corrected idling water temp compensation - " + fault, detail, 1);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(FactorWarmUpLow),
+                                   .second_index = 0,
+                                   .weight_kind = S,
+                                   .weight = 5,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected idling water temp compensation - " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = 1});
     if (d.water_temp_factor_high_pim[0] != 1)
-        add(pass, FactorWarmUpHigh, 0, S, 5, fault, "Corrected on-boost water temp compensation - " + fault, detail, 1);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(FactorWarmUpHigh),
+                                   .second_index = 0,
+                                   .weight_kind = S,
+                                   .weight = 5,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected on-boost water temp compensation - " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = 1});
 }
 
 void check_fuel_temp_factors(const PagePass& pass) {
@@ -512,7 +523,15 @@ void check_fuel_temp_factors(const PagePass& pass) {
     if (!c.fuel_rail_temp_sensor && !c.fc3s_model) {
         const std::string fault = "Wrong fuel temperature compensation";
         auto wrong = [&](int row, const char* detail, double proposed) {
-            add(pass, FactorFuelTemp, row, Weight::Safety, 1, fault, "Corrected " + fault, detail, proposed);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(FactorFuelTemp),
+                                       .second_index = float(row),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 1,
+                                       .fault_text = fault,
+                                       .tweak_text = "Corrected " + fault,
+                                       .detail_text = detail,
+                                       .proposed_value = float(proposed)});
         };
         if (point[2] > 10 && point[2] < 30 && factor[2] != 1)
             wrong(2, "Wrong fuel temperature compensation will negatively impact all you fuel map cells", 1);
@@ -524,9 +543,16 @@ void check_fuel_temp_factors(const PagePass& pass) {
     }
     for (int k = 2; k >= 0; --k)
         if (factor[size_t(k)] != 1)
-            add(pass, FactorFuelTemp, k, Weight::Performance, 1, "No sensor : no Inj factor required",
-                "Deleted fuel temp compensation since sensor is not present",
-                "This car has no fuel temperature sensor, so this entry is not required", 1);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(FactorFuelTemp),
+                            .second_index = float(k),
+                            .weight_kind = Weight::Performance,
+                            .weight = 1,
+                            .fault_text = "No sensor : no Inj factor required",
+                            .tweak_text = "Deleted fuel temp compensation since sensor is not present",
+                            .detail_text = "This car has no fuel temperature sensor, so this entry is not required",
+                            .proposed_value = 1});
 }
 
 int air_temp_reference_column() {
@@ -544,9 +570,17 @@ void check_air_temp_factors(const PagePass& pass) {
         const double f = d.air_temp_factor[size_t(k)], ref = reference[size_t(k)];
         const bool fails = compared ? std::abs(f - ref) > 0.012 : (f < 0.1 || f > 3);
         if (fails)
-            add(pass, FactorAirTemp, k, Weight::Performance, 3,
-                compared ? "Air temp factor not optimized" : "Air temp factor off range",
-                "Optimized air temp factor @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]), detail, ref);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(FactorAirTemp),
+                            .second_index = float(k),
+                            .weight_kind = Weight::Performance,
+                            .weight = 3,
+                            .fault_text = compared ? "Air temp factor not optimized" : "Air temp factor off range",
+                            .tweak_text = "Optimized air temp factor @Temp=" +
+                                          temperature_text(g_pages.coolant_temp_points[size_t(k)]),
+                            .detail_text = detail,
+                            .proposed_value = float(ref)});
     }
 }
 

@@ -73,23 +73,6 @@ double rounded_basemap_power(double power_at_fuel_cut) { return nearest(power_at
 
 // ---- Checks -----------------------------------------------------------------
 
-void add(const PagePass& pass, int item, Weight kind, float weight, const std::string& fault,
-         const std::string& tweak, const char* detail, double proposed = 0) {
-    append_finding(pass.sink, {.page = kPage,
-                               .item = float(item),
-                               .weight_kind = kind,
-                               .weight = weight,
-                               .fault_text = fault,
-                               .tweak_text = tweak,
-                               .detail_text = detail,
-                               .proposed_value = float(proposed)});
-}
-
-void corrected(const PagePass& pass, int item, float weight, const std::string& fault, const char* detail,
-               double proposed = 0) {
-    add(pass, item, Weight::Safety, weight, fault, "Corrected " + fault, detail, proposed);
-}
-
 void check_scaling_and_bias(const PagePass& pass) {
     PagesState& g = g_pages;
     const Words w = words();
@@ -99,9 +82,17 @@ void check_scaling_and_bias(const PagePass& pass) {
         const double hi = 1.05 * 550 / fp, lo = 0.95 * 550 / fp;
         const double f0 = w[0] / 32768, f1 = w[1] / 32768;
         if (f0 > hi || f0 < lo || f1 > hi || f1 < lo) {
-            corrected(pass, InjectorScaling, 20, "Wrong primary injector scaling",
-                      "Wrong scaling will adversely affect many other tables resulting in problematic starting, "
-                      "and wrong fuel compensation");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = float(InjectorScaling),
+                 .weight_kind = Weight::Safety,
+                 .weight = 20,
+                 .fault_text = "Wrong primary injector scaling",
+                 .tweak_text = "Corrected Wrong primary injector scaling",
+                 .detail_text =
+                     "Wrong scaling will adversely affect many other tables resulting in problematic starting, "
+                     "and wrong fuel compensation"});
             scaling_finding_raised = true;
         }
     }
@@ -111,8 +102,14 @@ void check_scaling_and_bias(const PagePass& pass) {
     // Heat shields installed (the flag clear) want the 1 % as well.
     if (!c.turbo_heat_shields) g.rotor_bias_target_pct = 1;
     if (!scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - g.rotor_bias_target_pct) > 0.7)
-        corrected(pass, InjectorBias, 40, "Wrong rear to front rotor bias",
-                  "Incorrect rear to front injection bias can result in damage to rear rotor");
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(InjectorBias),
+                        .weight_kind = Weight::Safety,
+                        .weight = 40,
+                        .fault_text = "Wrong rear to front rotor bias",
+                        .tweak_text = "Corrected Wrong rear to front rotor bias",
+                        .detail_text = "Incorrect rear to front injection bias can result in damage to rear rotor"});
 }
 
 void check_lags(const PagePass& pass) {
@@ -129,8 +126,15 @@ void check_lags(const PagePass& pass) {
         "APEXi has internally compensated for the electrical lag of stock injectors, so no extra lag is required";
     const std::string none = "No electrical lag compensation", stock = "Not required for stock injectors";
     auto not_required = [&](int item, const char* which) {
-        add(pass, item, Weight::Performance, 1, stock, std::string("Deleted ") + which +
-                                                     " injector electrical lag - " + stock, kStockDetail, 32768);
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(item),
+                        .weight_kind = Weight::Performance,
+                        .weight = 1,
+                        .fault_text = stock,
+                        .tweak_text = std::string("Deleted ") + which + " injector electrical lag - " + stock,
+                        .detail_text = kStockDetail,
+                        .proposed_value = 32768});
     };
     // Words 2 and 4: the primaries, front and rear.
     for (int item : {2, 3, 4, 5}) {
@@ -141,15 +145,33 @@ void check_lags(const PagePass& pass) {
             continue;
         }
         if (primary && w.primary() <= 850 && tp > w[item])
-            add(pass, item, Weight::Safety, 3, none, "Adjusted primary injector electrical lag compensation",
-                kPrimaryDetail, tp);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(item),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 3,
+                                       .fault_text = none,
+                                       .tweak_text = "Adjusted primary injector electrical lag compensation",
+                                       .detail_text = kPrimaryDetail,
+                                       .proposed_value = float(tp)});
         if (item == 3 && ts > w[3])
-            add(pass, item, Weight::Safety, 3, none, "Adjusted secondary injector electrical lag compensation",
-                kSecondaryDetail, ts);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(item),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 3,
+                                       .fault_text = none,
+                                       .tweak_text = "Adjusted secondary injector electrical lag compensation",
+                                       .detail_text = kSecondaryDetail,
+                                       .proposed_value = float(ts)});
         // The rear secondaries are judged by the front secondaries' word.
         if (item == 5 && w[5] != ts && ts > w[3])
-            add(pass, item, Weight::Safety, 2, "Inadequate lag adjustment", "Corrected Inadequate lag adjustment",
-                kSecondaryDetail, ts);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(item),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 2,
+                                       .fault_text = "Inadequate lag adjustment",
+                                       .tweak_text = "Corrected Inadequate lag adjustment",
+                                       .detail_text = kSecondaryDetail,
+                                       .proposed_value = float(ts)});
     }
 }
 
@@ -157,10 +179,18 @@ void check_flows_and_staging(const PagePass& pass) {
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
     if (fp > fs)
-        corrected(pass, InjectorSecondaryFlow, 40, "Invalid secondary injectors flow rate",
-                  "PFC cannot work properly if secondary injectors flow rate is set equal to or lower than that of "
-                  "the primaries",
-                  fp);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(InjectorSecondaryFlow),
+             .weight_kind = Weight::Safety,
+             .weight = 40,
+             .fault_text = "Invalid secondary injectors flow rate",
+             .tweak_text = "Corrected Invalid secondary injectors flow rate",
+             .detail_text =
+                 "PFC cannot work properly if secondary injectors flow rate is set equal to or lower than that of "
+                 "the primaries",
+             .proposed_value = float(fp)});
     if (!(fp > 0)) return;
     const double unstable = pass.secondary_unstable_pw_ms;
     const double target = plat::ceil_clean((unstable * 100 * 0.133333 * (fs + fp + 0.1) / fp - 3) * 0.2) * 5;
@@ -172,10 +202,23 @@ void check_flows_and_staging(const PagePass& pass) {
         "knock";
     const float margin = pass.transition_stability;
     if (margin < 0)
-        add(pass, InjectorStaging, Weight::Safety, std::fabs(margin) * 600, fault, "Corrected " + fault, detail,
-            staging_pct);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(InjectorStaging),
+                                   .weight_kind = Weight::Safety,
+                                   .weight = float(std::fabs(margin) * 600),
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = float(staging_pct)});
     else if (margin > 0)
-        add(pass, InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, staging_pct);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(InjectorStaging),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = float(staging_pct)});
     else
         append_finding(pass.sink, {.page = kPage,
                                    .item = InjectorStaging,
@@ -192,12 +235,26 @@ void check_min_secondary_pulse(const PagePass& pass) {
     const double m = min_secondary_pulse_target(pass.secondary_unstable_pw_ms);
     const double pulse = words()[9] / 250;
     if (pulse > m + 0.05)
-        corrected(pass, InjectorMinSecondaryPulse, 2, "High turn-on secondary Inj amount",
-                  "Too high turn-on injection amount may result in a temporary overly rich mixture when the "
-                  "secondary injectors come online");
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(InjectorMinSecondaryPulse),
+             .weight_kind = Weight::Safety,
+             .weight = 2,
+             .fault_text = "High turn-on secondary Inj amount",
+             .tweak_text = "Corrected High turn-on secondary Inj amount",
+             .detail_text = "Too high turn-on injection amount may result in a temporary overly rich mixture when the "
+                            "secondary injectors come online"});
     if (pulse < m - 0.05)
-        corrected(pass, InjectorMinSecondaryPulse, 4, "No unstable injection protection",
-                  "Current pulse width limit allows your injectors to operate within their non-linear zone");
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(InjectorMinSecondaryPulse),
+             .weight_kind = Weight::Safety,
+             .weight = 4,
+             .fault_text = "No unstable injection protection",
+             .tweak_text = "Corrected No unstable injection protection",
+             .detail_text = "Current pulse width limit allows your injectors to operate within their non-linear zone"});
 }
 
 void check_overlap(const PagePass& pass) {
@@ -205,12 +262,26 @@ void check_overlap(const PagePass& pass) {
         const float target = float(overlap_target(i));
         const double overlap = g_datafile.injector_overlap[size_t(i)];
         if (overlap > target)
-            corrected(pass, InjectorOverlapFirst + i, 2, "Too long injector overlap event",
-                      "Unnecessarily long injector overlap is of no benefit", target);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(InjectorOverlapFirst + i),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 2,
+                                       .fault_text = "Too long injector overlap event",
+                                       .tweak_text = "Corrected Too long injector overlap event",
+                                       .detail_text = "Unnecessarily long injector overlap is of no benefit",
+                                       .proposed_value = float(target)});
         if (overlap < target)
-            corrected(pass, InjectorOverlapFirst + i, 3, "Too abrupt injector overlap event",
-                      "Too short injector overlap may temporarily lean out your fuel during injector transition",
-                      target);
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = float(InjectorOverlapFirst + i),
+                 .weight_kind = Weight::Safety,
+                 .weight = 3,
+                 .fault_text = "Too abrupt injector overlap event",
+                 .tweak_text = "Corrected Too abrupt injector overlap event",
+                 .detail_text =
+                     "Too short injector overlap may temporarily lean out your fuel during injector transition",
+                 .proposed_value = float(target)});
     }
 }
 

@@ -221,34 +221,53 @@ void injector_correction_checks(PagePass& pass) {
     const bool o2 = o2_feedback_on(), recalced = d.map_recalced, in_boost = d.o2_feedback_in_boost;
     const bool recalc_asked = g_config.session_toggles.recalc_fuel_map;
     // The findings name no cell.
-    auto add = [&pass](int check, Weight kind, float weight, const char* fault, const char* tweak,
-                       const char* detail, int tweak_kind) {
+    if (!o2 && !recalced)
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = -1,
+                        .second_index = -1,
+                        .check = 1,
+                        .weight_kind = Weight::Performance,
+                        .weight = 6,
+                        .fault_text = "Recalc map on export",
+                        .tweak_text = "Recalced map since O2FB is not enabled",
+                        .detail_text = "You can safely recalc map since O2FB is disabled. Reduces ECU processor load.",
+                        .tweak_kind = RecalcOnly});
+    if (o2 && recalced)
         append_finding(pass.sink, {.page = kPage,
                                    .item = -1,
                                    .second_index = -1,
-                                   .check = check,
-                                   .weight_kind = kind,
-                                   .weight = weight,
-                                   .fault_text = fault,
-                                   .tweak_text = tweak,
-                                   .detail_text = detail,
-                                   .tweak_kind = tweak_kind});
-    };
-    if (!o2 && !recalced)
-        add(1, Weight::Performance, 6, "Recalc map on export", "Recalced map since O2FB is not enabled",
-            "You can safely recalc map since O2FB is disabled. Reduces ECU processor load.", RecalcOnly);
-    if (o2 && recalced)
-        add(2, Weight::Performance, 2, "O2 Feedback to be disabled on Recalc",
-            "Disabled O2 feedback since map has been recalced",
-            "You cannot have O2 feedback control active on a recalced map", RecalcAndO2Off);
+                                   .check = 2,
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = "O2 Feedback to be disabled on Recalc",
+                                   .tweak_text = "Disabled O2 feedback since map has been recalced",
+                                   .detail_text = "You cannot have O2 feedback control active on a recalced map",
+                                   .tweak_kind = RecalcAndO2Off});
     if (o2 && in_boost && !recalced)
-        add(3, Weight::Safety, 10, "O2 Feedback active in boost area!",
-            "Disabled O2 feedback since it was active in boost area!",
-            "O2 feedback control must be turned off since it's being activated in the boost area!",
-            RecalcAndO2Off);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = -1,
+             .second_index = -1,
+             .check = 3,
+             .weight_kind = Weight::Safety,
+             .weight = 10,
+             .fault_text = "O2 Feedback active in boost area!",
+             .tweak_text = "Disabled O2 feedback since it was active in boost area!",
+             .detail_text = "O2 feedback control must be turned off since it's being activated in the boost area!",
+             .tweak_kind = RecalcAndO2Off});
     if (o2 && recalc_asked && !in_boost && !recalced)
-        add(4, Weight::Performance, 6, "O2 FB must be turned off for recalc", "Disabled O2 feedback to perform recalc.",
-            "O2 feedback control must be turned off to create a recalced map", RecalcAndO2Off);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = -1,
+                                   .second_index = -1,
+                                   .check = 4,
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 6,
+                                   .fault_text = "O2 FB must be turned off for recalc",
+                                   .tweak_text = "Disabled O2 feedback to perform recalc.",
+                                   .detail_text = "O2 feedback control must be turned off to create a recalced map",
+                                   .tweak_kind = RecalcAndO2Off});
 }
 
 void draw_injector_correction_page(const MapPass& pass) {

@@ -26,19 +26,6 @@ const std::string kDeg(1, kDegree);
 bool stock_pump() { return !g_config.car_config.oil_metering; }
 int thermostat() { return g_config.thermostat_temperature; }
 
-void add(const PagePass& pass, int item, int second, Weight kind, float weight, const std::string& fault,
-         const std::string& detail, const std::string& tweak = "") {
-    append_finding(pass.sink, {.page = kPage,
-                               .item = float(item),
-                               .second_index = float(second),
-                               .weight_kind = kind,
-                               .weight = weight,
-                               .fault_text = fault,
-                               .tweak_text = tweak.empty() ? "Corrected " + fault : tweak,
-                               .detail_text = detail});
-}
-
-
 bool apply_oil(int item, int second) {
     DataFileState& d = g_datafile;
     const int i = item - 1;
@@ -117,40 +104,128 @@ void check_oil_metering(const PagePass& pass) {
     constexpr Weight S = Weight::Safety;
     if (stock_pump()) {
         if (temp[2] != oil_temperature_target(2))
-            add(pass, 3, kOilTemperature, S, 2, "Oiler Temp lower range correction",
-                "Wrong oiler lower temperature range will impact negatively on apex seal lubrication");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 3,
+                 .second_index = float(kOilTemperature),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler Temp lower range correction",
+                 .tweak_text = "Corrected Oiler Temp lower range correction",
+                 .detail_text = "Wrong oiler lower temperature range will impact negatively on apex seal lubrication"});
         if (temp[1] != oil_temperature_target(1))
-            add(pass, 2, kOilTemperature, S, 2, "Oiler Temp mid range correction",
-                "Wrong oiler mid temperature range will impact negatively on apex seal lubrication");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 2,
+                 .second_index = float(kOilTemperature),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler Temp mid range correction",
+                 .tweak_text = "Corrected Oiler Temp mid range correction",
+                 .detail_text = "Wrong oiler mid temperature range will impact negatively on apex seal lubrication"});
         if (temp[0] != 120)
-            add(pass, 1, kOilTemperature, S, 2, "Oiler Temp upper range correction",
-                "Wrong oiler upper temperature range will impact negatively on apex seal lubrication");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 1,
+                 .second_index = float(kOilTemperature),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler Temp upper range correction",
+                 .tweak_text = "Corrected Oiler Temp upper range correction",
+                 .detail_text = "Wrong oiler upper temperature range will impact negatively on apex seal lubrication"});
         if (rate[2] != 100)
-            add(pass, 3, kOilRate, S, 2, "Oiler lower rate correction",
-                "Wrong oiler lower rate will impact negatively on exhaust emissions");
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = 3,
+                            .second_index = float(kOilRate),
+                            .weight_kind = S,
+                            .weight = 2,
+                            .fault_text = "Oiler lower rate correction",
+                            .tweak_text = "Corrected Oiler lower rate correction",
+                            .detail_text = "Wrong oiler lower rate will impact negatively on exhaust emissions"});
         if (std::fabs(double(rate[1]) - oil_rate_target(1)) > 1)
-            add(pass, 2, kOilRate, S, 2, "Oiler mid rate correction",
-                "Wrong oiler mid rate will impact negatively on apex seal life and exhaust emissions");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 2,
+                 .second_index = float(kOilRate),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler mid rate correction",
+                 .tweak_text = "Corrected Oiler mid rate correction",
+                 .detail_text = "Wrong oiler mid rate will impact negatively on apex seal life and exhaust emissions"});
         if (std::fabs(double(rate[0]) - oil_rate_target(0)) > 1)
-            add(pass, 1, kOilRate, S, 2, "Oiler upper rate correction",
-                "Wrong oiler upper rate will impact negatively on apex seal life and exhaust emissions");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 1,
+                 .second_index = float(kOilRate),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler upper rate correction",
+                 .tweak_text = "Corrected Oiler upper rate correction",
+                 .detail_text =
+                     "Wrong oiler upper rate will impact negatively on apex seal life and exhaust emissions"});
         return;
     }
     if (temp[2] != 80)
-        add(pass, 3, kOilTemperature, S, 1, "Oiler Temp lower range correction",
-            "Oiler lower temperature range set to default value for premix mode");
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = 3,
+                        .second_index = float(kOilTemperature),
+                        .weight_kind = S,
+                        .weight = 1,
+                        .fault_text = "Oiler Temp lower range correction",
+                        .tweak_text = "Corrected Oiler Temp lower range correction",
+                        .detail_text = "Oiler lower temperature range set to default value for premix mode"});
     if (temp[1] != 90)
-        add(pass, 2, kOilTemperature, S, 1, "Oiler Temp mid range correction",
-            "Oiler mid temperature range set to default value for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 2,
+                                   .second_index = float(kOilTemperature),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler Temp mid range correction",
+                                   .tweak_text = "Corrected Oiler Temp mid range correction",
+                                   .detail_text = "Oiler mid temperature range set to default value for premix mode"});
     if (temp[0] != 120)
-        add(pass, 1, kOilTemperature, S, 1, "Oiler Temp upper range correction",
-            "Oiler upper temperature range set to default for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 1,
+                                   .second_index = float(kOilTemperature),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler Temp upper range correction",
+                                   .tweak_text = "Corrected Oiler Temp upper range correction",
+                                   .detail_text = "Oiler upper temperature range set to default for premix mode"});
     if (rate[2] != 100)
-        add(pass, 3, kOilRate, S, 1, "Oiler lower rate correction", "Oiler lower rate set to default for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 3,
+                                   .second_index = float(kOilRate),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler lower rate correction",
+                                   .tweak_text = "Corrected Oiler lower rate correction",
+                                   .detail_text = "Oiler lower rate set to default for premix mode"});
     if (rate[1] != 100)
-        add(pass, 2, kOilRate, S, 1, "Oiler mid rate correction", "Oiler mid rate set to default for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 2,
+                                   .second_index = float(kOilRate),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler mid rate correction",
+                                   .tweak_text = "Corrected Oiler mid rate correction",
+                                   .detail_text = "Oiler mid rate set to default for premix mode"});
     if (rate[0] != 100)
-        add(pass, 1, kOilRate, S, 1, "Oiler upper rate correction", "Oiler upper rate set to default for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 1,
+                                   .second_index = float(kOilRate),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler upper rate correction",
+                                   .tweak_text = "Corrected Oiler upper rate correction",
+                                   .detail_text = "Oiler upper rate set to default for premix mode"});
 }
 
 void check_fans(const PagePass& pass) {
@@ -160,12 +235,25 @@ void check_fans(const PagePass& pass) {
         const double t = fan[size_t(k)];
         if (thermostat() != 0) {
             if (std::fabs(t - (k == 3 ? 2 : 0) - (thermostat() + 12)) > 2)
-                add(pass, k + 3, 0, Weight::Performance, 3, "Fan temp setting not optimized",
-                    "Optimizing the fan triggering temperature improves cooling efficiency",
-                    "Optimized fan triggering temperature for best performance");
+                append_finding(
+                    pass.sink,
+                    {.page = kPage,
+                     .item = float(k + 3),
+                     .second_index = 0,
+                     .weight_kind = Weight::Performance,
+                     .weight = 3,
+                     .fault_text = "Fan temp setting not optimized",
+                     .tweak_text = "Optimized fan triggering temperature for best performance",
+                     .detail_text = "Optimizing the fan triggering temperature improves cooling efficiency"});
         } else if (t > 90) {
-            add(pass, k + 3, 0, Weight::Safety, 3, "Fan T_on too high", "Your engine will run safer and cooler with a lower setting",
-                "Reduced fan turn on temperature for better engine safety");
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(k + 3),
+                                       .second_index = 0,
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 3,
+                                       .fault_text = "Fan T_on too high",
+                                       .tweak_text = "Reduced fan turn on temperature for better engine safety",
+                                       .detail_text = "Your engine will run safer and cooler with a lower setting"});
         }
     }
 }
