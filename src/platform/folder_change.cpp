@@ -146,7 +146,6 @@ bool FolderChange::make() {
     std::stable_partition(steps_.begin(), steps_.end(), [](const Step& s) { return !s.place; });
     const std::string record = fresh_name(folder_, kRecordPrefix);
     if (!write_file_atomic_as(folder_ + record, folder_change_record(steps_))) {
-        failed_ = steps_.front().place ? steps_.front().to : steps_.front().from;
         take_back(folder_, steps_);
         return false;
     }

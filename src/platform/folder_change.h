@@ -40,13 +40,15 @@ public:
     bool copy_in(const std::string& source, const std::string& name);
     // Makes the change. False when a step failed: everything is then back as
     // it was (or, when even that failed, left with its record for the next
-    // start), and failed_name() names the file of the step that failed.
+    // start), and failed_name() names the file of the step that failed (""
+    // when the record could not be written).
     bool make();
     const std::string& failed_name() const { return failed_; }
 
     struct Step {
         bool place = false;  // a new file placed; else a file parked
         std::string from, to;
+        bool operator==(const Step&) const = default;
     };
 
 private:
