@@ -104,6 +104,16 @@ protected:
         for (const auto& e : fs::directory_iterator("DATFILES")) got[e.path().filename().string()] = slurp(e.path());
         return got;
     }
+    // DATFILES and the import's source folder "incoming" afresh, with these files.
+    static void fill_folders(const std::map<std::string, std::string>& datfiles,
+                             const std::map<std::string, std::string>& incoming) {
+        for (const char* sub : {"DATFILES", "incoming"}) {
+            fs::remove_all(sub);
+            fs::create_directories(sub);
+        }
+        for (const auto& [name, data] : datfiles) put("DATFILES/" + name, data);
+        for (const auto& [name, data] : incoming) put("incoming/" + name, data);
+    }
     // The entry listed under exactly this name; data_file_count when none.
     static int listed_index(const std::string& name) {
         int index = 0;
@@ -516,12 +526,7 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
 
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        fs::remove_all("DATFILES");
-        fs::remove_all("incoming");
-        fs::create_directories("DATFILES");
-        fs::create_directories("incoming");
-        for (const auto& [name, data] : r.folder) put("DATFILES/" + name, data);
-        for (const auto& [name, data] : r.incoming) put("incoming/" + name, data);
+        fill_folders(r.folder, r.incoming);
         ASSERT_TRUE(selector_full_entry());
         std::vector<std::string> blue;
         for (int i = 0; i < g_shell.data_file_count; ++i)
@@ -593,12 +598,7 @@ TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
     for (const Scenario& sc : scenarios) {
         for (int k = 1; k < 20; ++k) {
             SCOPED_TRACE(std::string(sc.what) + ", killed after step " + std::to_string(k));
-            fs::remove_all("DATFILES");
-            fs::remove_all("incoming");
-            fs::create_directories("DATFILES");
-            fs::create_directories("incoming");
-            for (const auto& [name, data] : sc.folder) put("DATFILES/" + name, data);
-            for (const auto& [name, data] : sc.incoming) put("incoming/" + name, data);
+            fill_folders(sc.folder, sc.incoming);
             ASSERT_TRUE(selector_full_entry());
             const bool import = !sc.incoming.empty();
             g_chosen_path = (dir / "incoming" / sc.target).string();
