@@ -173,6 +173,8 @@ bool FolderChange::make() {
         }
         step_done(step);
     }
+    // The renames on the disk before anything parked is let go.
+    sync_path(folder_.empty() ? "." : folder_);
     finish(folder_, steps_, record, &step);
     return true;
 }
