@@ -63,6 +63,19 @@ bool file_exists(const std::string& path);
 // The existing file's real spelling, matched without regard to case; the path
 // as given when nothing matches.
 std::string resolve_case(const std::string& path);
+// How `name` meets the names of one folder: whether that very spelling is
+// there, and the names that differ from it only in ASCII case (byte order).
+struct CaseMatches {
+    std::string name;
+    bool exact = false;
+    std::vector<std::string> others;
+    // The one file `name` stands for: its own spelling when it is there, else
+    // the only other spelling; "" when there is none or several.
+    std::string match() const { return exact ? name : others.size() == 1 ? others[0] : std::string(); }
+    // Several other spellings and not this one: no file can be chosen.
+    bool ambiguous() const { return !exact && others.size() > 1; }
+};
+CaseMatches case_matches(const std::vector<std::string>& names, std::string_view name);
 
 // Whole file as bytes; raises the matching error when it cannot be read.
 std::string read_file(const std::string& path);
@@ -75,6 +88,9 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
 // checked, fsync, rename over, folder fsync. Returns false (old file intact,
 // no temporary left) on any failure; errno_out gets the errno.
 bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out = nullptr);
+// The same, under exactly the name given (only the folders are matched without
+// regard to case): a file whose name differs only in case is left alone.
+bool write_file_atomic_as(const std::string& path, std::string_view data, int* errno_out = nullptr);
 // Writes a scratch file in place, every write checked, without syncing it: the
 // whole data or false (errno_out gets the errno, no part of the file left).
 bool write_scratch_file(const std::string& path, std::string_view data, int* errno_out = nullptr);
@@ -87,6 +103,9 @@ std::string temp_path_in(const std::string& folder);
 // no process of that number runs, or it is this very process (which started
 // afresh, so none of them can be its own). Returns how many were removed.
 int remove_stale_temp_files(const std::string& folder);
+// The process number in a name of this layer's form "<prefix><pid>-<n><suffix>";
+// -1 when the name has another form.
+long name_owner(std::string_view name, std::string_view prefix, std::string_view suffix);
 // True when `pid` names no running process but this one's earlier life (see above).
 bool process_gone(long pid);
 // Renames `from` to `to` only when nothing has the name `to` yet (EEXIST then).
