@@ -61,7 +61,11 @@ struct Scenario {
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
+// "@answers:p:32.6" is the stand-in program answering so (see answering_program).
 std::string content(const std::string& s) {
+    if (s.rfind("@answers:", 0) == 0) return answering_program(s[9], s.substr(11));
+    if (s == "@libc") return read_file(c_library_path());
+    if (s == "@no-interpreter") return program_without_interpreter();
     if (s == "@elf") return program_image();
     if (s == "@elf-cut") return program_image_cut();
     if (s == "@elf-foreign") return program_image_foreign();
@@ -105,7 +109,7 @@ std::vector<Scenario> scenarios() {
     };
     return {
         {.name = "newer_installed",
-         .served = {{"updates.txt", "Version 32.6\r\n"}, {"Quorvane", "@elf"}},
+         .served = {{"updates.txt", "Version 32.6\r\n"}, {"Quorvane", "@answers:p:32.6"}},
          .before = {{"Quorvane", "old program"}, {"Old-Quorvane", "older"}, {"QuorvaneV31.exe", "x"}},
          .texts = {{9, 36, "Remote Software Update"},
                    kConnecting,
@@ -114,15 +118,15 @@ std::vector<Scenario> scenarios() {
                    {28, 33, "Version 32.6 has been successfully installed!"},
                    {32, 39, "Press any key to restart Quorvane"}},
          .absent = {"Download aborted", "Press any key to continue"},
-         .after = {{"Quorvane", "@elf"}, {"Old-Quorvane", "old program"}},
+         .after = {{"Quorvane", "@answers:p:32.6"}, {"Old-Quorvane", "old program"}},
          .requests = {"/updates.txt", "/Quorvane"},
          .update_failed = 0,
          .failure_count = 1},
         {.name = "newer_below_ten",
-         .served = {{"updates.txt", "Version  9.5"}, {"Quorvane", "@elf"}},
+         .served = {{"updates.txt", "Version  9.5"}, {"Quorvane", "@answers:p: 9.5"}},
          .texts = {{20, 32, "A newer version v 9.5 is available for download"},
                    {28, 33, "Version  9.5 has been successfully installed!"}},
-         .after = {{"Quorvane", "@elf"}},
+         .after = {{"Quorvane", "@answers:p: 9.5"}},
          .requests = {"/updates.txt", "/Quorvane"},
          .update_failed = 0,
          .running = 9.0f},
@@ -187,12 +191,27 @@ std::vector<Scenario> scenarios() {
          .lamp1 = Lamp::Red,
          .lamp2 = Lamp::None,
          .aborted = "white"},
+        // Blanks only, a version that is no version: a descriptor that cannot be read.
         {.name = "descriptor_blanks",
          .served = {{"updates.txt", " \t  \t"}},
-         .texts = {{22, 39, "Your application is up to date!"}, kContinue},
-         .absent = {"Download aborted", "No valid version number found on server"},
+         .texts = {kChecking, {22, 35, "No valid version number found on server"}, kAborted, kContinue},
+         .absent = {"Your application is up to date!", "Updating resources"},
          .requests = {"/updates.txt"},
-         .failure_count = 1},
+         .resources_refreshed = false,
+         .failure_count = 2,
+         .lamp2 = Lamp::Red,
+         .aborted = "white"},
+        {.name = "descriptor_version_not_two_digits_point_digit",
+         .served = {{"updates.txt", "Version 1e30\r\n"}, {"Quorvane", "@elf"}},
+         .before = old_program,
+         .texts = {kChecking, {22, 35, "No valid version number found on server"}, kAborted, kContinue},
+         .absent = {"A newer version", "Updating resources"},
+         .after = old_program,
+         .requests = {"/updates.txt"},
+         .resources_refreshed = false,
+         .failure_count = 2,
+         .lamp2 = Lamp::Red,
+         .aborted = "white"},
         {.name = "image_missing",
          .served = {{"updates.txt", "Version 32.6"}},
          .before = old_program,
@@ -233,6 +252,43 @@ std::vector<Scenario> scenarios() {
          .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@elf-foreign"}},
          .before = old_program,
          .texts = image_failed,
+         .after = old_program,
+         .requests = {"/updates.txt", "/Quorvane"},
+         .failure_count = 2,
+         .aborted = "yellow"},
+        // ELF files that are no working program of the offered version.
+        {.name = "image_shared_library",
+         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@libc"}},
+         .before = old_program,
+         .texts = image_failed,
+         .absent = {"has been successfully installed!", "Installing files"},
+         .after = old_program,
+         .requests = {"/updates.txt", "/Quorvane"},
+         .failure_count = 2,
+         .aborted = "yellow"},
+        {.name = "image_missing_interpreter",
+         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@no-interpreter"}},
+         .before = old_program,
+         .texts = image_failed,
+         .absent = {"has been successfully installed!", "Installing files"},
+         .after = old_program,
+         .requests = {"/updates.txt", "/Quorvane"},
+         .failure_count = 2,
+         .aborted = "yellow"},
+        {.name = "image_answers_another_version",
+         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@answers:p:32.5"}},
+         .before = old_program,
+         .texts = image_failed,
+         .absent = {"has been successfully installed!", "Installing files"},
+         .after = old_program,
+         .requests = {"/updates.txt", "/Quorvane"},
+         .failure_count = 2,
+         .aborted = "yellow"},
+        {.name = "image_answers_nothing",
+         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@answers:s:32.6"}},
+         .before = old_program,
+         .texts = image_failed,
+         .absent = {"has been successfully installed!", "Installing files"},
          .after = old_program,
          .requests = {"/updates.txt", "/Quorvane"},
          .failure_count = 2,
@@ -436,14 +492,14 @@ TEST_F(UpdateRunTest, CurlProgramMethodForUpdateFilesOnly) {
     ::setenv("PATH", (bin + ":" + path).c_str(), 1);
 
     write_file(served + "/updates.txt", "Version 32.6");
-    write_file(served + "/Quorvane", program_image());
+    write_file(served + "/Quorvane", answering_program('p', "32.6"));
     start_server();
     g_update.download_via_shell = -1;
     check_for_updates(32.5f);
     ::setenv("PATH", path.c_str(), 1);
 
     EXPECT_EQ(g_update.update_failed, 0);
-    EXPECT_EQ(read_file("Quorvane"), program_image());
+    EXPECT_EQ(read_file("Quorvane"), answering_program('p', "32.6"));
     // Two calls of the program, the descriptor and the image; resources by the library.
     std::istringstream log(read_file(calls));
     std::vector<std::string> lines;
@@ -472,4 +528,50 @@ TEST_F(UpdateRunTest, RealWaitsAndKeysEndOnlyTheKeyedOnes) {
     EXPECT_LT(took, 0.55 + 2 * 391 * 0.002 + 1.5);
     EXPECT_EQ(g_update.up_to_date, -1);
     EXPECT_EQ(server->requests(), std::vector<std::string>{"/updates.txt"});
+}
+
+// Esc and the window's close end a transfer as its stage's failure: the
+// descriptor's "Server not responding", the program image's failed download
+// (the program stays), the resources' unnoticed failed fetch. Here they are
+// asked before the transfers begin, so none of them makes a request; the net
+// tests stop transfers that are running.
+TEST_F(UpdateRunTest, EscAndCloseEndEachStagesTransferAsItsFailure) {
+    write_file(served + "/updates.txt", "Version 32.6");
+    write_file(served + "/Quorvane", answering_program('p', "32.6"));
+    write_file("Quorvane", "old program");
+    start_server();
+    const plat::Key esc = plat::Key::ch(plat::chr::Esc);
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Esc");
+        plat::cls(g_ui.colour_background);
+        plat::font_select(22);
+        plat::clear_keys();
+        g_update.update_failure_count = 1;
+        if (close) {
+            plat::close_script(0);
+            plat::keys_script({{5, plat::Key::ch(' ')}});
+        } else {
+            plat::keys_script({{0, esc}, {5, plat::Key::ch(' ')}});
+        }
+        check_for_updates(32.5f);
+        EXPECT_EQ(cell_text(kNotResponding.row, kNotResponding.col, kNotResponding.text.size()), kNotResponding.text);
+        EXPECT_TRUE(plat::screen_contains("Download aborted"));
+        EXPECT_FALSE(plat::screen_contains("Updating resources"));
+        EXPECT_EQ(g_update.update_failed, -1);
+        EXPECT_EQ(g_update.update_failure_count, 2);
+
+        // The program image, then the resources, with a newer version offered.
+        g_update.update_failed = 0;
+        g_update.offered_version = 32.6f;
+        if (!close) plat::key_push(esc);
+        install_program_update();
+        EXPECT_EQ(g_update.update_failed, -1);
+        refresh_resource_files();
+        EXPECT_EQ(plat::get_pixel(989, 410), plat::rgb(0, 240, 0));  // the bar still ends full and green
+        EXPECT_TRUE(server->requests().empty());
+        EXPECT_EQ(read_file("Quorvane"), "old program");
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(fs::exists(kResourceLocal[i]), !kResourceMissing[i]) << i;
+        EXPECT_FALSE(fs::exists("Quorvane.tmp"));
+        EXPECT_EQ(close, plat::take_close_request());
+    }
 }
