@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -295,4 +297,26 @@ TEST_F(NetCurlProgramTest, FailureLeavesNoFile) {
     EXPECT_FALSE(plat::fetch_with_curl_program("http://updates.example.net/x", "plain.txt", 1000));
     EXPECT_EQ(recorded().size(), 2 * 25u);
     EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"kept.txt", "old"}}));
+}
+
+// The curl program is this test program under that name, listing the
+// descriptors it was started with (see process_test.cpp): only 0 to 2.
+TEST_F(NetCurlProgramTest, TheProgramInheritsOnlyTheStandardDescriptors) {
+    fs::remove(bin + "/curl");
+    fs::create_symlink(fs::read_symlink("/proc/self/exe"), bin + "/curl");
+    const std::string list = work.path + "/fds";
+    int p[2];
+    const int file = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::dup2(p[0], 200), 200);
+    ::setenv("QV_FD_LIST", list.c_str(), 1);
+    plat::fetch_with_curl_program("https://updates.example.net/x", "x.txt", 1000);
+    ::unsetenv("QV_FD_LIST");
+    for (int fd : {file, p[0], p[1], 200}) ::close(fd);
+
+    std::istringstream listed(read_file(list));
+    int count = 0;
+    for (std::string line; std::getline(listed, line); ++count) EXPECT_LE(std::stoi(line), 2) << "descriptor " << line;
+    EXPECT_GE(count, 3);
 }
