@@ -130,7 +130,8 @@ struct ProgramAnswer {
 };
 // Run the program file `path` with `args` (argument vector, no shell; a name
 // without a slash is taken in the working folder), in a process group of its
-// own, with default signal handling and only descriptors 0 to 2: input and
+// own, with default signal handling, our environment less the display
+// variables (DISPLAY, WAYLAND_DISPLAY) and only descriptors 0 to 2: input and
 // errors on /dev/null, output read here. It has `limit_seconds` of real time
 // to end; then its process group is killed. The window is served meanwhile.
 ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::string>& args, double limit_seconds,

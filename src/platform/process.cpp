@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -141,12 +142,18 @@ ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::str
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    // Our environment without the display: a program that ignores its
+    // arguments cannot open a window.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) env.push_back(*e);
+    env.push_back(nullptr);
     pid_t pid = 0;
     const bool prepared = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
                           posix_spawn_file_actions_adddup2(&actions, out[1], 1) == 0 &&
                           posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
                           posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
-    answer.started = prepared && posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ) == 0;
+    answer.started = prepared && posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), env.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(out[1]);

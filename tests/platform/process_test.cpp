@@ -257,6 +257,22 @@ TEST(RunForAnswer, OutputStatusDescriptorsAndLimit) {
     EXPECT_EQ(a.output, "one\ntwo");
     EXPECT_FALSE(a.output_cut);
 
+    // No display reaches it.
+    const char* display = getenv("DISPLAY");
+    const std::string saved_display = display ? display : "";
+    setenv("DISPLAY", ":99", 1);
+    setenv("WAYLAND_DISPLAY", "wayland-9", 1);
+    setenv("QV_ANSWER_KEPT", "yes", 1);
+    a = run_for_answer("/bin/sh", {"-c", "printf '%s|%s|%s' \"$DISPLAY\" \"$WAYLAND_DISPLAY\" \"$QV_ANSWER_KEPT\""},
+                       30, 100);
+    EXPECT_EQ(a.output, "||yes");
+    if (display)
+        setenv("DISPLAY", saved_display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QV_ANSWER_KEPT");
+
     a = run_for_answer("/bin/sh", {"-c", "printf 'abcdef'"}, 30, 3);
     EXPECT_EQ(a.output, "abc");
     EXPECT_TRUE(a.output_cut);
