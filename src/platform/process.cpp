@@ -41,6 +41,14 @@ void mark_close_on_exec_from(int first) {
     ::closedir(d);
 }
 
+// The words as exec takes them, ended by a null pointer.
+std::vector<char*> argument_vector(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
 void open_document(const std::string& path) {
@@ -105,10 +113,7 @@ void exec_program(const std::string& path, const std::vector<std::string>& args)
     mark_close_on_exec_from(3);
     std::vector<std::string> words = {path};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
+    ::execv(path.c_str(), argument_vector(words).data());
 }
 
 ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::string>& args, double limit_seconds,
@@ -116,9 +121,7 @@ ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::str
     ProgramAnswer answer;
     std::vector<std::string> words = {path.find('/') == std::string::npos ? "./" + path : path};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argument_vector(words);
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return answer;
@@ -164,16 +167,14 @@ ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::str
 
     // Its output up to the end of the pipe, then its end, within the limit.
     const double deadline = detail::real_seconds() + limit_seconds;
-    bool pipe_open = true;
+    bool pipe_open = true, gone = false;
     int status = 0;
     for (;;) {
         if (!pipe_open) {
             const pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                answer.ended = true;
-                break;
-            }
-            if (r < 0 && errno != EINTR) break;
+            answer.ended = r == pid;
+            gone = answer.ended || (r < 0 && errno == ECHILD);
+            if (gone) break;
         }
         const double left = deadline - detail::real_seconds();
         if (left <= 0) break;
@@ -197,14 +198,14 @@ ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::str
         pump();
     }
     ::close(out[0]);
-    if (!answer.ended) {
+    if (!gone) {
         // Over its time: it goes, with whatever it started (the group is still
         // ours, its leader not yet reaped).
         ::kill(-pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        return answer;
     }
+    if (!answer.ended) return answer;
     if (WIFEXITED(status)) answer.exit_status = WEXITSTATUS(status);
     return answer;
 }
