@@ -134,9 +134,26 @@ bool wildcard_match(const std::string& pattern, const std::string& name);
 void open_document(const std::string& path);
 // Reap finished child processes without blocking (from pump()).
 void reap_children();
-// Replace this process with the program file at `path` (absolute, argument vector).
-// The audio device is closed first and no descriptor but 0, 1 and 2 is passed on.
-// Returns only when that fails.
-void exec_program(const std::string& path);
+// Replace this process with the program file at `path` (absolute, argument
+// vector: `path`, then `args`). The audio device is closed first and no
+// descriptor but 0, 1 and 2 is passed on. Returns only when that fails.
+void exec_program(const std::string& path, const std::vector<std::string>& args = {});
+
+// What a program run for its answer did.
+struct ProgramAnswer {
+    bool started = false;  // the system started it
+    bool ended = false;    // it ended by itself within the time limit
+    int exit_status = -1;  // its exit status when it ended by exiting, else -1
+    std::string output;    // what it wrote to its standard output (at most max_output bytes)
+    bool output_cut = false;  // it wrote more than that
+};
+// Run the program file `path` with `args` (argument vector, no shell; a name
+// without a slash is taken in the working folder), in a process group of its
+// own, with default signal handling, our environment less the display
+// variables (DISPLAY, WAYLAND_DISPLAY) and only descriptors 0 to 2: input and
+// errors on /dev/null, output read here. It has `limit_seconds` of real time
+// to end; then its process group is killed. The window is served meanwhile.
+ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::string>& args, double limit_seconds,
+                             size_t max_output);
 
 }  // namespace plat

@@ -100,13 +100,15 @@ void restart_program_state() {
     restart_point();
 }
 
-void run_program() {
+void run_program(bool earlier_version_restored) {
     try {
         // The selector returns after the main loop came back for a restart ("Q"),
         // or after the program's exit ran.
         for (;;) {
             restart_point();
             show_title_screen();
+            if (earlier_version_restored) show_earlier_version_restored();
+            earlier_version_restored = false;
             if (run_data_file_selector() != SelectorOutcome::Loaded) return;
             release_for_restart();
         }

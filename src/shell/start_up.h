@@ -32,5 +32,7 @@ void restart_program_state();
 // From the restart point through the title screen and the data-file selector
 // (again after every return of the main loop) to the end of the program, the fatal-error handler
 // catching every runtime error on the way. Returns only when the end-of-process
-// hook returns (tests).
-void run_program();
+// hook returns (tests). `earlier_version_restored`: the program was started
+// again after a failed update (kEarlierVersionRestoredArgument), which the
+// first title screen tells the user.
+void run_program(bool earlier_version_restored = false);
