@@ -7,7 +7,7 @@ bool export_data_file(const WriterRequests& in, WriterRequests* after, std::stri
     DataFileState& d = g_datafile;
     WriterRequests left;
     if (!write_data_file(in, &left)) {
-        message_text = "Export failed - " + written_file_name(output_file_name(d.data_file_name, in)) +
+        message_text = "Export failed - " + written_file_name(output_file_name(d.data_file_name, in), d.data_file_name) +
                        " could not be written";
         return false;
     }
