@@ -621,13 +621,13 @@ void update_injector_flags(float power_at_fuel_cut) {
 }
 
 void fuel_injectors_checks(PagePass& pass) {
+    if (!pass.checks_due) return;
     // What the checks read of the injector data, derived from the data checked.
     const DataDerived derived = derive_from_data();
     pass.secondary_unstable_pw_ms = derived.secondary_unstable_pw_ms;
     pass.transition_stability = derived.transition_stability;
     update_injector_flags(
         base_fuel_stats(derived.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut);
-    if (!pass.checks_due) return;
     check_scaling_and_bias(pass);
     check_lags(pass);
     check_flows_and_staging(pass);

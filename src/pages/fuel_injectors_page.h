@@ -33,9 +33,10 @@ TweakResult fuel_injectors_change(PagePass& pass, const FindingKey& k);
 // injectors at their limit against the base map's power at the fuel cut (WHP).
 void update_injector_flags(float power_at_fuel_cut);
 
-// The flags, then the checks in the page's order; they record findings only
-// while a scan is due for them, and report a lag table or primaries that want
-// the user's own work (pass.hardware_issue_found), which the report notes.
+// While a scan is due for findings: the flags and the derived values from the
+// data, then the checks in the page's order; they report a lag table or
+// primaries that want the user's own work (pass.hardware_issue_found), which
+// the report notes.
 void fuel_injectors_checks(PagePass& pass);
 
 // Rear-to-front rotor bias in % of words 0 and 1; 0 when their sum is not

@@ -620,9 +620,9 @@ TweakResult idle_cranking_change(PagePass&, const FindingKey& k) {
 }
 
 void idle_cranking_checks(PagePass& pass) {
+    if (!pass.checks_due) return;
     update_boost_cut();
     derive_idle_cranking_values();
-    if (!pass.checks_due) return;
     check_limiters(pass);
     check_idle_and_recovery(pass);
     check_cranking(pass);

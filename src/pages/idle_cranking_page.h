@@ -24,8 +24,8 @@ void derive_idle_cranking_values();
 // T and U on a finding of the page: the value, the request or the targets
 // changed, or back as loaded.
 TweakResult idle_cranking_change(PagePass& pass, const FindingKey& k);
-// The boost cut and the derived values, then the checks (while a scan is due
-// for findings), in the page's order.
+// While a scan is due for findings: the boost cut and the derived values, then
+// the checks in the page's order.
 void idle_cranking_checks(PagePass& pass);
 void draw_idle_cranking_page(const PagePass& pass);
 
