@@ -76,3 +76,10 @@ bool apply_clone_choice(char key) {
     }
     return true;
 }
+
+CloneTexts clone_texts() { return {g_datafile.ecu_version_text, g_datafile.ecu_model_text}; }
+
+void restore_clone_texts(const CloneTexts& texts) {
+    g_datafile.ecu_version_text = texts.version;
+    g_datafile.ecu_model_text = texts.model;
+}

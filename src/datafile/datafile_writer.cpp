@@ -490,6 +490,13 @@ std::string written_file_name(const std::string& name, const std::string& loaded
     return existing.empty() ? name : existing;
 }
 
+std::string replaced_other_spelling(const WriterRequests& in) {
+    const DataFileState& d = g_datafile;
+    const std::string name = output_file_name(d.data_file_name, in);
+    const std::string written = written_file_name(name, d.data_file_name);
+    return written == name ? std::string() : written;
+}
+
 WrittenFile build_written_file(const DataFileState& d, const WriterRequests& in) {
     WrittenFile f = start_written_file(d, in);
     preprocess_maps(d, f);
