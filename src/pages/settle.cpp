@@ -123,8 +123,10 @@ PageChecks page_checks(int page) { return page >= 1 && page <= 15 ? kHooks[page]
 
 std::vector<Finding> findings_now(const PagePass& pass, int page) {
     std::vector<Finding> found;
-    const PagesState pages = g_pages;  // the checks' derived values are the scan's
-    for (int p = page == 0 ? 1 : page; p <= (page == 0 ? 15 : page); ++p) {
+    const PagesState pages = g_pages;  // what the checks derive is put back
+    // The pages before `page` run too, as a scan runs them, for what their
+    // checks derive that later pages read (the boost cut of page 6).
+    for (int p = 1; p <= (page == 0 ? 15 : page); ++p) {
         const PageChecks checks = page_checks(p);
         if (!checks) continue;
         PagePass probe = probe_pass(pass, &found);
@@ -132,6 +134,7 @@ std::vector<Finding> findings_now(const PagePass& pass, int page) {
         checks(probe);
     }
     g_pages = pages;
+    if (page != 0) std::erase_if(found, [page](const Finding& f) { return f.page != page; });
     return found;
 }
 
