@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/numbers.h"
 
@@ -371,17 +372,32 @@ const RecordField* find_record_field(std::string_view name) {
     return nullptr;
 }
 
-FieldRange field_range(std::string_view name) {
-    auto range = [](FieldKind kind, const FieldScale& s) {
-        const double high = kind == FieldKind::Word ? 65535 : 255;
-        return FieldRange{s.decode(0), s.decode(high)};
-    };
+namespace {
+
+// The kind and rule of a map's or row's working value.
+std::pair<FieldKind, FieldScale> numeric_field(std::string_view name) {
     for (const MapField& m : kMaps)
-        if (name == m.name) return range(m.kind, m.scale);
+        if (name == m.name) return {m.kind, m.scale};
     const RecordField* f = find_record_field(name);
     if (!f || f->kind == FieldKind::Text) throw std::out_of_range("no record field " + std::string(name));
-    if (f->kind == FieldKind::Flag) return {0, 1};
-    return range(f->kind, f->scale);
+    return {f->kind, f->scale};
+}
+
+double largest_stored(FieldKind kind) { return kind == FieldKind::Word ? 65535 : 255; }
+
+}  // namespace
+
+FieldRange field_range(std::string_view name) {
+    const auto [kind, scale] = numeric_field(name);
+    if (kind == FieldKind::Flag) return {0, 1};
+    return {scale.decode(0), scale.decode(largest_stored(kind))};
+}
+
+double field_held_value(std::string_view name, double v) {
+    const auto [kind, scale] = numeric_field(name);
+    if (kind == FieldKind::Flag) return v != 0 ? 1 : 0;
+    const double s = double(plat::round_even(std::clamp(scale.encode(v), 0.0, largest_stored(kind))));
+    return scale.decode(s);
 }
 
 void decode_record_fields(DataFileState& d) {

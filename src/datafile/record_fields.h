@@ -111,6 +111,9 @@ struct FieldRange {
 // The range of the named working value (a map's name or a row's); throws
 // std::out_of_range for a name no row has.
 FieldRange field_range(std::string_view name);
+// The working value the named field's record holds of v: encoded, rounded
+// (ties to even) into the stored numbers, decoded again.
+double field_held_value(std::string_view name, double v);
 
 // The table's walks: the maps and the rows into the state, each value with
 // its loaded twin; and the records of the written file from its maps, the

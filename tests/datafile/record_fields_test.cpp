@@ -59,6 +59,12 @@ TEST(RecordFields, RangesAreWhatTheStoredNumbersHold) {
         EXPECT_EQ(field_range(c.name).high, c.high) << c.name;
     }
     EXPECT_THROW(field_range("no_such_value"), std::out_of_range);
+
+    // What the record keeps of a value: rounded ties to even, held within the range.
+    EXPECT_EQ(field_held_value("cranking_pw_ms", 0.25), 62.0 / 250);
+    EXPECT_EQ(field_held_value("cranking_pw_ms", 300), 262.14);
+    EXPECT_EQ(field_held_value("fan_temp", -100), -80);
+    EXPECT_EQ(field_held_value("rev_limit_rpm", 7000.5), 7000);
 }
 
 }  // namespace
