@@ -332,24 +332,30 @@ void for_each_written(const RecordField& f, const DataFileState& d, const Writte
     for (int i = 0; i < f.count; ++i) put_text(byte_of(f, i), element_text(f, d, w, i));
 }
 
+// True when the encoder writes the row into record `id` by the walk.
+bool walked_into(const RecordField& f, const char* id) {
+    return f.kind != FieldKind::Named && std::string_view(f.record) == id;
+}
+
 void build_record(const RecordBuild& b, const DataFileState& d, WrittenFile& w) {
     std::string& r = record_in(w, b.id);
     if (b.patched) {
         for (const RecordField& f : kFields)
-            if (f.kind != FieldKind::Named && std::string_view(f.record) == b.id)
+            if (walked_into(f, b.id))
                 for_each_written(f, d, w, [&](int at, const std::string& text) { patch(r, size_t(2 + 2 * at), text); });
         return;
     }
+    // The payload bytes the rows cover are rebuilt; those before them kept as read.
     int first = 1 << 30, end = 0;
     for (const RecordField& f : kFields)
-        if (f.kind != FieldKind::Named && std::string_view(f.record) == b.id) {
+        if (walked_into(f, b.id)) {
             first = std::min(first, f.offset);
-            end = std::max(end, f.kind == FieldKind::Text ? f.offset + f.count : f.end());
+            end = std::max(end, f.end());
         }
     if (end == 0) return;
     std::string body(size_t(2 * (end - first)), '0');
     for (const RecordField& f : kFields)
-        if (f.kind != FieldKind::Named && std::string_view(f.record) == b.id)
+        if (walked_into(f, b.id))
             for_each_written(f, d, w, [&](int at, const std::string& text) {
                 body.replace(size_t(2 * (at - first)), text.size(), text);
             });

@@ -65,6 +65,7 @@ struct RecordField {
 
     int width() const { return kind == FieldKind::Word ? 2 : 1; }
     int step() const { return stride != 0 ? stride : width(); }
+    // The payload byte after the row's last (a text's characters are bytes).
     int end() const { return offset + (count - 1) * step() + width(); }
 };
 

@@ -38,8 +38,7 @@ TEST(RecordFields, ExtremeValuesOfEveryKindComeBackAsRead) {
                                              [&](const RecordBuild& b) { return std::string(b.id) == f.record; });
             if (!encoded || (f.kind == FieldKind::Flag && fill != 0 && fill != 255)) continue;
             const std::string& written = w.records[size_t(record_slot_of(f.record))];
-            const int end = f.kind == FieldKind::Text ? f.offset + f.count : f.end();
-            for (int n = f.offset; n < end; ++n)
+            for (int n = f.offset; n < f.end(); ++n)
                 EXPECT_EQ(record_byte(written, n), fill) << f.name << " byte " << n;
         }
     }
@@ -50,7 +49,8 @@ TEST(RecordFields, RangesAreWhatTheStoredNumbersHold) {
         const char* name;
         double low, high;
     } cases[] = {
-        {"cranking_pw_ms", 0, 262.14}, {"base_fuel_map", 0, 262.14}, {"igl_map", -25, 230},
+        // The constants the writer and the map pages hold maps to agree with the table.
+        {"cranking_pw_ms", 0, 262.14}, {"base_fuel_map", 0, kBasePulseHigh}, {"igl_map", kAdvanceLow, kAdvanceHigh},
         {"idle_rpm_no_load", 0, 65535}, {"fan_temp", -80, 175}, {"injector_overlap", 0, 255},
         {"oil_rate_pct", 0, 199.21875}, {"special_function_on", 0, 1},
     };
