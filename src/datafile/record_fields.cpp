@@ -35,8 +35,8 @@ std::string byte_text(double v) {
 }
 // Low pair then high pair.
 std::string word_text(double v) {
-    HexPairs h = hex_pair_split(v);
-    return std::string(h.low) + h.high;
+    const HexPairs h = hex_pair_split(v);
+    return {h.low[0], h.low[1], h.high[0], h.high[1]};
 }
 // Characters of a text as byte pairs, padded with blanks or cut to `count`.
 void append_chars(std::string& s, const std::string& text, size_t count) {
@@ -334,31 +334,33 @@ void for_each_written(const RecordField& f, const DataFileState& d, const Writte
 
 // True when the encoder writes the row into record `id` by the walk.
 bool walked_into(const RecordField& f, const char* id) {
-    return f.kind != FieldKind::Named && std::string_view(f.record) == id;
+    return f.kind != FieldKind::Named && f.record[0] == id[0] && f.record[1] == id[1];
 }
 
 void build_record(const RecordBuild& b, const DataFileState& d, WrittenFile& w) {
     std::string& r = record_in(w, b.id);
+    std::array<const RecordField*, std::size(kFields)> rows{};
+    size_t count = 0;
+    for (const RecordField& f : kFields)
+        if (walked_into(f, b.id)) rows[count++] = &f;
+    const std::span<const RecordField* const> fields(rows.data(), count);
     if (b.patched) {
-        for (const RecordField& f : kFields)
-            if (walked_into(f, b.id))
-                for_each_written(f, d, w, [&](int at, const std::string& text) { patch(r, size_t(2 + 2 * at), text); });
+        for (const RecordField* f : fields)
+            for_each_written(*f, d, w, [&](int at, const std::string& text) { patch(r, size_t(2 + 2 * at), text); });
         return;
     }
     // The payload bytes the rows cover are rebuilt; those before them kept as read.
     int first = 1 << 30, end = 0;
-    for (const RecordField& f : kFields)
-        if (walked_into(f, b.id)) {
-            first = std::min(first, f.offset);
-            end = std::max(end, f.end());
-        }
+    for (const RecordField* f : fields) {
+        first = std::min(first, f->offset);
+        end = std::max(end, f->end());
+    }
     if (end == 0) return;
     std::string body(size_t(2 * (end - first)), '0');
-    for (const RecordField& f : kFields)
-        if (walked_into(f, b.id))
-            for_each_written(f, d, w, [&](int at, const std::string& text) {
-                body.replace(size_t(2 * (at - first)), text.size(), text);
-            });
+    for (const RecordField* f : fields)
+        for_each_written(*f, d, w, [&](int at, const std::string& text) {
+            body.replace(size_t(2 * (at - first)), text.size(), text);
+        });
     std::string s = first == 0 ? std::string(b.id) : head(r, size_t(2 + 2 * first));
     s += body;
     if (b.keep_tail) s += tail(r, b.keep_tail);
@@ -449,6 +451,7 @@ void encode_record_fields(const DataFileState& d, WrittenFile& w) {
         int n = 0, p = 0;
         for (int k = 0; k < m.record_count; ++k) {
             std::string s = m.records[size_t(k)];
+            s.reserve(size_t(record_size_table[size_t(record_slot_of(s))]));
             for (int c = 0; c < 400 / m.record_count; ++c) {
                 const double v = m.scale.encode(grid(n, p));
                 s += m.kind == FieldKind::Word ? word_text(v) : byte_text(v);
