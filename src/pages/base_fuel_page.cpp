@@ -8,6 +8,7 @@
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
+#include "datafile/record_fields.h"
 #include "datalog/datalog_state.h"
 #include "pages/fuel_line_sizing.h"
 #include "pages/page_table.h"
@@ -30,10 +31,7 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 // A base pulse as the data file stores it (words of 4 microseconds) and the
 // reader takes it back.
-double stored_base(double ms) {
-    const double word = double(plat::round_even(std::clamp(ms * 250, 0.0, 65535.0)));
-    return double(float(word * 4 / 1000));
-}
+double stored_base(double ms) { return double(float(field_held_value("base_fuel_map", ms))); }
 
 // How a check sees the maps: as they are now, or as the exported file will
 // hold them (the base in whole words; with a recalc asked for, the correction
@@ -178,7 +176,7 @@ bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
     if (!(c > 0)) return false;
     const float before = d.base_fuel_map(n, p);
     // With a recalc asked for, no richer than the recalc can still fold.
-    float most = kMaxBasePulseMs;
+    float most = float(field_range("base_fuel_map").high);
     if (g_pages.recalc_on_export) {
         most = std::min(most, float(kBasePulseHigh / c));
         while (double(most) * c > kBasePulseHigh) most = std::nextafter(most, 0.0f);
