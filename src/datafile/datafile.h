@@ -77,6 +77,7 @@ void decode_data_file();
 // reads 5 V. The decoder sets it, and the idling page sets it again on every
 // run, after the boost sensor page may have changed the sensor's offset word.
 void refresh_boost_sensor_offset();
+void refresh_boost_sensor_offset(DataFileState& d);
 
 // ---- Writer ----------------------------------------------------------------
 
@@ -134,7 +135,7 @@ WrittenFile start_written_file(const DataFileState& d, const WriterRequests& in)
 // The requested changes to the maps and values that run before encoding.
 void preprocess_maps(const DataFileState& d, WrittenFile& f);
 // Rebuilds and patches the records from the written file's maps and values and
-// the loaded state's other values.
+// the loaded state's other values (the field table's walk, record_fields.h).
 void encode_records(const DataFileState& d, WrittenFile& f);
 // The output name for a loaded name under the requests' flags ("~" or "+", an
 // optional "RG-", "-Auto.dat", "-Drag.dat").

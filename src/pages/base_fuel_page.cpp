@@ -8,6 +8,7 @@
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
+#include "datafile/record_fields.h"
 #include "datalog/datalog_state.h"
 #include "pages/fuel_line_sizing.h"
 #include "pages/page_table.h"
@@ -137,7 +138,7 @@ TweakResult base_fuel_change(PagePass& pass, const FindingKey& k) {
     if (!(c > 0)) return {};
     const float before = d.base_fuel_map(n, p);
     // With a recalc asked for, no richer than the recalc can still fold.
-    float most = kMaxBasePulseMs;
+    float most = float(field_range("base_fuel_map").high);
     if (g_pages.recalc_on_export) {
         most = std::min(most, float(kBasePulseHigh / c));
         while (double(most) * c > kBasePulseHigh) most = std::nextafter(most, 0.0f);

@@ -19,9 +19,6 @@ enum FuelTweakKind {
     FuelMinStablePulse = 3,
 };
 
-// The longest base pulse the data file can hold (a word of 4-microsecond steps).
-inline constexpr float kMaxBasePulseMs = 262.14f;
-
 // The page routine: tweak or undo of the finding under the cursor, the view,
 // then (while a scan is due for findings) the checks.
 void show_base_fuel_page(PagePass& pass);

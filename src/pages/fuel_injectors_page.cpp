@@ -7,6 +7,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile_state.h"
+#include "datafile/record_fields.h"
 #include "pages/base_fuel_stats.h"
 #include "pages/findings.h"
 #include "pages/page_marks.h"
@@ -576,8 +577,9 @@ void apply_injector_tweak(const FindingKey& k) {
             }
     }
     // Held to what record 8D holds (words and bytes), as the export writes them.
-    for (float& v : w) v = std::clamp(v, 0.0f, 65535.0f);
-    for (float& v : d.injector_overlap) v = std::clamp(v, 0.0f, 255.0f);
+    const FieldRange words = field_range("injector_data"), overlap = field_range("injector_overlap");
+    for (float& v : w) v = std::clamp(v, float(words.low), float(words.high));
+    for (float& v : d.injector_overlap) v = std::clamp(v, float(overlap.low), float(overlap.high));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
+#include "datafile/record_fields.h"
 #include "pages/findings.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
@@ -67,20 +68,24 @@ void lower_targets_to_cut() {
 }
 
 // A speed as record B8 holds it: a word of whole RPM.
-float speed_word(float rpm) { return float(std::clamp(double(plat::round_even(rpm)), 0.0, 65535.0)); }
+float speed_word(float rpm, const char* field) { return float(field_held_value(field, rpm)); }
+constexpr const char* kIdleFields[3] = {"idle_rpm_no_load", "idle_rpm_el_load", "idle_rpm_ac_load"};
+constexpr const char* kRecoveryFields[3] = {"fc_recovery_rpm_no_load", "fc_recovery_rpm_el_load",
+                                            "fc_recovery_rpm_ac_load"};
 
 void apply_tweak(int item, float proposed) {
     DataFileState& d = g_datafile;
-    if (item == ItemRevLimit) d.rev_limit_rpm = speed_word(proposed);
+    if (item == ItemRevLimit) d.rev_limit_rpm = speed_word(proposed, "rev_limit_rpm");
     else if (item >= ItemIdleNoLoad && item < ItemRecoveryNoLoad)
-        idle_rpm(d, item - ItemIdleNoLoad) = speed_word(proposed);
+        idle_rpm(d, item - ItemIdleNoLoad) = speed_word(proposed, kIdleFields[item - ItemIdleNoLoad]);
     else if (item >= ItemRecoveryNoLoad && item < ItemSoftCutRev)
-        recovery_rpm(d, item - ItemRecoveryNoLoad) = speed_word(proposed);
+        recovery_rpm(d, item - ItemRecoveryNoLoad) =
+            speed_word(proposed, kRecoveryFields[item - ItemRecoveryNoLoad]);
     else if (item == ItemSoftCutRev) g_pages.soft_cut_rev_requested = true;
     else if (item == ItemSoftCutMap) g_pages.soft_cut_map_requested = true;
     else if (item == ItemBoostCut) lower_targets_to_cut();
     else if (item >= ItemCrankingRow0 && item <= ItemCrankingRow0 + 5)
-        d.cranking_pw_ms[size_t(item - ItemCrankingRow0)] = std::clamp(proposed, 0.0f, 65535.0f / 250);
+        d.cranking_pw_ms[size_t(item - ItemCrankingRow0)] = float(field_range("cranking_pw_ms").clamp(proposed));
 }
 
 void undo_tweak(int item) {

@@ -7,6 +7,7 @@
 
 #include "config/config_state.h"
 #include "datafile/datafile.h"
+#include "datafile/record_fields.h"
 #include "pages/findings.h"
 #include "pages/settle.h"
 #include "pages/page_marks.h"
@@ -41,12 +42,12 @@ enum Function { SequentialTurbo = 0, DutyWarning = 1, KnockWarning = 2, O2Feedba
 
 bool in(int item, int first, int count) { return item >= first && item < first + count; }
 
-// A value as a byte of the record holds it, in steps of `step`: the proposal
-// itself where the byte can hold it (so the screen shows what the export
-// writes), else held to the byte's range.
-float held(float proposed, double step) {
-    const double most = 255 * step;
-    return double(proposed) < 0 ? 0.0f : double(proposed) > most ? float(most) : proposed;
+// A value as its field's record holds it: the proposal itself where the record
+// can hold it (so the screen shows what the export writes), else held to the
+// field's range.
+float held(float proposed, const char* field) {
+    const FieldRange r = field_range(field);
+    return double(proposed) < r.low ? float(r.low) : double(proposed) > r.high ? float(r.high) : proposed;
 }
 
 
@@ -55,19 +56,19 @@ void apply_tweak(int item, float proposed) {
     if (item == ItemSelection) {
         d.boost_selection = proposed;
     } else if (in(item, ItemTwinOff, 3)) {
-        d.twin_off_rpm[size_t(item - ItemTwinOff)] = held(proposed, 40);
+        d.twin_off_rpm[size_t(item - ItemTwinOff)] = held(proposed, "twin_off_rpm");
     } else if (in(item, ItemTwinOn, 3)) {
-        d.twin_on_rpm[size_t(item - ItemTwinOn)] = held(proposed, 40);
+        d.twin_on_rpm[size_t(item - ItemTwinOn)] = held(proposed, "twin_on_rpm");
     } else if (in(item, ItemSwitch, 5)) {
         d.special_function_on[size_t(item - ItemSwitch)] = proposed == 1;
         // Sequential control switched on works on a pair of stages.
         if (item == ItemSwitch && proposed == 1) d.boost_selection = d.boost_selection > 1 ? 2.0f : 0.0f;
     } else if (in(item, ItemTarget, 4)) {
-        d.boost_target_kgcm2[size_t(item - ItemTarget)] = held(proposed, 0.05);
+        d.boost_target_kgcm2[size_t(item - ItemTarget)] = held(proposed, "boost_target_kgcm2");
     } else if (in(item, ItemTps, 3)) {
-        d.twin_tps_v[size_t(item - ItemTps)] = held(proposed, 5.0 / 256);
+        d.twin_tps_v[size_t(item - ItemTps)] = held(proposed, "twin_tps_v");
     } else if (in(item, ItemDuty, 4)) {
-        d.actuator_duty_pct[size_t(item - ItemDuty)] = held(proposed, 1);
+        d.actuator_duty_pct[size_t(item - ItemDuty)] = held(proposed, "actuator_duty_pct");
     } else if (item == ItemAlarm) {
         d.inj_duty_alarm_pct = 90;
     } else if (item == ItemLaunch) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "config/config_state.h"
+#include "datafile/record_fields.h"
 #include "fuel_fixture.h"
 #include "../support/finding_fields.h"
 #include "pages/pages_state.h"
@@ -212,11 +213,11 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
             igntest::press_on_finding(int(i), 'T');
             EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
             EXPECT_FLOAT_EQ(g_datafile.base_fuel_map(e.n, e.p), e.base_t);
-            EXPECT_LE(g_datafile.base_fuel_map(e.n, e.p), kMaxBasePulseMs);
+            EXPECT_LE(g_datafile.base_fuel_map(e.n, e.p), float(field_range("base_fuel_map").high));
             expect_only_base_cell_changed(base_before, corr_before, e.n, e.p);
             // Each threshold lies short of its tweak: the tweaked cell passes
             // that check now, unless the data file cannot hold a richer pulse.
-            if (e.base_t < kMaxBasePulseMs) {
+            if (e.base_t < float(field_range("base_fuel_map").high)) {
                 for (const std::string& f : rescan_faults()) EXPECT_NE(f, e.fault);
             }
             igntest::press_on_finding(int(i), 'U');
