@@ -32,6 +32,7 @@ struct JpegSession {
     jpeg_error_mgr errors;
     jpeg_progress_mgr progress;
     std::jmp_buf failed;
+    bool cmyk, inverted;  // decoded as CMYK samples, inks stored inverted
 };
 
 [[noreturn]] void jpeg_fail(j_common_ptr common) {
@@ -94,6 +95,8 @@ bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, PictureSiz
         JSAMPROW row = reinterpret_cast<JSAMPROW>(out + size_t(s->info.output_scanline) * s->info.output_width);
         jpeg_read_scanlines(&s->info, &row, 1);
     }
+    s->cmyk = s->info.out_color_space == JCS_CMYK;
+    s->inverted = s->info.saw_Adobe_marker;
     // Whatever follows the last scan line does not change the picture.
     jpeg_destroy_decompress(&s->info);
     return true;
@@ -117,8 +120,7 @@ bool jpeg_pixels(std::string_view bytes, PictureSize size, uint32_t* out) {
     PictureSize header = size;
     if (!jpeg_run(&s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &header, out))
         return false;
-    if (s.info.out_color_space == JCS_CMYK)
-        cmyk_to_rgb(out, size_t(size.width) * size_t(size.height), s.info.saw_Adobe_marker);
+    if (s.cmyk) cmyk_to_rgb(out, size_t(size.width) * size_t(size.height), s.inverted);
     return true;
 }
 
