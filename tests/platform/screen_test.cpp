@@ -26,16 +26,15 @@ TEST(Opacity, NoWindowMeansNothingHappens) {
 }
 
 TEST(WindowIcon, CardinalsAreSizeThenEachPixelAsARGBRowByRow) {
-    const uint8_t rgba[] = {
-        0x11, 0x22, 0x33, 0xFF, 0xFF, 0x00, 0x00, 0x80,  // row 0: opaque grey-blue, half-transparent red
-        0x00, 0xFF, 0x00, 0x00, 0x01, 0x02, 0x03, 0xFE,  // row 1: transparent green, nearly opaque
-        0x00, 0x00, 0xFF, 0xFF,                           // row 2 of a 2 x 3 picture
-        0xAB, 0xCD, 0xEF, 0x01,
-    };
-    EXPECT_EQ(net_wm_icon(2, 3, rgba), (std::vector<unsigned long>{2, 3, 0xFF112233, 0x80FF0000, 0x0000FF00,
-                                                                    0xFE010203, 0xFF0000FF, 0x01ABCDEF}));
-    EXPECT_TRUE(net_wm_icon(0, 3, rgba).empty());
-    EXPECT_TRUE(net_wm_icon(2, 3, nullptr).empty());
+    Image icon;
+    icon.width = 2;
+    icon.height = 3;
+    icon.pixels = {0xFF112233, 0x80FF0000, 0x0000FF00, 0xFE010203, 0xFF0000FF, 0x01ABCDEF};
+    EXPECT_EQ(net_wm_icon(icon), (std::vector<unsigned long>{2, 3, 0xFF112233, 0x80FF0000, 0x0000FF00,
+                                                              0xFE010203, 0xFF0000FF, 0x01ABCDEF}));
+    EXPECT_TRUE(net_wm_icon(Image{}).empty());
+    icon.pixels.pop_back();  // a buffer short of its size
+    EXPECT_TRUE(net_wm_icon(icon).empty());
 }
 
 TEST(Present, UnchangedCanvasIsNotUploadedAgain) {
