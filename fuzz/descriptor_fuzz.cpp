@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (quoted && field->find('"') != std::string::npos) std::abort();
 
     const std::optional<float> version = descriptor_version(*field);
-    if (field->size() < 9 && version != 0.0f) std::abort();
-    // A version is a finite number or none at all.
+    if (field->size() < 12 && version) std::abort();
+    // A version is two digits, a point and a digit, or none at all.
     if (!version) return 0;
-    if (!std::isfinite(*version)) std::abort();
-    if (update_version_text(*version).empty()) std::abort();
+    if (!std::isfinite(*version) || *version < 0 || *version > 99.95f) std::abort();
+    if (update_version_text(*version).size() != 4) std::abort();
     return 0;
 }

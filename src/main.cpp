@@ -1,7 +1,12 @@
 // Quorvane: the program starts here, in its own folder.
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
+#include "shell/shell_state.h"
 #include "shell/start_up.h"
+#include "update/update.h"
 
 namespace {
 
@@ -15,9 +20,17 @@ void enter_program_folder(const char* argv0) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    // Asked for its version (the update checks a new program so): one line,
+    // before any display, folder or file is touched.
+    if (argc == 2 && std::strcmp(argv[1], kPrintVersionArgument) == 0) {
+        const std::string line = program_version_line(kProgramVersionText) + "\n";
+        const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+        return std::fflush(stdout) == 0 && written ? 0 : 1;
+    }
+    const bool earlier_version_restored = argc == 2 && std::strcmp(argv[1], kEarlierVersionRestoredArgument) == 0;
     enter_program_folder(argv[0]);
     start_up_first_half();
-    run_program();
+    run_program(earlier_version_restored);
     return 0;
 }

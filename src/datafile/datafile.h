@@ -139,10 +139,16 @@ void encode_records(const DataFileState& d, WrittenFile& f);
 // The output name for a loaded name under the requests' flags ("~" or "+", an
 // optional "RG-", "-Auto.dat", "-Drag.dat").
 std::string output_file_name(const std::string& data_file_name, const WriterRequests& in);
-// The name a data file of that name is written under in ".\DATFILES\": the
-// spelling of an existing file whose name differs only in case (the file the
-// write replaces), else the name as given.
-std::string written_file_name(const std::string& name);
+// The name a file made from the loaded data file `loaded_name` is written
+// under in ".\DATFILES\" (the write replaces a file of exactly that name).
+// Where the loaded file has a case twin (a data file whose name differs only
+// in case), `name` exactly; else `name` when it is there or no file differs
+// from it only in case, and the spelling of the one file that does otherwise.
+std::string written_file_name(const std::string& name, const std::string& loaded_name);
+// The existing file that writing the loaded state under `in` would replace
+// under a spelling other than its output name (see written_file_name); ""
+// when the write goes to exactly that name. The caller asks before it.
+std::string replaced_other_spelling(const WriterRequests& in);
 // All of the above: what writing the loaded state would write.
 WrittenFile build_written_file(const DataFileState& d, const WriterRequests& in);
 // The file text of records 1..60 in ascending id order with CR LF, then the
@@ -175,6 +181,13 @@ std::string clone_menu_line(int key);
 // A key chosen in the clone menu: "0".."4" set the texts and return true (the
 // caller then exports at once); any other key returns false and changes nothing.
 bool apply_clone_choice(char key);
+// The firmware texts a clone choice changes, to be put back when the export
+// that should follow it is not done.
+struct CloneTexts {
+    std::string version, model;
+};
+CloneTexts clone_texts();
+void restore_clone_texts(const CloneTexts& texts);
 
 // ---- Fuzzing ---------------------------------------------------------------
 

@@ -7,7 +7,7 @@ bool export_data_file(const WriterRequests& in, WriterRequests* after, std::stri
     DataFileState& d = g_datafile;
     WriterRequests left;
     if (!write_data_file(in, &left)) {
-        message_text = "Export failed - " + written_file_name(output_file_name(d.data_file_name, in)) +
+        message_text = "Export failed - " + written_file_name(output_file_name(d.data_file_name, in), d.data_file_name) +
                        " could not be written";
         return false;
     }
@@ -58,4 +58,11 @@ bool apply_clone_choice(char key) {
         g_datafile.ecu_model_text = kCloneVersions[key - '0'].model;
     }
     return true;
+}
+
+CloneTexts clone_texts() { return {g_datafile.ecu_version_text, g_datafile.ecu_model_text}; }
+
+void restore_clone_texts(const CloneTexts& texts) {
+    g_datafile.ecu_version_text = texts.version;
+    g_datafile.ecu_model_text = texts.model;
 }

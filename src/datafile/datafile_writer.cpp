@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "datafile/datafile.h"
 #include "platform/files.h"
@@ -479,16 +480,28 @@ std::string output_file_name(const std::string& data_file_name, const WriterRequ
     return name;
 }
 
-std::string written_file_name(const std::string& name) {
-    const std::string path = plat::resolve_case(data_file_folder() + name);
-    return path.substr(path.rfind('/') + 1);
+std::string written_file_name(const std::string& name, const std::string& loaded_name) {
+    std::vector<std::string> names;
+    if (!plat::regular_file_names(data_file_folder(), names)) return name;
+    // Beside a case twin every file made from its name keeps exactly its own
+    // spelling, so that one twin's export never replaces the other's.
+    if (!plat::case_matches(names, loaded_name).others.empty()) return name;
+    const std::string existing = plat::case_matches(names, name).match();
+    return existing.empty() ? name : existing;
+}
+
+std::string replaced_other_spelling(const WriterRequests& in) {
+    const DataFileState& d = g_datafile;
+    const std::string name = output_file_name(d.data_file_name, in);
+    const std::string written = written_file_name(name, d.data_file_name);
+    return written == name ? std::string() : written;
 }
 
 WrittenFile build_written_file(const DataFileState& d, const WriterRequests& in) {
     WrittenFile f = start_written_file(d, in);
     preprocess_maps(d, f);
     encode_records(d, f);
-    f.name = written_file_name(output_file_name(d.data_file_name, in));
+    f.name = written_file_name(output_file_name(d.data_file_name, in), d.data_file_name);
     // The output name carries the regenerated maps: the flag is spent.
     f.requests.maps_regenerated = false;
     return f;
@@ -526,7 +539,7 @@ std::string data_file_folder() { return "DATFILES/"; }
 bool write_data_file(const WriterRequests& in, WriterRequests* after, int* errno_out) {
     WrittenFile f = build_written_file(g_datafile, in);
     int e = 0;
-    if (!plat::write_file_atomic(data_file_folder() + f.name, data_file_text(g_datafile, f.records), &e)) {
+    if (!plat::write_file_atomic_as(data_file_folder() + f.name, data_file_text(g_datafile, f.records), &e)) {
         if (errno_out) *errno_out = e;
         return false;
     }

@@ -79,3 +79,5 @@ bool export_tuned_file(double afr_tune_score, int certification_cell_count, std:
     correct_file_ignition_type();
     return true;
 }
+
+std::string tuned_file_replaces() { return replaced_other_spelling(current_writer_requests()); }

@@ -20,3 +20,6 @@ bool write_loaded_file();
 // again, and the message. On a failed write the message says so and nothing
 // changes. The tweak log before and the fresh start after are the caller's.
 bool export_tuned_file(double afr_tune_score, int certification_cell_count, std::string& message_text);
+// The existing file the export would now replace under another spelling than
+// its output name ("" when none); the export asks before replacing it.
+std::string tuned_file_replaces();

@@ -4,6 +4,7 @@
 #include "mainloop/key_dispatch.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -22,6 +23,7 @@
 #include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "pages/page_table.h"
+#include "platform/chooser.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -198,15 +200,22 @@ void tab_key() {
     }
 }
 
-// The part of the export that belongs to the loop: the tweak log, built
-// before the file is written and written once it is, and the fresh start
-// after a successful write. A failed write logs nothing.
-void export_key() {
+// The part of the export that belongs to the loop: the question before a
+// file of another spelling is replaced, the tweak log, built before the file
+// is written and written once it is, and the fresh start after a successful
+// write. A declined question or a failed write writes and logs nothing;
+// true when the file was written.
+bool export_key() {
     MainState& m = g_main;
+    const std::string replaced = tuned_file_replaces();
+    if (!replaced.empty() && !confirm(plat::replace_question(replaced))) {
+        g_ui.message_text = "Export cancelled - nothing was written";
+        return false;
+    }
     TweakLogBlock log;
     if (m.tweak_view) log = build_tweak_log_block();
     if (!export_tuned_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text))
-        return;
+        return false;
     if (m.tweak_view) {
         write_tweak_log_block(log);
         m.logfile_written = true;
@@ -225,6 +234,7 @@ void export_key() {
     discard_findings();
     g_autotune.autotune_cell_marks = {};
     g_autotune.map_autotuned = false;
+    return true;
 }
 
 // Copies the loaded file to `target`; a target that is the loaded file itself
@@ -330,8 +340,13 @@ void dispatch_key() {
             return;
         }
     }
+    // A clone whose export is not done leaves the texts and the pending edits
+    // as they were before the menu.
+    std::optional<CloneTexts> texts_before;
+    const bool edits_before = v.map_edits_pending;
     if (k == Key::ext(scan::AltX) && m.current_page == 0) {
         m.key_pressed = {};
+        texts_before = clone_texts();
         // A version chosen: the export runs in this same pass.
         if (g_main_calls.run_clone_menu && g_main_calls.run_clone_menu()) {
             m.key_pressed = Key::ch('X');
@@ -339,7 +354,10 @@ void dispatch_key() {
         }
         plat::timer_hold(true);
     }
-    if (k == Key::ch('X') && (m.tweak_view || v.map_edits_pending)) export_key();
+    if (k == Key::ch('X') && (m.tweak_view || v.map_edits_pending) && !export_key() && texts_before) {
+        restore_clone_texts(*texts_before);
+        v.map_edits_pending = edits_before;
+    }
     if (k == Key::ch('H') && m.tweak_view)
         if (const Finding* help = finding_under_cursor()) show_finding_help(help->detail_text);
     if (k == Key::ch('M') && m.tweak_view && f.finding_cursor >= 0 && f.finding_cursor < f.finding_total)

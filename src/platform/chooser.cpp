@@ -340,8 +340,7 @@ void draw(const Chooser& c, const ChooserStyle& st) {
     // The question or a notice, then the keys.
     if (c.confirming) {
         const std::string name = fs::path(c.pending).filename().string();
-        text_at(kTextX, y, st.prompt, st.body,
-                fit(name, cols - 40) + " already exists. Replace it? (Y/N)");
+        text_at(kTextX, y, st.prompt, st.body, replace_question(fit(name, cols - 40)));
     } else if (!c.notice.empty()) {
         text_at(kTextX, y, st.prompt, st.body, fit(c.notice, cols));
     }
@@ -391,6 +390,8 @@ struct Restore {
 }  // namespace
 
 void chooser_set_frame_hook(void (*hook)()) { g_frame_hook = hook; }
+
+std::string replace_question(const std::string& name) { return name + " already exists. Replace it? (Y/N)"; }
 
 std::string choose_file(const ChooserRequest& request, const ChooserStyle& style) {
     Restore restore;

@@ -43,6 +43,10 @@ struct ChooserStyle {
 // Without a window it cancels as soon as no key is queued or scripted.
 std::string choose_file(const ChooserRequest& request, const ChooserStyle& style);
 
+// The question asked before an existing file is replaced: "<name> already
+// exists. Replace it? (Y/N)", `name` being the existing file's spelling.
+std::string replace_question(const std::string& name);
+
 // Tests: called after every frame the chooser draws (nullptr: none).
 void chooser_set_frame_hook(void (*hook)());
 

@@ -182,9 +182,9 @@ int open_temp_in(const std::string& folder, std::string& temp) {
     return -1;
 }
 
-// The process number in a name "<prefix><pid>-<n><suffix>"; -1 when the name
-// has another form.
-long temp_owner(std::string_view name, std::string_view prefix, std::string_view suffix) {
+}  // namespace
+
+long name_owner(std::string_view name, std::string_view prefix, std::string_view suffix) {
     if (name.size() <= prefix.size() + suffix.size() || name.substr(0, prefix.size()) != prefix ||
         name.substr(name.size() - suffix.size()) != suffix)
         return -1;
@@ -200,7 +200,6 @@ long temp_owner(std::string_view name, std::string_view prefix, std::string_view
     return pid;
 }
 
-}  // namespace
 
 mode_t new_file_mode() {
     static const mode_t mode = [] {
@@ -280,9 +279,29 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
     return true;
 }
 
-bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out) {
-    if (path.empty() || path.back() == '/') return fail(EISDIR, errno_out);
-    const std::string target = write_target(path);
+CaseMatches case_matches(const std::vector<std::string>& names, std::string_view name) {
+    CaseMatches m;
+    m.name = std::string(name);
+    for (const std::string& n : names) {
+        if (n == name) m.exact = true;
+        else if (same_ignoring_case(n, name)) m.others.push_back(n);
+    }
+    std::sort(m.others.begin(), m.others.end());
+    return m;
+}
+
+namespace {
+
+// Where a write to exactly `path` goes: that name inside the existing folder
+// whatever its case.
+std::string exact_write_target(const std::string& path) {
+    const std::string parent = parent_of(path);
+    if (parent.empty()) return path;
+    const std::string folder = resolve(parent, Kind::Folder);
+    return folder.empty() ? path : join(folder, name_of(path));
+}
+
+bool write_atomic_to(const std::string& target, std::string_view data, int* errno_out) {
     const std::string folder = parent_of(target);
 
     struct stat old;
@@ -325,6 +344,18 @@ bool write_file_atomic(const std::string& path, std::string_view data, int* errn
     return true;
 }
 
+}  // namespace
+
+bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out) {
+    if (path.empty() || path.back() == '/') return fail(EISDIR, errno_out);
+    return write_atomic_to(write_target(path), data, errno_out);
+}
+
+bool write_file_atomic_as(const std::string& path, std::string_view data, int* errno_out) {
+    if (path.empty() || path.back() == '/') return fail(EISDIR, errno_out);
+    return write_atomic_to(exact_write_target(path), data, errno_out);
+}
+
 bool write_scratch_file(const std::string& path, std::string_view data, int* errno_out) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail(errno, errno_out);
@@ -363,8 +394,8 @@ int remove_stale_temp_files(const std::string& folder) {
     std::vector<std::string> stale;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
-        long pid = temp_owner(name, ".qv-", ".tmp");
-        if (pid < 0) pid = temp_owner(name, ".qv-fetch-", ".part");
+        long pid = name_owner(name, ".qv-", ".tmp");
+        if (pid < 0) pid = name_owner(name, ".qv-fetch-", ".part");
         if (pid >= 0 && process_gone(pid)) stale.emplace_back(name);
     }
     ::closedir(d);

@@ -63,6 +63,19 @@ bool file_exists(const std::string& path);
 // The existing file's real spelling, matched without regard to case; the path
 // as given when nothing matches.
 std::string resolve_case(const std::string& path);
+// How `name` meets the names of one folder: whether that very spelling is
+// there, and the names that differ from it only in ASCII case (byte order).
+struct CaseMatches {
+    std::string name;
+    bool exact = false;
+    std::vector<std::string> others;
+    // The one file `name` stands for: its own spelling when it is there, else
+    // the only other spelling; "" when there is none or several.
+    std::string match() const { return exact ? name : others.size() == 1 ? others[0] : std::string(); }
+    // Several other spellings and not this one: no file can be chosen.
+    bool ambiguous() const { return !exact && others.size() > 1; }
+};
+CaseMatches case_matches(const std::vector<std::string>& names, std::string_view name);
 
 // Whole file as bytes; raises the matching error when it cannot be read.
 std::string read_file(const std::string& path);
@@ -75,6 +88,9 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
 // checked, fsync, rename over, folder fsync. Returns false (old file intact,
 // no temporary left) on any failure; errno_out gets the errno.
 bool write_file_atomic(const std::string& path, std::string_view data, int* errno_out = nullptr);
+// The same, under exactly the name given (only the folders are matched without
+// regard to case): a file whose name differs only in case is left alone.
+bool write_file_atomic_as(const std::string& path, std::string_view data, int* errno_out = nullptr);
 // Writes a scratch file in place, every write checked, without syncing it: the
 // whole data or false (errno_out gets the errno, no part of the file left).
 bool write_scratch_file(const std::string& path, std::string_view data, int* errno_out = nullptr);
@@ -87,6 +103,9 @@ std::string temp_path_in(const std::string& folder);
 // no process of that number runs, or it is this very process (which started
 // afresh, so none of them can be its own). Returns how many were removed.
 int remove_stale_temp_files(const std::string& folder);
+// The process number in a name of this layer's form "<prefix><pid>-<n><suffix>";
+// -1 when the name has another form.
+long name_owner(std::string_view name, std::string_view prefix, std::string_view suffix);
 // True when `pid` names no running process but this one's earlier life (see above).
 bool process_gone(long pid);
 // Renames `from` to `to` only when nothing has the name `to` yet (EEXIST then).
@@ -115,9 +134,26 @@ bool wildcard_match(const std::string& pattern, const std::string& name);
 void open_document(const std::string& path);
 // Reap finished child processes without blocking (from pump()).
 void reap_children();
-// Replace this process with the program file at `path` (absolute, argument vector).
-// The audio device is closed first and no descriptor but 0, 1 and 2 is passed on.
-// Returns only when that fails.
-void exec_program(const std::string& path);
+// Replace this process with the program file at `path` (absolute, argument
+// vector: `path`, then `args`). The audio device is closed first and no
+// descriptor but 0, 1 and 2 is passed on. Returns only when that fails.
+void exec_program(const std::string& path, const std::vector<std::string>& args = {});
+
+// What a program run for its answer did.
+struct ProgramAnswer {
+    bool started = false;  // the system started it
+    bool ended = false;    // it ended by itself within the time limit
+    int exit_status = -1;  // its exit status when it ended by exiting, else -1
+    std::string output;    // what it wrote to its standard output (at most max_output bytes)
+    bool output_cut = false;  // it wrote more than that
+};
+// Run the program file `path` with `args` (argument vector, no shell; a name
+// without a slash is taken in the working folder), in a process group of its
+// own, with default signal handling, our environment less the display
+// variables (DISPLAY, WAYLAND_DISPLAY) and only descriptors 0 to 2: input and
+// errors on /dev/null, output read here. It has `limit_seconds` of real time
+// to end; then its process group is killed. The window is served meanwhile.
+ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::string>& args, double limit_seconds,
+                             size_t max_output);
 
 }  // namespace plat

@@ -62,6 +62,12 @@ void clear_keys() {
 
 bool keys_pending() { return g_count != 0; }
 
+bool key_queued(Key k) {
+    for (size_t i = 0; i < g_count; ++i)
+        if (g_queue[(g_head + i) % kQueueSize] == k) return true;
+    return false;
+}
+
 void wait_key() {
     const uint64_t start = g_pushes, closes = close_request_count();
     const double began = now_seconds();

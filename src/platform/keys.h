@@ -43,6 +43,8 @@ void key_push(Key k);
 Key inkey();
 void clear_keys();
 bool keys_pending();
+// The key waits in the queue (it stays there).
+bool key_queued(Key k);
 // Blocks until a key is pressed after the call began; the key stays queued.
 // A close request made meanwhile ends it too (with no key; the request stays
 // pending). Without a window, when no scripted key or close is left to come,

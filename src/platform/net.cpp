@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/x11_shared.h"
 
@@ -33,11 +34,11 @@ const char* const kUpdateBaseUrl = QV_UPDATE_BASE_URL;
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kLowSpeedBytes = 1;
-constexpr long kLowSpeedSeconds = 60;
 constexpr long kMaxRedirects = 10;
 // How often a running transfer lets the window be served.
 constexpr double kPumpPeriod = 0.01;
+
+LowSpeedLimit g_low_speed;
 
 
 // Host of an "http://" link; empty when the link carries user information.
@@ -135,6 +136,7 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     return total;
 }
 
+// Serves the window; a non-zero answer ends the transfer as a failed one.
 int serve_window(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     Sink* sink = static_cast<Sink*>(user);
     const double now = detail::real_seconds();
@@ -142,7 +144,7 @@ int serve_window(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         sink->last_pump = now;
         pump();
     }
-    return 0;
+    return transfer_stop_asked() ? 1 : 0;
 }
 
 void curl_init_once() {
@@ -163,8 +165,8 @@ bool transfer(const std::string& url, bool plain, Sink* sink) {
               curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, g_low_speed.bytes) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, g_low_speed.seconds) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1") == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink->max_bytes)) == CURLE_OK &&
@@ -184,6 +186,11 @@ bool transfer(const std::string& url, bool plain, Sink* sink) {
 }
 
 }  // namespace
+
+LowSpeedLimit low_speed_limit() { return g_low_speed; }
+void set_low_speed_limit(LowSpeedLimit limit) { g_low_speed = limit; }
+
+bool transfer_stop_asked() { return close_requested() || key_queued(Key::ch(chr::Esc)); }
 
 std::string update_base_url() {
     const char* env = std::getenv(kUpdateBaseUrlVariable);
@@ -210,6 +217,8 @@ bool plain_http_allowed(std::string_view url) {
 bool fetch(const std::string& url, const std::string& local_name, uint64_t max_bytes) {
     bool plain = false;
     if (local_name.empty() || local_name.back() == '/' || !scheme_allowed(url, &plain)) return false;
+    pump();
+    if (transfer_stop_asked()) return false;
     std::string temp;
     Sink sink;
     sink.max_bytes = max_bytes;
@@ -225,6 +234,8 @@ bool fetch(const std::string& url, const std::string& local_name, uint64_t max_b
 bool fetch_with_curl_program(const std::string& url, const std::string& local_name, uint64_t max_bytes) {
     bool plain = false;
     if (local_name.empty() || local_name.back() == '/' || !scheme_allowed(url, &plain)) return false;
+    pump();
+    if (transfer_stop_asked()) return false;
     std::string temp;
     int fd = make_temp_beside(local_name, &temp);
     if (fd < 0) return false;
@@ -242,8 +253,8 @@ bool fetch_with_curl_program(const std::string& url, const std::string& local_na
         "--proto-redir", "=https",
         "--noproxy", "localhost,127.0.0.1,::1",
         "--connect-timeout", std::to_string(kConnectTimeoutSeconds),
-        "--speed-limit", std::to_string(kLowSpeedBytes),
-        "--speed-time", std::to_string(kLowSpeedSeconds),
+        "--speed-limit", std::to_string(g_low_speed.bytes),
+        "--speed-time", std::to_string(g_low_speed.seconds),
         "--max-filesize", std::to_string(max_bytes),
         "--globoff",
         "--output", temp,
@@ -261,8 +272,10 @@ bool fetch_with_curl_program(const std::string& url, const std::string& local_na
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing of ours beyond those three reaches it.
     pid_t pid = 0;
-    bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    bool ok = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+              posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
 
     // The program's own limit holds only where the size is announced: the file
@@ -281,7 +294,7 @@ bool fetch_with_curl_program(const std::string& url, const std::string& local_na
                 status = -1;
                 break;
             }
-            if (!stopped && too_large()) {
+            if (!stopped && (too_large() || transfer_stop_asked())) {
                 ::kill(pid, SIGKILL);
                 stopped = true;
             }

@@ -1,5 +1,6 @@
 #include "shell/data_file_selector.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/folder_change.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
@@ -38,6 +40,7 @@ using plat::Key;
 constexpr const char* kCopiedNotice = "File copied to DATFILES folder";
 constexpr const char* kCopyFailedNotice = "Import failed - nothing was copied to DATFILES folder";
 constexpr const char* kReplaceQuestion = "File exists - replace it and its datalog? (Y/N)";
+constexpr const char* kCaseTwinsNotice = "Several files differ from this name only in case - rename it first";
 constexpr const char* kDeleteQuestion = "Are you sure you want to delete this file? (Y/N)";
 constexpr const char* kDeleteFailedNotice = "This file could not be deleted";
 constexpr const char* kDatalogDeleteFailedNotice = "The datalog of this file could not be deleted";
@@ -79,17 +82,6 @@ void open_document_if_there(const std::string& path) {
     plat::screen_minimize();
 }
 
-void remove_quietly(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
-
-bool rename_file(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    return !ec;
-}
-
 // Asks the question in the red notice box; true only for Y.
 bool ask(const char* question) {
     plat::font_select(14);
@@ -100,42 +92,74 @@ bool ask(const char* question) {
     return next_key().upper() == Key::ch('Y');
 }
 
-// What an import writes into the data folder: the data file under `dat_to`
-// and, when one comes with it, the datalog under `log_to`. `old_log` (a name
-// in the folder, or "") is the datalog the import replaces or, without a
-// datalog of its own, removes.
+void show_failure_notice(const char* text) {
+    g_ui.message_text = text;
+    draw_notice_box(false);
+    plat::present();
+    play_alert_sound();
+    plat::delay(1);
+}
+
+std::string without_ending(const std::string& name) { return name.size() >= 4 ? name.substr(0, name.size() - 4) : ""; }
+
+// The datalog that pairs with the data file at `path` in its own folder, by
+// the one rule, as a path; "" when it has none.
+std::string source_datalog(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = path.substr(folder.size());
+    std::vector<std::string> names;
+    if (plat::regular_file_names(folder, names)) {
+        const std::string log = DatalogPairing(names).datalog_of(name);
+        return log.empty() ? "" : folder + log;
+    }
+    // A folder that cannot be listed: the exact spelling only.
+    const std::string log = folder + without_ending(name) + ".txt";
+    std::error_code ec;
+    return name.size() >= 4 && std::filesystem::is_regular_file(log, ec) ? log : "";
+}
+
+// What an import does in the data folder: the data file copied under `dat_to`
+// and, when one comes with it, the datalog under `log_to`. `replaced` is the
+// data file of the folder it replaces ("" for none) and `old_log` the datalog
+// it replaces or, without a datalog of its own, removes ("" for none).
 struct ImportPlan {
-    std::string dat_from, dat_to, log_from, log_to, old_log;
+    std::string dat_from, dat_to, log_from, log_to, replaced, old_log;
 };
 
+// The datalogs of the plan once the data file it replaces is known, by the
+// one rule over the folder's names: only the replaced file's own datalog goes,
+// and one that another data file also pairs with stays and keeps the imported
+// one out.
+void plan_datalogs(const std::vector<std::string>& names, ImportPlan& p) {
+    if (!p.replaced.empty()) {
+        const DatalogPairing pairs(names);
+        p.old_log = pairs.datalog_of(p.replaced);
+        if (!p.old_log.empty() && pairs.owners_of(p.old_log) > 1) {
+            p.old_log.clear();
+            p.log_from.clear();
+        }
+    }
+    if (p.log_from.empty()) return;
+    p.log_to = !p.old_log.empty() ? p.old_log : without_ending(p.dat_to) + ".txt";
+    if (p.old_log.empty() && std::find(names.begin(), names.end(), p.log_to) != names.end()) p.old_log = p.log_to;
+}
+
 // Copies the data file and, when there is one, its datalog into the data
-// folder: both or neither. Each goes to a temporary file first; the old
-// datalog is parked until the new pair is in place, and put back when it
-// cannot be.
+// folder as one change: the next start finishes or takes back a change that
+// was cut short, so the folder holds the old pair or the new one.
 bool copy_into_data_folder(const ImportPlan& p) {
-    const std::string folder = data_file_folder();
-    const std::string dat_part = plat::temp_path_in(folder);
-    const bool with_log = !p.log_from.empty();
-    bool ok = plat::copy_file_atomic(p.dat_from, dat_part);
-    const std::string log_part = ok && with_log ? plat::temp_path_in(folder) : std::string();
-    if (ok && with_log) ok = plat::copy_file_atomic(p.log_from, log_part);
-    std::string parked;
-    if (ok && !p.old_log.empty()) ok = !(parked = park_file(folder, p.old_log)).empty();
-    bool log_placed = false;
-    if (ok && with_log) ok = log_placed = rename_file(log_part, folder + p.log_to);
-    if (ok) ok = rename_file(dat_part, folder + p.dat_to);
-    if (!ok && log_placed) remove_quietly(folder + p.log_to);
-    // Put back, or left parked for the next start when even that fails.
-    if (!ok && !parked.empty()) plat::rename_no_replace(parked, folder + p.old_log);
-    if (ok && !parked.empty()) remove_quietly(parked);
-    remove_quietly(dat_part);
-    if (!log_part.empty()) remove_quietly(log_part);
-    return ok;
+    plat::FolderChange change(data_file_folder());
+    if (!p.replaced.empty()) change.park(p.replaced);
+    if (!p.old_log.empty()) change.park(p.old_log);
+    if (!change.copy_in(p.dat_from, p.dat_to)) return false;
+    if (!p.log_from.empty() && !change.copy_in(p.log_from, p.log_to)) return false;
+    return change.make();
 }
 
 // The import key: true when a file was copied or the copy failed (the folder
-// is then listed again); false when the chooser was cancelled or the user
-// kept the file the import would have replaced.
+// is then listed again); false when the chooser was cancelled, the name could
+// not be matched, or the user kept the file the import would have replaced.
 bool import_data_file() {
     plat::ErrorStep step(kLocImport);
     ShellState& s = g_shell;
@@ -149,23 +173,22 @@ bool import_data_file() {
     const std::string& path = s.dialog_file_path;
     s.dialog_file_name = file_name_of(path);
     const std::string folder = data_file_folder();
+    // The data file it replaces by the one rule: the same spelling, else the
+    // only one that differs from it in case; several such and none of the
+    // same spelling cannot be told apart.
+    const plat::CaseMatches same = plat::case_matches(data_folder_names(folder), s.dialog_file_name);
+    if (same.ambiguous()) {
+        plat::font_select(14);
+        show_failure_notice(kCaseTwinsNotice);
+        return false;
+    }
     ImportPlan plan;
     plan.dat_from = path;
-    plan.dat_to = s.dialog_file_name;
-    const std::string log = s.dialog_file_name.size() >= 4 ? path.substr(0, path.size() - 4) + ".txt" : "";
-    if (!log.empty() && plat::file_exists(log)) plan.log_from = plat::resolve_case(log);
-
-    // A data file of the same name in any case is replaced only on Y, under
-    // its own spelling, together with its datalog.
-    if (plat::file_exists(folder + plan.dat_to)) {
-        if (!ask(kReplaceQuestion)) return false;
-        plan.dat_to = file_name_of(plat::resolve_case(folder + plan.dat_to));
-        plan.old_log = DatalogPairing(data_folder_names(folder)).datalog_of(plan.dat_to);
-    }
-    if (!plan.log_from.empty()) {
-        plan.log_to = !plan.old_log.empty() ? plan.old_log : plan.dat_to.substr(0, plan.dat_to.size() - 4) + ".txt";
-        if (plan.old_log.empty() && std::filesystem::is_regular_file(folder + plan.log_to)) plan.old_log = plan.log_to;
-    }
+    plan.log_from = source_datalog(path);
+    plan.replaced = same.match();
+    plan.dat_to = plan.replaced.empty() ? s.dialog_file_name : plan.replaced;
+    if (!plan.replaced.empty() && !ask(kReplaceQuestion)) return false;
+    plan_datalogs(data_folder_names(folder), plan);
     const bool copied = copy_into_data_folder(plan);
 
     plat::font_select(14);
@@ -175,14 +198,6 @@ bool import_data_file() {
     play_alert_sound();
     plat::delay(1);
     return true;
-}
-
-void show_failure_notice(const char* text) {
-    g_ui.message_text = text;
-    draw_notice_box(false);
-    plat::present();
-    play_alert_sound();
-    plat::delay(1);
 }
 
 void delete_selected_file() {
@@ -196,19 +211,16 @@ void delete_selected_file() {
     const DatalogPairing pairs(data_folder_names(folder));
     std::string log = pairs.datalog_of(s.data_file_listed_names[i]);
     if (!log.empty() && pairs.owners_of(log) > 1) log.clear();
-    // The datalog is parked first and deleted only once the data file is
-    // gone, so that a failure leaves the pair as it was.
-    std::string parked;
-    if (!log.empty() && (parked = park_file(folder, log)).empty()) {
-        show_failure_notice(kDatalogDeleteFailedNotice);
+    // One change: the datalog parked first, the data file last, both removed
+    // only once both are out of the way.
+    plat::FolderChange change(folder);
+    if (!log.empty()) change.park(log);
+    change.park(s.data_file_listed_names[i]);
+    if (!change.make()) {
+        const bool log_failed = !log.empty() && change.failed_name() == log;
+        show_failure_notice(log_failed ? kDatalogDeleteFailedNotice : kDeleteFailedNotice);
         return;
     }
-    if (!plat::remove_file(folder + s.data_file_listed_names[i])) {
-        if (!parked.empty()) plat::rename_no_replace(parked, folder + log);
-        show_failure_notice(kDeleteFailedNotice);
-        return;
-    }
-    if (!parked.empty()) remove_quietly(parked);
     for (int k = s.selector_index; k <= s.data_file_count - 2; ++k) {
         s.data_file_names[size_t(k)] = s.data_file_names[size_t(k) + 1];
         s.data_file_listed_names[size_t(k)] = s.data_file_listed_names[size_t(k) + 1];

@@ -1,7 +1,6 @@
 #include "shell/data_folder.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -64,18 +63,6 @@ std::vector<std::string> data_folder_names(const std::string& folder) {
     std::vector<std::string> names;
     if (!plat::regular_file_names(folder, names)) names.clear();
     return names;
-}
-
-std::string park_file(const std::string& folder, const std::string& name) {
-    const std::string from = folder + name;
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string parked = folder + kParkPrefix + std::to_string(long(::getpid())) + "-" +
-                                   std::to_string(++counter) + "-" + name;
-        if (plat::rename_no_replace(from, parked)) return parked;
-        if (errno != EEXIST) return {};
-    }
-    return {};
 }
 
 std::string parked_name(const std::string& parked, long* pid) {

@@ -3,11 +3,14 @@
 // regard to case; where two data files differ only in the case of their names,
 // each pairs only with the datalog of exactly its own spelling. The listing,
 // Load, Delete and the import all ask this one rule, so that no action on one
-// file touches another file's datalog.
+// file touches another file's datalog. The same holds for every name made from
+// a data file's name (its export "~name.dat", its autotuned "+name-Auto.dat",
+// see written_file_name): beside a case twin each keeps exactly its own spelling.
 //
-// A datalog put aside while an import or a delete runs is parked under a name
-// that carries its own ("." + "qv-park-<pid>-<n>-" + name); the start-up puts
-// back what a process that is gone left parked.
+// An import or a delete changes its files as one FolderChange (see
+// platform/folder_change.h), which the start-up finishes or takes back after a
+// kill. Earlier versions parked a datalog as ".qv-park-<pid>-<n>-<name>"; the
+// start-up still puts such a leftover back.
 #pragma once
 #include <string>
 #include <unordered_map>
@@ -32,11 +35,8 @@ private:
 // The regular files of `folder` ("DATFILES/"), read once; none when it cannot be read.
 std::vector<std::string> data_folder_names(const std::string& folder);
 
-// Parks `folder` + `name` under a name of its own that nothing has yet; the
-// parked path, or "" when it could not be moved.
-std::string park_file(const std::string& folder, const std::string& name);
-// The name a parked file carries ("" for a name that is not a parked file's),
-// and the process that parked it in `pid`.
+// The name a datalog parked by an earlier version carries ("" for a name that
+// is not such a parked file's), and the process that parked it in `pid`.
 std::string parked_name(const std::string& parked, long* pid = nullptr);
 // Puts back every file in `folder` parked by a process that is gone: under its
 // own name, or "<name>-recovered.txt" when that is taken (then "-recovered-2"

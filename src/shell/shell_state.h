@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// The running program's version as the title screen prints it.
+inline constexpr const char* kProgramVersionText = "32.5";
+
 struct ShellState {
     // Used only by the once-per-process start-up; 0 or empty after a restart.
     int32_t desktop_width = 0, desktop_height = 0, window_width = 0, window_height = 0;
@@ -14,7 +17,7 @@ struct ShellState {
     int32_t start_sound_handle = 0;
 
     // The running program's version.
-    std::string program_version_text = "32.5";
+    std::string program_version_text = kProgramVersionText;
     float program_version = 32.5f;
 
     // Shut-down and fatal errors.

@@ -17,6 +17,7 @@
 #include "ui/error_locations.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
+#include "update/update.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void show_fatal_error(int code, int location) {
 }  // namespace
 
 EndProcessHook g_end_process = exit_process;
+ExecProgramHook g_exec_program = plat::exec_program;
 
 std::string fatal_error_message(int code) {
     if (code == 70 || code == 52) return "Your antivirus software is denying disk access to Quorvane";
@@ -123,11 +125,18 @@ void fade_out() {
     // Back from the program's screen: the window goes, nothing shows the canvas any more.
     plat::screen_close();
 
+    int exit_code = 0;
     if (s.restart_requested) {
         s.saved_fullscreen_mode = screen_is_full_screen();
         std::error_code ec;
-        std::filesystem::path self = std::filesystem::current_path(ec) / "Quorvane";
-        if (!ec) plat::exec_program(self.string());  // returns only when it failed
+        const std::filesystem::path self = std::filesystem::current_path(ec) / kProgramFile;
+        if (!ec) {
+            g_exec_program(self.string(), {});  // returns only when it failed
+            // The new program does not start: the earlier one goes back in its
+            // place and starts, and tells the user.
+            if (restore_program_backup()) g_exec_program(self.string(), {kEarlierVersionRestoredArgument});
+        }
+        exit_code = 1;  // no program could be started again
     }
-    g_end_process(0);
+    g_end_process(exit_code);
 }

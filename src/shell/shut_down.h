@@ -2,6 +2,7 @@
 // handler of fatal errors.
 #pragma once
 #include <string>
+#include <vector>
 
 inline constexpr const char* kErrorLogName = "Errorlog.txt";
 // Error number given to a failure for lack of memory.
@@ -22,10 +23,18 @@ void shut_down();
 
 // Fades the window out (or closes the screen with black lines), empties the
 // clipboard, closes the screen, starts the program again when an update asked
-// for it and ends the process.
+// for it and ends the process. When the new program cannot be started, the
+// backup of the earlier one is put back as the program file and started with
+// kEarlierVersionRestoredArgument; when that fails too, the process ends
+// with status 1.
 void fade_out();
 
 // The last step of every exit; std::exit by default. Tests replace it to watch
 // the program end without ending; when it returns, so do the routines above.
 using EndProcessHook = void (*)(int exit_code);
 extern EndProcessHook g_end_process;
+
+// How the restart replaces the process (plat::exec_program by default; it
+// returns only when that failed). Tests replace it.
+using ExecProgramHook = void (*)(const std::string& path, const std::vector<std::string>& args);
+extern ExecProgramHook g_exec_program;

@@ -7,6 +7,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/folder_change.h"
 #include "platform/image.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
@@ -28,6 +29,8 @@ std::string start_sound_path_for(float build) {
 }
 
 void clean_up_leftovers() {
+    // An import or delete cut short first: it may still need its copies.
+    plat::finish_folder_changes(data_file_folder());
     for (const char* folder : {"", "DATFILES", "Resources"}) plat::remove_stale_temp_files(folder);
     recover_parked_files(data_file_folder());
 }
@@ -97,13 +100,15 @@ void restart_program_state() {
     restart_point();
 }
 
-void run_program() {
+void run_program(bool earlier_version_restored) {
     try {
         // The selector returns after the main loop came back for a restart ("Q"),
         // or after the program's exit ran.
         for (;;) {
             restart_point();
             show_title_screen();
+            if (earlier_version_restored) show_earlier_version_restored();
+            earlier_version_restored = false;
             if (run_data_file_selector() != SelectorOutcome::Loaded) return;
             release_for_restart();
         }

@@ -6,11 +6,12 @@
 // The start sound for a build number of the system (never present here).
 std::string start_sound_path_for(float build);
 
-// What an earlier run left behind when it was killed: the temporary files of
-// its writes and downloads in the program folder, DATFILES/ and Resources/
-// are removed, and a datalog it had parked goes back into DATFILES/ (under
-// "<name>-recovered.txt" when its name is taken). Files of a running process
-// are left alone.
+// What an earlier run left behind when it was killed: an import or a delete
+// cut short in DATFILES/ is taken back, or finished when its last rename was
+// done; the temporary files of its writes and downloads in the program
+// folder, DATFILES/ and Resources/ are removed; and a datalog parked by an
+// earlier version goes back into DATFILES/ (under "<name>-recovered.txt" when
+// its name is taken). Files of a running process are left alone.
 void clean_up_leftovers();
 
 // Once per process: the leftovers of an earlier run, desktop size, screen, blend and print modes, title, start sound.
@@ -31,5 +32,7 @@ void restart_program_state();
 // From the restart point through the title screen and the data-file selector
 // (again after every return of the main loop) to the end of the program, the fatal-error handler
 // catching every runtime error on the way. Returns only when the end-of-process
-// hook returns (tests).
-void run_program();
+// hook returns (tests). `earlier_version_restored`: the program was started
+// again after a failed update (kEarlierVersionRestoredArgument), which the
+// first title screen tells the user.
+void run_program(bool earlier_version_restored = false);

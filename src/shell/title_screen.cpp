@@ -4,12 +4,15 @@
 
 #include "platform/canvas.h"
 #include "platform/files.h"
+#include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/shell_state.h"
 #include "ui/error_locations.h"
 #include "ui/key_hint.h"
+#include "ui/message_box.h"
+#include "ui/screen_helpers.h"
 #include "ui/ui_state.h"
 #include "update/update.h"
 #include "update/update_status.h"
@@ -31,7 +34,7 @@ void show_title_screen() {
     plat::color(g_ui.colour_white);
     plat::locate(2, 28);
     plat::print("Quorvane");
-    s.program_version_text = "32.5";
+    s.program_version_text = kProgramVersionText;
 
     plat::font_select(16);
     plat::color(g_ui.colour_text);
@@ -71,6 +74,17 @@ void show_title_screen() {
 
     plat::present();
     finish_program_update();
+}
+
+void show_earlier_version_restored() {
+    plat::font_select(14);
+    g_ui.message_text = kEarlierVersionRestoredNotice;
+    draw_notice_box(false);
+    plat::present();
+    play_alert_sound();
+    plat::clear_keys();
+    plat::wait_key();
+    plat::clear_keys();
 }
 
 void finish_program_update() {

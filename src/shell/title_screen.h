@@ -14,3 +14,8 @@ void show_title_screen();
 // When the update's backup of the old program is in the working folder: it is
 // deleted, the update runs once more and the revision history is shown.
 void finish_program_update();
+
+// Started again after a new program failed to start and the earlier one was
+// put back: the red notice "Update failed - the earlier version was restored"
+// over the title screen, until a key.
+void show_earlier_version_restored();

@@ -132,10 +132,12 @@ void install_program_update() {
     plat::set_autodisplay(true);
     if (u.update_failed == -1) return;
 
-    // Verification: only a plausible program for this machine goes on.
+    // Verification: only a program for this machine that starts and answers
+    // with the offered version goes on.
     wipe_status_row();
     print_at_cell(26, 46, "Verifying new files");
-    if (!plat::file_exists(kProgramImageFile) || !is_program_image(plat::resolve_case(kProgramImageFile))) {
+    if (!plat::file_exists(kProgramImageFile) || !is_program_image(plat::resolve_case(kProgramImageFile)) ||
+        !program_answers_version(plat::resolve_case(kProgramImageFile), u.offered_version)) {
         u.update_failed = -1;
         remove_if_there(kProgramImageFile);
     }

@@ -14,6 +14,14 @@ inline constexpr const char* kProgramImageFile = "Quorvane.tmp";
 inline constexpr const char* kProgramFile = "Quorvane";
 inline constexpr const char* kProgramBackupFile = "Old-Quorvane";
 
+// The one argument a program answers with its version line (and nothing else
+// done), and the one a program started after a failed update is given.
+inline constexpr const char* kPrintVersionArgument = "--print-version";
+inline constexpr const char* kEarlierVersionRestoredArgument = "--earlier-version-restored";
+inline constexpr const char* kEarlierVersionRestoredNotice = "Update failed - the earlier version was restored";
+// How long a downloaded program has to answer with its version.
+inline constexpr double kProgramAnswerSeconds = 5;
+
 // Remote names under the update base link.
 inline constexpr const char* kDescriptorRemote = "updates.txt";
 inline constexpr const char* kProgramImageRemote = "Quorvane";
@@ -63,12 +71,24 @@ void mark_update_progress_failed();
 // Computation, without a screen.
 // First field of a descriptor's bytes; nothing when the descriptor is empty.
 std::optional<std::string> descriptor_first_field(std::string_view bytes);
-// The version characters 9 to 12 of the field offer (0 when there are none);
-// nothing when they read as a number no version can be (beyond single
-// precision, or not finite), which makes the descriptor unusable.
+// The version characters 9 to 12 of the field offer: a digit or a blank, a
+// digit, a point and a digit (" 9.5", "32.6"). Nothing when the field is
+// shorter or those characters are anything else, which makes the descriptor
+// unusable.
 std::optional<float> descriptor_version(std::string_view field);
 // A version as the panel prints it: two places, the point and one decimal.
 std::string update_version_text(float version);
+// The line a program answers kPrintVersionArgument with: "Quorvane " and its
+// version as the title screen prints it ("32.5", "9.5"); no line end.
+std::string program_version_line(std::string_view version_text);
+// The same for a version the descriptor offered.
+std::string program_version_line(float version);
+// The image at `path`, made executable for its owner, run with
+// kPrintVersionArgument (only descriptors 0 to 2, no shell): it ends within
+// `limit_seconds` with status 0, having written that version's line and a
+// line end (or the line alone) and nothing else.
+bool program_answers_version(const std::string& path, float version,
+                             double limit_seconds = kProgramAnswerSeconds);
 // A regular file with the ELF header of this build's class, byte order and
 // machine, whose program headers, loadable segments and section header table
 // lie within the file.
@@ -84,3 +104,6 @@ bool backup_program_file(bool* backup_made);
 bool put_program_image_in_place(bool backup_made);
 // Both of the above.
 bool install_program_files();
+// The new program cannot be started: the backup goes back in place as the
+// program file. False when there is no backup or it cannot be moved.
+bool restore_program_backup();

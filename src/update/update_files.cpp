@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <string>
 
 #include "platform/files.h"
@@ -121,15 +120,36 @@ std::optional<std::string> descriptor_first_field(std::string_view bytes) {
 }
 
 std::optional<float> descriptor_version(std::string_view field) {
-    if (field.size() < 9) return 0.0f;
-    const double version = plat::text_number(field.substr(8, 4));
-    // A number beyond single precision ("9E99") is no version at all.
-    if (!std::isfinite(version) || std::fabs(version) > double(std::numeric_limits<float>::max()))
-        return std::nullopt;
-    return float(version);
+    // Characters 9 to 12: a digit or a blank, a digit, the point and a digit.
+    if (field.size() < 12) return std::nullopt;
+    const std::string_view v = field.substr(8, 4);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!(digit(v[0]) || v[0] == ' ') || !digit(v[1]) || v[2] != '.' || !digit(v[3])) return std::nullopt;
+    const int tenths = (v[0] == ' ' ? 0 : v[0] - '0') * 100 + (v[1] - '0') * 10 + (v[3] - '0');
+    return float(tenths / 10.0);
 }
 
 std::string update_version_text(float version) { return plat::format_picture("##.#", version); }
+
+std::string program_version_line(std::string_view version_text) {
+    return "Quorvane " + std::string(version_text);
+}
+
+std::string program_version_line(float version) {
+    const std::string text = update_version_text(version);
+    return program_version_line(std::string_view(text).substr(std::min(text.size(), text.find_first_not_of(' '))));
+}
+
+bool program_answers_version(const std::string& path, float version, double limit_seconds) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::chmod(path.c_str(), (st.st_mode & 07777) | S_IXUSR) != 0) return false;
+    const std::string line = program_version_line(version);
+    const plat::ProgramAnswer answer =
+        plat::run_for_answer(path, {kPrintVersionArgument}, limit_seconds, line.size() + 2);
+    return answer.ended && answer.exit_status == 0 && !answer.output_cut &&
+           (answer.output == line + "\n" || answer.output == line);
+}
 
 bool is_program_image(const std::string& path) {
     std::error_code ec;
@@ -192,6 +212,14 @@ bool put_program_image_in_place(bool backup_made) {
         if (backup_made) ::unlink(kProgramBackupFile);
         return false;
     }
+    plat::sync_path(".");
+    return true;
+}
+
+bool restore_program_backup() {
+    const std::string backup = plat::resolve_case(kProgramBackupFile);
+    std::error_code ec;
+    if (!fs::is_regular_file(backup, ec) || ::rename(backup.c_str(), kProgramFile) != 0) return false;
     plat::sync_path(".");
     return true;
 }

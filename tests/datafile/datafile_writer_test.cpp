@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,62 @@ TEST(DataFileEncoding, OutputNames) {
         in.maps_regenerated = c.regenerated != 0;
         in.two_step_launch = c.two_step != 0;
         EXPECT_EQ(output_file_name(c.loaded, in), c.written) << c.loaded;
+    }
+}
+
+// The export and the autotuned export are written under the pairing rule:
+// without a case twin of the loaded file, over an earlier file whose name
+// differs only in case (keeping its spelling); beside a twin, under exactly
+// their own spelling, leaving every other spelling alone.
+TEST_F(DataFileWriter, WrittenNamesFollowThePairingRule) {
+    using Files = std::map<std::string, std::string>;
+    struct Row {
+        const char* what;
+        Files folder;  // DATFILES before ("*": the loaded file's bytes)
+        const char* loaded;
+        bool autotuned;
+        const char* written;
+    } rows[] = {
+        {"no twin: an earlier export of another case is replaced", {{"car.dat", "*"}, {"~Car.dat", "e"}}, "car.dat",
+         false, "~Car.dat"},
+        {"no twin: the same for the autotuned export", {{"car.dat", "*"}, {"+CAR-auto.dat", "e"}}, "car.dat", true,
+         "+CAR-auto.dat"},
+        {"no twin: two other spellings, neither is chosen", {{"car.dat", "*"}, {"~Car.dat", "e"}, {"~CAR.dat", "f"}},
+         "car.dat", false, "~car.dat"},
+        {"twins: the other's export stays", {{"Car.dat", "D"}, {"car.dat", "*"}, {"~Car.dat", "e"}}, "car.dat", false,
+         "~car.dat"},
+        {"twins: its own export is replaced",
+         {{"Car.dat", "*"}, {"car.dat", "d"}, {"~Car.dat", "e"}, {"~car.dat", "f"}}, "Car.dat", false, "~Car.dat"},
+        {"twins: the autotuned export keeps its own spelling",
+         {{"Car.dat", "D"}, {"car.dat", "*"}, {"+Car-Auto.dat", "e"}}, "car.dat", true, "+car-Auto.dat"},
+        {"twins by the ending: each its own", {{"Car.dat", "D"}, {"Car.DAT", "*"}, {"~Car.dat", "e"}}, "Car.DAT", false,
+         "~Car.DAT"},
+    };
+    const std::string text = FileBuilder().text();
+    const auto folder_files = [&] {
+        Files got;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "DATFILES"))
+            got[e.path().filename().string()] = slurp(e.path());
+        return got;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        Files want;
+        for (const auto& [name, data] : r.folder) {
+            want[name] = data == "*" ? text : data;
+            std::ofstream(dir / "DATFILES" / name, std::ios::binary) << want[name];
+        }
+        ASSERT_TRUE(dftest::load(text, r.loaded));
+        WriterRequests in = current_writer_requests();
+        in.map_autotuned = r.autotuned;
+        ASSERT_TRUE(write_data_file(in));
+        EXPECT_EQ(g_datafile.data_file_name, r.written);
+        want[r.written] = data_file_text();  // what was just written
+        const Files got = folder_files();
+        EXPECT_EQ(got.size(), want.size());
+        for (const auto& [name, data] : want) EXPECT_TRUE(got.count(name) && got.at(name) == data) << name;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "../support/main_loop_fixture.h"
@@ -9,6 +12,7 @@
 #include "config/car_config_page.h"
 #include "config/config_state.h"
 #include "mainloop/main_state.h"
+#include "mainloop/tweak_log.h"
 #include "mainloop/ratings_report.h"
 #include "pages/findings.h"
 #include "views/views_state.h"
@@ -364,6 +368,88 @@ TEST_F(KeyDispatch, CopyFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "COPY.DAT"));
     EXPECT_FALSE(std::filesystem::exists(dir / "DATFILES" / "MYMAP.DAT"));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// An export whose output name exists only in another spelling asks before it
+// replaces that file (keeping its spelling); "N" leaves every file and the
+// findings as they were. The usual re-export, and an export beside a case twin
+// of the loaded file (its own spelling), ask nothing.
+TEST_F(KeyDispatch, ExportAsksBeforeReplacingAnotherSpelling) {
+    using Files = std::map<std::string, std::string>;
+    struct Row {
+        const char* what;
+        Files extra;           // in DATFILES besides the loaded mymap.dat
+        bool autotuned, clone;
+        char answer;
+        const char* asked;     // the file named in the question ("": none asked)
+        const char* written;   // the file the export writes ("": nothing written)
+    } rows[] = {
+        {"other spelling, Y: replaced, spelling kept", {{"~MyMap.dat", "old"}}, false, false, 'y', "~MyMap.dat",
+         "~MyMap.dat"},
+        {"other spelling, N: nothing written", {{"~MyMap.dat", "old"}}, false, false, 'N', "~MyMap.dat", ""},
+        {"autotuned export, other spelling, N", {{"+MYMAP-auto.dat", "old"}}, true, false, 27, "+MYMAP-auto.dat",
+         ""},
+        {"clone, other spelling, N: the texts stay", {{"~MYMAP.DAT", "old"}}, false, true, 'n', "~MYMAP.DAT", ""},
+        {"the same spelling: replaced without a question", {{"~mymap.dat", "old"}}, false, false, 'N', "",
+         "~mymap.dat"},
+        {"a case twin: its own spelling, no question", {{"MyMap.dat", "twin"}, {"~MyMap.dat", "old"}}, false, false,
+         'N', "", "~mymap.dat"},
+    };
+    const auto all_files = [&] {
+        Files got;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            if (e.is_regular_file()) got[e.path().lexically_relative(dir).string()] = slurp(e.path());
+        return got;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        std::filesystem::remove(dir / kTweakLogName);
+        for (const auto& [name, data] : r.extra) std::ofstream(dir / "DATFILES" / name, std::ios::binary) << data;
+        load_file();
+        scanned();
+        g_main.current_page = 0;
+        g_autotune.map_autotuned = r.autotuned;
+        g_clone_key = '3';
+        const Files before = all_files();
+        plat::clear_keys();
+        plat::key_push(r.clone ? kAltX : Key::ch('X'));
+        plat::key_push(Key::ch(uint8_t(r.answer)));
+        // The question, when one is asked, is on a presented frame.
+        static std::string question;
+        static bool asked, asked_right;
+        question = std::string(r.asked) + " already exists. Replace it? (Y/N)";
+        asked = asked_right = false;
+        plat::present_set_hook([] {
+            asked = asked || shown("already exists");
+            asked_right = asked_right || shown(question);
+        });
+        main_loop_pass();
+        plat::present_set_hook(nullptr);
+        EXPECT_EQ(asked, *r.asked != '\0');
+        EXPECT_EQ(asked_right, *r.asked != '\0');
+        if (!*r.written) {
+            EXPECT_EQ(all_files(), before);
+            EXPECT_TRUE(shown("Export cancelled - nothing was written"));
+            EXPECT_EQ(g_datafile.data_file_name, "mymap.dat");
+            EXPECT_TRUE(g_main.tweak_view);
+            EXPECT_EQ(g_findings.finding_total, 2);
+            EXPECT_EQ(g_autotune.map_autotuned, r.autotuned);
+            EXPECT_EQ(g_datafile.ecu_version_text, "5.07 ");
+            EXPECT_FALSE(g_views.map_edits_pending);
+            EXPECT_FALSE(g_main.logfile_written);
+            continue;
+        }
+        Files want = before;
+        want["DATFILES/" + std::string(r.written)] = slurp(dir / "DATFILES" / r.written);
+        want[kTweakLogName] = slurp(dir / kTweakLogName);
+        EXPECT_EQ(all_files(), want);
+        EXPECT_NE(want["DATFILES/" + std::string(r.written)], "old");
+        EXPECT_EQ(g_datafile.data_file_name, r.written);
+        EXPECT_TRUE(shown(std::string("Your tuned file has been saved as: ") + r.written));
+        EXPECT_EQ(g_findings.finding_total, 0);
+    }
 }
 
 }  // namespace

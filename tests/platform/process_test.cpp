@@ -246,3 +246,68 @@ TEST(ExecProgram, ClosesTheAudioDeviceFirst) {
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
+
+// A program run for its answer: its output, its exit status, only descriptors
+// 0 to 2 (this test program listing them), and the end of one that runs over
+// its limit (a short one here).
+TEST(RunForAnswer, OutputStatusDescriptorsAndLimit) {
+    ProgramAnswer a = run_for_answer("/bin/sh", {"-c", "printf 'one\\ntwo'; exit 4"}, 30, 100);
+    EXPECT_TRUE(a.started && a.ended);
+    EXPECT_EQ(a.exit_status, 4);
+    EXPECT_EQ(a.output, "one\ntwo");
+    EXPECT_FALSE(a.output_cut);
+
+    // No display reaches it.
+    const char* display = getenv("DISPLAY");
+    const std::string saved_display = display ? display : "";
+    setenv("DISPLAY", ":99", 1);
+    setenv("WAYLAND_DISPLAY", "wayland-9", 1);
+    setenv("QV_ANSWER_KEPT", "yes", 1);
+    a = run_for_answer("/bin/sh", {"-c", "printf '%s|%s|%s' \"$DISPLAY\" \"$WAYLAND_DISPLAY\" \"$QV_ANSWER_KEPT\""},
+                       30, 100);
+    EXPECT_EQ(a.output, "||yes");
+    if (display)
+        setenv("DISPLAY", saved_display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QV_ANSWER_KEPT");
+
+    a = run_for_answer("/bin/sh", {"-c", "printf 'abcdef'"}, 30, 3);
+    EXPECT_EQ(a.output, "abc");
+    EXPECT_TRUE(a.output_cut);
+    EXPECT_EQ(a.exit_status, 0);
+
+    // Over its time, also when what it started holds the output open.
+    a = run_for_answer("/bin/sh", {"-c", "sleep 60 & printf x; exec sleep 60"}, 0.3, 100);
+    EXPECT_TRUE(a.started);
+    EXPECT_FALSE(a.ended);
+    EXPECT_EQ(a.exit_status, -1);
+    a = run_for_answer("/bin/sh", {"-c", "sleep 60 & exit 0"}, 0.3, 100);
+    EXPECT_FALSE(a.ended);
+
+    a = run_for_answer("/nonexistent/program", {}, 30, 100);
+    EXPECT_FALSE(a.started);
+    EXPECT_FALSE(a.ended);
+
+    char t[] = "/tmp/qv_answer_XXXXXX";
+    ASSERT_NE(mkdtemp(t), nullptr);
+    const std::string list = std::string(t) + "/fds";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    int p[2];
+    const int file = open("/dev/null", O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(pipe(p), 0);
+    ASSERT_EQ(dup2(p[0], 200), 200);
+    setenv("QV_FD_LIST", list.c_str(), 1);
+    a = run_for_answer(self, {"--print-version"}, 30, 100);
+    unsetenv("QV_FD_LIST");
+    for (int fd : {file, p[0], p[1], 200}) close(fd);
+    EXPECT_TRUE(a.ended);
+    const std::vector<int> fds = listed_descriptors(list);
+    EXPECT_GE(fds.size(), 3u);
+    for (int fd : fds) EXPECT_LE(fd, 2) << "descriptor " << fd << " reached the program";
+    unlink(list.c_str());
+    rmdir(t);
+}

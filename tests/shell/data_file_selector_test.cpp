@@ -12,12 +12,14 @@
 #include "datafile/datafile_state.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/folder_change.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/data_file_selector.h"
 #include "shell/shell_state.h"
 #include "shell/shut_down.h"
+#include "shell/start_up.h"
 #include "ui/message_box.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
@@ -95,6 +97,28 @@ protected:
         for (const auto& e : fs::directory_iterator("DATFILES")) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // Every file of DATFILES, hidden ones too, with its bytes.
+    static std::map<std::string, std::string> folder_files() {
+        std::map<std::string, std::string> got;
+        for (const auto& e : fs::directory_iterator("DATFILES")) got[e.path().filename().string()] = slurp(e.path());
+        return got;
+    }
+    // DATFILES and the import's source folder "incoming" afresh, with these files.
+    static void fill_folders(const std::map<std::string, std::string>& datfiles,
+                             const std::map<std::string, std::string>& incoming) {
+        for (const char* sub : {"DATFILES", "incoming"}) {
+            fs::remove_all(sub);
+            fs::create_directories(sub);
+        }
+        for (const auto& [name, data] : datfiles) put("DATFILES/" + name, data);
+        for (const auto& [name, data] : incoming) put("incoming/" + name, data);
+    }
+    // The entry listed under exactly this name; data_file_count when none.
+    static int listed_index(const std::string& name) {
+        int index = 0;
+        while (index < g_shell.data_file_count && g_shell.data_file_listed_names[size_t(index)] != name) ++index;
+        return index;
     }
 };
 
@@ -429,6 +453,7 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
         Files after;         // DATFILES after
         std::string log = {};  // Load: the datalog taken, "" when none
         bool asked = false;  // Import: the replace question was shown
+        bool refused = false;  // Import: refused for several case twins
     };
     const std::string other = ".qv-park-1-1-Other.txt";  // parked by a running process
     const Row rows[] = {
@@ -474,29 +499,41 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
          {{"Car.dat", "D"}, {"Car.txt", "L"}, {"car.dat", "d"}, {"car.txt", "l"}}, Act::Import, "car.dat",
          {{"car.dat", "new"}}, 'Y', {"Car", "car"}, {{"Car.dat", "D"}, {"Car.txt", "L"}, {"car.dat", "new"}}, "",
          true},
+        {"twins: an imported datalog takes its own spelling beside the other's",
+         {{"Car.dat", "D"}, {"Car.txt", "L"}, {"car.dat", "d"}}, Act::Import, "car.dat",
+         {{"car.dat", "new"}, {"car.txt", "new log"}}, 'Y', {"Car"},
+         {{"Car.dat", "D"}, {"Car.txt", "L"}, {"car.dat", "new"}, {"car.txt", "new log"}}, "", true},
+        {"several spellings of the ending and none exact: refused, nothing changes",
+         {{"Car.dat", "D"}, {"Car.DAT", "d"}, {"Car.txt", "L"}}, Act::Import, "car.dat",
+         {{"car.dat", "new"}, {"car.txt", "new log"}}, 0, {"Car", "Car"},
+         {{"Car.dat", "D"}, {"Car.DAT", "d"}, {"Car.txt", "L"}}, "", false, true},
+        {"a shared datalog stays, and the imported one does not replace it",
+         {{"Car.dat", "D"}, {"Car.DAT", "d"}, {"Car.txt", "L"}}, Act::Import, "Car.dat",
+         {{"Car.dat", "new"}, {"Car.txt", "new log"}}, 'Y', {"Car", "Car"},
+         {{"Car.dat", "new"}, {"Car.DAT", "d"}, {"Car.txt", "L"}}, "", true},
+        {"a shared datalog stays when the import brings none",
+         {{"Car.dat", "D"}, {"Car.DAT", "d"}, {"Car.txt", "L"}}, Act::Import, "Car.DAT", {{"Car.DAT", "new"}}, 'Y',
+         {"Car", "Car"}, {{"Car.dat", "D"}, {"Car.DAT", "new"}, {"Car.txt", "L"}}, "", true},
+        {"from a folder with twins only the imported file's own datalog comes",
+         {{"old.dat", "o"}}, Act::Import, "car.dat",
+         {{"Car.dat", "other"}, {"car.dat", "new"}, {"Car.txt", "other's log"}}, 0, {},
+         {{"old.dat", "o"}, {"car.dat", "new"}}},
+        {"from a folder with twins the other file brings its exact datalog",
+         {{"old.dat", "o"}}, Act::Import, "Car.dat",
+         {{"Car.dat", "new"}, {"car.dat", "other"}, {"Car.txt", "new log"}, {"CAR.txt", "third"}}, 0, {},
+         {{"old.dat", "o"}, {"Car.dat", "new"}, {"Car.txt", "new log"}}},
     };
 
-    const auto folder_files = [] {
-        Files got;
-        for (const auto& e : fs::directory_iterator("DATFILES")) got[e.path().filename().string()] = slurp(e.path());
-        return got;
-    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        fs::remove_all("DATFILES");
-        fs::remove_all("incoming");
-        fs::create_directories("DATFILES");
-        fs::create_directories("incoming");
-        for (const auto& [name, data] : r.folder) put("DATFILES/" + name, data);
-        for (const auto& [name, data] : r.incoming) put("incoming/" + name, data);
+        fill_folders(r.folder, r.incoming);
         ASSERT_TRUE(selector_full_entry());
         std::vector<std::string> blue;
         for (int i = 0; i < g_shell.data_file_count; ++i)
             if (g_shell.data_file_has_log[size_t(i)]) blue.push_back(g_shell.data_file_names[size_t(i)]);
         EXPECT_EQ(blue, r.blue);
 
-        int index = 0;
-        while (index < g_shell.data_file_count && g_shell.data_file_listed_names[size_t(index)] != r.target) ++index;
+        const int index = listed_index(r.target);
         g_shell.selector_index = index;
         plat::cls(0);
         g_datafile.datalog_file_name = "?";
@@ -513,11 +550,73 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
         const SelectorOutcome o = r.answer ? press({first, Key::ch(r.answer)}) : press(first);
         if (r.act == Act::Import) {
             EXPECT_EQ(plat::screen_contains("File exists - replace it and its datalog? (Y/N)"), r.asked);
-            const bool copies = !r.asked || r.answer == 'Y' || r.answer == 'y';
+            EXPECT_EQ(plat::screen_contains("Several files differ from this name only in case - rename it first"),
+                      r.refused);
+            const bool copies = !r.refused && (!r.asked || r.answer == 'Y' || r.answer == 'y');
             EXPECT_EQ(plat::screen_contains("File copied to DATFILES folder"), copies);
             EXPECT_EQ(o, copies ? SelectorOutcome::FullEntry : SelectorOutcome::Redraw);
         }
         EXPECT_EQ(folder_files(), r.after);
+    }
+}
+
+namespace {
+int g_kill_after = 0;
+struct Killed {};
+void kill_after_step(int step) {
+    if (step == g_kill_after) throw Killed{};
+}
+}  // namespace
+
+// An import or a delete killed after any of its steps: the next start shows
+// the old pair or the new pair and nothing else, no file under a hidden name.
+// A name too long to carry a prefix can be parked too.
+TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
+    using Files = std::map<std::string, std::string>;
+    const std::string lng(240, 'L');
+    struct Scenario {
+        const char* what;
+        Files folder;        // DATFILES before
+        std::string target;  // the imported file in "incoming/", or the data file deleted
+        Files incoming;      // empty for a delete
+        Files after;         // DATFILES once done
+        int made_at;         // the step after which the change is made
+    };
+    const Scenario scenarios[] = {
+        {"import with a datalog", {{"Car.dat", "old"}, {"Car.txt", "old log"}, {"Other.dat", "o"}}, "car.dat",
+         {{"car.dat", "new"}, {"car.txt", "new log"}}, {{"Car.dat", "new"}, {"Car.txt", "new log"}, {"Other.dat", "o"}},
+         5},
+        {"import without a datalog", {{"Car.dat", "old"}, {"Car.txt", "old log"}, {"Other.dat", "o"}}, "Car.dat",
+         {{"Car.dat", "new"}}, {{"Car.dat", "new"}, {"Other.dat", "o"}}, 4},
+        {"delete of a long name", {{lng + ".dat", "d"}, {lng + ".txt", "log"}, {"Other.dat", "o"}}, lng + ".dat", {},
+         {{"Other.dat", "o"}}, 3},
+    };
+    struct Unhook {
+        ~Unhook() { plat::set_folder_change_hook(nullptr); }
+    } unhook;
+    plat::set_folder_change_hook(kill_after_step);
+    for (const Scenario& sc : scenarios) {
+        for (int k = 1; k < 20; ++k) {
+            SCOPED_TRACE(std::string(sc.what) + ", killed after step " + std::to_string(k));
+            fill_folders(sc.folder, sc.incoming);
+            ASSERT_TRUE(selector_full_entry());
+            const bool import = !sc.incoming.empty();
+            g_chosen_path = (dir / "incoming" / sc.target).string();
+            g_shell.selector_index = import ? 0 : listed_index(sc.target);
+            ASSERT_LT(g_shell.selector_index, g_shell.data_file_count);
+
+            g_kill_after = k;
+            bool killed = false;
+            try {
+                press({import ? Key::ch('I') : kDel, Key::ch('Y')});
+            } catch (const Killed&) {
+                killed = true;
+            }
+            plat::clear_keys();
+            clean_up_leftovers();  // the next start
+            EXPECT_EQ(folder_files(), k >= sc.made_at ? sc.after : sc.folder);
+            if (!killed) break;
+        }
     }
 }
 

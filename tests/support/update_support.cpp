@@ -28,7 +28,7 @@ namespace updtest {
 namespace {
 
 const char* kServerScript = R"PY(
-import functools, http.server, os, sys
+import functools, http.server, os, sys, time
 root, log = sys.argv[1], sys.argv[2]
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -39,6 +39,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         with open(log, "a") as f:
             f.write(self.path + "\n")
         path = os.path.join(root, self.path.split("?")[0].lstrip("/"))
+        if os.path.isfile(path) and os.path.isfile(path + ".trickle"):
+            with open(path, "rb") as f:
+                data = f.read()
+            with open(path + ".trickle") as f:
+                rate = float(f.read().strip())
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.flush()
+            try:
+                for b in data:
+                    self.wfile.write(bytes([b]))
+                    self.wfile.flush()
+                    time.sleep(1.0 / rate)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if os.path.isfile(path) and os.path.isfile(path + ".claim"):
             with open(path, "rb") as f:
                 data = f.read()
@@ -218,6 +236,48 @@ std::string program_image_foreign() {
     h.e_machine = h.e_machine == EM_X86_64 ? EM_AARCH64 : EM_X86_64;
     std::memcpy(image.data(), &h, sizeof h);
     return image;
+}
+
+std::string answering_program(char behaviour, const std::string& version) {
+    static const std::string stub = read_file(QV_UPDATE_IMAGE_STUB);
+    const std::string marker = "QV-STUB-ANSWER:p:32.6;";
+    std::string image = stub;
+    const size_t at = image.find(marker);
+    if (at == std::string::npos || version.size() != 4) throw std::runtime_error("no answer marker in the stub");
+    image[at + 15] = behaviour;
+    image.replace(at + 17, 4, version);
+    return image;
+}
+
+std::string program_without_interpreter() {
+    std::string image = answering_program('p', "32.6");
+    ElfW(Ehdr) h;
+    std::memcpy(&h, image.data(), sizeof h);
+    for (size_t k = 0; k < h.e_phnum; ++k) {
+        ElfW(Phdr) ph;
+        std::memcpy(&ph, image.data() + h.e_phoff + k * sizeof ph, sizeof ph);
+        if (ph.p_type != PT_INTERP) continue;
+        // "/lib64/ld-linux-x86-64.so.2" becomes "/lib64/qd-linux-x86-64.so.2".
+        const size_t slash = image.rfind('/', ph.p_offset + ph.p_filesz - 1);
+        if (slash == std::string::npos || slash < ph.p_offset) throw std::runtime_error("interpreter name");
+        image[slash + 1] = 'q';
+        return image;
+    }
+    throw std::runtime_error("the stub names no interpreter");
+}
+
+std::string c_library_path() {
+    std::string path;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (fs::path(name).filename().string().rfind("libc.so", 0) != 0) return 0;
+            *static_cast<std::string*>(out) = name;
+            return 1;
+        },
+        &path);
+    if (path.empty()) throw std::runtime_error("no C library");
+    return path;
 }
 
 }  // namespace updtest

@@ -21,8 +21,9 @@ struct TempWorkdir {
 // Python's http.server on 127.0.0.1 at a free port, serving `root`. A file X
 // with a companion X.claim is sent with the Content-Length the companion holds
 // (so a longer claim cuts the transfer short), or without any length when the
-// companion holds "none" (the body ends as the connection closes). Every
-// request path is logged.
+// companion holds "none" (the body ends as the connection closes). A file X
+// with a companion X.trickle is sent with its length but one byte at a time,
+// as many a second as the companion holds. Every request path is logged.
 struct LoopbackServer {
     std::string root, log_path, script_path;
     pid_t pid = -1;
@@ -54,5 +55,16 @@ size_t loadable_end(const std::string& file);
 std::string program_image();
 std::string program_image_cut();
 std::string program_image_foreign();
+
+// The stand-in program image of tests/support/update_image_stub.cpp, asked
+// for its version: 'p' answers "Quorvane " + `version` (four characters as
+// the descriptor has them, " 9.5" answering "9.5"), 's' ends silently, 'h'
+// never ends, 'e' answers and ends with status 3.
+std::string answering_program(char behaviour, const std::string& version);
+// That image answering 32.6, its program interpreter renamed to one that
+// does not exist.
+std::string program_without_interpreter();
+// Where the C library this process runs with lies.
+std::string c_library_path();
 
 }  // namespace updtest

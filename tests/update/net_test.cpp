@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,13 +9,18 @@
 #include <sstream>
 
 #include "../support/update_support.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/keys.h"
 #include "platform/net.h"
+#include "platform/screen.h"
 
 namespace fs = std::filesystem;
 using namespace updtest;
 
 namespace {
+
+bool curl_program_installed() { return std::system("curl --version > /dev/null 2>&1") == 0; }
 
 struct NetFetchTest : ::testing::Test {
     TempWorkdir work;
@@ -133,7 +140,7 @@ TEST_F(NetFetchTest, TransfersOverTheirCapFail) {
     write_file(served + "/told.bin", body);
     write_file(served + "/untold.bin", body);
     write_file(served + "/untold.bin.claim", "none");
-    const bool curl_program = std::system("curl --version > /dev/null 2>&1") == 0;
+    const bool curl_program = curl_program_installed();
 
     struct Case {
         const char* remote;
@@ -153,6 +160,72 @@ TEST_F(NetFetchTest, TransfersOverTheirCapFail) {
             EXPECT_EQ(listing(local), (std::map<std::string, std::string>{{"kept.bin", c.ok ? body : "old"}}));
         }
     }
+}
+
+// A transfer below the low-speed limit ends as a failed one, by either
+// method (the limit's time shortened to one second here).
+TEST_F(NetFetchTest, SlowTransfersEnd) {
+    write_file(served + "/slow.bin", std::string(200, 'x'));
+    write_file(served + "/slow.bin.trickle", "10");
+    plat::set_low_speed_limit({.bytes = 1024, .seconds = 1});
+    for (const bool program : {false, true}) {
+        if (program && !curl_program_installed()) continue;
+        write_file("kept.bin", "old");
+        const std::string url = server->base_url() + "slow.bin";
+        EXPECT_FALSE(program ? plat::fetch_with_curl_program(url, "kept.bin", 1000) : plat::fetch(url, "kept.bin", 1000))
+            << (program ? "curl program" : "library");
+        EXPECT_EQ(listing(local), (std::map<std::string, std::string>{{"kept.bin", "old"}}));
+    }
+    plat::set_low_speed_limit({});
+    EXPECT_EQ(plat::low_speed_limit().bytes, 1024);
+    EXPECT_EQ(plat::low_speed_limit().seconds, 30);
+}
+
+// Esc and the window's close stop a running transfer, by either method; the
+// key stays queued and the request pending for the screens that follow. The
+// server would take 40 s for the body and no low-speed limit ends it before,
+// so only the stop can end the fetch as a failed one. On the real clock: the
+// key or the close comes a second into the transfer.
+TEST_F(NetFetchTest, EscAndCloseStopATransfer) {
+    write_file(served + "/slow.bin", std::string(80, 'x'));
+    write_file(served + "/slow.bin.trickle", "2");
+    plat::set_low_speed_limit({.bytes = 1, .seconds = 600});
+    plat::screen_open(plat::ScreenMode::Headless);
+    plat::clock_use_fake(nullptr);
+    size_t expected_requests = 0;
+    for (const bool program : {false, true}) {
+        if (program && !curl_program_installed()) continue;
+        for (const bool close : {false, true}) {
+            plat::clear_keys();
+            write_file("kept.bin", "old");
+            if (close)
+                plat::close_script(1.0);
+            else
+                plat::keys_script({{1.0, plat::Key::ch(plat::chr::Esc)}});
+            const std::string url = server->base_url() + "slow.bin";
+            const char* what = close ? " close" : " Esc";
+            EXPECT_FALSE(program ? plat::fetch_with_curl_program(url, "kept.bin", 1000)
+                                 : plat::fetch(url, "kept.bin", 1000))
+                << (program ? "curl program" : "library") << what;
+            EXPECT_EQ(listing(local), (std::map<std::string, std::string>{{"kept.bin", "old"}})) << what;
+            EXPECT_EQ(server->requests().size(), ++expected_requests) << what;  // it had started
+            EXPECT_TRUE(close ? plat::take_close_request() : plat::key_queued(plat::Key::ch(plat::chr::Esc)));
+
+            // Asked before it starts: no request at all.
+            if (close)
+                plat::close_script(0);
+            else
+                plat::key_push(plat::Key::ch(plat::chr::Esc));
+            plat::pump();
+            EXPECT_FALSE(program ? plat::fetch_with_curl_program(url, "kept.bin", 1000)
+                                 : plat::fetch(url, "kept.bin", 1000));
+            EXPECT_EQ(server->requests().size(), expected_requests) << what;
+            if (close) plat::take_close_request();
+        }
+    }
+    plat::clear_keys();
+    plat::keys_script({});
+    plat::set_low_speed_limit({});
 }
 
 namespace {
@@ -205,7 +278,7 @@ TEST_F(NetCurlProgramTest, ArgumentVectorAndNoShell) {
     const std::vector<std::string> expected = {
         "--disable", "--silent", "--fail", "--location", "--max-redirs", "10",
         "--proto", "=https", "--proto-redir", "=https", "--noproxy", "localhost,127.0.0.1,::1",
-        "--connect-timeout", "30", "--speed-limit", "1", "--speed-time", "60", "--max-filesize", "1000",
+        "--connect-timeout", "30", "--speed-limit", "1024", "--speed-time", "30", "--max-filesize", "1000",
         "--globoff",
         "--output", temp, "--url", "https://updates.example.net/a b.txt"};
     EXPECT_EQ(args, expected);
@@ -224,4 +297,26 @@ TEST_F(NetCurlProgramTest, FailureLeavesNoFile) {
     EXPECT_FALSE(plat::fetch_with_curl_program("http://updates.example.net/x", "plain.txt", 1000));
     EXPECT_EQ(recorded().size(), 2 * 25u);
     EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"kept.txt", "old"}}));
+}
+
+// The curl program is this test program under that name, listing the
+// descriptors it was started with (see process_test.cpp): only 0 to 2.
+TEST_F(NetCurlProgramTest, TheProgramInheritsOnlyTheStandardDescriptors) {
+    fs::remove(bin + "/curl");
+    fs::create_symlink(fs::read_symlink("/proc/self/exe"), bin + "/curl");
+    const std::string list = work.path + "/fds";
+    int p[2];
+    const int file = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::pipe(p), 0);
+    ASSERT_EQ(::dup2(p[0], 200), 200);
+    ::setenv("QV_FD_LIST", list.c_str(), 1);
+    plat::fetch_with_curl_program("https://updates.example.net/x", "x.txt", 1000);
+    ::unsetenv("QV_FD_LIST");
+    for (int fd : {file, p[0], p[1], 200}) ::close(fd);
+
+    std::istringstream listed(read_file(list));
+    int count = 0;
+    for (std::string line; std::getline(listed, line); ++count) EXPECT_LE(std::stoi(line), 2) << "descriptor " << line;
+    EXPECT_GE(count, 3);
 }

@@ -12,36 +12,61 @@
 namespace fs = std::filesystem;
 using namespace updtest;
 
-TEST(UpdateDescriptor, FirstFieldAndVersion) {
+TEST(UpdateDescriptor, FirstField) {
     struct Case {
         const char* bytes;
         const char* field;
-        float version;
     };
     const Case cases[] = {
-        {"Version 32.6\r\nnotes", "Version 32.6", 32.6f},
-        {"Version 32.6   \n", "Version 32.6", 32.6f},
-        {" \t Version 32.65,beta", "Version 32.65", 32.6f},  // only characters 9 to 12
-        {"Version 32,6", "Version 32", 32},                  // the comma ends the field
-        {"Version  9.5", "Version  9.5", 9.5f},
-        {"\"Version 32.6, final\"\r\n", "Version 32.6, final", 32.6f},
-        {"\r\nVersion 32.6", "", 0},  // a line end first: empty field, version 0
-        {" \t \t", "", 0},            // blanks and tabs only: version 0, not an error
-        {"Version", "Version", 0},
-        {"Version abcd", "Version abcd", 0},
+        {"Version 32.6\r\nnotes", "Version 32.6"},
+        {"Version 32.6   \n", "Version 32.6"},
+        {" \t Version 32.65,beta", "Version 32.65"},
+        {"Version 32,6", "Version 32"},  // the comma ends the field
+        {"\"Version 32.6, final\"\r\n", "Version 32.6, final"},
+        {"\r\nVersion 32.6", ""},  // a line end first: an empty field
+        {" \t \t", ""},
     };
     for (const Case& c : cases) {
         std::optional<std::string> field = descriptor_first_field(c.bytes);
         ASSERT_TRUE(field.has_value()) << c.bytes;
         EXPECT_EQ(*field, c.field) << c.bytes;
-        EXPECT_EQ(descriptor_version(*field), c.version) << c.bytes;
     }
     EXPECT_FALSE(descriptor_first_field("").has_value());
-    // Numbers beyond single precision are no version; the largest ones within it are.
-    for (const char* field : {"Version 9E99", "Version 9D99", "Version 1E39"})
-        EXPECT_FALSE(descriptor_version(field).has_value()) << field;
-    EXPECT_EQ(descriptor_version("Version 1E38"), 1e38f);
-    EXPECT_EQ(descriptor_version("Version 1E-9"), 1e-9f);
+}
+
+// Characters 9 to 12 are a digit or a blank, a digit, a point and a digit;
+// anything else is a descriptor that cannot be read.
+TEST(UpdateDescriptor, VersionTable) {
+    struct Case {
+        const char* field;
+        std::optional<float> version;
+    };
+    const Case cases[] = {
+        {"Version  9.5", 9.5f},
+        {"Version 32.6", 32.6f},
+        {"Version 32.65", 32.6f},  // four characters are taken
+        {"Version 00.0", 0.0f},
+        {"Version 99.9 final", 99.9f},
+        {"Version 1e30", std::nullopt},
+        {"Version nan", std::nullopt},
+        {"Version nan.", std::nullopt},
+        {"Version 32", std::nullopt},  // what "Version 32,6" leaves: a short field
+        {"Version 32.", std::nullopt},
+        {"Version 32,6", std::nullopt},
+        {"Version 9E99", std::nullopt},
+        {"Version +2.5", std::nullopt},
+        {"Version -2.5", std::nullopt},
+        {"Version \t9.5", std::nullopt},  // a tab is no blank here
+        {"Version  .5 ", std::nullopt},
+        {"Version 3 .6", std::nullopt},
+        {"Version &H1F", std::nullopt},
+        {"", std::nullopt},
+        {"Version", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(descriptor_version(c.field), c.version) << c.field;
+    // The panel's text of every readable version fits its four places.
+    EXPECT_EQ(update_version_text(*descriptor_version("Version  9.5")), " 9.5");
+    EXPECT_EQ(update_version_text(*descriptor_version("Version 99.9")), "99.9");
 }
 
 TEST(UpdateFiles, ProgramImageCheck) {
@@ -105,6 +130,44 @@ TEST(UpdateFiles, ProgramImageCheck) {
     fs::create_directory("image");
     EXPECT_FALSE(is_program_image("image"));
     EXPECT_FALSE(is_program_image("absent"));
+}
+
+// After the ELF check, only a program that starts and answers with the
+// offered version passes; a shared library that names an interpreter and a
+// program whose interpreter is missing get through the first check. The one
+// that never ends has a short limit here (the run gives it five seconds).
+TEST(UpdateFiles, TheImageMustStartAndAnswerWithTheOfferedVersion) {
+    TempWorkdir work;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        float offered;
+        bool elf_check, answers;
+    };
+    const Case cases[] = {
+        {"answers 32.6", answering_program('p', "32.6"), 32.6f, true, true},
+        {"answers 9.5", answering_program('p', " 9.5"), 9.5f, true, true},
+        {"answers another version", answering_program('p', "32.7"), 32.6f, true, false},
+        {"answers 9.5 with a leading zero", answering_program('p', "09.5"), 9.5f, true, false},
+        {"ends without a word", answering_program('s', "32.6"), 32.6f, true, false},
+        {"never ends", answering_program('h', "32.6"), 32.6f, true, false},
+        {"answers and fails", answering_program('e', "32.6"), 32.6f, true, false},
+        {"missing interpreter", program_without_interpreter(), 32.6f, true, false},
+        {"shared library", read_file(c_library_path()), 32.6f, true, false},
+        {"a program of the system", program_image(), 32.6f, true, false},
+    };
+    for (const Case& c : cases) {
+        write_file("Quorvane.tmp", c.bytes);
+        fs::permissions("Quorvane.tmp", fs::perms(0644));
+        EXPECT_EQ(is_program_image("Quorvane.tmp"), c.elf_check) << c.name;
+        EXPECT_EQ(program_answers_version("Quorvane.tmp", c.offered, 0.5), c.answers) << c.name;
+        // Made executable for its owner to be run.
+        EXPECT_EQ(fs::status("Quorvane.tmp").permissions(), fs::perms(0744)) << c.name;
+        EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"Quorvane.tmp", c.bytes}})) << c.name;
+    }
+    EXPECT_FALSE(program_answers_version("absent", 32.6f, 0.5));
+    fs::create_directory("folder");
+    EXPECT_FALSE(program_answers_version("folder", 32.6f, 0.5));
 }
 
 // A real program cut short is refused wherever the cut falls: in its code, in
@@ -185,4 +248,19 @@ TEST(UpdateFiles, InstallKeepsBackupAndNeverLosesTheProgram) {
     EXPECT_FALSE(install_program_files());
     EXPECT_EQ(listing("."), (std::map<std::string, std::string>{
                                 {"Quorvane", "old program"}, {"Old-Quorvane", "<dir>"}, {"Quorvane.tmp", image}}));
+}
+
+TEST(UpdateFiles, RestoreTheBackupAfterAFailedStart) {
+    TempWorkdir work;
+    EXPECT_FALSE(restore_program_backup());  // nothing to put back
+    write_file("Quorvane", "new");
+    EXPECT_FALSE(restore_program_backup());
+    EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"Quorvane", "new"}}));
+    write_file("Old-Quorvane", "old");
+    fs::permissions("Old-Quorvane", fs::perms(0755));
+    EXPECT_TRUE(restore_program_backup());
+    EXPECT_EQ(listing("."), (std::map<std::string, std::string>{{"Quorvane", "old"}}));
+    EXPECT_EQ(fs::status("Quorvane").permissions(), fs::perms(0755));
+    fs::create_directory("Old-Quorvane");
+    EXPECT_FALSE(restore_program_backup());  // a folder is no backup
 }

@@ -61,7 +61,11 @@ struct Scenario {
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
+// "@answers:p:32.6" is the stand-in program answering so (see answering_program).
 std::string content(const std::string& s) {
+    if (s.rfind("@answers:", 0) == 0) return answering_program(s[9], s.substr(11));
+    if (s == "@libc") return read_file(c_library_path());
+    if (s == "@no-interpreter") return program_without_interpreter();
     if (s == "@elf") return program_image();
     if (s == "@elf-cut") return program_image_cut();
     if (s == "@elf-foreign") return program_image_foreign();
@@ -103,9 +107,36 @@ std::vector<Scenario> scenarios() {
                         .lamp2 = Lamp::None,
                         .aborted = "white"};
     };
+    // A descriptor that cannot be read: nothing is fetched after it.
+    const auto unreadable = [&](const char* name, const char* descriptor) {
+        return Scenario{.name = name,
+                        .served = {{"updates.txt", descriptor}, {"Quorvane", "@elf"}},
+                        .before = old_program,
+                        .texts = {kChecking, {22, 35, "No valid version number found on server"}, kAborted,
+                                  kContinue},
+                        .absent = {"A newer version", "Your application is up to date!", "Updating resources"},
+                        .after = old_program,
+                        .requests = {"/updates.txt"},
+                        .resources_refreshed = false,
+                        .failure_count = 2,
+                        .lamp2 = Lamp::Red,
+                        .aborted = "white"};
+    };
+    // A downloaded image that passes no check: the program stays.
+    const auto refused_image = [&](const char* name, const char* image) {
+        return Scenario{.name = name,
+                        .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", image}},
+                        .before = old_program,
+                        .texts = image_failed,
+                        .absent = {"has been successfully installed!", "Installing files"},
+                        .after = old_program,
+                        .requests = {"/updates.txt", "/Quorvane"},
+                        .failure_count = 2,
+                        .aborted = "yellow"};
+    };
     return {
         {.name = "newer_installed",
-         .served = {{"updates.txt", "Version 32.6\r\n"}, {"Quorvane", "@elf"}},
+         .served = {{"updates.txt", "Version 32.6\r\n"}, {"Quorvane", "@answers:p:32.6"}},
          .before = {{"Quorvane", "old program"}, {"Old-Quorvane", "older"}, {"QuorvaneV31.exe", "x"}},
          .texts = {{9, 36, "Remote Software Update"},
                    kConnecting,
@@ -114,15 +145,15 @@ std::vector<Scenario> scenarios() {
                    {28, 33, "Version 32.6 has been successfully installed!"},
                    {32, 39, "Press any key to restart Quorvane"}},
          .absent = {"Download aborted", "Press any key to continue"},
-         .after = {{"Quorvane", "@elf"}, {"Old-Quorvane", "old program"}},
+         .after = {{"Quorvane", "@answers:p:32.6"}, {"Old-Quorvane", "old program"}},
          .requests = {"/updates.txt", "/Quorvane"},
          .update_failed = 0,
          .failure_count = 1},
         {.name = "newer_below_ten",
-         .served = {{"updates.txt", "Version  9.5"}, {"Quorvane", "@elf"}},
+         .served = {{"updates.txt", "Version  9.5"}, {"Quorvane", "@answers:p: 9.5"}},
          .texts = {{20, 32, "A newer version v 9.5 is available for download"},
                    {28, 33, "Version  9.5 has been successfully installed!"}},
-         .after = {{"Quorvane", "@elf"}},
+         .after = {{"Quorvane", "@answers:p: 9.5"}},
          .requests = {"/updates.txt", "/Quorvane"},
          .update_failed = 0,
          .running = 9.0f},
@@ -147,26 +178,8 @@ std::vector<Scenario> scenarios() {
          .lamp1 = Lamp::Red,
          .lamp2 = Lamp::None,
          .aborted = "white"},
-        {.name = "descriptor_empty",
-         .served = {{"updates.txt", ""}},
-         .texts = {kChecking, {22, 35, "No valid version number found on server"}, kAborted, kContinue},
-         .absent = {"Updating resources"},
-         .requests = {"/updates.txt"},
-         .resources_refreshed = false,
-         .failure_count = 2,
-         .lamp2 = Lamp::Red,
-         .aborted = "white"},
-        {.name = "descriptor_version_beyond_single_precision",
-         .served = {{"updates.txt", "Version 9E99\r\n"}, {"Quorvane", "@elf"}},
-         .before = old_program,
-         .texts = {kChecking, {22, 35, "No valid version number found on server"}, kAborted, kContinue},
-         .absent = {"A newer version", "Updating resources"},
-         .after = old_program,
-         .requests = {"/updates.txt"},
-         .resources_refreshed = false,
-         .failure_count = 2,
-         .lamp2 = Lamp::Red,
-         .aborted = "white"},
+        unreadable("descriptor_empty", ""),
+        unreadable("descriptor_version_beyond_single_precision", "Version 9E99\r\n"),
         // The descriptor's cap: 64 KiB are read, a byte more is a dead server.
         {.name = "descriptor_at_its_cap",
          .served = {{"updates.txt", padded("Version 32.5\r\n", 64 * 1024)}},
@@ -187,12 +200,9 @@ std::vector<Scenario> scenarios() {
          .lamp1 = Lamp::Red,
          .lamp2 = Lamp::None,
          .aborted = "white"},
-        {.name = "descriptor_blanks",
-         .served = {{"updates.txt", " \t  \t"}},
-         .texts = {{22, 39, "Your application is up to date!"}, kContinue},
-         .absent = {"Download aborted", "No valid version number found on server"},
-         .requests = {"/updates.txt"},
-         .failure_count = 1},
+        // Blanks only, a version that is not two digits, a point and a digit.
+        unreadable("descriptor_blanks", " \t  \t"),
+        unreadable("descriptor_version_not_two_digits_point_digit", "Version 1e30\r\n"),
         {.name = "image_missing",
          .served = {{"updates.txt", "Version 32.6"}},
          .before = old_program,
@@ -211,32 +221,14 @@ std::vector<Scenario> scenarios() {
          .requests = {"/updates.txt", "/Quorvane"},
          .failure_count = 2,
          .aborted = "yellow"},
-        {.name = "image_cut_file",
-         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@elf-cut"}},
-         .before = old_program,
-         .texts = image_failed,
-         .absent = {"has been successfully installed!", "Installing files"},
-         .after = old_program,
-         .requests = {"/updates.txt", "/Quorvane"},
-         .failure_count = 2,
-         .aborted = "yellow"},
-        {.name = "image_not_a_program",
-         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "<html>Please log in</html>"}},
-         .before = old_program,
-         .texts = image_failed,
-         .absent = {"has been successfully installed!"},
-         .after = old_program,
-         .requests = {"/updates.txt", "/Quorvane"},
-         .failure_count = 2,
-         .aborted = "yellow"},
-        {.name = "image_other_machine",
-         .served = {{"updates.txt", "Version 32.6"}, {"Quorvane", "@elf-foreign"}},
-         .before = old_program,
-         .texts = image_failed,
-         .after = old_program,
-         .requests = {"/updates.txt", "/Quorvane"},
-         .failure_count = 2,
-         .aborted = "yellow"},
+        refused_image("image_cut_file", "@elf-cut"),
+        refused_image("image_not_a_program", "<html>Please log in</html>"),
+        refused_image("image_other_machine", "@elf-foreign"),
+        // ELF files that are no working program of the offered version.
+        refused_image("image_shared_library", "@libc"),
+        refused_image("image_missing_interpreter", "@no-interpreter"),
+        refused_image("image_answers_another_version", "@answers:p:32.5"),
+        refused_image("image_answers_nothing", "@answers:s:32.6"),
         {.name = "leftovers_not_taken",
          .served = {{"updates.txt", "Version 32.6"}},
          .before = {{"Quorvane", "old program"}, {"updates.txt", "Version 99.9"}, {"Quorvane.tmp", "@elf"}},
@@ -436,14 +428,14 @@ TEST_F(UpdateRunTest, CurlProgramMethodForUpdateFilesOnly) {
     ::setenv("PATH", (bin + ":" + path).c_str(), 1);
 
     write_file(served + "/updates.txt", "Version 32.6");
-    write_file(served + "/Quorvane", program_image());
+    write_file(served + "/Quorvane", answering_program('p', "32.6"));
     start_server();
     g_update.download_via_shell = -1;
     check_for_updates(32.5f);
     ::setenv("PATH", path.c_str(), 1);
 
     EXPECT_EQ(g_update.update_failed, 0);
-    EXPECT_EQ(read_file("Quorvane"), program_image());
+    EXPECT_EQ(read_file("Quorvane"), answering_program('p', "32.6"));
     // Two calls of the program, the descriptor and the image; resources by the library.
     std::istringstream log(read_file(calls));
     std::vector<std::string> lines;
@@ -474,4 +466,50 @@ TEST_F(UpdateRunTest, TimedWaitsRunOutAndKeysEndOnlyTheKeyedOnes) {
     EXPECT_LE(took, timed + 3 * 0.01 + 1e-9);
     EXPECT_EQ(g_update.up_to_date, -1);
     EXPECT_EQ(server->requests(), std::vector<std::string>{"/updates.txt"});
+}
+
+// Esc and the window's close end a transfer as its stage's failure: the
+// descriptor's "Server not responding", the program image's failed download
+// (the program stays), the resources' unnoticed failed fetch. Here they are
+// asked before the transfers begin, so none of them makes a request; the net
+// tests stop transfers that are running.
+TEST_F(UpdateRunTest, EscAndCloseEndEachStagesTransferAsItsFailure) {
+    write_file(served + "/updates.txt", "Version 32.6");
+    write_file(served + "/Quorvane", answering_program('p', "32.6"));
+    write_file("Quorvane", "old program");
+    start_server();
+    const plat::Key esc = plat::Key::ch(plat::chr::Esc);
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Esc");
+        plat::cls(g_ui.colour_background);
+        plat::font_select(22);
+        plat::clear_keys();
+        g_update.update_failure_count = 1;
+        if (close) {
+            plat::close_script(0);
+            plat::keys_script({{5, plat::Key::ch(' ')}});
+        } else {
+            plat::keys_script({{0, esc}, {5, plat::Key::ch(' ')}});
+        }
+        check_for_updates(32.5f);
+        EXPECT_EQ(cell_text(kNotResponding.row, kNotResponding.col, kNotResponding.text.size()), kNotResponding.text);
+        EXPECT_TRUE(plat::screen_contains("Download aborted"));
+        EXPECT_FALSE(plat::screen_contains("Updating resources"));
+        EXPECT_EQ(g_update.update_failed, -1);
+        EXPECT_EQ(g_update.update_failure_count, 2);
+
+        // The program image, then the resources, with a newer version offered.
+        g_update.update_failed = 0;
+        g_update.offered_version = 32.6f;
+        if (!close) plat::key_push(esc);
+        install_program_update();
+        EXPECT_EQ(g_update.update_failed, -1);
+        refresh_resource_files();
+        EXPECT_EQ(plat::get_pixel(989, 410), plat::rgb(0, 240, 0));  // the bar still ends full and green
+        EXPECT_TRUE(server->requests().empty());
+        EXPECT_EQ(read_file("Quorvane"), "old program");
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(fs::exists(kResourceLocal[i]), !kResourceMissing[i]) << i;
+        EXPECT_FALSE(fs::exists("Quorvane.tmp"));
+        EXPECT_EQ(close, plat::take_close_request());
+    }
 }
