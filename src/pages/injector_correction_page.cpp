@@ -237,6 +237,7 @@ bool injector_correction_tweak_keys(PagePass& pass) {
         mark_finding_tweaked(k.index);
     else
         mark_finding_open(k.index);
+    set_map_finding(pass.map);
     return true;
 }
 

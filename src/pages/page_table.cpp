@@ -348,6 +348,16 @@ bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, i
                                 : tweak(int(plat::round_even(k.finding->proposed_value)), n, p));
         }
     }
+    set_map_finding(pass.map);
     pass.key = {};
     return true;
+}
+
+void set_map_finding(MapPass& map) {
+    const Finding* f = finding_under_cursor();
+    map.finding_under_cursor = f != nullptr;
+    map.finding_page = f ? f->page : 0;
+    map.finding_n = f ? int(plat::round_even(f->item)) : -1;
+    map.finding_p = f ? int(plat::round_even(f->second_index)) : -1;
+    map.finding_status = f ? int(f->status) : 0;
 }

@@ -131,10 +131,16 @@ std::string map_cell_text(int p, int n);
 // page's "Ready" findings are tweaked anew where it made their checks fire
 // again, else it is refused with the data unchanged. When the undo rule holds,
 // `undo` restores the cell and the finding is FindingOpen again. Either way
-// the key is used up and the result is true; false when neither rule holds. A
-// finding that names no cell is left as it is, but the key is still used up.
+// the key is used up, pass.map shows the finding's new status, and the result
+// is true; false when neither rule holds. A finding that names no cell is left
+// as it is, but the key is still used up.
 bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, int n, int p),
                       void (*undo)(int n, int p), void (*checks)(PagePass&) = nullptr);
+// The finding under the cursor as the map views see it: its page, its cell
+// and its status as they are now (none outside the table). The loop fills
+// the pass with it; a map page's T or U fills it again before the page is
+// drawn, so the frame that says "Ready" or "Fault" colours the cell so too.
+void set_map_finding(MapPass& map);
 
 // Records one finding at finding_count with all its fields at once: status
 // open, the given weight (which must be above 0) of the given kind. The only

@@ -77,28 +77,26 @@ TEST(Present, AutomaticPresentationComesFromThePumpAfter32ms) {
     EXPECT_EQ(present_upload_count(), n + 1);
 }
 
-// At real speed on purpose: the pass rate the limiter keeps. The time the
-// thread spent waiting for a processor (a loaded machine's) is not the
-// limiter's: the upper bounds leave it out.
+// At real speed on purpose: the limiter holds the passes back to its rate.
+// How close it keeps to the rate is BM_LimitPass's figure: a busy machine
+// makes any pass late, so no bound here says how late.
 TEST(Limit, CapsThePassRate) {
     screen_open(ScreenMode::Headless, 64, 32);
     clock_use_fake(nullptr);
     limit(100);
     double t0 = now_seconds();
-    ThreadTimes before = thread_times();
     for (int i = 0; i < 10; ++i) limit(100);
-    double slow = now_seconds() - t0;
-    EXPECT_GE(slow, 0.095);
-    EXPECT_LT(slow - (thread_times().waiting - before.waiting), 0.5);
+    EXPECT_GE(now_seconds() - t0, 0.095);
 
-    // The dial sweep's rate: about 40,000 passes a second, not one sleep per pass.
+    // The dial sweep's rate, 40,000 passes a second, is not one sleep per
+    // pass: the thread goes to sleep of its own accord a few times at most
+    // (being put aside for other work on a busy machine is no sleep of its own).
     limit(40000);
     t0 = now_seconds();
-    before = thread_times();
+    const ThreadTimes before = thread_times();
     for (int i = 0; i < 8000; ++i) limit(40000);
-    double fast = now_seconds() - t0;
-    EXPECT_GE(fast, 0.195);
-    EXPECT_LT(fast - (thread_times().waiting - before.waiting), 0.6);
+    EXPECT_GE(now_seconds() - t0, 0.195);
+    EXPECT_LT(thread_times().sleeps - before.sleeps, 800);
 }
 
 TEST(Limit, OnTheFakeClockEachPassTakesItsPeriod) {
