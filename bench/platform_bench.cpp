@@ -48,6 +48,30 @@ void BM_IdlePass(benchmark::State& state) {
 }
 BENCHMARK(BM_IdlePass)->Unit(benchmark::kMicrosecond);
 
+// Lines and a circle of absurd size are clipped to the canvas before they are
+// walked: they take microseconds, not a walk over 1e12 points.
+void BM_AbsurdLines(benchmark::State& state) {
+    plat::canvas_init(50, 10);
+    for (auto _ : state) {
+        plat::line(-1e12, 5, 1e12, 5, plat::rgb(255, 255, 255));
+        plat::line(-1e9, -1e9, 1e9, -5, plat::rgb(255, 0, 0));
+        plat::line(1e15, 1e15, -1e15, -1e15, plat::rgb(255, 255, 0), 0x3333);
+        plat::circle(25, 5, 1e9, plat::rgb(255, 0, 0));
+        benchmark::DoNotOptimize(plat::canvas().pixels.data());
+    }
+}
+BENCHMARK(BM_AbsurdLines)->Unit(benchmark::kMicrosecond);
+
+// One frame limiter pass at the real clock: the time per pass should be the
+// period, 10 ms at 100 passes a second and 25 us at the dial sweep's 40,000.
+void BM_LimitPass(benchmark::State& state) {
+    open_screen();
+    const int rate = int(state.range(0));
+    plat::limit(rate);
+    for (auto _ : state) plat::limit(rate);
+}
+BENCHMARK(BM_LimitPass)->Arg(100)->Arg(40000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

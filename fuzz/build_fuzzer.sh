@@ -22,7 +22,7 @@ esac
 # The pkg-config modules of the program's libraries: second words of the list.
 mapfile -t modules < <(awk '!/^#/ && NF >= 2 { print $2 }' scripts/debian_packages.txt)
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -Isrc -isystem /usr/include/stb)
+       -Isrc)
 
 # The program's sources, compiled afresh in parallel.
 out=build-fuzz/$target
@@ -31,10 +31,8 @@ mkdir -p "$out/obj" "$out/corpus" fuzz/artifacts
 read -r -a cflags <<< "$(pkg-config --cflags "${modules[@]}")"
 printf '%s\n' "${flags[@]}" "${cflags[@]}" > "$out/flags"
 export out
-# The picture decoder with wrapping signed arithmetic, as the build has it.
 find src -name '*.cpp' ! -path 'src/main.cpp' | sort | xargs -P "$(nproc)" -n 1 sh -c \
-  'extra=; [ "$1" = src/platform/stb_image_impl.cpp ] && extra=-fwrapv
-   clang++ @"$out/flags" $extra -c "$1" -o "$out/obj/$(echo "$1" | tr / _).o"' compile
+  'clang++ @"$out/flags" -c "$1" -o "$out/obj/$(echo "$1" | tr / _).o"' compile
 read -r -a libs <<< "$(pkg-config --libs "${modules[@]}")"
 clang++ "${flags[@]}" "fuzz/${target}_fuzz.cpp" "$out"/obj/*.o -o "$out/fuzz" "${libs[@]}" -lpthread
 

@@ -1,8 +1,7 @@
 // Makes the program's own resource files: the background picture, the two
 // sounds, the three car pictures of the car configuration page and the window
 // icon. Run by the build with the Resources folder as its argument.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "picture_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,14 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// RGB bytes, row by row, as a JPEG of quality 90.
+bool write_rgb_jpg(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+    std::vector<uint32_t> argb(size_t(w) * size_t(h));
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return picture_files::write_jpg(path, w, h, argb);
+}
 
 // A dark blue-grey gradient with a faint diagonal grid: quiet behind text.
 bool write_background(const std::string& path) {
@@ -32,7 +39,7 @@ bool write_background(const std::string& path) {
             p[2] = uint8_t(std::clamp((b + lift) * vignette, 0.0, 255.0));
         }
     }
-    return stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), 90) != 0;
+    return write_rgb_jpg(path, w, h, rgb);
 }
 
 void put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(x & 255); v.push_back((x >> 8) & 255); }
@@ -166,7 +173,7 @@ Picture drag_car() {
 }
 
 bool write_picture(const std::string& path, const Picture& pic) {
-    return stbi_write_jpg(path.c_str(), pic.w, pic.h, 3, pic.rgb.data(), 90) != 0;
+    return write_rgb_jpg(path, pic.w, pic.h, pic.rgb);
 }
 
 // ---- The window icon: a dial with its needle on a rounded dark square, 64 x 64
@@ -210,7 +217,10 @@ bool write_icon(const std::string& path) {
             for (int k = 0; k < 3; ++k) p[k] = hits ? uint8_t(std::lround(sum[k] / hits)) : 0;
             p[3] = uint8_t(std::lround(sum[3] / (n * n)));
         }
-    return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
+    std::vector<uint32_t> argb(size_t(size) * size);
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = uint32_t(px[4 * i + 3]) << 24 | uint32_t(px[4 * i]) << 16 | uint32_t(px[4 * i + 1]) << 8 | px[4 * i + 2];
+    return picture_files::write_png(path, size, size, argb);
 }
 
 }  // namespace

@@ -367,16 +367,23 @@ void draw_car_config_page() {
     plat::box(323, 156, 870, 732, s.colour_panel, true);
     plat::box(321, 156, 872, 732, s.colour_text);
 
-    // A personal picture that does not decode counts as none.
-    const plat::Image mine =
-        plat::file_exists("mycar.jpg") ? plat::image_load(plat::resolve_case("mycar.jpg")) : plat::Image{};
-    if (mine.valid()) {
-        if (mine.width == 547 && mine.height == 226) {
-            plat::image_put(mine, 323, 158);
-        } else {
+    // The personal picture's header is read first: one of another size gets
+    // the notice and is never decoded. One that cannot be read or decoded
+    // counts as none.
+    bool mine_shown = false;
+    if (plat::file_exists("mycar.jpg")) {
+        const std::string path = plat::resolve_case("mycar.jpg");
+        const plat::PictureSize size = plat::image_load_size(path);
+        if (size.known() && size != plat::PictureSize{547, 226}) {
             put(400, 264, "Personalized picture resolution must be 547 x 226", plat::color_fg());
+            mine_shown = true;
+        } else if (size.known()) {
+            const plat::Image mine = plat::image_load(path);
+            if (mine.valid()) plat::image_put(mine, 323, 158);
+            mine_shown = mine.valid();
         }
-    } else {
+    }
+    if (!mine_shown) {
         draw_picture(plat::native_path(".\\Resources\\carongrey93b.jpg"));
         if (g.car_config.fc3s_model) draw_picture(plat::native_path(".\\Resources\\carongreyrx7fc3s.jpg"));
         if (g.car_config.two_step_launch) draw_picture(plat::native_path(".\\Resources\\carongreydrag.jpg"));

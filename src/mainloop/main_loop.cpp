@@ -205,13 +205,7 @@ MapPass current_map_pass() {
     p.autotune.idle_tune_emissions = o.idle_tune_emissions;
     p.autotune.cruise_tune_performance = o.cruise_tune_performance;
     p.autotune.boost_tune_level = o.boost_tune_level;
-    if (const Finding* f = finding_under_cursor()) {
-        p.finding_under_cursor = true;
-        p.finding_page = f->page;
-        p.finding_n = int(plat::round_even(f->item));
-        p.finding_p = int(plat::round_even(f->second_index));
-        p.finding_status = int(f->status);
-    }
+    set_map_finding(p);
     return p;
 }
 

@@ -154,6 +154,11 @@ std::string tweak_log_text(bool with_header, const std::string& date, const std:
     w.framed(m.log_heading_text, true);
     write_preprocessing_notes(w);
     const int total = shown_findings();
+    // A masked finding keeps its place and number in its page's list but is
+    // told apart, and only applied tweaks count in the total: the log is a
+    // record of what was done to the file. resolved_finding_count still counts
+    // every finding dealt with.
+    int applied = 0;
     for (int k = 1; k <= 15; ++k) {
         m.log_page_heading_pending = true;
         m.log_page_name = report_page_name(k);
@@ -168,11 +173,13 @@ std::string tweak_log_text(bool with_header, const std::string& date, const std:
             }
             m.log_page_tweak_count += 1;
             m.resolved_finding_count += 1;
-            w.line("(" + bare(m.log_page_tweak_count) + ") " + f.tweak_text);
+            const bool masked = f.status == FindingMasked;
+            if (!masked) applied += 1;
+            w.line("(" + bare(m.log_page_tweak_count) + ") " + (masked ? "Masked, not applied: " : "") + f.tweak_text);
         }
         if (!m.log_page_heading_pending) w.line("\r");
     }
-    m.log_total_line = "Total number of applied tweaks on this scan: " + bare(m.resolved_finding_count);
+    m.log_total_line = "Total number of applied tweaks on this scan: " + bare(applied);
     w.framed(m.log_total_line, false);
     w.line("\r");
     return w.text;

@@ -197,3 +197,12 @@ bool append_finding(const FindingSink& sink, Finding f, bool allow_unweighted) {
 std::string map_cell_text(int p, int n) {
     return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
 }
+
+void set_map_finding(MapPass& map) {
+    const Finding* f = finding_under_cursor();
+    map.finding_under_cursor = f != nullptr;
+    map.finding_page = f ? f->page : 0;
+    map.finding_n = f ? int(plat::round_even(f->item)) : -1;
+    map.finding_p = f ? int(plat::round_even(f->second_index)) : -1;
+    map.finding_status = f ? int(f->status) : 0;
+}

@@ -147,6 +147,11 @@ using PageChecks = void (*)(PagePass& pass);
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.
 std::string map_cell_text(int p, int n);
+// The finding under the cursor as the map views see it: its page, its cell
+// and its status as they are now (none outside the table). The loop fills
+// the pass with it; a T or U fills it again before the page is drawn, so the
+// frame that says "Ready" or "Fault" colours the cell so too.
+void set_map_finding(MapPass& map);
 
 // Records one finding into the sink with all its fields at once: status open,
 // a weight above 0 (or, for the one unweighted finding, `allow_unweighted`).

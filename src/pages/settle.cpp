@@ -292,5 +292,6 @@ bool settle_keys(PagePass& pass, int page) {
     const FindingKey k = finding_key(pass, page);
     if (!k) return false;
     settle_change(pass, k.index, k.tweaking);
+    set_map_finding(pass.map);
     return true;
 }

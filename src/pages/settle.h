@@ -20,8 +20,8 @@
 inline constexpr int kSettleRounds = 16;
 
 // The T or U rule of this pass on a finding of `page`: carried out and held
-// as above (whether the key is used up is the page's). False when neither
-// rule holds for the page.
+// as above, and pass.map shows the finding's new status (whether the key is
+// used up is the page's). False when neither rule holds for the page.
 bool settle_keys(PagePass& pass, int page);
 
 // The same for the finding at `index` of the table, whatever the cursor and

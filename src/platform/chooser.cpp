@@ -247,10 +247,12 @@ void on_key(Chooser& c, Key k) {
         return;
     }
     if (k.code == kBackspace) {
-        if (is_save(c) && c.cursor < 0 && !c.name.empty())
-            c.name.pop_back();
-        else
+        // On the save form's name line Backspace only erases: a held key that
+        // has emptied the name must not go on to climb the folders.
+        if (!is_save(c) || c.cursor >= 0)
             go_to_parent(c);
+        else if (!c.name.empty())
+            c.name.pop_back();
         return;
     }
     if (is_save(c) && k.code >= 32 && k.code != 127) {
@@ -347,7 +349,8 @@ void draw(const Chooser& c, const ChooserStyle& st) {
         text_at(kTextX, y, st.dim, st.body,
                 fit("Type a name or pick a file   Up/Down PgUp/PgDn Home/End: move", cols));
         text_at(kTextX, y + ch, st.dim, st.body,
-                fit("Enter: save or open folder   Backspace: erase, parent folder   Esc: cancel", cols));
+                fit("Enter: save or open folder   Backspace: erase (in the list: parent folder)   Esc: cancel",
+                    cols));
     } else {
         text_at(kTextX, y, st.dim, st.body, fit("Up/Down PgUp/PgDn Home/End: move", cols));
         text_at(kTextX, y + ch, st.dim, st.body,

@@ -1,5 +1,5 @@
-// Pictures: decoding through stb_image with a cache, and drawing them onto the
-// canvas unscaled or stretched over it.
+// Pictures: decoding (libjpeg-turbo and libpng, see image_decoders.cpp) with a
+// cache, and drawing them onto the canvas unscaled or stretched over it.
 #include "platform/image.h"
 
 #include <sys/stat.h>
@@ -11,8 +11,7 @@
 
 #include "platform/canvas.h"
 #include "platform/files.h"
-
-#include <stb_image.h>
+#include "platform/image_decoders.h"
 
 namespace plat {
 
@@ -21,6 +20,8 @@ namespace {
 struct CacheEntry {
     int64_t mtime_ns = 0;
     int64_t size = 0;
+    bool measured = false, decoded = false;  // header read; pixels decoded (or failed to)
+    PictureSize header;
     Image image;
 };
 
@@ -34,140 +35,95 @@ void require_valid(const Image& img) {
 }
 
 // The largest picture file read; far above any picture the program draws.
-constexpr uint64_t kMaxPictureFileBytes = 64ull << 20;
+constexpr size_t kMaxPictureFileBytes = 64u << 20;
 
 }  // namespace
 
-// The decoder reads every byte of a Huffman table definition as its tables
-// take them, also past the segment's stated end (zeros past the end of the
-// data), so the walk below reads them the same way.
-bool jpeg_tables_sound(std::string_view bytes) {
-    size_t pos = 0;
-    const auto byte_at = [&](size_t i) -> unsigned { return i < bytes.size() ? uint8_t(bytes[i]) : 0u; };
-    const auto next = [&]() -> unsigned { return byte_at(pos++); };
-    // A marker: 0xFF, any further 0xFF fill bytes, then its code.
-    const auto marker_code = [&]() -> unsigned {
-        unsigned m = next();
-        while (m == 0xFF && pos < bytes.size()) m = next();
-        return m;
-    };
-    // Not a JPEG to the decoder either (no start-of-image marker): nothing to check.
-    if (next() != 0xFF || marker_code() != 0xD8) return true;
-    bool defined[2][4] = {};  // DC and AC tables defined so far
-    bool progressive = false;
-    while (pos < bytes.size()) {
-        // Bytes between segments are skipped up to a marker.
-        if (next() != 0xFF) continue;
-        const unsigned m = marker_code();
-        if (m == 0xD9) return true;                                   // end of picture
-        if (m == 0x00 || m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
-        const size_t start = pos;
-        const unsigned length_high = next(), length_low = next();
-        const int length = int(length_high << 8 | length_low);
-        if (m == 0xC4) {
-            int left = length - 2;
-            while (left > 0) {
-                const unsigned q = next();
-                const unsigned table_class = q >> 4;
-                if (table_class > 1 || (q & 15) > 3) return false;
-                defined[table_class][q & 15] = true;
-                unsigned count = 0;
-                for (int i = 0; i < 16; ++i) count += next();
-                if (count > 256) return false;
-                // A DC difference is at most 15 bits wide.
-                for (unsigned i = 0; i < count; ++i)
-                    if (next() > 15 && table_class == 0) return false;
-                left -= 17 + int(count);
-            }
-        }
-        if (length < 2) return false;
-        if (m == 0xC2) progressive = true;
-        if (m == 0xDA) {
-            // Each component of a scan decodes with tables defined before it (a
-            // progressive scan with its DC or its AC table only).
-            const unsigned components = byte_at(start + 2);
-            const bool dc_scan = byte_at(start + 3 + 2 * components) == 0;
-            for (unsigned k = 0; k < components; ++k) {
-                const unsigned selectors = byte_at(start + 4 + 2 * k);
-                const unsigned dc = selectors >> 4, ac = selectors & 15;
-                if (dc > 3 || ac > 3) return false;
-                if ((!progressive || dc_scan) && !defined[0][dc]) return false;
-                if ((!progressive || !dc_scan) && !defined[1][ac]) return false;
-            }
-        }
-        pos = start + size_t(length);
-        if (m == 0xDA) {
-            // Coded data up to the next marker: 0xFF 0x00 is a data byte, 0xFF 0xD0-0xD7
-            // a restart, runs of 0xFF fill.
-            while (pos < bytes.size()) {
-                if (next() != 0xFF) continue;
-                const unsigned c = marker_code();
-                if (c != 0x00 && !(c >= 0xD0 && c <= 0xD7)) {
-                    pos -= 2;  // back onto the marker (0xFF, code)
-                    break;
-                }
-            }
-        }
-    }
-    return true;
+PictureSize image_size(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > kMaxPictureFileBytes) return {};
+    return detail::decoder_header(bytes);
 }
 
-Image image_decode(std::string_view bytes) {
+// The header first: a picture above the limit is refused before any pixel
+// memory is taken or any data decoded.
+Image image_decode(std::string_view bytes, Alpha alpha) {
+    const PictureSize size = image_size(bytes);
+    if (!size.known() || size.width > kMaxPictureSide || size.height > kMaxPictureSide) return {};
     Image img;
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX) || !jpeg_tables_sound(bytes)) return img;
-    int w = 0, h = 0, channels = 0;
-    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                int(bytes.size()), &w, &h, &channels, 4);
-    if (!data) return img;
-    if (w > 0 && h > 0) {
-        const size_t count = size_t(w) * size_t(h);
-        img.pixels.resize(count);
-        const unsigned char* p = data;
-        for (size_t i = 0; i < count; ++i, p += 4)
-            img.pixels[i] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-        img.width = w;
-        img.height = h;
-    }
-    stbi_image_free(data);
+    img.pixels.resize(size_t(size.width) * size_t(size.height));
+    if (!detail::decoder_pixels(bytes, size, img.pixels.data())) return {};
+    if (alpha == Alpha::Opaque)
+        for (uint32_t& px : img.pixels) px |= 0xFF000000u;
+    img.width = size.width;
+    img.height = size.height;
     return img;
 }
 
-// The file is opened once and both its identity (modification time and size)
-// and its content are taken from that one open file. The outcome is cached,
-// a file that fails to decode as well, until the file's identity changes.
-Image image_load(const std::string& path) {
+namespace {
+
+// Opens the file once and takes its identity (modification time and size) and
+// its content from that one open file. The cached entry serves while the
+// identity stays; `fill` brings a fresh or stale entry up to date from the
+// content. A missing or unreadable file drops its entry and gives null.
+template <typename Fill>
+const CacheEntry* cached(const std::string& path, Fill fill) {
     FILE* f = std::fopen(path.c_str(), "rbe");  // closed at exec
     if (!f) {
         g_cache.erase(path);
-        return {};
+        return nullptr;
     }
     struct stat st {};
     if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::fclose(f);
         g_cache.erase(path);
-        return {};
+        return nullptr;
     }
     const int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     const int64_t size = int64_t(st.st_size);
-    auto it = g_cache.find(path);
-    if (it != g_cache.end() && it->second.mtime_ns == mtime && it->second.size == size) {
-        std::fclose(f);
-        return it->second.image;
+    CacheEntry& entry = g_cache[path];
+    if (entry.mtime_ns != mtime || entry.size != size) {
+        entry = CacheEntry{};
+        entry.mtime_ns = mtime;
+        entry.size = size;
     }
-    Image img;
-    if (size <= int64_t(kMaxPictureFileBytes)) {
-        std::string bytes(size_t(size), '\0');
-        const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-        bytes.resize(got);
-        img = image_decode(bytes);
+    if (!fill(entry, nullptr)) {
+        std::string bytes;
+        if (size <= int64_t(kMaxPictureFileBytes)) {
+            bytes.assign(size_t(size), '\0');
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        }
+        fill(entry, &bytes);
     }
     std::fclose(f);
-    // A file that does not decode is remembered too, so that a screen drawn
-    // again and again does not read and check it again until it changes.
-    g_cache[path] = CacheEntry{mtime, size, img};
-    return img;
+    return &entry;
 }
 
+}  // namespace
+
+// A file that does not decode is remembered too, so that a screen drawn again
+// and again does not read it again until it changes.
+Image image_load(const std::string& path) {
+    const CacheEntry* entry = cached(path, [](CacheEntry& e, const std::string* bytes) {
+        if (e.decoded) return true;
+        if (!bytes) return false;
+        e.image = image_decode(*bytes);
+        e.header = e.image.valid() ? PictureSize{e.image.width, e.image.height} : image_size(*bytes);
+        e.decoded = e.measured = true;
+        return true;
+    });
+    return entry ? entry->image : Image{};
+}
+
+PictureSize image_load_size(const std::string& path) {
+    const CacheEntry* entry = cached(path, [](CacheEntry& e, const std::string* bytes) {
+        if (e.measured) return true;
+        if (!bytes) return false;
+        e.header = image_size(*bytes);
+        e.measured = true;
+        return true;
+    });
+    return entry ? entry->header : PictureSize{};
+}
 void image_put(const Image& img, int x, int y) {
     require_valid(img);
     Canvas& cv = canvas();

@@ -9,23 +9,36 @@ namespace plat {
 
 struct Image {
     int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0xFFRRGGBB
+    std::vector<uint32_t> pixels;  // 0xFFRRGGBB (0xAARRGGBB where the alpha is kept)
     bool valid() const { return width > 0 && height > 0; }
 };
 
-// Decode a JPEG or PNG picture of at most kMaxPictureSide pixels a side; any
-// other or malformed content gives an invalid image.
-inline constexpr int kMaxPictureSide = 8192;
-Image image_decode(std::string_view bytes);
-// False for a JPEG whose Huffman tables the decoder cannot hold or use: more
-// than 256 codes in a table, a DC table with a difference wider than 15 bits,
-// a table of an unknown class or slot, or a scan that uses a table not defined
-// before it. Anything else (not a JPEG) passes.
-bool jpeg_tables_sound(std::string_view bytes);
+// The size a picture declares in its header.
+struct PictureSize {
+    int width = 0, height = 0;
+    bool known() const { return width > 0 && height > 0; }
+    bool operator==(const PictureSize&) const = default;
+};
+
+// No picture wider or taller than this is decoded.
+inline constexpr int kMaxPictureSide = 4096;
+
+// The size a JPEG or PNG declares, read from its header without decoding its
+// pixels (also when it exceeds kMaxPictureSide); unknown for anything else or
+// a header that cannot be read.
+PictureSize image_size(std::string_view bytes);
+
+// Decode a JPEG or PNG picture of at most kMaxPictureSide pixels a side; a
+// larger one is refused before decoding, and any other or damaged content
+// gives an invalid image. Pixels are opaque unless the picture's alpha is kept.
+enum class Alpha { Opaque, Kept };
+Image image_decode(std::string_view bytes, Alpha alpha = Alpha::Opaque);
 
 // Decode a picture file (as image_decode); a file that is missing or fails to decode gives an invalid image.
 // The outcome, decoded or not, is cached by path, modification time and size.
 Image image_load(const std::string& path);
+// The size a picture file declares (as image_size), cached as image_load is.
+PictureSize image_load_size(const std::string& path);
 
 // Unscaled at (x, y), clipped. Raises 258 for an invalid image.
 void image_put(const Image& img, int x, int y);

@@ -28,8 +28,6 @@
 #include "platform/sound.h"
 #include "platform/x11_shared.h"
 
-#include <stb_image.h>
-
 namespace plat {
 
 namespace {
@@ -522,38 +520,31 @@ void set_window_opacity(unsigned long window, double opacity) {
     XSetErrorHandler(old_handler);
 }
 
-std::vector<unsigned long> net_wm_icon(int width, int height, const uint8_t* rgba) {
-    if (width <= 0 || height <= 0 || !rgba) return {};
+std::vector<unsigned long> net_wm_icon(const Image& icon) {
+    if (!icon.valid() || icon.pixels.size() != size_t(icon.width) * size_t(icon.height)) return {};
     std::vector<unsigned long> out;
-    out.reserve(2 + size_t(width) * size_t(height));
-    out.push_back((unsigned long)width);
-    out.push_back((unsigned long)height);
-    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i, rgba += 4)
-        out.push_back((unsigned long)rgba[3] << 24 | (unsigned long)rgba[0] << 16 | (unsigned long)rgba[1] << 8 |
-                      rgba[2]);
+    out.reserve(2 + icon.pixels.size());
+    out.push_back((unsigned long)icon.width);
+    out.push_back((unsigned long)icon.height);
+    for (uint32_t px : icon.pixels) out.push_back(px);
     return out;
 }
 
 namespace {
 
-// The icon picture decoded once; empty when it is missing, does not decode or
-// is larger than an icon (and than one X request) should be.
+// The icon picture decoded once, with its alpha; empty when it is missing,
+// does not decode or is larger than an icon (and than one X request) should
+// be, which its header tells before any decoding.
 const std::vector<unsigned long>& window_icon() {
     static bool tried = false;
     static std::vector<unsigned long> icon;
     if (!tried) {
         tried = true;
-        // Read and checked as every other picture is before the decoder sees it.
         std::string bytes;
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* px = nullptr;
-        if (read_regular_file(resolve_case(kWindowIconFile), kMaxIconFileBytes, bytes) && !bytes.empty() &&
-            jpeg_tables_sound(bytes))
-            px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w,
-                                       &h, &channels, 4);
-        if (px) {
-            if (w <= kMaxIconSide && h <= kMaxIconSide) icon = net_wm_icon(w, h, px);
-            stbi_image_free(px);
+        if (read_regular_file(resolve_case(kWindowIconFile), kMaxIconFileBytes, bytes)) {
+            const PictureSize size = image_size(bytes);
+            if (size.known() && size.width <= kMaxIconSide && size.height <= kMaxIconSide)
+                icon = net_wm_icon(image_decode(bytes, Alpha::Kept));
         }
     }
     return icon;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/image.h"
+
 namespace plat {
 
 struct DesktopSize { int width = 0, height = 0; };
@@ -71,10 +73,10 @@ bool compositor_running();
 
 // The window's icon: the program's own picture, Resources/quorvane_icon.png in
 // the program's folder, set as _NET_WM_ICON whenever a window opens (no icon
-// when the picture is missing). This is its CARDINAL array for one picture of
-// width x height RGBA bytes: width, height, then each pixel as 0xAARRGGBB, row
+// when the picture is missing). This is its CARDINAL array for one picture
+// decoded with its alpha: width, height, then each pixel as 0xAARRGGBB, row
 // by row (one long each, as Xlib takes 32-bit properties).
-std::vector<unsigned long> net_wm_icon(int width, int height, const uint8_t* rgba);
+std::vector<unsigned long> net_wm_icon(const Image& icon);
 
 // The close button: a request the program treats like Esc where Esc leaves.
 // It stays pending until one of those screens takes it, so a screen that

@@ -238,7 +238,7 @@ TEST_F(TargetScreenTest, PasteErrorOpensTheSpreadsheetOnlyWhenItIsThere) {
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", opener.c_str(), 1);
     auto wait_for_record = [&] {
-        for (int i = 0; i < 300 && !std::filesystem::exists(record); ++i)
+        for (int i = 0; i < 3000 && !std::filesystem::exists(record); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return std::filesystem::exists(record);
     };

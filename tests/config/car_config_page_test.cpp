@@ -443,6 +443,16 @@ TEST_F(CarConfigPage, CarPictures) {
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongreydrag.jpg", px, py));
 
     // A personal picture of the wrong size: the notice and no picture at all.
+    // Its size comes from the header alone: one whose pixel data is cut off
+    // (which no decoder could draw) gets the notice just the same.
+    {
+        const std::string whole = plat::read_file((res / "backscreen.jpg").string());
+        std::ofstream("mycar.jpg", std::ios::binary) << whole.substr(0, whole.find("\xFF\xDA") + 40);
+    }
+    press(kNone);
+    EXPECT_EQ(text_at(400, 264), "Personalized picture resolution must be 547 x 226");
+    EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), g_ui.colour_panel);
+    fs::remove("mycar.jpg");
     fs::copy_file(res / "backscreen.jpg", "mycar.jpg");
     press(kNone);
     EXPECT_EQ(text_at(400, 264), "Personalized picture resolution must be 547 x 226");

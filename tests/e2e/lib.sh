@@ -48,7 +48,10 @@ e2e_setup() {
     for attempt in $(seq 20); do
         n=$((1000 + (RANDOM * 32768 + RANDOM) % 50000))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+        # -noreset: without it the server resets when its last client leaves
+        # (the readiness probe below), and refuses whoever connects meanwhile:
+        # the program then could not open the display now and then.
+        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
         echo "$n" >"$out/display"

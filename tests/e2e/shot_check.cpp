@@ -14,9 +14,9 @@
 //     at least that share of the region's pixels differ between the two shots.
 //   shot_check fatal <shot>
 //     the fatal-error box in its red with white text on it.
-#include <stb_image.h>  // compiled into the program's library
-
 #include "platform/canvas.h"
+#include "platform/files.h"
+#include "platform/image.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -67,11 +67,15 @@ bool load_ppm(const char* path, Pic& p) {
 Pic load(const char* path) {
     Pic p;
     if (load_ppm(path, p)) return p;
-    int n = 0;
-    if (unsigned char* data = stbi_load(path, &p.w, &p.h, &n, 3)) {
-        p.rgb.assign(data, data + size_t(p.w) * size_t(p.h) * 3);
-        stbi_image_free(data);
-    }
+    std::string bytes;
+    plat::read_regular_file(path, 64u << 20, bytes);  // missing: no bytes
+    const plat::Image img = plat::image_decode(bytes);
+    if (!img.valid()) return p;
+    p.w = img.width;
+    p.h = img.height;
+    p.rgb.reserve(img.pixels.size() * 3);
+    for (uint32_t px : img.pixels)
+        for (int shift : {16, 8, 0}) p.rgb.push_back((unsigned char)((px >> shift) & 255));
     return p;
 }
 

@@ -279,10 +279,11 @@ TEST_F(TweakLog, ExactBytesAfterScanTweakAndExport) {
     EXPECT_TRUE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
 
     const std::string h = "Quorvane Automated logfile for data file: mymap.dat";
-    const std::string pages = "=======\r\nIGT Map\r\n=======\r\r\n(1) Corrected fault 0\r\n(2) Corrected fault 1\r\n"
-                              "(3) Corrected fault 2\r\n\r\r\n";
+    // The masked finding keeps its place and number; the total counts applied tweaks.
+    const std::string pages = "=======\r\nIGT Map\r\n=======\r\r\n(1) Corrected fault 0\r\n"
+                              "(2) Masked, not applied: Corrected fault 1\r\n(3) Corrected fault 2\r\n\r\r\n";
     std::string expected = std::string(h.size(), '=') + "\r\n" + h + "\r\r\nTweaked on: DATE  TIME\r\n" +
-                           std::string(h.size(), '=') + "\r\r\n" + kHeaderTail + block(1, pages, 3);
+                           std::string(h.size(), '=') + "\r\r\n" + kHeaderTail + block(1, pages, 2);
     const std::string raw = slurp(dir / kTweakLogName);
     const std::string log = std::regex_replace(raw, std::regex("Tweaked on: \\d\\d-\\d\\d-\\d{4}  \\d\\d:\\d\\d:\\d\\d"),
                              "Tweaked on: DATE  TIME");
@@ -348,8 +349,9 @@ TEST_F(TweakLog, FileNamesAreCopiedThrough) {
     }
 }
 
-// A masked finding is listed like a tweaked one; the restart starts a new log.
-TEST_F(TweakLog, MaskedCountsAndANewFileStartsItsOwnLog) {
+// A masked finding is listed as masked and not counted as applied, though the
+// report still counts it as dealt with; the restart starts a new log.
+TEST_F(TweakLog, MaskedIsNotAppliedAndANewFileStartsItsOwnLog) {
     std::FILE* f = std::fopen(kTweakLogName, "wb");
     std::fputs("an older file's log\r\n", f);
     std::fclose(f);
@@ -362,8 +364,9 @@ TEST_F(TweakLog, MaskedCountsAndANewFileStartsItsOwnLog) {
     EXPECT_EQ(log.find("an older"), std::string::npos);
     EXPECT_EQ(log.rfind("=====", 0), 0u);
     EXPECT_NE(log.find("PFC internal data integrity\r\n"), std::string::npos);
-    EXPECT_NE(log.find("(1) Corrected fault 0\r\n"), std::string::npos);
+    EXPECT_NE(log.find("(1) Masked, not applied: Corrected fault 0\r\n"), std::string::npos);
     EXPECT_NE(log.find("Tweaks applied on scan number: 3\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Total number of applied tweaks on this scan: 0\r\n"), std::string::npos);
     EXPECT_EQ(g_main.resolved_finding_count, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "mainloop/main_state.h"
 #include "pages/findings.h"
 #include "pages/pages_state.h"
+#include "platform/canvas.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
@@ -188,6 +189,46 @@ TEST_F(IgnitionScan, ScanThroughTheMainLoopWithTheViewsDrawn) {
     pass_with('T');
     EXPECT_EQ(g_findings.findings[6].status, FindingTweaked);
     EXPECT_EQ(g_datafile.igt_map(5, 3), g_datafile.igl_map(5, 3));
+}
+
+class FindingKeyFrame : public mltest::MainLoop {
+protected:
+    void SetUp() override {
+        MainLoop::SetUp();
+        file = ignition_file({{'B', 10, 10, 2, 2, 40, 35}});  // a finding of each page, page 1's at P3 N11
+        load_with_real_pages({1, 2});
+    }
+    // The top-left pixel of the finding's cell in page 1's table.
+    static plat::Color cell_pixel() {
+        for (const plat::TextRun& r : plat::canvas().text_runs)
+            if (r.row == g_ui.grid_row_origin + 2 + 2 * 2 && r.col == 38 + 4 * 10) return plat::get_pixel(r.x, r.y);
+        ADD_FAILURE() << "no text at the finding's cell";
+        return 0;
+    }
+};
+
+// The frame that T or U draws is the frame of the status the key left: in the
+// table the cell turns "Ready" green after T and "Fault" red after U in that
+// very frame, and every view draws the same frame as a plain redraw after it.
+TEST_F(FindingKeyFrame, TheKeysFrameShowsTheNewStatus) {
+    scan();
+    ASSERT_EQ(g_findings.finding_total, 2);
+    ASSERT_EQ(g_main.current_page, 1);
+    ASSERT_EQ(g_findings.finding_cursor, 0);
+    for (MapViewMode mode : {ViewTable, ViewGraph2D, ViewGraph3D}) {
+        SCOPED_TRACE(int(mode));
+        g_views.map_view_mode = mode;
+        for (char key : {'T', 'U'}) {
+            pass_with(key);
+            ASSERT_EQ(g_findings.findings[0].status, key == 'T' ? FindingTweaked : FindingOpen);
+            const std::vector<uint32_t> frame = plat::canvas().pixels;
+            if (mode == ViewTable) {
+                EXPECT_EQ(cell_pixel(), g_ui.finding_status_colours[key == 'T' ? 1 : 0]) << key;
+            }
+            redraw_pass();
+            EXPECT_TRUE(plat::canvas().pixels == frame) << key;
+        }
+    }
 }
 
 }  // namespace

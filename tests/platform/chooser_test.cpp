@@ -232,6 +232,8 @@ TEST_F(Chooser, SaveFormKeys) {
         {"FolderNameOpensFolder", erase + "sub\rfresh\r", "sub/fresh.dat"},
         {"MissingFolderRefused", erase + "nope/x\r\x1b", ""},
         {"EmptyNameRefused", erase + "\r\x1b", ""},
+        // A held Backspace erases the name and then does nothing: the folder stays.
+        {"HeldBackspaceStaysInTheFolder", std::string(30, '\b') + "q\r", "q.dat"},
         {"Cancel", "\x1b", ""},
     };
     for (const Case& c : cases) {
@@ -254,11 +256,21 @@ TEST_F(Chooser, SaveFormListNavigation) {
     EXPECT_NE(g_frames.front().find("new.dat_"), std::string::npos);  // the proposed name
     EXPECT_NE(g_frames.back().find("b.DAT already exists. Replace it? (Y/N)"), std::string::npos);
 
-    // A folder in the list opens on Enter; Backspace on an empty field goes up.
+    // A folder in the list opens on Enter; Backspace on an empty name line stays.
     clear_keys();
     for (Key k : {kDown, kDown, kEnter}) key_push(k);
     push_text("x\b\bq\r");
+    EXPECT_EQ(choose_file(save_request(""), style), in_dir("folder.dat/q.dat"));
+
+    // Backspace with the cursor on the list goes to the parent folder, as the
+    // hint line says; the name line then has the keys again.
+    clear_keys();
+    g_frames.clear();
+    for (Key k : {kDown, kDown, kDown, kEnter, kDown, kBack}) key_push(k);  // into "sub", onto "..", up
+    push_text("q\r");
     EXPECT_EQ(choose_file(save_request(""), style), in_dir("q.dat"));
+    ASSERT_FALSE(g_frames.empty());
+    EXPECT_NE(g_frames.back().find("Backspace: erase (in the list: parent folder)   Esc: cancel"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -321,15 +320,13 @@ TEST(Draw, ClippedLinesKeepTheirStylePhase) {
     line(-1000, -1000, 100, 100, kWhite, 0xAAAA);
     for (int k = 0; k < 20; ++k) EXPECT_EQ(get_pixel(k, k), k % 2 == 0 ? kWhite : kBlack) << k;
 
-    // Absurd coordinates finish at once and still draw what is visible.
+    // Absurd coordinates still draw what is visible (that they finish at
+    // once is BM_AbsurdLines' figure).
     canvas_init(50, 10);
-    const auto t0 = std::chrono::steady_clock::now();
     line(-1e12, 5, 1e12, 5, kWhite);
     line(-1e9, -1e9, 1e9, -5, kRed);     // never on the canvas
     line(1e15, 1e15, -1e15, -1e15, kYellow, 0x3333);
     circle(25, 5, 1e9, kRed);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(ms, 50.0);
     for (int x = 0; x < 50; ++x) EXPECT_NE(get_pixel(x, 5), kBlack) << x;
     for (uint32_t p : canvas().pixels) EXPECT_NE(p, kRed);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../support/golden.h"
+#include "picture_files.h"
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
@@ -62,16 +63,73 @@ protected:
 
 }  // namespace
 
-TEST_F(ImageTest, DecodesJpegToOpaquePixels) {
-    const std::string p = path("pic.jpg");
-    ASSERT_TRUE(golden::write_jpg(p, 16, 8, blocks(16, 8, 0xFFC83214u, 0xFF1450C8u), 100));
-    const Image img = image_load(p);
-    ASSERT_TRUE(img.valid());
-    EXPECT_EQ(img.width, 16);
-    EXPECT_EQ(img.height, 8);
-    ASSERT_EQ(img.pixels.size(), 128u);
-    EXPECT_TRUE(near(img.pixels[3 * 16 + 3], 0xFFC83214u)) << std::hex << img.pixels[3 * 16 + 3];
-    EXPECT_TRUE(near(img.pixels[3 * 16 + 12], 0xFF1450C8u)) << std::hex << img.pixels[3 * 16 + 12];
+// Every JPEG layout the program meets comes out as opaque RGB: colour
+// (baseline and progressive), grey, and CMYK as Adobe writes it.
+TEST_F(ImageTest, DecodesJpegLayoutsToOpaquePixels) {
+    using picture_files::JpegColour;
+    const uint32_t a = 0xFFC83214u, b = 0xFF1450C8u, grey_a = 0xFF5F5F5Fu, grey_b = 0xFF474747u;
+    struct Case {
+        const char* name;
+        picture_files::JpegOptions options;
+        uint32_t want_a, want_b;
+    };
+    const Case cases[] = {
+        {"colour", {.quality = 100}, a, b},
+        {"progressive", {.quality = 100, .progressive = true}, a, b},
+        {"grey", {.quality = 100, .colour = JpegColour::Grey}, grey_a, grey_b},
+        {"Adobe CMYK", {.quality = 100, .colour = JpegColour::AdobeCmyk}, a, b},
+    };
+    for (const Case& c : cases) {
+        const std::string p = path("pic.jpg");
+        ASSERT_TRUE(picture_files::write_jpg(p, 16, 8, blocks(16, 8, a, b), c.options)) << c.name;
+        image_cache_clear();
+        const Image img = image_load(p);
+        ASSERT_TRUE(img.valid()) << c.name;
+        EXPECT_EQ(image_load_size(p), (PictureSize{16, 8})) << c.name;
+        EXPECT_EQ(img.width, 16);
+        EXPECT_EQ(img.height, 8);
+        ASSERT_EQ(img.pixels.size(), 128u);
+        EXPECT_TRUE(near(img.pixels[3 * 16 + 3], c.want_a)) << c.name << " " << std::hex << img.pixels[3 * 16 + 3];
+        EXPECT_TRUE(near(img.pixels[3 * 16 + 12], c.want_b)) << c.name << " " << std::hex << img.pixels[3 * 16 + 12];
+    }
+}
+
+// PNG is exact in every layout: opaque for the pictures, with its alpha kept
+// for the window icon (a layout without alpha is opaque).
+TEST_F(ImageTest, DecodesPngLayoutsExactly) {
+    using picture_files::PngLayout;
+    const std::vector<uint32_t> colour = {0xFF102030u, 0x80C0FF01u, 0x00ABCDEFu, 0xFE000000u,
+                                          0xFFFFFFFFu, 0x7F010203u};
+    const std::vector<uint32_t> grey = {0xFF101010u, 0x80C0C0C0u, 0x00ABABABu, 0xFE000000u,
+                                        0xFFFFFFFFu, 0x7F020202u};
+    struct Case {
+        const char* name;
+        picture_files::PngOptions options;
+        const std::vector<uint32_t>& pixels;
+        bool has_alpha;
+    };
+    const Case cases[] = {
+        {"RGBA", {}, colour, true},
+        {"RGBA 16 bits, interlaced", {.bit_depth = 16, .interlaced = true}, colour, true},
+        {"RGB", {.layout = PngLayout::Rgb}, colour, false},
+        {"grey", {.layout = PngLayout::Grey}, grey, false},
+        {"grey with alpha, 16 bits", {.layout = PngLayout::GreyAlpha, .bit_depth = 16}, grey, true},
+        {"palette with transparency", {.layout = PngLayout::Palette}, colour, true},
+    };
+    for (const Case& c : cases) {
+        const std::string p = path("pic.png");
+        ASSERT_TRUE(picture_files::write_png(p, 3, 2, c.pixels, c.options)) << c.name;
+        const std::string bytes = read_file(p);
+        EXPECT_EQ(image_size(bytes), (PictureSize{3, 2})) << c.name;
+        const Image opaque = image_decode(bytes), kept = image_decode(bytes, Alpha::Kept);
+        ASSERT_TRUE(opaque.valid() && kept.valid()) << c.name;
+        ASSERT_EQ(opaque.pixels.size(), 6u);
+        ASSERT_EQ(kept.pixels.size(), 6u);
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(opaque.pixels[i], c.pixels[i] | 0xFF000000u) << c.name << " pixel " << i;
+            EXPECT_EQ(kept.pixels[i], c.has_alpha ? c.pixels[i] : c.pixels[i] | 0xFF000000u) << c.name << " pixel " << i;
+        }
+    }
 }
 
 TEST_F(ImageTest, MissingOrUndecodableFilesGiveInvalidPictures) {
@@ -87,44 +145,72 @@ TEST_F(ImageTest, MissingOrUndecodableFilesGiveInvalidPictures) {
     EXPECT_TRUE(image_load(path("text.jpg")).valid());
 }
 
-// Only JPEG and PNG are read, no larger than the side cap, and a JPEG whose
-// Huffman tables the decoder could not hold is refused before decoding.
-TEST_F(ImageTest, OnlySoundJpegAndPngPicturesDecode) {
+// Only JPEG and PNG are read; damaged data of either fails as a whole (no
+// picture), including the two hostile files of the fuzz corpus: a JPEG whose
+// Huffman data shifts by 33 bits and a PNG that declares a 1 GiB data chunk.
+TEST_F(ImageTest, DamagedOrForeignPicturesDoNotDecode) {
     const std::string jpg = path("own.jpg"), png = path("own.png");
     ASSERT_TRUE(golden::write_jpg(jpg, 16, 8, blocks(16, 8, 0xFFC83214u, 0xFF1450C8u), 90));
     ASSERT_TRUE(golden::write_png(png, 4, 4, std::vector<uint32_t>(16, 0xFF102030u)));
-    const std::string own = read_file(jpg);
-    const size_t dht = own.find("\xFF\xC4"), sof = own.find("\xFF\xC0"), sos = own.find("\xFF\xDA");
+    const std::string own_jpg = read_file(jpg), own_png = read_file(png);
+    const size_t dht = own_jpg.find("\xFF\xC4"), idat = own_png.find("IDAT");
     ASSERT_NE(dht, std::string::npos);
-    ASSERT_NE(sof, std::string::npos);
-    ASSERT_NE(sos, std::string::npos);
-    ASSERT_EQ(own[dht + 4], '\x00');  // the segment opens with the first DC table
-    auto patched = [&](size_t at, std::string bytes) { return std::string(own).replace(at, bytes.size(), bytes); };
-
+    ASSERT_NE(idat, std::string::npos);
+    const auto patched = [](std::string bytes, size_t at, const std::string& with) {
+        return bytes.replace(at, with.size(), with);
+    };
+    const std::string corpus = QV_SOURCE_DIR "/fuzz/corpus/picture/";
     struct Case {
         const char* name;
         std::string bytes;
-        bool valid, tables_sound;
     };
     const Case cases[] = {
-        {"own JPEG", own, true, true},
-        {"own PNG", read_file(png), true, true},
-        {"DHT counts over 256", patched(dht + 5, std::string(16, '\xFF')), false, false},
-        {"DC difference 16 bits wide", patched(dht + 5, '\x01' + std::string(15, '\0') + '\x10'), false, false},
-        {"DHT of class 2", patched(dht + 4, "\x20"), false, false},
-        {"scan using tables never defined", patched(sos + 6, "\x22"), false, false},
-        {"fill before the start marker", "\xFF" + patched(dht + 5, std::string(16, '\xFF')), false, false},
-        {"wider than the cap", patched(sof + 7, "\x20\x01"), false, true},  // 8193
-        {"BMP", "BM" + std::string(52, '\0'), false, true},
-        {"GIF", "GIF89a" + std::string(20, '\0'), false, true},
+        {"JPEG cut short", own_jpg.substr(0, own_jpg.size() - 40)},
+        {"JPEG with Huffman counts over 256", patched(own_jpg, dht + 5, std::string(16, '\xFF'))},
+        {"JPEG of a 33-bit shift", read_file(corpus + "jpeg-shift33.jpg")},
+        {"PNG cut short", own_png.substr(0, idat + 10)},
+        {"PNG with a damaged data chunk", patched(own_png, idat + 6, "\x55")},
+        {"PNG declaring a 1 GiB data chunk", read_file(corpus + "png-idat-1g.png")},
+        {"BMP", "BM" + std::string(52, '\0')},
+        {"GIF", "GIF89a" + std::string(20, '\0')},
     };
     for (const Case& c : cases) {
         std::ofstream(path("pic.jpg"), std::ios::binary | std::ios::trunc) << c.bytes;
         image_cache_clear();
-        EXPECT_EQ(image_load(path("pic.jpg")).valid(), c.valid) << c.name;
-        EXPECT_EQ(image_decode(c.bytes).valid(), c.valid) << c.name;
-        EXPECT_EQ(jpeg_tables_sound(c.bytes), c.tables_sound) << c.name;
+        EXPECT_FALSE(image_load(path("pic.jpg")).valid()) << c.name;
+        EXPECT_FALSE(image_decode(c.bytes).valid()) << c.name;
     }
+}
+
+// The size is read from the header and anything above 4096 pixels a side is
+// refused before decoding; its header still tells the size.
+TEST_F(ImageTest, PicturesAbove4096PixelsASideAreRefused) {
+    struct Case {
+        int w, h;
+        bool decodes;
+    };
+    for (const Case& c : {Case{4096, 1, true}, Case{4097, 1, false}, Case{1, 4097, false}}) {
+        const std::vector<uint32_t> px(size_t(c.w) * size_t(c.h), 0xFF808080u);
+        ASSERT_TRUE(golden::write_jpg(path("big.jpg"), c.w, c.h, px, 90));
+        ASSERT_TRUE(golden::write_png(path("big.png"), c.w, c.h, px));
+        for (const char* name : {"big.jpg", "big.png"}) {
+            const std::string bytes = read_file(path(name));
+            EXPECT_EQ(image_size(bytes), (PictureSize{c.w, c.h})) << name << " " << c.w << "x" << c.h;
+            const Image img = image_decode(bytes);
+            EXPECT_EQ(img.valid(), c.decodes) << name << " " << c.w << "x" << c.h;
+            EXPECT_EQ(img.pixels.size(), c.decodes ? size_t(c.w) * size_t(c.h) : 0u);
+        }
+    }
+    // A header alone that declares 60000 x 60000: its size, no pixels and no
+    // attempt to hold them.
+    std::string jpg = read_file(path("big.jpg"));
+    const size_t sof = jpg.find("\xFF\xC0"), sos = jpg.find("\xFF\xDA");
+    ASSERT_NE(sof, std::string::npos);
+    ASSERT_NE(sos, std::string::npos);
+    jpg.replace(sof + 5, 4, "\xEA\x60\xEA\x60");
+    jpg.resize(sos + 2 + size_t(uint8_t(jpg[sos + 2]) << 8 | uint8_t(jpg[sos + 3])));
+    EXPECT_EQ(image_size(jpg), (PictureSize{60000, 60000}));
+    EXPECT_FALSE(image_decode(jpg).valid());
 }
 
 TEST_F(ImageTest, UsingAnInvalidPictureRaises258) {

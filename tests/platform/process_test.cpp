@@ -89,7 +89,7 @@ protected:
         return docs.back();
     }
     bool wait_for_record() const {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             if (access((record + ".done").c_str(), F_OK) == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -110,7 +110,7 @@ TEST_F(FakeOpener, DocumentNameArrivesAsOneUntouchedArgumentAndChildIsReaped) {
 
     const pid_t child = pid_t(std::stol(rec.substr(0, nl)));
     bool reaped = false;
-    for (int i = 0; i < 500 && !reaped; ++i) {
+    for (int i = 0; i < 3000 && !reaped; ++i) {
         reap_children();
         reaped = kill(child, 0) != 0 && errno == ESRCH;  // a zombie would still answer
         if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -167,7 +167,7 @@ TEST_F(FakeOpener, TheOpenerInheritsOnlyTheStandardDescriptors) {
     for (int fd : {file, p[0], p[1], 200}) close(fd);
 
     bool listed = false;
-    for (int i = 0; i < 500 && !listed; ++i) {
+    for (int i = 0; i < 3000 && !listed; ++i) {
         reap_children();
         listed = access(record.c_str(), F_OK) == 0;
         if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(10));

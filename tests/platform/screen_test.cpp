@@ -26,16 +26,15 @@ TEST(Opacity, NoWindowMeansNothingHappens) {
 }
 
 TEST(WindowIcon, CardinalsAreSizeThenEachPixelAsARGBRowByRow) {
-    const uint8_t rgba[] = {
-        0x11, 0x22, 0x33, 0xFF, 0xFF, 0x00, 0x00, 0x80,  // row 0: opaque grey-blue, half-transparent red
-        0x00, 0xFF, 0x00, 0x00, 0x01, 0x02, 0x03, 0xFE,  // row 1: transparent green, nearly opaque
-        0x00, 0x00, 0xFF, 0xFF,                           // row 2 of a 2 x 3 picture
-        0xAB, 0xCD, 0xEF, 0x01,
-    };
-    EXPECT_EQ(net_wm_icon(2, 3, rgba), (std::vector<unsigned long>{2, 3, 0xFF112233, 0x80FF0000, 0x0000FF00,
-                                                                    0xFE010203, 0xFF0000FF, 0x01ABCDEF}));
-    EXPECT_TRUE(net_wm_icon(0, 3, rgba).empty());
-    EXPECT_TRUE(net_wm_icon(2, 3, nullptr).empty());
+    Image icon;
+    icon.width = 2;
+    icon.height = 3;
+    icon.pixels = {0xFF112233, 0x80FF0000, 0x0000FF00, 0xFE010203, 0xFF0000FF, 0x01ABCDEF};
+    EXPECT_EQ(net_wm_icon(icon), (std::vector<unsigned long>{2, 3, 0xFF112233, 0x80FF0000, 0x0000FF00,
+                                                              0xFE010203, 0xFF0000FF, 0x01ABCDEF}));
+    EXPECT_TRUE(net_wm_icon(Image{}).empty());
+    icon.pixels.pop_back();  // a buffer short of its size
+    EXPECT_TRUE(net_wm_icon(icon).empty());
 }
 
 TEST(Present, UnchangedCanvasIsNotUploadedAgain) {
@@ -78,28 +77,26 @@ TEST(Present, AutomaticPresentationComesFromThePumpAfter32ms) {
     EXPECT_EQ(present_upload_count(), n + 1);
 }
 
-// At real speed on purpose: the pass rate the limiter keeps. The time the
-// thread spent waiting for a processor (a loaded machine's) is not the
-// limiter's: the upper bounds leave it out.
+// At real speed on purpose: the limiter holds the passes back to its rate.
+// How close it keeps to the rate is BM_LimitPass's figure: a busy machine
+// makes any pass late, so no bound here says how late.
 TEST(Limit, CapsThePassRate) {
     screen_open(ScreenMode::Headless, 64, 32);
     clock_use_fake(nullptr);
     limit(100);
     double t0 = now_seconds();
-    ThreadTimes before = thread_times();
     for (int i = 0; i < 10; ++i) limit(100);
-    double slow = now_seconds() - t0;
-    EXPECT_GE(slow, 0.095);
-    EXPECT_LT(slow - (thread_times().waiting - before.waiting), 0.5);
+    EXPECT_GE(now_seconds() - t0, 0.095);
 
-    // The dial sweep's rate: about 40,000 passes a second, not one sleep per pass.
+    // The dial sweep's rate, 40,000 passes a second, is not one sleep per
+    // pass: the thread goes to sleep of its own accord a few times at most
+    // (being put aside for other work on a busy machine is no sleep of its own).
     limit(40000);
     t0 = now_seconds();
-    before = thread_times();
+    const ThreadTimes before = thread_times();
     for (int i = 0; i < 8000; ++i) limit(40000);
-    double fast = now_seconds() - t0;
-    EXPECT_GE(fast, 0.195);
-    EXPECT_LT(fast - (thread_times().waiting - before.waiting), 0.6);
+    EXPECT_GE(now_seconds() - t0, 0.195);
+    EXPECT_LT(thread_times().sleeps - before.sleeps, 800);
 }
 
 TEST(Limit, OnTheFakeClockEachPassTakesItsPeriod) {

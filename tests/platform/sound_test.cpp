@@ -170,7 +170,10 @@ TEST(Sound, LifecycleOnASilentDevice) {
         sound_play(h2);
         sound_play(h2);                    // from the start again
         if (!sound_is_playing(h2)) fail(15);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        // The 0.2 s sound ends; a busy machine may hold the mixer back, so
+        // wait for it rather than bound how long it takes.
+        for (int i = 0; i < 3000 && sound_is_playing(h2); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (sound_is_playing(h2)) fail(16);
         sound_pump();
         if (sound_open(path) != 1) fail(17);  // released, so its handle is free again

@@ -8,36 +8,15 @@
 
 #include "platform/canvas.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-// Kept private to this file so it cannot clash with another copy in the program.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
-
-#include <stb_image.h>
+#include "picture_files.h"
+#include "platform/files.h"
+#include "platform/image.h"
 
 namespace fs = std::filesystem;
 
 namespace golden {
 
 namespace {
-
-std::vector<unsigned char> to_rgba(const std::vector<uint32_t>& argb) {
-    std::vector<unsigned char> out(argb.size() * 4);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        const uint32_t p = argb[i];
-        out[4 * i + 0] = (p >> 16) & 255;
-        out[4 * i + 1] = (p >> 8) & 255;
-        out[4 * i + 2] = p & 255;
-        out[4 * i + 3] = (p >> 24) & 255;
-    }
-    return out;
-}
 
 std::string hex(uint32_t v) {
     char buf[16];
@@ -56,19 +35,12 @@ fs::path failure_dir() {
 }  // namespace
 
 bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& argb) {
-    const std::vector<unsigned char> rgba = to_rgba(argb);
-    return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
+    return picture_files::write_png(path, w, h, argb);
 }
 
 bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t>& argb,
                int quality) {
-    std::vector<unsigned char> rgb(argb.size() * 3);
-    for (size_t i = 0; i < argb.size(); ++i) {
-        rgb[3 * i + 0] = (argb[i] >> 16) & 255;
-        rgb[3 * i + 1] = (argb[i] >> 8) & 255;
-        rgb[3 * i + 2] = argb[i] & 255;
-    }
-    return stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), quality) != 0;
+    return picture_files::write_jpg(path, w, h, argb, {.quality = quality});
 }
 
 ::testing::AssertionResult matches(const std::string& name) {
@@ -95,16 +67,18 @@ bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t
 
     const fs::path out = failure_dir();
     const std::string actual_path = (out / (name + ".actual.png")).string();
-    int ew = 0, eh = 0, ec = 0;
-    unsigned char* data = stbi_load(expected_path.c_str(), &ew, &eh, &ec, 4);
-    if (!data) {
+    // Read with the program's own decoder, alpha and all.
+    std::string bytes;
+    plat::read_regular_file(expected_path.string(), 64u << 20, bytes);  // missing: no bytes
+    const plat::Image expected = plat::image_decode(bytes, plat::Alpha::Kept);
+    const int ew = expected.width, eh = expected.height;
+    if (!expected.valid()) {
         write_png(actual_path, w, h, actual);
         return ::testing::AssertionFailure()
                << name << ": no expected image " << expected_path << " (actual written to "
                << actual_path << "; run with QV_UPDATE_GOLDEN=1 to create it)";
     }
     if (ew != w || eh != h) {
-        stbi_image_free(data);
         write_png(actual_path, w, h, actual);
         return ::testing::AssertionFailure() << name << ": expected " << ew << "x" << eh
                                              << ", rendered " << w << "x" << h;
@@ -115,8 +89,7 @@ bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t
     int first_x = -1, first_y = -1;
     uint32_t first_want = 0, first_got = 0;
     for (size_t i = 0; i < actual.size(); ++i) {
-        const unsigned char* p = data + 4 * i;
-        const uint32_t want = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        const uint32_t want = expected.pixels[i];
         if (want == actual[i]) {
             // Matching pixels: the expected image at a quarter of its brightness.
             diff[i] = 0xFF000000u | ((want >> 2) & 0x003F3F3Fu);
@@ -130,7 +103,6 @@ bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t
             }
         }
     }
-    stbi_image_free(data);
     const std::string diff_path = (out / (name + ".diff.png")).string();
     if (bad == 0) {
         // Leftovers of an earlier failure would only mislead.

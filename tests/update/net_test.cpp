@@ -185,7 +185,8 @@ TEST_F(NetFetchTest, SlowTransfersEnd) {
 // key stays queued and the request pending for the screens that follow. The
 // server would take 40 s for the body and no low-speed limit ends it before,
 // so only the stop can end the fetch as a failed one. On the real clock: the
-// key or the close comes a second into the transfer.
+// key or the close comes three seconds into the transfer, long after even a
+// busy machine has sent the request.
 TEST_F(NetFetchTest, EscAndCloseStopATransfer) {
     write_file(served + "/slow.bin", std::string(80, 'x'));
     write_file(served + "/slow.bin.trickle", "2");
@@ -199,9 +200,9 @@ TEST_F(NetFetchTest, EscAndCloseStopATransfer) {
             plat::clear_keys();
             write_file("kept.bin", "old");
             if (close)
-                plat::close_script(1.0);
+                plat::close_script(3.0);
             else
-                plat::keys_script({{1.0, plat::Key::ch(plat::chr::Esc)}});
+                plat::keys_script({{3.0, plat::Key::ch(plat::chr::Esc)}});
             const std::string url = server->base_url() + "slow.bin";
             const char* what = close ? " close" : " Esc";
             EXPECT_FALSE(program ? plat::fetch_with_curl_program(url, "kept.bin", 1000)

@@ -448,20 +448,22 @@ TEST_F(UpdateRunTest, CurlProgramMethodForUpdateFilesOnly) {
     EXPECT_EQ(read_file("Wrenfold-D01.xlsx"), "remote Wrenfold-D01.xlsx");
 }
 
-TEST_F(UpdateRunTest, RealWaitsAndKeysEndOnlyTheKeyedOnes) {
+TEST_F(UpdateRunTest, TimedWaitsRunOutAndKeysEndOnlyTheKeyedOnes) {
     // Up to date with every resource there: the panel's 0.55 s and two sweeps of
-    // 391 x 2 ms are timed waits; the three one-second waits end at a key.
+    // 391 x 2 ms are timed waits, which the keys every 10 ms do not cut short;
+    // the three one-second waits each end at the next key. On the fake clock,
+    // so a busy machine cannot stretch the run.
     write_file("Wrenfold-D01.xlsx", "local");
     write_file("Resources/carongreydrag.jpg", "local");
     write_file(served + "/updates.txt", "Version 32.5");
     start_server();
-    plat::clock_use_fake(nullptr);  // at real speed on purpose: the waits as the user sees them
     plat::keys_script(key_train());
     const double start = plat::now_seconds();
     check_for_updates(32.5f);
     const double took = plat::now_seconds() - start;
-    EXPECT_GE(took, 0.55 + 2 * 391 * 0.002);
-    EXPECT_LT(took, 0.55 + 2 * 391 * 0.002 + 1.5);
+    const double timed = 0.55 + 2 * 391 * 0.002;
+    EXPECT_GE(took, timed - 1e-9);
+    EXPECT_LE(took, timed + 3 * 0.01 + 1e-9);
     EXPECT_EQ(g_update.up_to_date, -1);
     EXPECT_EQ(server->requests(), std::vector<std::string>{"/updates.txt"});
 }

@@ -1,0 +1,232 @@
+// libjpeg-turbo and libpng behind one small interface. Both libraries report
+// a failure by calling our handler, which must not return: it jumps back
+// (longjmp) to the setjmp of the function that started the library. Those
+// functions therefore hold only plain data, keep their state in a session
+// struct owned by the caller, and free the library's state on either path.
+#include "platform/image_decoders.h"
+
+#include <bit>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace plat::detail {
+
+namespace {
+
+// ---- JPEG
+
+// The most memory the JPEG library may take for one picture (a progressive
+// 4096 x 4096 colour picture keeps its coefficients, 96 MiB, while it reads).
+constexpr long kMaxJpegMemory = 160L << 20;
+// Far more scans than any encoder writes; many tiny scans over a large
+// picture would only cost time.
+constexpr int kMaxJpegScans = 100;
+
+struct JpegSession {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    jpeg_progress_mgr progress;
+    std::jmp_buf failed;
+    bool cmyk, inverted;  // decoded as CMYK samples, inks stored inverted
+};
+
+[[noreturn]] void jpeg_fail(j_common_ptr common) {
+    std::longjmp(static_cast<JpegSession*>(common->client_data)->failed, 1);
+}
+
+// A warning means damaged data (a truncated file, a corrupt segment): the
+// picture could not be loaded as it was made, so it is refused as well.
+void jpeg_message(j_common_ptr common, int level) {
+    if (level < 0) jpeg_fail(common);
+}
+
+void jpeg_silent(j_common_ptr) {}
+
+void jpeg_progress(j_common_ptr common) {
+    if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxJpegScans) jpeg_fail(common);
+}
+
+// Reads the header (and with `out` the pixels) of a JPEG. `s` lives with the
+// caller so that nothing here changes between setjmp and a jump back.
+bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, PictureSize* header, uint32_t* out) {
+    std::memset(s, 0, sizeof *s);
+    s->info.err = jpeg_std_error(&s->errors);
+    s->errors.error_exit = jpeg_fail;
+    s->errors.emit_message = jpeg_message;
+    s->errors.output_message = jpeg_silent;
+    s->info.client_data = s;
+    if (setjmp(s->failed)) {
+        jpeg_destroy_decompress(&s->info);
+        return false;
+    }
+    jpeg_create_decompress(&s->info);
+    s->info.mem->max_memory_to_use = kMaxJpegMemory;
+    s->progress.progress_monitor = jpeg_progress;
+    s->info.progress = &s->progress;
+    jpeg_mem_src(&s->info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK) jpeg_fail(reinterpret_cast<j_common_ptr>(&s->info));
+    if (!out) {
+        header->width = int(s->info.image_width);
+        header->height = int(s->info.image_height);
+        jpeg_destroy_decompress(&s->info);
+        return true;
+    }
+    if (int(s->info.image_width) != header->width || int(s->info.image_height) != header->height)
+        jpeg_fail(reinterpret_cast<j_common_ptr>(&s->info));
+    // Grey, YCbCr and RGB pictures come out as 32-bit pixels with an opaque
+    // fourth byte; CMYK and YCCK as CMYK, converted by the caller.
+    const J_COLOR_SPACE in = s->info.jpeg_color_space;
+    if (in == JCS_CMYK || in == JCS_YCCK)
+        s->info.out_color_space = JCS_CMYK;
+    else if (in == JCS_GRAYSCALE || in == JCS_YCbCr || in == JCS_RGB)
+        s->info.out_color_space = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    else
+        jpeg_fail(reinterpret_cast<j_common_ptr>(&s->info));
+    jpeg_start_decompress(&s->info);
+    if (s->info.output_width != s->info.image_width || s->info.output_height != s->info.image_height ||
+        s->info.output_components != 4)
+        jpeg_fail(reinterpret_cast<j_common_ptr>(&s->info));
+    while (s->info.output_scanline < s->info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out + size_t(s->info.output_scanline) * s->info.output_width);
+        jpeg_read_scanlines(&s->info, &row, 1);
+    }
+    s->cmyk = s->info.out_color_space == JCS_CMYK;
+    s->inverted = s->info.saw_Adobe_marker;
+    // Whatever follows the last scan line does not change the picture.
+    jpeg_destroy_decompress(&s->info);
+    return true;
+}
+
+// CMYK samples to opaque RGB. Pictures marked by Adobe store the inks
+// inverted (255 = no ink), which is how almost every CMYK JPEG is written.
+void cmyk_to_rgb(uint32_t* px, size_t count, bool inverted) {
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char k[4];
+        std::memcpy(k, px + i, 4);
+        if (!inverted)
+            for (unsigned char& v : k) v = static_cast<unsigned char>(255 - v);
+        const auto ink = [&](unsigned v) { return uint32_t((v * k[3] + 127) / 255); };
+        px[i] = 0xFF000000u | ink(k[0]) << 16 | ink(k[1]) << 8 | ink(k[2]);
+    }
+}
+
+bool jpeg_pixels(std::string_view bytes, PictureSize size, uint32_t* out) {
+    JpegSession s;
+    PictureSize header = size;
+    if (!jpeg_run(&s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &header, out))
+        return false;
+    if (s.cmyk) cmyk_to_rgb(out, size_t(size.width) * size_t(size.height), s.inverted);
+    return true;
+}
+
+// ---- PNG
+
+// The largest ancillary chunk the PNG library may hold (a colour profile, a
+// text); the image data itself is read in small pieces whatever its chunk
+// declares.
+constexpr png_alloc_size_t kMaxPngChunkBytes = 1u << 20;
+constexpr png_uint_32 kMaxPngCachedChunks = 64;
+
+struct PngSession {
+    png_structp png;
+    png_infop info;
+    const unsigned char* data;
+    size_t size, pos;
+};
+
+[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_warned(png_structp, png_const_charp) {}
+
+void png_read_bytes(png_structp png, png_bytep to, size_t count) {
+    auto* s = static_cast<PngSession*>(png_get_io_ptr(png));
+    if (count > s->size - s->pos) png_error(png, "truncated");
+    std::memcpy(to, s->data + s->pos, count);
+    s->pos += count;
+}
+
+bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
+    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, png_fail, png_warned);
+    if (!s->png) return false;
+    s->info = png_create_info_struct(s->png);
+    if (!s->info) {
+        png_destroy_read_struct(&s->png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(s->png))) {
+        png_destroy_read_struct(&s->png, &s->info, nullptr);
+        return false;
+    }
+    png_set_read_fn(s->png, s, png_read_bytes);
+    // Reading the header only, any size is reported; decoding, the library
+    // itself refuses a picture above the program's limit.
+    const png_uint_32 side = out ? png_uint_32(kMaxPictureSide) : PNG_UINT_31_MAX;
+    png_set_user_limits(s->png, side, side);
+    png_set_chunk_malloc_max(s->png, kMaxPngChunkBytes);
+    png_set_chunk_cache_max(s->png, kMaxPngCachedChunks);
+    png_read_info(s->png, s->info);
+    const png_uint_32 width = png_get_image_width(s->png, s->info), height = png_get_image_height(s->png, s->info);
+    if (!out) {
+        header->width = int(width);  // the library refuses anything above 31 bits
+        header->height = int(height);
+        png_destroy_read_struct(&s->png, &s->info, nullptr);
+        return true;
+    }
+    if (int(width) != header->width || int(height) != header->height) png_error(s->png, "size");
+    // Every layout to 8-bit RGBA: palette and low-depth grey expanded,
+    // transparency to alpha, 16 bits to their high byte, grey to RGB, and an
+    // opaque alpha added where the picture has none.
+    png_set_expand(s->png);
+    png_set_strip_16(s->png);
+    png_set_gray_to_rgb(s->png);
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(s->png);
+        png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_swap_alpha(s->png);
+        png_set_filler(s->png, 0xFF, PNG_FILLER_BEFORE);
+    }
+    const int passes = png_set_interlace_handling(s->png);
+    png_read_update_info(s->png, s->info);
+    if (png_get_rowbytes(s->png, s->info) != size_t(width) * 4) png_error(s->png, "layout");
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(s->png, reinterpret_cast<png_bytep>(out + size_t(y) * width), nullptr);
+    png_destroy_read_struct(&s->png, &s->info, nullptr);
+    return true;
+}
+
+bool png_session(std::string_view bytes, PictureSize* header, uint32_t* out) {
+    PngSession s{nullptr, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+    return png_run(&s, header, out);
+}
+
+bool is_jpeg(std::string_view b) { return b.size() >= 3 && b.compare(0, 3, "\xFF\xD8\xFF") == 0; }
+bool is_png(std::string_view b) { return b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0; }
+
+}  // namespace
+
+PictureSize decoder_header(std::string_view bytes) {
+    PictureSize size;
+    if (is_jpeg(bytes)) {
+        JpegSession s;
+        if (!jpeg_run(&s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &size, nullptr))
+            return {};
+    } else if (!is_png(bytes) || !png_session(bytes, &size, nullptr)) {
+        return {};
+    }
+    return size.known() ? size : PictureSize{};
+}
+
+bool decoder_pixels(std::string_view bytes, PictureSize size, uint32_t* out) {
+    if (!size.known() || !out) return false;
+    if (is_jpeg(bytes)) return jpeg_pixels(bytes, size, out);
+    if (is_png(bytes)) return png_session(bytes, &size, out);
+    return false;
+}
+
+}  // namespace plat::detail

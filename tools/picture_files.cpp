@@ -1,0 +1,191 @@
+// The libraries report a failure by calling our handler, which jumps back
+// (longjmp) to the setjmp of the function that started them; those functions
+// hold only plain data and take every buffer from their caller.
+#include "picture_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace picture_files {
+
+namespace {
+
+struct JpegWriter {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    std::jmp_buf failed;
+};
+
+[[noreturn]] void jpeg_fail(j_common_ptr common) {
+    std::longjmp(static_cast<JpegWriter*>(common->client_data)->failed, 1);
+}
+
+void jpeg_silent(j_common_ptr) {}
+
+// `rows` holds h rows of w * components samples.
+bool jpeg_run(JpegWriter* s, FILE* f, int w, int h, int components, J_COLOR_SPACE space, const JpegOptions* o,
+              unsigned char* rows) {
+    std::memset(s, 0, sizeof *s);
+    s->info.err = jpeg_std_error(&s->errors);
+    s->errors.error_exit = jpeg_fail;
+    s->errors.output_message = jpeg_silent;
+    s->info.client_data = s;
+    if (setjmp(s->failed)) {
+        jpeg_destroy_compress(&s->info);
+        return false;
+    }
+    jpeg_create_compress(&s->info);
+    jpeg_stdio_dest(&s->info, f);
+    s->info.image_width = JDIMENSION(w);
+    s->info.image_height = JDIMENSION(h);
+    s->info.input_components = components;
+    s->info.in_color_space = space;
+    jpeg_set_defaults(&s->info);
+    if (space == JCS_CMYK) s->info.write_Adobe_marker = TRUE;
+    jpeg_set_quality(&s->info, o->quality, TRUE);
+    if (o->progressive) jpeg_simple_progression(&s->info);
+    jpeg_start_compress(&s->info, TRUE);
+    while (s->info.next_scanline < s->info.image_height) {
+        JSAMPROW row = rows + size_t(s->info.next_scanline) * size_t(w) * size_t(components);
+        jpeg_write_scanlines(&s->info, &row, 1);
+    }
+    jpeg_finish_compress(&s->info);
+    jpeg_destroy_compress(&s->info);
+    return true;
+}
+
+struct PngWriter {
+    png_structp png;
+    png_infop info;
+};
+
+[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_warned(png_structp, png_const_charp) {}
+
+bool png_run(PngWriter* s, FILE* f, int w, int h, int colour_type, int depth, bool interlaced,
+             const png_color* palette, int palette_size, const png_byte* alphas, int alpha_count,
+             png_bytep* rows) {
+    s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warned);
+    if (!s->png) return false;
+    s->info = png_create_info_struct(s->png);
+    if (!s->info) {
+        png_destroy_write_struct(&s->png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(s->png))) {
+        png_destroy_write_struct(&s->png, &s->info);
+        return false;
+    }
+    png_init_io(s->png, f);
+    png_set_IHDR(s->png, s->info, png_uint_32(w), png_uint_32(h), depth, colour_type,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (palette) png_set_PLTE(s->png, s->info, palette, palette_size);
+    if (alpha_count > 0) png_set_tRNS(s->png, s->info, alphas, alpha_count, nullptr);
+    png_write_info(s->png, s->info);
+    png_write_image(s->png, rows);
+    png_write_end(s->png, s->info);
+    png_destroy_write_struct(&s->png, &s->info);
+    return true;
+}
+
+// Opens the file, runs `write` and removes the file when anything failed.
+template <typename Write>
+bool write_file(const std::string& path, Write write) {
+    FILE* f = std::fopen(path.c_str(), "wbe");
+    if (!f) return false;
+    bool ok = write(f);
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+unsigned channel(uint32_t px, int shift) { return (px >> shift) & 255; }
+
+}  // namespace
+
+bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t>& argb, JpegOptions o) {
+    if (w <= 0 || h <= 0 || argb.size() != size_t(w) * size_t(h)) return false;
+    const int components = o.colour == JpegColour::Grey ? 1 : o.colour == JpegColour::AdobeCmyk ? 4 : 3;
+    std::vector<unsigned char> samples;
+    samples.reserve(argb.size() * size_t(components));
+    for (uint32_t px : argb) {
+        const unsigned r = channel(px, 16), g = channel(px, 8), b = channel(px, 0);
+        if (o.colour == JpegColour::Grey) {
+            samples.push_back((unsigned char)((299 * r + 587 * g + 114 * b + 500) / 1000));
+        } else if (o.colour == JpegColour::AdobeCmyk) {
+            // Inverted inks: 255 is none. C = 255 - R, stored as R.
+            for (unsigned v : {r, g, b, 255u}) samples.push_back((unsigned char)v);
+        } else {
+            for (unsigned v : {r, g, b}) samples.push_back((unsigned char)v);
+        }
+    }
+    const J_COLOR_SPACE space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
+    return write_file(path, [&](FILE* f) {
+        JpegWriter s;
+        return jpeg_run(&s, f, w, h, components, space, &o, samples.data());
+    });
+}
+
+bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& argb, PngOptions o) {
+    if (w <= 0 || h <= 0 || argb.size() != size_t(w) * size_t(h)) return false;
+    if (o.layout == PngLayout::Palette) o.bit_depth = 8;
+    if (o.bit_depth != 8 && o.bit_depth != 16) return false;
+    const int bytes = o.bit_depth / 8;
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    std::vector<uint32_t> entries;  // the palette's pixels
+    int channels = 0, colour_type = 0;
+    switch (o.layout) {
+        case PngLayout::Rgba: channels = 4, colour_type = PNG_COLOR_TYPE_RGB_ALPHA; break;
+        case PngLayout::Rgb: channels = 3, colour_type = PNG_COLOR_TYPE_RGB; break;
+        case PngLayout::Grey: channels = 1, colour_type = PNG_COLOR_TYPE_GRAY; break;
+        case PngLayout::GreyAlpha: channels = 2, colour_type = PNG_COLOR_TYPE_GRAY_ALPHA; break;
+        case PngLayout::Palette: channels = 1, colour_type = PNG_COLOR_TYPE_PALETTE; break;
+    }
+    std::vector<png_byte> data;
+    data.reserve(argb.size() * size_t(channels * bytes));
+    const auto put = [&](unsigned v) {
+        data.push_back(png_byte(v));
+        if (bytes == 2) data.push_back(png_byte(v));  // v * 257, high byte first
+    };
+    for (uint32_t px : argb) {
+        const unsigned a = channel(px, 24), r = channel(px, 16), g = channel(px, 8), b = channel(px, 0);
+        switch (o.layout) {
+            case PngLayout::Rgba: for (unsigned v : {r, g, b, a}) put(v); break;
+            case PngLayout::Rgb: for (unsigned v : {r, g, b}) put(v); break;
+            case PngLayout::Grey: put(g); break;
+            case PngLayout::GreyAlpha: put(g), put(a); break;
+            case PngLayout::Palette: {
+                auto it = std::find(entries.begin(), entries.end(), px);
+                if (it == entries.end()) {
+                    if (entries.size() == 256) return false;
+                    entries.push_back(px);
+                    palette.push_back(png_color{png_byte(r), png_byte(g), png_byte(b)});
+                    alphas.push_back(png_byte(a));
+                    it = entries.end() - 1;
+                }
+                data.push_back(png_byte(it - entries.begin()));
+                break;
+            }
+        }
+    }
+    if (std::all_of(alphas.begin(), alphas.end(), [](png_byte a) { return a == 255; })) alphas.clear();
+    std::vector<png_bytep> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows[size_t(y)] = data.data() + size_t(y) * size_t(w) * size_t(channels * bytes);
+    return write_file(path, [&](FILE* f) {
+        PngWriter s{nullptr, nullptr};
+        return png_run(&s, f, w, h, colour_type, o.bit_depth, o.interlaced, palette.empty() ? nullptr : palette.data(),
+                       int(palette.size()), alphas.data(), int(alphas.size()), rows.data());
+    });
+}
+
+}  // namespace picture_files

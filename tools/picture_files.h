@@ -1,0 +1,33 @@
+// Writing JPEG and PNG files with libjpeg-turbo and libpng, for the resource
+// maker and the tests (their fixtures and golden images). Pixels are
+// 0xAARRGGBB, row by row. Each writer returns false when the file cannot be
+// written, and then leaves no file behind.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace picture_files {
+
+enum class PngLayout { Rgba, Rgb, Grey, GreyAlpha, Palette };
+
+struct PngOptions {
+    PngLayout layout = PngLayout::Rgba;
+    int bit_depth = 8;        // 8, or 16 (samples v written as v * 257); a palette is always 8
+    bool interlaced = false;  // Adam7
+};
+
+// A palette picture takes at most 256 different pixels (alpha in a tRNS chunk).
+bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& argb, PngOptions options = {});
+
+enum class JpegColour { YCbCr, Grey, AdobeCmyk };
+
+struct JpegOptions {
+    int quality = 90;
+    JpegColour colour = JpegColour::YCbCr;  // AdobeCmyk: the inks of RGB with no black, stored inverted
+    bool progressive = false;
+};
+
+bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t>& argb, JpegOptions options = {});
+
+}  // namespace picture_files
