@@ -165,6 +165,9 @@ std::string data_file_text();
 bool write_data_file(const WriterRequests& in, WriterRequests* after = nullptr, int* errno_out = nullptr);
 // The folder the data files live in, as a path prefix ("DATFILES/").
 std::string data_file_folder();
+// Takes a built file into the state as a write does once the file is on disk
+// (maps, records, work values and configuration cells; the name is left).
+void take_written_file(DataFileState& d, WrittenFile& f);
 
 // ---- Export and clone ------------------------------------------------------
 
@@ -174,6 +177,13 @@ std::string data_file_folder();
 // The caller handles the certification and the tweak log before, and the
 // findings and page switch after (only on success).
 bool export_data_file(const WriterRequests& in, WriterRequests* after, std::string& message_text);
+// What the export makes of the state once the written file is taken in: the
+// file decoded again, with nothing redundant or missing in it.
+void decode_exported_file();
+// The data as an export of it would leave them, without writing anything: the
+// file built under the requests `in`, taken in and decoded again. `after` gets
+// the requests as that export would leave them.
+void become_exported_file(const WriterRequests& in, WriterRequests& after);
 
 // The clone menu's caption and the lines for keys 0..4 (the menu itself:
 // run_clone_menu in clone_menu.h).

@@ -12,6 +12,14 @@ bool export_data_file(const WriterRequests& in, WriterRequests* after, std::stri
         return false;
     }
     message_text = "Your tuned file has been saved as: " + d.data_file_name;
+    decode_exported_file();
+    left.map_autotuned = false;
+    if (after) *after = left;
+    return true;
+}
+
+void decode_exported_file() {
+    DataFileState& d = g_datafile;
     // The decoder only ever sets these two; cleared first, they describe the
     // file just written rather than the one loaded before it.
     d.map_recalced = false;
@@ -19,9 +27,18 @@ bool export_data_file(const WriterRequests& in, WriterRequests* after, std::stri
     decode_data_file();
     d.f5_line_index = 59;
     d.missing_record_count = 0;
-    left.map_autotuned = false;
-    if (after) *after = left;
-    return true;
+}
+
+void become_exported_file(const WriterRequests& in, WriterRequests& after) {
+    DataFileState& d = g_datafile;
+    WrittenFile f = start_written_file(d, in);
+    preprocess_maps(d, f);
+    encode_records(d, f);
+    take_written_file(d, f);
+    decode_exported_file();
+    after = f.requests;
+    after.map_autotuned = false;
+    after.maps_regenerated = false;
 }
 
 namespace {

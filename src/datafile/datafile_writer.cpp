@@ -303,15 +303,7 @@ std::string data_file_text() {
 
 std::string data_file_folder() { return "DATFILES/"; }
 
-bool write_data_file(const WriterRequests& in, WriterRequests* after, int* errno_out) {
-    WrittenFile f = build_written_file(g_datafile, in);
-    int e = 0;
-    if (!plat::write_file_atomic_as(data_file_folder() + f.name, data_file_text(g_datafile, f.records), &e)) {
-        if (errno_out) *errno_out = e;
-        return false;
-    }
-    // Written: the state takes what was written.
-    DataFileState& d = g_datafile;
+void take_written_file(DataFileState& d, WrittenFile& f) {
     d.igl_map = f.igl_map;
     d.igt_map = f.igt_map;
     d.injector_correction_map = f.injector_correction_map;
@@ -327,6 +319,18 @@ bool write_data_file(const WriterRequests& in, WriterRequests* after, int* errno
     d.config_bits_2 = f.config_bits_2;
     d.config_bits_4 = f.config_bits_4;
     d.config_bits_5 = f.config_bits_5;
+}
+
+bool write_data_file(const WriterRequests& in, WriterRequests* after, int* errno_out) {
+    WrittenFile f = build_written_file(g_datafile, in);
+    int e = 0;
+    if (!plat::write_file_atomic_as(data_file_folder() + f.name, data_file_text(g_datafile, f.records), &e)) {
+        if (errno_out) *errno_out = e;
+        return false;
+    }
+    // Written: the state takes what was written.
+    DataFileState& d = g_datafile;
+    take_written_file(d, f);
     d.data_file_name = f.name;
     if (after) *after = f.requests;
     return true;

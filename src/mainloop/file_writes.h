@@ -5,10 +5,8 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "pages/export_requests.h"
 
-// The writer's requests as the pages, the car configuration and the autotune
-// stand now (with the fuel map certified when `certify`).
-WriterRequests current_writer_requests(bool certify = false);
 // What a successful write left of the requests, back into the pages', the car
 // configuration's and the autotune's state.
 void take_writer_requests(const WriterRequests& after);

@@ -151,23 +151,12 @@ void draw_mode_word() {
 
 MainLoopCalls g_main_calls = {choose_save_path, run_clone_menu, show_analysis_report};
 
-int fuel_cut_target_index() {
-    const float sel = g_datafile.boost_selection;
-    if (!g_config.car_config.turbo_setup) return sel < 2 ? 1 : 3;
-    return int(std::clamp<int64_t>(plat::round_even(sel), 0, 3));
-}
-
 void compute_derived_values() {
     MainState& m = g_main;
-    const auto& inj = g_datafile.injector_data;
-    m.fuel_cut_pressure =
-        float(10000.0 * double(g_datafile.boost_target_kgcm2[size_t(fuel_cut_target_index())]) + 12832.3);
-    const double primary = inj[6], secondary = inj[7], duty = inj[8];
-    m.secondary_unstable_pw_ms = float(0.7 + (secondary > 800 ? (secondary - 850) / 6000 : 0));
-    const double a = (duty / 10 + 8) * 10 / 100 * 60000 / 8000;
-    m.transition_stability =
-        float(plat::ceil_clean(primary * a / (secondary + (primary + 0.1))) * 0.1 -
-              plat::ceil_clean(double(m.secondary_unstable_pw_ms) * 10) * 0.1);
+    const DataDerived d = derive_from_data();
+    m.fuel_cut_pressure = d.fuel_cut_pressure;
+    m.secondary_unstable_pw_ms = d.secondary_unstable_pw_ms;
+    m.transition_stability = d.transition_stability;
 }
 
 void wait_for_event() {
@@ -227,6 +216,7 @@ PagePass current_page_pass() {
     p.current_page = m.current_page;
     p.tweak_allowed = m.tweak_allowed;
     p.checks_due = m.scan_running && !m.scan_finished;
+    p.sink.open = p.checks_due;
     p.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
     p.map = current_map_pass();
     p.secondary_unstable_pw_ms = m.secondary_unstable_pw_ms;

@@ -29,9 +29,6 @@ void run_current_page();
 
 // fuel_cut_pressure, secondary_unstable_pw_ms and transition_stability.
 void compute_derived_values();
-// The boost target the fuel cut follows: index 1 or 3 for the stock twin
-// turbos, else boost_selection rounded; always within the table (0..3).
-int fuel_cut_target_index();
 
 // Waits (at most 50 passes a second, sleeping while nothing happens) until a
 // scan runs, a key is read, a redraw is asked for or the message timer fired;

@@ -13,6 +13,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -40,16 +41,6 @@ float* ae_element(int item, bool loaded) {
     if (item >= kAeRpmItem) return pick(d.ae_rpm, d.ae_rpm_loaded, kAeRpmItem);
     if (item >= kAeThresholdItem) return pick(d.tps_dot_threshold, d.tps_dot_threshold_loaded, kAeThresholdItem);
     return pick(d.tps_dot_ae_factor_pct, d.tps_dot_ae_factor_pct_loaded, kAeFactorItem);
-}
-
-void add(const PagePass& pass, int item, const std::string& fault, const std::string& tweak, const char* detail,
-         double weight, double proposed) {
-    append_finding(pass, kPage, 0, float(item), Weight::Performance, float(weight), fault, tweak, detail,
-                   float(proposed));
-}
-
-void corrected(const PagePass& pass, int item, const std::string& fault, double proposed, double weight = 2) {
-    add(pass, item, fault, "Corrected " + fault, kDrivability, weight, proposed);
 }
 
 int air_flow_mods() { return std::clamp(g_config.car_config.air_flow_mods, 0, 7); }
@@ -399,18 +390,17 @@ double power_enrichment_target(int x) {
     return (1 + std::floor(g_pages.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
 }
 
-bool accel_enrichment_tweak_keys(PagePass& pass, int first_item, int last_item) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    const int item = k.second;
-    if (item < first_item || item > last_item) return false;
-    if (float* value = ae_element(item, false)) {
-        *value = k.tweaking ? k.finding->proposed_value : *ae_element(item, true);
-        if (k.tweaking) mark_finding_tweaked(k.index);
-        else mark_finding_open(k.index);
-    }
-    pass.key = {};
-    return true;
+TweakResult accel_enrichment_change(PagePass&, const FindingKey& k) {
+    float* value = ae_element(k.second, false);
+    if (!value) return {};
+    *value = k.tweaking ? k.finding->proposed_value : *ae_element(k.second, true);
+    return tweak_applied();
+}
+
+void accel_enrichment_checks(PagePass& pass) {
+    check_ae_generator(pass);
+    check_tps_dot_table(pass);
+    check_power_enrichment(pass);
 }
 
 void check_ae_generator(const PagePass& pass) {
@@ -418,17 +408,39 @@ void check_ae_generator(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     auto& recommended = g_pages.ae_recommended_pw_ms;
     for (int i = 4; i >= 0; --i)
-        if (d.ae_rpm[size_t(i)] != (5 - i) * 1000) corrected(pass, kAeRpmItem + i, "Incorrect AE generator RPM", (5 - i) * 1000);
+        if (d.ae_rpm[size_t(i)] != (5 - i) * 1000)
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kAeRpmItem + i),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "Incorrect AE generator RPM",
+                                       .tweak_text = "Corrected Incorrect AE generator RPM",
+                                       .detail_text = kDrivability,
+                                       .proposed_value = float((5 - i) * 1000)});
 
     // Upper and lower pulse-width limits of rows 0..4.
     constexpr double kUpper[5] = {8, 8, 8.5, 9, 8}, kLower[5] = {7.5, 7.5, 7.5, 8, 6};
     for (int i = 4; i >= 0; --i) {
         const double pw = d.ae_max_pw_ms[size_t(i)];
         if (pw > kUpper[i]) {
-            corrected(pass, kAePulseItem + i, "AE generator PW too high", kUpper[i]);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kAePulseItem + i),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "AE generator PW too high",
+                                       .tweak_text = "Corrected AE generator PW too high",
+                                       .detail_text = kDrivability,
+                                       .proposed_value = float(kUpper[i])});
             recommended[size_t(i)] = float(kUpper[i]);
         } else if (pw < kLower[i]) {
-            corrected(pass, kAePulseItem + i, "AE generator PW too low", kLower[i]);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kAePulseItem + i),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "AE generator PW too low",
+                                       .tweak_text = "Corrected AE generator PW too low",
+                                       .detail_text = kDrivability,
+                                       .proposed_value = float(kLower[i])});
             recommended[size_t(i)] = float(kLower[i]);
         }
     }
@@ -440,7 +452,14 @@ void check_ae_generator(const PagePass& pass) {
         const float decay = float(pw * pw / (2.0 * target_cycles - pw));
         const float r = float(double(plat::round_even(double(decay) * 10)) * 0.1);
         if (std::abs(double(d.ae_decay_ms[size_t(i)]) - r) / r > double(0.2f))
-            corrected(pass, kAeDecayItem + i, "Bad EA pulse decay duration", r);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kAeDecayItem + i),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "Bad EA pulse decay duration",
+                                       .tweak_text = "Corrected Bad EA pulse decay duration",
+                                       .detail_text = kDrivability,
+                                       .proposed_value = float(r)});
     }
 }
 
@@ -451,15 +470,62 @@ void check_tps_dot_table(const PagePass& pass) {
     const auto& threshold = d.tps_dot_threshold;
     const auto& factor = d.tps_dot_ae_factor_pct;
     const std::string bad_threshold = "Bad TPS dot AE threshold", bad_factor = "Invalid TPS dot AE factor";
-    if (std::abs(threshold[2] * 0.025 - t.t2) > 0.008) corrected(pass, kAeThresholdItem + 2, bad_threshold, t.proposed2);
-    if (std::abs(threshold[1] * 0.025 - t.t1) > 0.008) corrected(pass, kAeThresholdItem + 1, bad_threshold, t.proposed1);
-    if (std::abs(threshold[0] * 0.025 - 0.503) > 0.06) corrected(pass, kAeThresholdItem, bad_threshold, 20.12);
+    if (std::abs(threshold[2] * 0.025 - t.t2) > 0.008)
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeThresholdItem + 2),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_threshold,
+                                   .tweak_text = "Corrected " + bad_threshold,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = float(t.proposed2)});
+    if (std::abs(threshold[1] * 0.025 - t.t1) > 0.008)
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeThresholdItem + 1),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_threshold,
+                                   .tweak_text = "Corrected " + bad_threshold,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = float(t.proposed1)});
+    if (std::abs(threshold[0] * 0.025 - 0.503) > 0.06)
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeThresholdItem),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_threshold,
+                                   .tweak_text = "Corrected " + bad_threshold,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = 20.12});
 
     const FactorRange& r = kFastFactorRanges[air_flow_mods()];
     if (factor[2] < r.low || factor[2] > r.high || off_tens(factor[2]))
-        corrected(pass, kAeFactorItem + 2, bad_factor, r.proposed, std::abs(r.proposed - factor[2]) / 5);
-    if (factor[1] > 95 || factor[1] < 85 || off_tens(factor[1])) corrected(pass, kAeFactorItem + 1, bad_factor, 89.8);
-    if (factor[0] != 100) corrected(pass, kAeFactorItem, bad_factor, 100);
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeFactorItem + 2),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = float(std::abs(r.proposed - factor[2]) / 5),
+                                   .fault_text = bad_factor,
+                                   .tweak_text = "Corrected " + bad_factor,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = float(r.proposed)});
+    if (factor[1] > 95 || factor[1] < 85 || off_tens(factor[1]))
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeFactorItem + 1),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_factor,
+                                   .tweak_text = "Corrected " + bad_factor,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = 89.8});
+    if (factor[0] != 100)
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(kAeFactorItem),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = bad_factor,
+                                   .tweak_text = "Corrected " + bad_factor,
+                                   .detail_text = kDrivability,
+                                   .proposed_value = 100});
 }
 
 void check_power_enrichment(const PagePass& pass) {
@@ -467,35 +533,40 @@ void check_power_enrichment(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     for (int x = 5; x >= 0; --x)
         if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - g_pages.ref_sensor_volts[size_t(x)]) > 0.01)
-            add(pass, kPeTpsItem + x, "TPSV table not optimized", "Optimized TPSV entry for power enrichment",
-                kHighLoadDrivability, 2, g_pages.ref_sensor_volts[size_t(x)] / 5.0);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kPeTpsItem + x),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "TPSV table not optimized",
+                                       .tweak_text = "Optimized TPSV entry for power enrichment",
+                                       .detail_text = kHighLoadDrivability,
+                                       .proposed_value = float(g_pages.ref_sensor_volts[size_t(x)] / 5.0)});
     for (int x = 5; x >= 0; --x) {
         const double target = power_enrichment_target(x);
         if (std::abs(d.pe_factor_pct[size_t(x)] - target) > 0.4)
-            add(pass, kPeFactorItem + x, "Enrichment factor not optimized",
-                "Optimized enrichment factor entry for power enrichment", kHighLoadDrivability, 2, target);
+            append_finding(pass.sink, {.page = kPage,
+                                       .second_index = float(kPeFactorItem + x),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "Enrichment factor not optimized",
+                                       .tweak_text = "Optimized enrichment factor entry for power enrichment",
+                                       .detail_text = kHighLoadDrivability,
+                                       .proposed_value = float(target)});
     }
 }
 
 void show_accel_enrichment_page(PagePass& pass) {
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_page_panel(15, 94, 560, 284, 144, 260);
-    accel_enrichment_tweak_keys(pass, kAeRpmItem, kPeTpsItem - 1);
     draw_generator_table(pass);
-    check_ae_generator(pass);
-
-    accel_enrichment_tweak_keys(pass, kAeFactorItem, kAeRpmItem - 1);
     draw_tps_dot_table(pass);
-    check_tps_dot_table(pass);
-
     connector(543, 509, 543);
     draw_page_panel(15, 543, 560, 736, 593, 715);
-    accel_enrichment_tweak_keys(pass, kPeTpsItem, kAeLastItem);
     draw_power_enrichment_table(pass);
-    check_power_enrichment(pass);
-
     draw_flowchart();
     draw_generator_graph(pass);
     draw_tps_dot_graph(pass);
     draw_power_enrichment_graph(pass);
     plat::color(g_ui.colour_white);
+    accel_enrichment_checks(pass);
 }

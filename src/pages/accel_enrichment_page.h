@@ -12,13 +12,15 @@
 inline constexpr int kAeFactorItem = 0, kAeThresholdItem = 3, kAeRpmItem = 6, kAePulseItem = 11,
                      kAeDecayItem = 16, kPeTpsItem = 21, kPeFactorItem = 27, kAeLastItem = 32;
 
-// The page routine: each table's tweak and undo, drawing and checks in the
-// page's order, then the flowchart and the graphs.
+// The page routine: a T or U, the tables, the flowchart and the graphs, then
+// the checks.
 void show_accel_enrichment_page(PagePass& pass);
 
-// T or U on the finding under the cursor when its item lies in first..last;
-// true when one of them acted.
-bool accel_enrichment_tweak_keys(PagePass& pass, int first_item, int last_item);
+// T and U on a finding of the page: the element set to its proposal or back
+// as loaded.
+TweakResult accel_enrichment_change(PagePass& pass, const FindingKey& k);
+// The three tables' checks in the page's order.
+void accel_enrichment_checks(PagePass& pass);
 
 // The checks; each records its findings only while a scan is due for them
 // (pass.checks_due).

@@ -14,6 +14,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/screen_helpers.h"
@@ -29,108 +30,65 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
 // --- Checks and tweaks --------------------------------------------------------
 
-// A base pulse as the data file stores it (words of 4 microseconds) and the
-// reader takes it back.
-double stored_base(double ms) { return double(float(field_held_value("base_fuel_map", ms))); }
-
-// How a check sees the maps: as they are now, or as the exported file will
-// hold them (the base in whole words; with a recalc asked for, the correction
-// folded in first; then the operating-temperature water factors page 8's
-// tweaks asked to fold in, and the rescale to page 14's new injector scaling,
-// in the writer's order).
-struct MapView {
-    bool stored = false;
-    bool merge_low = false, merge_high = false;
-};
-constexpr MapView kAsNow{};
-
-// The water factor of load row P that the export folds into the base pulse.
-double merged_water_factor(int p, const MapView& v) {
+// The effective pulse of cell (N, P): base pulse x correction.
+double cell_pulse(int n, int p) {
     const DataFileState& d = g_datafile;
-    const double fl = v.merge_low ? d.water_temp_factor_low_pim_loaded[0] : 1.0;
-    const double fh = v.merge_high ? d.water_temp_factor_high_pim_loaded[0] : 1.0;
-    const double pim = d.pim_axis[size_t(p)], pl = d.water_temp_pim_low, ph = d.water_temp_pim_high;
-    if (pim <= pl) return fl;
-    if (pim < ph) return (pim - pl) * ((fh - fl) / (ph - pl)) + fl;
-    return fh;
-}
-
-double effective(int n, int p, const MapView& v = kAsNow) {
-    const DataFileState& d = g_datafile;
-    double base = d.base_fuel_map(n, p), c = d.injector_correction_map(n, p);
-    if (!v.stored) return base * c;
-    if (g_pages.recalc_on_export && c * base <= kBasePulseHigh) {
-        base = double(float(c * base));
-        c = 1;
-    }
-    if (v.merge_low || v.merge_high) {
-        base = double(float(merged_water_factor(p, v) * base));
-        if (base * c > kBasePulseHigh) base = double(float(kBasePulseHigh / c));
-    }
-    const auto &inj = d.injector_data, &inj0 = d.injector_data_loaded;
-    if (g_pages.injector_rescale_pending && inj0[0] > 0 && inj[0] > 0 && inj0[1] > 0 && inj[1] > 0)
-        base = double(float((double(inj0[1]) + inj0[0]) * base / (double(inj[1]) + inj[0])));
-    return stored_base(base) * c;
+    return double(d.base_fuel_map(n, p)) * d.injector_correction_map(n, p);
 }
 
 // The load interpolation of a cell between its neighbours' effective pulses,
 // `share` of the way (0.4 for the check, 0.46 for the tweak) plus 0.3 P / 18,
 // weighted by the load axis; false for a row without both neighbours or an
 // axis that does not rise.
-bool load_interpolation(int n, int p, double share, double& out, const MapView& view = kAsNow) {
+bool load_interpolation(int n, int p, double share, double& out) {
     if (p < 1 || p > 18) return false;
     const auto& pim = g_datafile.pim_axis;
     const double span = double(pim[size_t(p + 1)]) - pim[size_t(p - 1)];
     if (!(span > 0)) return false;
     const double w = (share + 0.3 * p / 18) * (double(pim[size_t(p)]) - pim[size_t(p - 1)]) / span;
-    out = effective(n, p - 1, view) + (effective(n, p + 1, view) - effective(n, p - 1, view)) * w;
+    out = cell_pulse(n, p - 1) + (cell_pulse(n, p + 1) - cell_pulse(n, p - 1)) * w;
     return true;
 }
 
 // The top row's pulse extrapolated from row 18, `share` of the last load step on.
-bool top_row_extrapolation(int n, double share, double& out, const MapView& view = kAsNow) {
+bool top_row_extrapolation(int n, double share, double& out) {
     const auto& pim = g_datafile.pim_axis;
     if (!(pim[18] > 0)) return false;
-    out = effective(n, 18, view) * (double(pim[18]) + share * (double(pim[19]) - pim[18])) / pim[18];
+    out = cell_pulse(n, 18) * (double(pim[18]) + share * (double(pim[19]) - pim[18])) / pim[18];
     return true;
 }
 
 // The checks of one cell, as the scan makes them (two_step: a two-step launch
-// is programmed, which silences checks 2 and 3), on the maps as `view` sees them.
-bool unstable_cell(int n, int p, const MapView& view = kAsNow) {
-    return p <= 4 && effective(n, p, view) < double(g_datafile.min_stable_pulse) - 0.003;
+// is programmed, which silences checks 2 and 3).
+bool unstable_cell(int n, int p) {
+    return p <= 4 && cell_pulse(n, p) < double(g_datafile.min_stable_pulse) - 0.003;
 }
 
-bool sharp_drop_cell(int n, int p, bool two_step, const MapView& view = kAsNow) {
+bool sharp_drop_cell(int n, int p, bool two_step) {
     if (two_step || p < 3 || p > 18) return false;
-    const double e = effective(n, p, view);
+    const double e = cell_pulse(n, p);
     const bool idle_region = n >= 1 && n <= 3 && p >= 2 && p <= 6;
     const int previous = (n == 0 || idle_region) ? n : n - 1;
-    return !unstable_cell(n, p, view) && e < 0.93 * effective(previous, p, view);
+    return !unstable_cell(n, p) && e < 0.93 * cell_pulse(previous, p);
 }
 
-bool lean_cell(int n, int p, bool two_step, const MapView& view = kAsNow) {
+bool lean_cell(int n, int p, bool two_step) {
     const DataFileState& d = g_datafile;
-    const double e = effective(n, p, view), unstable_below = double(d.min_stable_pulse) - 0.003;
+    const double e = cell_pulse(n, p), unstable_below = double(d.min_stable_pulse) - 0.003;
     double line = 0;
-    if (p == 19) return e >= unstable_below && top_row_extrapolation(n, 0.75, line, view) && line > e;
+    if (p == 19) return e >= unstable_below && top_row_extrapolation(n, 0.75, line) && line > e;
     return p >= 3 && p <= 17 && !two_step && e >= unstable_below &&
-           effective(n, p - 1, view) > double(d.min_stable_pulse) + 0.003 &&
-           load_interpolation(n, p, 0.4, line, view) && line > e;
+           cell_pulse(n, p - 1) > double(d.min_stable_pulse) + 0.003 && load_interpolation(n, p, 0.4, line) &&
+           line > e;
 }
 
-// Whether the check behind a tweak of kind `kind` fires on cell (N, P), on
-// the maps as they are now or as the exported file will hold them.
-bool tweak_check_fires(int kind, int n, int p) {
+// Whether the check behind a tweak of kind `kind` fires on cell (N, P) of the
+// working map.
+bool check_fires(int kind, int n, int p) {
     const bool two_step = g_config.car_config.two_step_launch;
-    const MapView views[] = {kAsNow, {true, g_pages.water_factor_merge_low, g_pages.water_factor_merge_high}};
-    for (const MapView& v : views) {
-        const bool fires = kind == FuelMatchLowerRpm     ? sharp_drop_cell(n, p, two_step, v)
-                           : kind == FuelInterpolateLoad ? lean_cell(n, p, two_step, v)
-                                                         : unstable_cell(n, p, v);
-        if (fires) return true;
-    }
-    return false;
+    return kind == FuelMatchLowerRpm     ? sharp_drop_cell(n, p, two_step)
+           : kind == FuelInterpolateLoad ? lean_cell(n, p, two_step)
+                                         : unstable_cell(n, p);
 }
 
 // The new effective pulse of a tweak of kind `kind` on cell (N, P); false when
@@ -143,7 +101,7 @@ bool tweaked_pulse(int kind, int n, int p, double& pulse) {
             // The previous cell as loaded, or as tweaked when that made it richer:
             // matched to less, this cell would drop from it again.
             const double loaded = double(d.base_fuel_map_loaded(n - 1, p)) * d.injector_correction_map(n - 1, p);
-            pulse = 0.94 * std::max(loaded, effective(n - 1, p));
+            pulse = 0.94 * std::max(loaded, cell_pulse(n - 1, p));
             return true;
         }
         case FuelInterpolateLoad: {
@@ -152,7 +110,7 @@ bool tweaked_pulse(int kind, int n, int p, double& pulse) {
             // Falling neighbours: a larger share gives a leaner cell, so the
             // check's own line is the least the cell may get.
             double line = 0;
-            if (effective(n, p + 1) < effective(n, p - 1) && load_interpolation(n, p, 0.4, line))
+            if (cell_pulse(n, p + 1) < cell_pulse(n, p - 1) && load_interpolation(n, p, 0.4, line))
                 pulse = std::max(pulse, line);
             return true;
         }
@@ -161,19 +119,23 @@ bool tweaked_pulse(int kind, int n, int p, double& pulse) {
     }
 }
 
-// Sets cell (N, P) to the pulse of a tweak of kind `kind`: as computed when
-// the cell then passes the check on the maps as they are and as the file will
-// hold them, else the least richer pulse that does (found by doubling steps
-// from one word, then halving back). False, with the cell as it was, when the
-// kind does not apply (refused false) or no pulse the map can hold passes
-// (refused true).
-bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
+}  // namespace
+
+TweakResult base_fuel_change(PagePass& pass, const FindingKey& k) {
     DataFileState& d = g_datafile;
-    refused = false;
+    const int n = k.item, p = k.second, kind = k.finding->tweak_kind;
+    if (n < 0 || n > 19 || p < 0 || p > 19) return {};
+    if (!k.tweaking) {
+        d.base_fuel_map(n, p) = d.base_fuel_map_loaded(n, p);
+        return tweak_applied();
+    }
+    // The pulse the tweak computes when the cell then passes its check on the
+    // map as it is and as the export writes it, else the least richer pulse
+    // that does (found by doubling steps from one word, then halving back).
     double pulse = 0;
-    if (!tweaked_pulse(kind, n, p, pulse)) return false;
+    if (!tweaked_pulse(kind, n, p, pulse)) return {};
     const double c = d.injector_correction_map(n, p);
-    if (!(c > 0)) return false;
+    if (!(c > 0)) return {};
     const float before = d.base_fuel_map(n, p);
     // With a recalc asked for, no richer than the recalc can still fold.
     float most = float(field_range("base_fuel_map").high);
@@ -184,17 +146,16 @@ bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
     const double base = std::clamp(pulse / c, 0.0, double(most));
     auto passes = [&](double v) {
         d.base_fuel_map(n, p) = float(v);
-        return !tweak_check_fires(kind, n, p);
+        return !check_fires(kind, n, p) && !fires_on_export(pass, *k.finding);
     };
-    if (passes(base)) return true;
+    if (passes(base)) return tweak_applied();
     double lean = base, rich = base;
     for (double step = 0.004;; step *= 2) {
         rich = std::min(base + step, double(most));
         if (passes(rich)) break;
         if (rich >= double(most)) {
             d.base_fuel_map(n, p) = before;
-            refused = true;
-            return false;
+            return tweak_refused("Not possible - the map cannot hold a rich enough pulse for this cell");
         }
         lean = rich;
     }
@@ -203,51 +164,10 @@ bool set_tweaked_cell(int kind, int n, int p, bool& refused) {
         (passes(mid) ? rich : lean) = mid;
     }
     d.base_fuel_map(n, p) = float(rich);
-    return true;
+    return tweak_applied();
 }
 
-// Every finding of this page marked "Ready", and the tweak of kind `kind` on
-// cell (N, P) when kind is not 0, made to hold together: each whose check
-// fires again is tweaked anew from its neighbours as they are now, for a few
-// rounds. False when they cannot all hold (the caller restores the map).
-bool settle_tweaks(int kind, int n, int p) {
-    bool refused = false;
-    const int shown = shown_findings();
-    for (int round = 0; round < kSettleRounds; ++round) {
-        bool all_hold = true;
-        auto hold = [&](int k, int cn, int cp) {
-            if (!tweak_check_fires(k, cn, cp)) return true;
-            all_hold = false;
-            return set_tweaked_cell(k, cn, cp, refused);
-        };
-        if (kind != 0 && !hold(kind, n, p)) return false;
-        for (int i = 0; i < shown; ++i) {
-            const Finding& f = g_findings.findings[size_t(i)];
-            if (f.page != kPage || f.status != FindingTweaked) continue;
-            if (!hold(int(plat::round_even(f.proposed_value)), int(f.item), int(f.second_index))) return false;
-        }
-        if (all_hold) return true;
-    }
-    return false;
-}
-
-// Applies the tweak of kind `kind` to cell (N, P); the tweaks already "Ready"
-// on this page must still clear their findings after it. Refused (nothing
-// changed) when the cell cannot hold a pulse that clears its finding, or the
-// tweaks do not all hold together.
-TweakResult apply_fuel_tweak(int kind, int n, int p) {
-    DataFileState& d = g_datafile;
-    const MapGrid before = d.base_fuel_map;
-    bool refused = false;
-    if (!set_tweaked_cell(kind, n, p, refused))
-        return refused ? tweak_refused("Not possible - the map cannot hold a rich enough pulse for this cell")
-                       : TweakResult{};
-    if (settle_tweaks(kind, n, p)) return {true, {}};
-    d.base_fuel_map = before;
-    return tweak_refused("Not possible - the tweaks around this cell cannot all hold with it");
-}
-
-void undo_fuel_cell(int n, int p) { g_datafile.base_fuel_map(n, p) = g_datafile.base_fuel_map_loaded(n, p); }
+namespace {
 
 // --- Drawing helpers ----------------------------------------------------------
 
@@ -639,7 +559,7 @@ StagingPulses staging_pulses(int n) {
 FuelCell fuel_cell(int n, int p) {
     const DataFileState& d = g_datafile;
     FuelCell c;
-    c.e = effective(n, p);
+    c.e = cell_pulse(n, p);
     c.duty = cell_injector_duty(n, d.base_fuel_map(n, p), d.injector_correction_map(n, p));
     const double fp = d.injector_data[6], fs = d.injector_data[7];
     c.shared_pulse = c.e * fp / (fp + fs + 0.1);
@@ -752,49 +672,69 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     return st;
 }
 
-bool base_fuel_tweaks_hold() {
-    const MapGrid before = g_datafile.base_fuel_map;
-    if (settle_tweaks(0, 0, 0)) return true;
-    g_datafile.base_fuel_map = before;
-    return false;
-}
-
-bool base_fuel_tweak_keys(PagePass& pass) { return map_finding_keys(pass, kPage, apply_fuel_tweak, undo_fuel_cell); }
-
-void check_base_fuel_map(const PagePass& pass) {
+void base_fuel_checks(PagePass& pass) {
     if (!pass.checks_due) return;
     const bool two_step = g_config.car_config.two_step_launch;
-    auto add = [&pass](int n, int p, float weight, const std::string& fault, const std::string& tweak_word,
-                       const char* detail, int kind) {
-        append_finding(pass, kPage, float(n), float(p), Weight::Safety, weight, fault, tweak_word + fault, detail,
-                       float(kind));
-    };
     const char* const kLeanDetail = "Lean cell anomalies can damage your engine";
 
     // 1: pulses too short for the primaries to deliver linearly.
     for (int p = 0; p <= 4; ++p)
         for (int n = 0; n < 20; ++n)
             if (unstable_cell(n, p))
-                add(n, p, 0.3f, "Unstable injection at " + map_cell_text(p, n), "Corrected ",
-                    "Your injectors are being driven below their linear operating range", FuelMinStablePulse);
+                append_finding(pass.sink,
+                               {.page = kPage,
+                                .item = float(n),
+                                .second_index = float(p),
+                                .check = FuelMinStablePulse,
+                                .weight_kind = Weight::Safety,
+                                .weight = 0.3f,
+                                .fault_text = "Unstable injection at " + map_cell_text(p, n),
+                                .tweak_text = "Corrected Unstable injection at " + map_cell_text(p, n),
+                                .detail_text = "Your injectors are being driven below their linear operating range",
+                                .tweak_kind = FuelMinStablePulse});
 
     // 2 and 3, cell by cell: a sharp drop from the previous RPM cell, then a
     // cell leaner than its load neighbours.
     for (int p = 3; p <= 18; ++p)
         for (int n = 0; n < 20; ++n) {
             if (sharp_drop_cell(n, p, two_step))
-                add(n, p, 0.5f, "Sharp drop in fuel at " + map_cell_text(p, n), "Corrected ", kLeanDetail,
-                    FuelMatchLowerRpm);
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(n),
+                                           .second_index = float(p),
+                                           .check = FuelMatchLowerRpm,
+                                           .weight_kind = Weight::Safety,
+                                           .weight = 0.5f,
+                                           .fault_text = "Sharp drop in fuel at " + map_cell_text(p, n),
+                                           .tweak_text = "Corrected Sharp drop in fuel at " + map_cell_text(p, n),
+                                           .detail_text = kLeanDetail,
+                                           .tweak_kind = FuelMatchLowerRpm});
             if (lean_cell(n, p, two_step))
-                add(n, p, 0.25f, "Lean fuel cell at " + map_cell_text(p, n), "Enriched ", kLeanDetail,
-                    FuelInterpolateLoad);
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(n),
+                                           .second_index = float(p),
+                                           .check = FuelInterpolateLoad,
+                                           .weight_kind = Weight::Safety,
+                                           .weight = 0.25f,
+                                           .fault_text = "Lean fuel cell at " + map_cell_text(p, n),
+                                           .tweak_text = "Enriched Lean fuel cell at " + map_cell_text(p, n),
+                                           .detail_text = kLeanDetail,
+                                           .tweak_kind = FuelInterpolateLoad});
         }
 
     // 4: the top load row against row 18 extrapolated.
     for (int n = 0; n < 20; ++n)
         if (lean_cell(n, 19, two_step))
-            add(n, 19, 0.5f, "Lean fuel cell at P:20 N:" + plat::number_text(n + 1), "Enriched ",
-                "Lean cells can damage your engine", FuelInterpolateLoad);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(n),
+                            .second_index = 19,
+                            .check = FuelInterpolateLoad,
+                            .weight_kind = Weight::Safety,
+                            .weight = 0.5f,
+                            .fault_text = "Lean fuel cell at P:20 N:" + plat::number_text(n + 1),
+                            .tweak_text = "Enriched Lean fuel cell at P:20 N:" + plat::number_text(n + 1),
+                            .detail_text = "Lean cells can damage your engine",
+                            .tweak_kind = FuelInterpolateLoad});
 }
 
 void draw_base_fuel_page(const PagePass& page_pass) {
@@ -822,7 +762,7 @@ void draw_base_fuel_page(const PagePass& page_pass) {
 }
 
 void show_base_fuel_page(PagePass& pass) {
-    base_fuel_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_base_fuel_page(pass);
-    check_base_fuel_map(pass);
+    base_fuel_checks(pass);
 }

@@ -12,7 +12,7 @@
 #include "pages/page_table.h"
 #include "views/views_state.h"
 
-// Tweak kinds held in the proposed value of a page-4 finding.
+// Tweak kinds of a page-4 finding; each is also the check that raises it.
 enum FuelTweakKind {
     FuelMatchLowerRpm = 1,
     FuelInterpolateLoad = 2,
@@ -23,15 +23,12 @@ enum FuelTweakKind {
 // then (while a scan is due for findings) the checks.
 void show_base_fuel_page(PagePass& pass);
 
-// The T and U rules of the page for this pass; true when one of them acted.
-bool base_fuel_tweak_keys(PagePass& pass);
-// Every base-map tweak marked "Ready" still clears its finding on the maps as
-// they are and as the export will write them with the requests now pending;
-// any that would not is tweaked anew from its neighbours. False when they
-// cannot all hold: the base map is then as it was.
-bool base_fuel_tweaks_hold();
+// T and U on a finding of the page: the cell set to the tweak's pulse (the
+// least richer one that clears the finding on the export where the computed
+// one does not), or back as loaded.
+TweakResult base_fuel_change(PagePass& pass, const FindingKey& k);
 // The four checks on the working maps; one finding per failing cell.
-void check_base_fuel_map(const PagePass& pass);
+void base_fuel_checks(PagePass& pass);
 // The map in the view and quantity chosen by map_view_mode and fuel_table_mode.
 void draw_base_fuel_page(const PagePass& pass);
 // The per-draw figures: the statistics (returned) and the ranges into g_views.

@@ -12,6 +12,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/keys.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -65,12 +66,11 @@ std::string boost_sensor_name(int x) {
     return record_chars(record_of(g_datafile, "CB"), 2 + 18 * x, 16);
 }
 
-bool boost_calibration_keys(PagePass& pass) {
+TweakResult boost_sensor_change(PagePass&, const FindingKey& k) {
     PagesState& g = g_pages;
     DataFileState& d = g_datafile;
     // T waits for a reading entered with Up.
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k || (k.tweaking && !g.boost_reading_entered)) return false;
+    if (k.tweaking && !g.boost_reading_entered) return {};
     const int x = k.second;
     const bool entry = x >= 0 && x < 5;
     if (k.tweaking) {
@@ -78,20 +78,15 @@ bool boost_calibration_keys(PagePass& pass) {
             float& word = d.boost_sensor_offset_word[size_t(x)];
             word = float(std::max(0.0, double(word) - (g.boost_reading_mmhg + 2) * kKgPerMmHg));
         }
-        mark_finding_tweaked(k.index);
         g_config.session_toggles.map_calibration_done = true;
         g.boost_offset_changed = true;
-    } else {
-        if (entry) {
-            d.boost_sensor_offset_word[size_t(x)] = d.boost_sensor_offset_word_loaded[size_t(x)];
-            mark_finding_open(k.index);
-        }
-        g.boost_reading_mmhg = 0;
-        g_config.session_toggles.map_calibration_done = false;
-        g.boost_offset_changed = false;
+        return tweak_applied();
     }
-    pass.key = {};
-    return true;
+    if (entry) d.boost_sensor_offset_word[size_t(x)] = d.boost_sensor_offset_word_loaded[size_t(x)];
+    g.boost_reading_mmhg = 0;
+    g_config.session_toggles.map_calibration_done = false;
+    g.boost_offset_changed = false;
+    return {entry, {}};
 }
 
 bool boost_dialogue_shown(const PagePass& pass) {
@@ -118,16 +113,20 @@ void boost_dialogue_keys(PagePass& pass) {
     }
 }
 
-void check_boost_sensor(PagePass& pass) {
+void boost_sensor_checks(PagePass& pass) {
     if (!pass.checks_due) return;
     const int x = sensor_in_use();
     const float offset = g_datafile.boost_sensor_offset_word[size_t(x)];
     if (!g_pages.boost_offset_changed && !g_config.session_toggles.map_calibration_done &&
         offset > kLeastUsableOffset)
-        append_finding(pass, kPage, 0, float(x), Weight::Safety, 20, "Boost sensor calibration not done",
-                       "Calibrated boost sensor",
-                       "Use your FC-Commander to calibrate your boost sensor offset - the earlier you do this the "
-                       "better!");
+        append_finding(pass.sink, {.page = kPage,
+                                   .second_index = float(x),
+                                   .weight_kind = Weight::Safety,
+                                   .weight = 20,
+                                   .fault_text = "Boost sensor calibration not done",
+                                   .tweak_text = "Calibrated boost sensor",
+                                   .detail_text = "Use your FC-Commander to calibrate your boost sensor offset - the earlier you do this the "
+                                       "better!"});
     // The report's note belongs to the main loop, which takes it from the pass.
     if (offset <= kLeastUsableOffset) pass.boost_calibration_note = true;
 }
@@ -348,8 +347,8 @@ void draw_boost_sensor_page(const PagePass& pass) {
 }
 
 void show_boost_sensor_page(PagePass& pass) {
-    boost_calibration_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     boost_dialogue_keys(pass);
     draw_boost_sensor_page(pass);
-    check_boost_sensor(pass);
+    boost_sensor_checks(pass);
 }

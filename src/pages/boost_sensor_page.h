@@ -24,16 +24,15 @@ double boost_sensor_rating_bar(double full_scale, double scale);
 // The sensor name of entry x, 16 bytes of record CB taken as they are.
 std::string boost_sensor_name(int x);
 
-// T (only once a reading was entered) and U on a page-10 finding; true when
-// one of them acted.
-bool boost_calibration_keys(PagePass& pass);
+// T (only once a reading was entered) and U on a page-10 finding.
+TweakResult boost_sensor_change(PagePass& pass, const FindingKey& k);
 // The calibration dialogue is offered: findings view after a scan, while the
 // calibration is not done.
 bool boost_dialogue_shown(const PagePass& pass);
 // Up, Down and S of the dialogue, only on a finding that is not tweaked.
 void boost_dialogue_keys(PagePass& pass);
 // The check, and the report note set in the pass.
-void check_boost_sensor(PagePass& pass);
+void boost_sensor_checks(PagePass& pass);
 
 // The chart's largest distance from 100 % x 100 % and its colour scale
 // (0 when every product is 10000), kept in the page state.

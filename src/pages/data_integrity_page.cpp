@@ -8,6 +8,7 @@
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/settle.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/canvas.h"
@@ -190,46 +191,49 @@ int redundant_segment_count() {
     return d.f5_line_index - 59 + d.missing_record_count;
 }
 
-bool switch_box_tweak_keys(const PagePass& pass) {
+TweakResult data_integrity_change(PagePass&, const FindingKey& k) {
     DataFileState& d = g_datafile;
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
     if (k.item == IntegritySwitchBoxOptions) {
         d.fcbox_v2_options = k.tweaking ? " " : d.config_char_1_loaded;
     } else if (k.item == IntegrityAntiLagOptions) {
         d.fcbox_antilag_option_a = k.tweaking ? " " : d.config_char_2_loaded;
         d.fcbox_antilag_option_b = k.tweaking ? " " : d.config_char_3_loaded;
+    } else if (k.item == IntegrityRedundantSegments && k.tweaking) {
+        // The writer puts out each record once, in id order: the next export
+        // has no redundant segment left.
+        d.f5_line_index = 59;
+        d.missing_record_count = 0;
     } else {
-        return false;
+        return {};
     }
-    if (k.tweaking) mark_finding_tweaked(k.index);
-    else mark_finding_open(k.index);
-    return true;
+    return tweak_applied();
 }
 
-bool redundant_segment_tweak_key(const PagePass& pass) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k || !k.tweaking || k.item != IntegrityRedundantSegments) return false;
-    // The writer puts out each record once, in id order: the next export has
-    // no redundant segment left.
-    g_datafile.f5_line_index = 59;
-    g_datafile.missing_record_count = 0;
-    mark_finding_tweaked(k.index);
-    return true;
+void data_integrity_checks(PagePass& pass) {
+    check_switch_box_data(pass);
+    check_redundant_segments(pass);
 }
 
 void check_switch_box_data(const PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     if (!blank(d.fcbox_v2_options))
-        append_finding(pass, kPage, IntegritySwitchBoxOptions, 0, Weight::Safety, 1, "Tweak to clear custom FC-Box data",
-                       "Cleared unused custom FC-Box switch control data",
-                       "This data may be safely deleted if you are not using the custom FC-Box switches control");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = IntegritySwitchBoxOptions,
+                                   .weight_kind = Weight::Safety,
+                                   .weight = 1,
+                                   .fault_text = "Tweak to clear custom FC-Box data",
+                                   .tweak_text = "Cleared unused custom FC-Box switch control data",
+                                   .detail_text = "This data may be safely deleted if you are not using the custom FC-Box switches control"});
     if (!blank(d.fcbox_antilag_option_a) || !blank(d.fcbox_antilag_option_b))
-        append_finding(pass, kPage, IntegrityAntiLagOptions, 0, Weight::Safety, 1, "Tweak to clear antilag FC-Box data",
-                       "Cleared unused custom FC-Box antilag switch data",
-                       "This data may be safely deleted if you are not using the anti-lag feature on the older "
-                       "version FC-Box");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = IntegrityAntiLagOptions,
+                                   .weight_kind = Weight::Safety,
+                                   .weight = 1,
+                                   .fault_text = "Tweak to clear antilag FC-Box data",
+                                   .tweak_text = "Cleared unused custom FC-Box antilag switch data",
+                                   .detail_text = "This data may be safely deleted if you are not using the anti-lag feature on the older "
+                                       "version FC-Box"});
 }
 
 void check_redundant_segments(const PagePass& pass) {
@@ -237,19 +241,22 @@ void check_redundant_segments(const PagePass& pass) {
     const int r = redundant_segment_count();
     if (r <= 0) return;
     const std::string fault = plat::number_text(r) + " redundant/bad data segments";
-    append_finding(pass, kPage, IntegrityRedundantSegments, 0, Weight::Safety, 2, fault, "Cleaned " + fault,
-                   "These redundant or bad segments must be deleted (known bug from older FC-Edit versions)");
+    append_finding(pass.sink, {.page = kPage,
+                               .item = IntegrityRedundantSegments,
+                               .weight_kind = Weight::Safety,
+                               .weight = 2,
+                               .fault_text = fault,
+                               .tweak_text = "Cleaned " + fault,
+                               .detail_text = "These redundant or bad segments must be deleted (known bug from older FC-Edit versions)"});
 }
 
 void show_data_integrity_page(PagePass& pass) {
+    settle_keys(pass, kPage);
     draw_access_locks();
     draw_sensor_names();
-    switch_box_tweak_keys(pass);
     draw_user_cells();
     draw_switch_boxes(pass);
-    check_switch_box_data(pass);
     draw_model_type_version();
-    redundant_segment_tweak_key(pass);
     draw_redundancy(pass);
-    check_redundant_segments(pass);
+    data_integrity_checks(pass);
 }

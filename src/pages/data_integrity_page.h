@@ -14,15 +14,14 @@ enum DataIntegrityItem {
     IntegrityAntiLagOptions = 4,     // the older switch box's anti-lag options (cells 2, 3)
 };
 
-// The page routine: the switch-box tweaks and undo, the panels with the
-// switch-box checks, then the segment tweak, the redundancy panel and its check.
+// The page routine: a T or U, the panels, then the checks.
 void show_data_integrity_page(PagePass& pass);
 
-// T or U on a switch-box finding under the cursor; true when one acted.
-bool switch_box_tweak_keys(const PagePass& pass);
-// T on the redundant-segment finding under the cursor (it has no undo);
-// true when it acted.
-bool redundant_segment_tweak_key(const PagePass& pass);
+// T or U on a switch-box finding, T on the redundant-segment finding (it has
+// no undo).
+TweakResult data_integrity_change(PagePass& pass, const FindingKey& k);
+// The switch-box checks, then the redundant segments'.
+void data_integrity_checks(PagePass& pass);
 
 void check_switch_box_data(const PagePass& pass);
 void check_redundant_segments(const PagePass& pass);

@@ -11,6 +11,7 @@
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/settle.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
@@ -43,11 +44,6 @@ float* item_value(std::array<float, 6>& igl, std::array<float, 6>& igt, std::arr
     if (item >= kIgtDwellItem && item < kIgtDwellItem + kRows) return &igt[size_t(item - kIgtDwellItem)];
     if (item >= kDwellFactorItem && item < kDwellFactorItem + kRows) return &factor[size_t(item - kDwellFactorItem)];
     return nullptr;
-}
-
-void add(const PagePass& pass, int item, float weight, const char* fault, const char* tweak, const char* detail,
-         float proposed) {
-    append_finding(pass, kPage, float(item), 0, Weight::Performance, weight, fault, tweak, detail, proposed);
 }
 
 const char* const kOverheatDetail = "This setting must be reduced to avoid ignition coil overheating";
@@ -83,22 +79,20 @@ double igt_dwell_duty(double angle, double rpm) {
     return std::min(100.0, dwell_time_ms(angle, rpm) / (60 / rpm * 1000) * 100);
 }
 
-bool dwell_tweak_keys(PagePass& pass) {
+TweakResult electronic_ignition_change(PagePass&, const FindingKey& k) {
     DataFileState& d = g_datafile;
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    if (float* value = item_value(d.igl_dwell_angle, d.igt_dwell_angle, d.dwell_voltage_factor, k.item)) {
-        if (k.tweaking) {
-            *value = k.finding->proposed_value;
-            mark_finding_tweaked(k.index);
-        } else {
-            *value = *item_value(d.igl_dwell_angle_loaded, d.igt_dwell_angle_loaded, d.dwell_voltage_factor_loaded,
-                                 k.item);
-            mark_finding_open(k.index);
-        }
-    }
-    pass.key = {};
-    return true;
+    float* value = item_value(d.igl_dwell_angle, d.igt_dwell_angle, d.dwell_voltage_factor, k.item);
+    if (!value) return {};
+    *value = k.tweaking ? k.finding->proposed_value
+                        : *item_value(d.igl_dwell_angle_loaded, d.igt_dwell_angle_loaded,
+                                      d.dwell_voltage_factor_loaded, k.item);
+    return tweak_applied();
+}
+
+void electronic_ignition_checks(PagePass& pass) {
+    check_dwell_factors(pass);
+    check_igl_dwell(pass);
+    check_igt_dwell(pass);
 }
 
 void check_dwell_factors(const PagePass& pass) {
@@ -106,11 +100,16 @@ void check_dwell_factors(const PagePass& pass) {
     for (int r = kRows - 1; r >= 0; --r) {
         const float ref = dwell_factor_reference(r);
         if (std::fabs(double(g_datafile.dwell_voltage_factor[size_t(r)]) - ref) > 1)
-            add(pass, kDwellFactorItem + r, 2, "Incorrect dwell time compensation",
-                "Corrected ignition dwell time voltage compensation",
-                "Correct dwell time compensation improves starting, when your ignition system is powered from a lower "
-                "battery voltage",
-                ref);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(kDwellFactorItem + r),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = "Incorrect dwell time compensation",
+                                       .tweak_text = "Corrected ignition dwell time voltage compensation",
+                                       .detail_text = "Correct dwell time compensation improves starting, when your "
+                                                      "ignition system is powered from a lower "
+                                                      "battery voltage",
+                                       .proposed_value = float(ref)});
     }
 }
 
@@ -120,11 +119,24 @@ void check_igl_dwell(const PagePass& pass) {
         const double angle = g_datafile.igl_dwell_angle[size_t(r)];
         const float ref = igl_dwell_reference(r);
         if (angle > ref)
-            add(pass, kIglDwellItem + r, float(std::min((angle - ref) * 2, 8.0)), "IGL spark dwell not optimized",
-                "Decreased IGL spark dwell time to reduce ignition coil overheating", kOverheatDetail, ref);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(kIglDwellItem + r),
+                            .weight_kind = Weight::Performance,
+                            .weight = float(float(std::min((angle - ref) * 2, 8.0))),
+                            .fault_text = "IGL spark dwell not optimized",
+                            .tweak_text = "Decreased IGL spark dwell time to reduce ignition coil overheating",
+                            .detail_text = kOverheatDetail,
+                            .proposed_value = float(ref)});
         if (angle < ref)
-            add(pass, kIglDwellItem + r, float(std::min((ref - angle) * 2, 8.0)), "IGL spark dwell not optimized",
-                "Optimized IGL spark dwell time for optimal spark energy", kSparkDetail, ref);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(kIglDwellItem + r),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = float(float(std::min((ref - angle) * 2, 8.0))),
+                                       .fault_text = "IGL spark dwell not optimized",
+                                       .tweak_text = "Optimized IGL spark dwell time for optimal spark energy",
+                                       .detail_text = kSparkDetail,
+                                       .proposed_value = float(ref)});
     }
 }
 
@@ -134,11 +146,24 @@ void check_igt_dwell(const PagePass& pass) {
         const double angle = g_datafile.igt_dwell_angle[size_t(r)];
         const float ref = igt_dwell_reference(r);
         if (angle > ref)
-            add(pass, kIgtDwellItem + r, float(std::min(angle - ref, 5.0)), "IGT spark dwell not optimized",
-                "Decreased IGT spark dwell time to reduce ignition coil overheating", kOverheatDetail, ref);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(kIgtDwellItem + r),
+                            .weight_kind = Weight::Performance,
+                            .weight = float(float(std::min(angle - ref, 5.0))),
+                            .fault_text = "IGT spark dwell not optimized",
+                            .tweak_text = "Decreased IGT spark dwell time to reduce ignition coil overheating",
+                            .detail_text = kOverheatDetail,
+                            .proposed_value = float(ref)});
         if (angle < ref)
-            add(pass, kIgtDwellItem + r, float(std::min((ref - angle) * 2, 8.0)), "IGT spark dwell not optimized",
-                "Optimized IGT spark dwell time for optimal spark energy", kSparkDetail, ref);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(kIgtDwellItem + r),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = float(float(std::min((ref - angle) * 2, 8.0))),
+                                       .fault_text = "IGT spark dwell not optimized",
+                                       .tweak_text = "Optimized IGT spark dwell time for optimal spark energy",
+                                       .detail_text = kSparkDetail,
+                                       .proposed_value = float(ref)});
     }
 }
 
@@ -406,9 +431,7 @@ void draw_electronic_ignition_page(const PagePass& pass) {
 }
 
 void show_electronic_ignition_page(PagePass& pass) {
-    dwell_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_electronic_ignition_page(pass);
-    check_dwell_factors(pass);
-    check_igl_dwell(pass);
-    check_igt_dwell(pass);
+    electronic_ignition_checks(pass);
 }

@@ -35,8 +35,10 @@ double igt_dwell_duty(double angle, double rpm);
 // (red rises, blue falls); each channel is held to 0..255 on its own.
 plat::Color dwell_ramp_colour(double offset);
 
-// T and U on a page-13 finding; true when one of them acted.
-bool dwell_tweak_keys(PagePass& pass);
+// T and U on a page-13 finding.
+TweakResult electronic_ignition_change(PagePass& pass, const FindingKey& k);
+// The three dwell checks in the page's order.
+void electronic_ignition_checks(PagePass& pass);
 void check_dwell_factors(const PagePass& pass);
 void check_igl_dwell(const PagePass& pass);
 void check_igt_dwell(const PagePass& pass);

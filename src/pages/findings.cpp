@@ -75,3 +75,7 @@ int resolved_findings() {
     }
     return count;
 }
+
+bool same_finding(const Finding& a, const Finding& b) {
+    return a.page == b.page && a.item == b.item && a.second_index == b.second_index && a.check == b.check;
+}

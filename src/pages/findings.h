@@ -19,12 +19,20 @@ enum class Weight { Safety, Performance };
 struct Finding {
     int page = 0;                      // settings page 1..15 (0: no finding)
     float item = 0, second_index = 0;  // what the page points at; the map pages: cell N, P
-    FindingStatus status = FindingOpen;
+    // Which of the page's checks raised it, where one item can fail more than
+    // one check (0 otherwise). A check's "too low" and "too high" are one check.
+    int check = 0;
     Weight weight_kind = Weight::Safety;
     float weight = 0;                  // above 0 for a recorded finding
-    float proposed_value = 0;          // the page's tweak kind or value
-    std::string fault_text, tweak_text, detail_text;
+    std::string fault_text{}, tweak_text{}, detail_text{};
+    float proposed_value = 0;          // the value the tweak writes, where it writes one
+    int tweak_kind = 0;                // the page's kind of tweak, where it has several (0: none)
+    FindingStatus status = FindingOpen;
 };
+
+// One finding raised again by a later run of the checks: the same page, item,
+// second index and check, whatever its texts say now.
+bool same_finding(const Finding& a, const Finding& b);
 
 // A finding's weight as a safety or as a performance weight (0 for the other kind).
 float safety_weight(const Finding& f);

@@ -12,10 +12,10 @@
 #include "pages/findings.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
-#include "pages/base_fuel_page.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -55,11 +55,6 @@ void set_merge_request(int item, int row, bool flag) {
 // ---- Checks -----------------------------------------------------------------
 
 std::string temperature_text(float celsius) { return plat::number_text(celsius) + kDegreeSign + "C"; }
-
-void add(const PagePass& pass, int item, int row, Weight kind, float weight, const std::string& fault,
-         const std::string& tweak, const char* detail, double proposed) {
-    append_finding(pass, kPage, float(item), float(row), kind, weight, fault, tweak, detail, float(proposed));
-}
 
 // ---- Drawing ----------------------------------------------------------------
 
@@ -428,29 +423,20 @@ void draw_air_temp_graph(const PagePass& pass) {
 
 }  // namespace
 
-bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k || k.item < first_item || k.item > last_item) return false;
-    if (float* value = factor_element(k.item, k.second, false)) {
-        const float before = *value;
-        *value = k.tweaking ? k.finding->proposed_value : *factor_element(k.item, k.second, true);
-        set_merge_request(k.item, k.second, k.tweaking);
-        // A factor folded into the base map, or taken out of it again, moves
-        // its cells: the base map's tweaks must still clear their findings.
-        const bool base_holds = k.second != 0 || base_fuel_tweaks_hold();
-        if (k.tweaking && !base_holds) {
-            *value = before;
-            set_merge_request(k.item, k.second, false);
-            base_fuel_tweaks_hold();
-            pass.message = "Not possible - folding this factor in would undo tweaks of the base fuel map";
-        } else if (k.tweaking) {
-            mark_finding_tweaked(k.index);
-        } else {
-            mark_finding_open(k.index);
-        }
-    }
-    pass.key = {};
-    return true;
+TweakResult fuel_factor_change(PagePass&, const FindingKey& k) {
+    float* value = factor_element(k.item, k.second, false);
+    if (!value) return {};
+    *value = k.tweaking ? k.finding->proposed_value : *factor_element(k.item, k.second, true);
+    // Row 0 of a warm-up column is folded into the base map on export.
+    set_merge_request(k.item, k.second, k.tweaking);
+    return tweak_applied(k.second == 0 ? "Not possible - folding this factor in would undo tweaks of the base fuel map"
+                                       : "");
+}
+
+void fuel_factor_checks(PagePass& pass) {
+    check_warm_up_factors(pass);
+    check_fuel_temp_factors(pass);
+    check_air_temp_factors(pass);
 }
 
 void check_warm_up_factors(const PagePass& pass) {
@@ -463,7 +449,15 @@ void check_warm_up_factors(const PagePass& pass) {
         const bool in_range = low >= 1 && low <= 3 && high >= 1 && high <= 3;
         const std::string at = " @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]);
         auto warm = [&](int item, Weight kind, const std::string& fault, const char* detail, double proposed) {
-            add(pass, item, k, kind, 2, fault, "Corrected " + fault + at, detail, proposed);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(item),
+                                       .second_index = float(k),
+                                       .weight_kind = kind,
+                                       .weight = 2,
+                                       .fault_text = fault,
+                                       .tweak_text = "Corrected " + fault + at,
+                                       .detail_text = detail,
+                                       .proposed_value = float(proposed)});
         };
         const std::string idle_high = "Too high idling water temp factor", idle_low = "Too low idling water temp factor";
         const std::string boost_high = "Too high on-boost water temp factor",
@@ -499,9 +493,25 @@ void check_warm_up_factors(const PagePass& pass) {
     const std::string fault = "Must be 1.0 at operating temperature";
     const char* detail = "No compensation factor must be applied after engine reaches its operating temperature";
     if (d.water_temp_factor_low_pim[0] != 1)
-        add(pass, FactorWarmUpLow, 0, S, 5, fault, "Corrected idling water temp compensation - " + fault, detail, 1);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(FactorWarmUpLow),
+                                   .second_index = 0,
+                                   .weight_kind = S,
+                                   .weight = 5,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected idling water temp compensation - " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = 1});
     if (d.water_temp_factor_high_pim[0] != 1)
-        add(pass, FactorWarmUpHigh, 0, S, 5, fault, "Corrected on-boost water temp compensation - " + fault, detail, 1);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(FactorWarmUpHigh),
+                                   .second_index = 0,
+                                   .weight_kind = S,
+                                   .weight = 5,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected on-boost water temp compensation - " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = 1});
 }
 
 void check_fuel_temp_factors(const PagePass& pass) {
@@ -513,7 +523,15 @@ void check_fuel_temp_factors(const PagePass& pass) {
     if (!c.fuel_rail_temp_sensor && !c.fc3s_model) {
         const std::string fault = "Wrong fuel temperature compensation";
         auto wrong = [&](int row, const char* detail, double proposed) {
-            add(pass, FactorFuelTemp, row, Weight::Safety, 1, fault, "Corrected " + fault, detail, proposed);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(FactorFuelTemp),
+                                       .second_index = float(row),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 1,
+                                       .fault_text = fault,
+                                       .tweak_text = "Corrected " + fault,
+                                       .detail_text = detail,
+                                       .proposed_value = float(proposed)});
         };
         if (point[2] > 10 && point[2] < 30 && factor[2] != 1)
             wrong(2, "Wrong fuel temperature compensation will negatively impact all you fuel map cells", 1);
@@ -525,9 +543,16 @@ void check_fuel_temp_factors(const PagePass& pass) {
     }
     for (int k = 2; k >= 0; --k)
         if (factor[size_t(k)] != 1)
-            add(pass, FactorFuelTemp, k, Weight::Performance, 1, "No sensor : no Inj factor required",
-                "Deleted fuel temp compensation since sensor is not present",
-                "This car has no fuel temperature sensor, so this entry is not required", 1);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(FactorFuelTemp),
+                            .second_index = float(k),
+                            .weight_kind = Weight::Performance,
+                            .weight = 1,
+                            .fault_text = "No sensor : no Inj factor required",
+                            .tweak_text = "Deleted fuel temp compensation since sensor is not present",
+                            .detail_text = "This car has no fuel temperature sensor, so this entry is not required",
+                            .proposed_value = 1});
 }
 
 int air_temp_reference_column() {
@@ -545,26 +570,30 @@ void check_air_temp_factors(const PagePass& pass) {
         const double f = d.air_temp_factor[size_t(k)], ref = reference[size_t(k)];
         const bool fails = compared ? std::abs(f - ref) > 0.012 : (f < 0.1 || f > 3);
         if (fails)
-            add(pass, FactorAirTemp, k, Weight::Performance, 3,
-                compared ? "Air temp factor not optimized" : "Air temp factor off range",
-                "Optimized air temp factor @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]), detail, ref);
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(FactorAirTemp),
+                            .second_index = float(k),
+                            .weight_kind = Weight::Performance,
+                            .weight = 3,
+                            .fault_text = compared ? "Air temp factor not optimized" : "Air temp factor off range",
+                            .tweak_text = "Optimized air temp factor @Temp=" +
+                                          temperature_text(g_pages.coolant_temp_points[size_t(k)]),
+                            .detail_text = detail,
+                            .proposed_value = float(ref)});
     }
 }
 
 void show_fuel_factor_page(PagePass& pass) {
-    fuel_factor_tweak_keys(pass, FactorWarmUpLow, FactorWarmUpHigh);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_warm_up_table(pass);
-    check_warm_up_factors(pass);
     draw_coolant_protect_table();
-    fuel_factor_tweak_keys(pass, FactorAirTemp, FactorAirTemp);
     draw_air_temp_table(pass);
     draw_air_protect_table();
-    fuel_factor_tweak_keys(pass, FactorFuelTemp, FactorFuelTemp);
     draw_fuel_temp_table(pass);
     draw_warm_up_graph(pass);
     draw_fuel_temp_graph(pass);
     draw_air_temp_graph(pass);
     plat::color(g_ui.colour_white);
-    check_fuel_temp_factors(pass);
-    check_air_temp_factors(pass);
+    fuel_factor_checks(pass);
 }

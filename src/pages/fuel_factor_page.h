@@ -14,14 +14,15 @@ enum FuelFactorItem {
     FactorAirTemp = 4,     // air_temp_factor, rows 0..5
 };
 
-// The page routine: each table's tweak and undo, drawing and checks in the
-// page's order.
+// The page routine: a T or U, the tables and graphs, then the checks.
 void show_fuel_factor_page(PagePass& pass);
 
-// T or U on the finding under the cursor when its item lies in first..last;
-// a T or U of row 0 of a warm-up column sets or clears that column's merge
-// request. True when one of them acted.
-bool fuel_factor_tweak_keys(PagePass& pass, int first_item, int last_item);
+// T and U on a finding of the page: the factor set to its proposal or back as
+// loaded; row 0 of a warm-up column also sets or clears that column's merge
+// request (the export folds it into the base map).
+TweakResult fuel_factor_change(PagePass& pass, const FindingKey& k);
+// The checks in the page's order: warm-up, fuel temperature, air temperature.
+void fuel_factor_checks(PagePass& pass);
 
 // The checks; each records its findings only while a scan is due for them
 // (pass.checks_due).

@@ -12,7 +12,7 @@
 #include "pages/findings.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
-#include "pages/base_fuel_page.h"
+#include "pages/settle.h"
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
@@ -74,16 +74,6 @@ double rounded_basemap_power(double power_at_fuel_cut) { return nearest(power_at
 
 // ---- Checks -----------------------------------------------------------------
 
-void add(const PagePass& pass, int item, Weight kind, float weight, const std::string& fault,
-         const std::string& tweak, const char* detail, double proposed = 0) {
-    append_finding(pass, kPage, float(item), 0, kind, weight, fault, tweak, detail, float(proposed));
-}
-
-void corrected(const PagePass& pass, int item, float weight, const std::string& fault, const char* detail,
-               double proposed = 0) {
-    add(pass, item, Weight::Safety, weight, fault, "Corrected " + fault, detail, proposed);
-}
-
 void check_scaling_and_bias(const PagePass& pass) {
     PagesState& g = g_pages;
     const Words w = words();
@@ -93,9 +83,17 @@ void check_scaling_and_bias(const PagePass& pass) {
         const double hi = 1.05 * 550 / fp, lo = 0.95 * 550 / fp;
         const double f0 = w[0] / 32768, f1 = w[1] / 32768;
         if (f0 > hi || f0 < lo || f1 > hi || f1 < lo) {
-            corrected(pass, InjectorScaling, 20, "Wrong primary injector scaling",
-                      "Wrong scaling will adversely affect many other tables resulting in problematic starting, "
-                      "and wrong fuel compensation");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = float(InjectorScaling),
+                 .weight_kind = Weight::Safety,
+                 .weight = 20,
+                 .fault_text = "Wrong primary injector scaling",
+                 .tweak_text = "Corrected Wrong primary injector scaling",
+                 .detail_text =
+                     "Wrong scaling will adversely affect many other tables resulting in problematic starting, "
+                     "and wrong fuel compensation"});
             scaling_finding_raised = true;
         }
     }
@@ -105,8 +103,14 @@ void check_scaling_and_bias(const PagePass& pass) {
     // Heat shields installed (the flag clear) want the 1 % as well.
     if (!c.turbo_heat_shields) g.rotor_bias_target_pct = 1;
     if (!scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - g.rotor_bias_target_pct) > 0.7)
-        corrected(pass, InjectorBias, 40, "Wrong rear to front rotor bias",
-                  "Incorrect rear to front injection bias can result in damage to rear rotor");
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(InjectorBias),
+                        .weight_kind = Weight::Safety,
+                        .weight = 40,
+                        .fault_text = "Wrong rear to front rotor bias",
+                        .tweak_text = "Corrected Wrong rear to front rotor bias",
+                        .detail_text = "Incorrect rear to front injection bias can result in damage to rear rotor"});
 }
 
 void check_lags(const PagePass& pass) {
@@ -123,8 +127,15 @@ void check_lags(const PagePass& pass) {
         "APEXi has internally compensated for the electrical lag of stock injectors, so no extra lag is required";
     const std::string none = "No electrical lag compensation", stock = "Not required for stock injectors";
     auto not_required = [&](int item, const char* which) {
-        add(pass, item, Weight::Performance, 1, stock, std::string("Deleted ") + which +
-                                                     " injector electrical lag - " + stock, kStockDetail, 32768);
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(item),
+                        .weight_kind = Weight::Performance,
+                        .weight = 1,
+                        .fault_text = stock,
+                        .tweak_text = std::string("Deleted ") + which + " injector electrical lag - " + stock,
+                        .detail_text = kStockDetail,
+                        .proposed_value = 32768});
     };
     // Words 2 and 4: the primaries, front and rear.
     for (int item : {2, 3, 4, 5}) {
@@ -135,15 +146,33 @@ void check_lags(const PagePass& pass) {
             continue;
         }
         if (primary && w.primary() <= 850 && tp > w[item])
-            add(pass, item, Weight::Safety, 3, none, "Adjusted primary injector electrical lag compensation",
-                kPrimaryDetail, tp);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(item),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 3,
+                                       .fault_text = none,
+                                       .tweak_text = "Adjusted primary injector electrical lag compensation",
+                                       .detail_text = kPrimaryDetail,
+                                       .proposed_value = float(tp)});
         if (item == 3 && ts > w[3])
-            add(pass, item, Weight::Safety, 3, none, "Adjusted secondary injector electrical lag compensation",
-                kSecondaryDetail, ts);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(item),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 3,
+                                       .fault_text = none,
+                                       .tweak_text = "Adjusted secondary injector electrical lag compensation",
+                                       .detail_text = kSecondaryDetail,
+                                       .proposed_value = float(ts)});
         // The rear secondaries are judged by the front secondaries' word.
         if (item == 5 && w[5] != ts && ts > w[3])
-            add(pass, item, Weight::Safety, 2, "Inadequate lag adjustment", "Corrected Inadequate lag adjustment",
-                kSecondaryDetail, ts);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(item),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 2,
+                                       .fault_text = "Inadequate lag adjustment",
+                                       .tweak_text = "Corrected Inadequate lag adjustment",
+                                       .detail_text = kSecondaryDetail,
+                                       .proposed_value = float(ts)});
     }
 }
 
@@ -151,10 +180,18 @@ void check_flows_and_staging(const PagePass& pass) {
     const Words w = words();
     const double fp = w.primary(), fs = w.secondary();
     if (fp > fs)
-        corrected(pass, InjectorSecondaryFlow, 40, "Invalid secondary injectors flow rate",
-                  "PFC cannot work properly if secondary injectors flow rate is set equal to or lower than that of "
-                  "the primaries",
-                  fp);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(InjectorSecondaryFlow),
+             .weight_kind = Weight::Safety,
+             .weight = 40,
+             .fault_text = "Invalid secondary injectors flow rate",
+             .tweak_text = "Corrected Invalid secondary injectors flow rate",
+             .detail_text =
+                 "PFC cannot work properly if secondary injectors flow rate is set equal to or lower than that of "
+                 "the primaries",
+             .proposed_value = float(fp)});
     if (!(fp > 0)) return;
     const double unstable = pass.secondary_unstable_pw_ms;
     const double target = plat::ceil_clean((unstable * 100 * 0.133333 * (fs + fp + 0.1) / fp - 3) * 0.2) * 5;
@@ -166,25 +203,59 @@ void check_flows_and_staging(const PagePass& pass) {
         "knock";
     const float margin = pass.transition_stability;
     if (margin < 0)
-        add(pass, InjectorStaging, Weight::Safety, std::fabs(margin) * 600, fault, "Corrected " + fault, detail,
-            staging_pct);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(InjectorStaging),
+                                   .weight_kind = Weight::Safety,
+                                   .weight = float(std::fabs(margin) * 600),
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = float(staging_pct)});
     else if (margin > 0)
-        add(pass, InjectorStaging, Weight::Performance, 2, fault, "Corrected " + fault, detail, staging_pct);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(InjectorStaging),
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = float(staging_pct)});
     else
-        append_unweighted_finding(pass, kPage, InjectorStaging, 0, fault, "Corrected " + fault, detail,
-                                  staging_pct);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = InjectorStaging,
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 0,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected " + fault,
+                                   .detail_text = detail,
+                                   .proposed_value = float(staging_pct)},
+                       true);
 }
 
 void check_min_secondary_pulse(const PagePass& pass) {
     const double m = min_secondary_pulse_target(pass.secondary_unstable_pw_ms);
     const double pulse = words()[9] / 250;
     if (pulse > m + 0.05)
-        corrected(pass, InjectorMinSecondaryPulse, 2, "High turn-on secondary Inj amount",
-                  "Too high turn-on injection amount may result in a temporary overly rich mixture when the "
-                  "secondary injectors come online");
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(InjectorMinSecondaryPulse),
+             .weight_kind = Weight::Safety,
+             .weight = 2,
+             .fault_text = "High turn-on secondary Inj amount",
+             .tweak_text = "Corrected High turn-on secondary Inj amount",
+             .detail_text = "Too high turn-on injection amount may result in a temporary overly rich mixture when the "
+                            "secondary injectors come online"});
     if (pulse < m - 0.05)
-        corrected(pass, InjectorMinSecondaryPulse, 4, "No unstable injection protection",
-                  "Current pulse width limit allows your injectors to operate within their non-linear zone");
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(InjectorMinSecondaryPulse),
+             .weight_kind = Weight::Safety,
+             .weight = 4,
+             .fault_text = "No unstable injection protection",
+             .tweak_text = "Corrected No unstable injection protection",
+             .detail_text = "Current pulse width limit allows your injectors to operate within their non-linear zone"});
 }
 
 void check_overlap(const PagePass& pass) {
@@ -192,12 +263,26 @@ void check_overlap(const PagePass& pass) {
         const float target = float(overlap_target(i));
         const double overlap = g_datafile.injector_overlap[size_t(i)];
         if (overlap > target)
-            corrected(pass, InjectorOverlapFirst + i, 2, "Too long injector overlap event",
-                      "Unnecessarily long injector overlap is of no benefit", target);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(InjectorOverlapFirst + i),
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 2,
+                                       .fault_text = "Too long injector overlap event",
+                                       .tweak_text = "Corrected Too long injector overlap event",
+                                       .detail_text = "Unnecessarily long injector overlap is of no benefit",
+                                       .proposed_value = float(target)});
         if (overlap < target)
-            corrected(pass, InjectorOverlapFirst + i, 3, "Too abrupt injector overlap event",
-                      "Too short injector overlap may temporarily lean out your fuel during injector transition",
-                      target);
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = float(InjectorOverlapFirst + i),
+                 .weight_kind = Weight::Safety,
+                 .weight = 3,
+                 .fault_text = "Too abrupt injector overlap event",
+                 .tweak_text = "Corrected Too abrupt injector overlap event",
+                 .detail_text =
+                     "Too short injector overlap may temporarily lean out your fuel during injector transition",
+                 .proposed_value = float(target)});
     }
 }
 
@@ -450,7 +535,7 @@ double min_secondary_pulse_target(double secondary_unstable_pw_ms) {
 namespace {
 
 // The change T makes for finding `k` of this page.
-void apply_injector_tweak(const PagePass& pass, const FindingKey& k) {
+void apply_injector_tweak(const FindingKey& k) {
     DataFileState& d = g_datafile;
     PagesState& g = g_pages;
     auto& w = d.injector_data;
@@ -482,7 +567,7 @@ void apply_injector_tweak(const PagePass& pass, const FindingKey& k) {
         case InjectorSecondaryFlow: w[7] = float(proposed); break;
         case InjectorStaging: w[8] = float(proposed * 10); break;
         case InjectorMinSecondaryPulse:
-            w[9] = float(plat::ceil_clean(10 * double(pass.secondary_unstable_pw_ms) - 1) * 25);
+            w[9] = float(plat::ceil_clean(10 * double(derive_from_data().secondary_unstable_pw_ms) - 1) * 25);
             break;
         default:
             if (item >= InjectorLagFirst && item <= InjectorLagLast) {
@@ -499,43 +584,25 @@ void apply_injector_tweak(const PagePass& pass, const FindingKey& k) {
 
 }  // namespace
 
-bool fuel_injectors_tweak_keys(PagePass& pass) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
+TweakResult fuel_injectors_change(PagePass&, const FindingKey& k) {
     DataFileState& d = g_datafile;
     auto& w = d.injector_data;
     const auto& loaded = d.injector_data_loaded;
     const int item = k.item;
-    if (!k.tweaking) {
-        if (item == InjectorScaling || item == InjectorBias) {
-            w[0] = loaded[0];
-            w[1] = loaded[1];
-            g_pages.injector_rescale_pending = false;
-        } else if (item >= InjectorLagFirst && item <= InjectorMinSecondaryPulse) {
-            w[size_t(item)] = loaded[size_t(item)];
-        } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
-            d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
-        }
-        // The base map's rescale is no longer asked for: its tweaks must still hold.
-        if (item == InjectorScaling) base_fuel_tweaks_hold();
-        mark_finding_open(k.index);
-        return true;
+    if (k.tweaking) {
+        apply_injector_tweak(k);
+        return tweak_applied(item == InjectorBias ? "Not possible - neither rotor has any injection to bias" : "");
     }
-    const char* why = item == InjectorBias ? "Not possible - neither rotor has any injection to bias"
-                                           : "Not possible - the file cannot hold a value that mends this";
-    const DataFileState data_before = d;
-    const PagesState pages_before = g_pages;
-    TweakResult r = tweak_clearing_finding(pass, k, apply_injector_tweak, nullptr,
-                                           [](PagePass& p) { check_fuel_injectors(p); }, why);
-    // The new scaling rescales the base map on export: its tweaks must still
-    // clear their findings then.
-    if (r.applied && item == InjectorScaling && !base_fuel_tweaks_hold()) {
-        d = data_before;
-        g_pages = pages_before;
-        r = tweak_refused("Not possible - rescaling the base fuel map would undo its tweaks");
+    if (item == InjectorScaling || item == InjectorBias) {
+        w[0] = loaded[0];
+        w[1] = loaded[1];
+        g_pages.injector_rescale_pending = false;
+    } else if (item >= InjectorLagFirst && item <= InjectorMinSecondaryPulse) {
+        w[size_t(item)] = loaded[size_t(item)];
+    } else if (item >= InjectorOverlapFirst && item <= InjectorOverlapLast) {
+        d.injector_overlap[size_t(item - 10)] = d.injector_overlap_loaded[size_t(item - 10)];
     }
-    finish_tweak(pass, k, r);
-    return true;
+    return tweak_applied();
 }
 
 void update_injector_flags(float power_at_fuel_cut) {
@@ -555,8 +622,14 @@ void update_injector_flags(float power_at_fuel_cut) {
                            injectors_max_power() <= rounded_basemap_power(power_at_fuel_cut);
 }
 
-void check_fuel_injectors(PagePass& pass) {
+void fuel_injectors_checks(PagePass& pass) {
     if (!pass.checks_due) return;
+    // What the checks read of the injector data, derived from the data checked.
+    const DataDerived derived = derive_from_data();
+    pass.secondary_unstable_pw_ms = derived.secondary_unstable_pw_ms;
+    pass.transition_stability = derived.transition_stability;
+    update_injector_flags(
+        base_fuel_stats(derived.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut);
     check_scaling_and_bias(pass);
     check_lags(pass);
     check_flows_and_staging(pass);
@@ -568,10 +641,10 @@ void check_fuel_injectors(PagePass& pass) {
 }
 
 void show_fuel_injectors_page(PagePass& pass) {
-    fuel_injectors_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     const float power =
         base_fuel_stats(pass.map.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut;
     update_injector_flags(power);
     draw_fuel_injectors_page(pass, power);
-    check_fuel_injectors(pass);
+    fuel_injectors_checks(pass);
 }

@@ -23,20 +23,21 @@ enum InjectorItem {
 // The page routine: tweak or undo, the flags, drawing, then the checks.
 void show_fuel_injectors_page(PagePass& pass);
 
-// T or U on the finding under the cursor when it is on this page; true when
-// one of them acted. Item 0's tweak asks the writer to rescale the base fuel
-// map for the new factors, its undo withdraws that.
-bool fuel_injectors_tweak_keys(PagePass& pass);
+// T and U on a finding of the page: the words set or back as loaded. Item 0's
+// tweak asks the writer to rescale the base fuel map for the new factors, its
+// undo withdraws that.
+TweakResult fuel_injectors_change(PagePass& pass, const FindingKey& k);
 
 // The flags every draw recomputes: stock lag tables for stock injectors,
 // primaries over the limit, lag tables left stock for other injectors, and
 // injectors at their limit against the base map's power at the fuel cut (WHP).
 void update_injector_flags(float power_at_fuel_cut);
 
-// The checks, in the page's order; they record findings only while a scan is
-// due for them, and report a lag table or primaries that want the user's own
-// work (pass.hardware_issue_found), which the report notes.
-void check_fuel_injectors(PagePass& pass);
+// While a scan is due for findings: the flags and the derived values from the
+// data, then the checks in the page's order; they report a lag table or
+// primaries that want the user's own work (pass.hardware_issue_found), which
+// the report notes.
+void fuel_injectors_checks(PagePass& pass);
 
 // Rear-to-front rotor bias in % of words 0 and 1; 0 when their sum is not
 // above 0.

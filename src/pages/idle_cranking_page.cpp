@@ -14,7 +14,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
-#include "pages/special_functions_page.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/ui_state.h"
@@ -117,11 +117,6 @@ float min_idle_rpm(int load) {
     return float((ported ? kPorted[i] : kStock[i]) + flywheel + (large_injectors ? kLargeInjectors[i] : 0));
 }
 
-void add(const PagePass& pass, int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
-         const std::string& detail, double proposed = 0) {
-    append_finding(pass, kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
-}
-
 void check_limiters(const PagePass& pass) {
     const DataFileState& d = g_datafile;
     const PagesState& g = g_pages;
@@ -129,25 +124,58 @@ void check_limiters(const PagePass& pass) {
     const double top = highest_mappable_rpm();
     if (!cfg.car_config.two_step_launch && d.rev_limit_rpm > top) {
         const std::string fault = "Rev limiter speed out of map range";
-        add(pass, ItemRevLimit, Weight::Safety, 12, fault, "Corrected " + fault,
-            "An out of map RPM limiter leaves your engine unprotected against self destruction", top);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemRevLimit),
+             .weight_kind = Weight::Safety,
+             .weight = 12,
+             .fault_text = fault,
+             .tweak_text = "Corrected " + fault,
+             .detail_text = "An out of map RPM limiter leaves your engine unprotected against self destruction",
+             .proposed_value = float(top)});
     }
     if (d.rpm_axis[19] > d.rev_limit_rpm) {
         const std::string fault = "Rev limiter speed too low";
-        add(pass, ItemRevLimit, Weight::Safety, 0.03, fault, "Corrected " + fault,
-            "Your engine is cutting off power at a low RPM setting", top);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(ItemRevLimit),
+                                   .weight_kind = Weight::Safety,
+                                   .weight = 0.03,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected " + fault,
+                                   .detail_text = "Your engine is cutting off power at a low RPM setting",
+                                   .proposed_value = float(top)});
     }
     const size_t sensor = boost_sensor_slot(d);
     if ((cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0) &&
         g.boost_cut_missing)
-        add(pass, ItemBoostCut, Weight::Safety, 12, "Activate Boost cut protection", "Activated boost cut protection",
-            "Current map settings have no or partly missing overboost protection");
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(ItemBoostCut),
+                        .weight_kind = Weight::Safety,
+                        .weight = 12,
+                        .fault_text = "Activate Boost cut protection",
+                        .tweak_text = "Activated boost cut protection",
+                        .detail_text = "Current map settings have no or partly missing overboost protection"});
     if (g.soft_cut_rev_missing && cfg.session_toggles.soft_rev_limiter)
-        add(pass, ItemSoftCutRev, Weight::Safety, 3, "Activate soft cut rev limiter", "Activated soft cut rev limiter",
-            "Soft cut RPM limiter offers a smoother acting protection against redlining");
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(ItemSoftCutRev),
+                        .weight_kind = Weight::Safety,
+                        .weight = 3,
+                        .fault_text = "Activate soft cut rev limiter",
+                        .tweak_text = "Activated soft cut rev limiter",
+                        .detail_text = "Soft cut RPM limiter offers a smoother acting protection against redlining"});
     if (g.soft_cut_map_missing && cfg.session_toggles.soft_boost_limiter)
-        add(pass, ItemSoftCutMap, Weight::Safety, 3, "Activate soft cut boost limiter", "Activated soft cut boost limiter",
-            "Soft cut boost limiter offers a smoother acting protection against overboosting");
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemSoftCutMap),
+             .weight_kind = Weight::Safety,
+             .weight = 3,
+             .fault_text = "Activate soft cut boost limiter",
+             .tweak_text = "Activated soft cut boost limiter",
+             .detail_text = "Soft cut boost limiter offers a smoother acting protection against overboosting"});
 }
 
 void check_idle_and_recovery(const PagePass& pass) {
@@ -189,18 +217,36 @@ void check_idle_and_recovery(const PagePass& pass) {
     const bool isc = isc_enabled();
     for (int load = 0; load < 3; ++load)
         if (isc && idle_rpm(d, load) < min_idle_rpm(load))
-            add(pass, ItemIdleNoLoad + load, Weight::Performance, 2, kIdleFault[load], kIdleTweak[load], kIdleDetail[load],
-                min_idle_rpm(load));
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(ItemIdleNoLoad + load),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 2,
+                                       .fault_text = kIdleFault[load],
+                                       .tweak_text = kIdleTweak[load],
+                                       .detail_text = kIdleDetail[load],
+                                       .proposed_value = float(min_idle_rpm(load))});
     for (int load = 0; load < 3; ++load)
         if (!isc && idle_rpm(d, load) != 0)
-            add(pass, ItemIdleNoLoad + load, Weight::Performance, 1, "Your car has no ISC", kNoIscTweak[load],
-                kNoIscDetail[load], 0);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(ItemIdleNoLoad + load),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 1,
+                                       .fault_text = "Your car has no ISC",
+                                       .tweak_text = kNoIscTweak[load],
+                                       .detail_text = kNoIscDetail[load],
+                                       .proposed_value = 0});
 
     if (!isc) {
         for (int load = 0; load < 3; ++load)
             if (recovery_rpm(d, load) < 1300)
-                add(pass, ItemRecoveryNoLoad + load, Weight::Performance, 2, kLowFault[load],
-                    std::string("Corrected ") + kLowFault[load], kNoIscLowDetail[load], 1300);
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(ItemRecoveryNoLoad + load),
+                                           .weight_kind = Weight::Performance,
+                                           .weight = 2,
+                                           .fault_text = kLowFault[load],
+                                           .tweak_text = std::string("Corrected ") + kLowFault[load],
+                                           .detail_text = kNoIscLowDetail[load],
+                                           .proposed_value = 1300});
         return;
     }
     const double high = d.dashpot_rpm_offset_high, mid = d.dashpot_rpm_offset_mid;
@@ -222,13 +268,25 @@ void check_idle_and_recovery(const PagePass& pass) {
             proposed = above_idle(load);
         }
         if (low)
-            add(pass, ItemRecoveryNoLoad + load, Weight::Performance, 3, kLowFault[load],
-                std::string("Corrected ") + kLowFault[load], kLowDetail[load], proposed);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(ItemRecoveryNoLoad + load),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 3,
+                                       .fault_text = kLowFault[load],
+                                       .tweak_text = std::string("Corrected ") + kLowFault[load],
+                                       .detail_text = kLowDetail[load],
+                                       .proposed_value = float(proposed)});
     }
     for (int load = 0; load < 3; ++load)
         if (double(recovery_rpm(d, load)) > double(idle_rpm(d, load)) + high)
-            add(pass, ItemRecoveryNoLoad + load, Weight::Performance, 3, kHighFault[load],
-                std::string("Corrected ") + kHighFault[load], kHighDetail[load], above_idle(load));
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(ItemRecoveryNoLoad + load),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 3,
+                                       .fault_text = kHighFault[load],
+                                       .tweak_text = std::string("Corrected ") + kHighFault[load],
+                                       .detail_text = kHighDetail[load],
+                                       .proposed_value = float(above_idle(load))});
 }
 
 void check_cranking(const PagePass& pass) {
@@ -240,11 +298,16 @@ void check_cranking(const PagePass& pass) {
         const double reference = g_pages.ref_table_i[size_t(k)][size_t(column)];
         const bool fault = stock ? std::abs(pw - reference) > 3 : (pw < 1 || pw > 150);
         if (!fault) continue;
-        add(pass, ItemCrankingRow0 + k, Weight::Performance, 3,
-            stock ? "Cranking fuel not optimized" : "Cranking fuel off range",
-            "Optimized cranking fuel factor @Temp=" + plat::number_text(g_pages.coolant_temp_points[size_t(k)]) +
-                kDegree + "C",
-            "Correct cranking fuel factor improves engine starting", reference);
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(ItemCrankingRow0 + k),
+                        .weight_kind = Weight::Performance,
+                        .weight = 3,
+                        .fault_text = stock ? "Cranking fuel not optimized" : "Cranking fuel off range",
+                        .tweak_text = "Optimized cranking fuel factor @Temp=" +
+                                      plat::number_text(g_pages.coolant_temp_points[size_t(k)]) + kDegree + "C",
+                        .detail_text = "Correct cranking fuel factor improves engine starting",
+                        .proposed_value = float(reference)});
     }
 }
 
@@ -464,7 +527,6 @@ double highest_mappable_rpm() {
     return double(a[19]) + (double(a[19]) - a[18]) / 2;
 }
 
-int boost_stage_index(float selection) { return int(std::clamp<int64_t>(plat::round_even(selection), 0, 3)); }
 
 float map_limiter_kgcm2() {
     const DataFileState& d = g_datafile;
@@ -545,40 +607,27 @@ void derive_idle_cranking_values() {
     g.cranking_graph_x_scale = float(436.0 / 130);
 }
 
-namespace {
-constexpr const char* kBoostCutTooLow = "Not possible - the boost cut is below any boost target";
-}  // namespace
-
-bool idle_cranking_tweak_keys(PagePass& pass) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    if (k.tweaking && (k.item == ItemSoftCutRev || k.item == ItemSoftCutMap)) {
-        // Requests the export carries out on the timing maps.
-        apply_tweak(k.item, k.finding->proposed_value);
-        mark_finding_tweaked(k.index);
-    } else if (k.tweaking && k.item == ItemBoostCut &&
-               double(g_pages.boost_cut_kgcm2) - 0.25 < double(least_boost_target()) - 0.001) {
-        // The targets lowered below the least the twins need: page 7's tweaks
-        // would raise them above the cut again.
-        pass.message = kBoostCutTooLow;
-    } else if (k.tweaking) {
-        const std::string why =
-            k.item == ItemBoostCut ? kBoostCutTooLow : "Not possible - the file cannot hold a value that mends this";
-        finish_tweak(pass, k,
-                     tweak_clearing_finding(
-                         pass, k,
-                         [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
-                         derive_idle_cranking_values, [](PagePass& p) { check_idle_cranking_page(p); }, why));
-    } else {
+TweakResult idle_cranking_change(PagePass&, const FindingKey& k) {
+    if (!k.tweaking) {
         undo_tweak(k.item);
-        mark_finding_open(k.index);
+        return tweak_applied();
     }
-    pass.key = {};
-    return true;
+    const char* const cut_too_low = "Not possible - the boost cut is below any boost target";
+    if (k.item == ItemBoostCut) {
+        // Targets lowered below the least the sequential twins need would be
+        // a new fault of the special functions page.
+        update_boost_cut();
+        if (double(g_pages.boost_cut_kgcm2) - 0.25 < double(least_boost_target()) - 0.001)
+            return tweak_refused(cut_too_low);
+    }
+    apply_tweak(k.item, k.finding->proposed_value);
+    return tweak_applied(k.item == ItemBoostCut ? cut_too_low : "");
 }
 
-void check_idle_cranking_page(const PagePass& pass) {
+void idle_cranking_checks(PagePass& pass) {
     if (!pass.checks_due) return;
+    update_boost_cut();
+    derive_idle_cranking_values();
     check_limiters(pass);
     check_idle_and_recovery(pass);
     check_cranking(pass);
@@ -594,8 +643,8 @@ void draw_idle_cranking_page(const PagePass& pass) {
 
 void show_idle_cranking_page(PagePass& pass) {
     update_boost_cut();
-    idle_cranking_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     derive_idle_cranking_values();
     draw_idle_cranking_page(pass);
-    check_idle_cranking_page(pass);
+    idle_cranking_checks(pass);
 }

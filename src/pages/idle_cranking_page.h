@@ -10,8 +10,6 @@
 double highest_mappable_rpm();
 // The hard-cut MAP limiter (kg/cm2 gauge) from the boost targets; the boost
 // selection is clamped to the four targets for the lookup.
-// A boost selection as an index into the four targets: rounded, clamped to 0..3.
-int boost_stage_index(float selection);
 float map_limiter_kgcm2();
 // The cranking pulses and injectors are those of a stock car (a primary flow
 // of 0 or less is not stock).
@@ -23,10 +21,12 @@ void update_boost_cut();
 // Step 4 before drawing: the limiter, the boost cut flag, the soft-cut zone and
 // flags, and the graph scales.
 void derive_idle_cranking_values();
-// The T and U rules of the page for this pass; true when one of them acted.
-bool idle_cranking_tweak_keys(PagePass& pass);
-// The checks (while a scan is due for findings), in the page's order.
-void check_idle_cranking_page(const PagePass& pass);
+// T and U on a finding of the page: the value, the request or the targets
+// changed, or back as loaded.
+TweakResult idle_cranking_change(PagePass& pass, const FindingKey& k);
+// While a scan is due for findings: the boost cut and the derived values, then
+// the checks in the page's order.
+void idle_cranking_checks(PagePass& pass);
 void draw_idle_cranking_page(const PagePass& pass);
 
 // The page routine: boost cut, tweak or undo, derived values, drawing, checks.

@@ -7,6 +7,7 @@
 #include "datafile/datafile_state.h"
 #include "pages/page_table.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -86,34 +87,35 @@ void undo_igl_cell(int n, int p) {
     d.igl_map(n, p) = d.igl_map_loaded(n, p);
 }
 
-namespace {
-void check_igl_cells(const PagePass& pass, const MapGrid& igl);
-}  // namespace
-
-bool igl_map_tweak_keys(PagePass& pass) {
-    return map_finding_keys(
-        pass, kPage, [](int kind, int n, int p) { return TweakResult{apply_tweak(kind, n, p), {}}; }, undo_igl_cell,
-        [](PagePass& probe) { check_igl_cells(probe, g_datafile.igl_map); });
+TweakResult igl_map_change(PagePass&, const FindingKey& k) {
+    const int n = k.item, p = k.second;
+    if (n < 0 || n > 19 || p < 0 || p > 19) return {};
+    if (!k.tweaking) {
+        undo_igl_cell(n, p);
+        return tweak_applied();
+    }
+    return {apply_tweak(k.finding->tweak_kind, n, p), {}};
 }
 
 namespace {
 
-// The checks on leading map `igl`: the scan's on the map as loaded, a tweak's
-// on the working map.
+// The checks on leading map `igl` (the scan's: the map as loaded).
 void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const auto& pim = d.pim_axis;
     const bool two_step = g_config.car_config.two_step_launch;
-    auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
-                       const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
-                       float(tweak_kind));
-    };
     auto too_high = [&](int n, int p) {
-        add(n, p, Weight::Safety, (double(igl(n, p)) - 38) * 0.02,
-            "IGL unnecessarily high at " + map_cell_text(p, n), "Reduced IGL to avoid knock at " + map_cell_text(p, n),
-            "Unnecessarily High IGL increases chance of knock", IglClampTo38);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(n),
+                                   .second_index = float(p),
+                                   .check = IglClampTo38,
+                                   .weight_kind = Weight::Safety,
+                                   .weight = float((double(igl(n, p)) - 38) * 0.02),
+                                   .fault_text = "IGL unnecessarily high at " + map_cell_text(p, n),
+                                   .tweak_text = "Reduced IGL to avoid knock at " + map_cell_text(p, n),
+                                   .detail_text = "Unnecessarily High IGL increases chance of knock",
+                                   .tweak_kind = IglClampTo38});
     };
 
     // 1, 2: more advance than any engine needs at light load.
@@ -132,8 +134,16 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
             if (igl(n, p) > igl(n + 1, p) && igl(n + 2, p) > igl(n + 1, p) && igl(n + 2, p) < 39 &&
                 igl(n, p) < 39 && igl(n + 1, p - 1) > igl(n + 1, p)) {
                 const std::string fault = "IGL dip with RPM at " + map_cell_text(p, n + 1);
-                add(n + 1, p, Weight::Performance, 1, fault, "Eliminated " + fault,
-                    "IGL timing dips result in loss of power", IglRaiseDip);
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(n + 1),
+                                           .second_index = float(p),
+                                           .check = IglRaiseDip,
+                                           .weight_kind = Weight::Performance,
+                                           .weight = 1,
+                                           .fault_text = fault,
+                                           .tweak_text = "Eliminated " + fault,
+                                           .detail_text = "IGL timing dips result in loss of power",
+                                           .tweak_kind = IglRaiseDip});
             }
 
     // 4: more advance at the higher load row.
@@ -141,8 +151,16 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
         for (int n = 4; n <= 19; ++n)
             if (igl(n, p + 1) > igl(n, p) && igl(n, p + 1) < 39 && !two_step) {
                 const std::string fault = "Timing curve crossing at " + map_cell_text(p + 1, n);
-                add(n, p + 1, Weight::Safety, 0.03, fault, "Corrected " + fault,
-                    "IGL timing anomalies result in loss of power", IglMatchLowerLoad);
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(n),
+                                           .second_index = float(p + 1),
+                                           .check = IglMatchLowerLoad,
+                                           .weight_kind = Weight::Safety,
+                                           .weight = 0.03,
+                                           .fault_text = fault,
+                                           .tweak_text = "Corrected " + fault,
+                                           .detail_text = "IGL timing anomalies result in loss of power",
+                                           .tweak_kind = IglMatchLowerLoad});
             }
 
     // 5: idling cells.
@@ -150,10 +168,17 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
         if (pim[size_t(p)] <= 8000)
             for (int n = 0; n <= 3; ++n)
                 if (igl(n, p) < 2 * n + 9)
-                    add(n, p, Weight::Performance, (2.0 * n + 10 - igl(n, p)) * 0.2,
-                        "IGL low for idling cell " + map_cell_text(p, n),
-                        "Increased IGL for better idling stability at " + map_cell_text(p, n),
-                        "Low IGL on idling cells reduces torque", IglRaiseIdle);
+                    append_finding(pass.sink,
+                                   {.page = kPage,
+                                    .item = float(n),
+                                    .second_index = float(p),
+                                    .check = IglRaiseIdle,
+                                    .weight_kind = Weight::Performance,
+                                    .weight = float((2.0 * n + 10 - igl(n, p)) * 0.2),
+                                    .fault_text = "IGL low for idling cell " + map_cell_text(p, n),
+                                    .tweak_text = "Increased IGL for better idling stability at " + map_cell_text(p, n),
+                                    .detail_text = "Low IGL on idling cells reduces torque",
+                                    .tweak_kind = IglRaiseIdle});
 
     // 6: starting cells around the first boost row; rows outside the map are skipped.
     for (int p = std::max(0, d.boost_row - 1); p <= std::min(19, d.boost_row + 1); ++p)
@@ -162,17 +187,33 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
             if (threshold > igl(n, p)) {
                 double weight = (9.0 - igl(n, p)) * 0.2;
                 if (!(weight > 0)) weight = (threshold - igl(n, p)) * 0.2;
-                add(n, p, Weight::Performance, weight, "IGL low for starting cell " + map_cell_text(p, n),
-                    "Increased IGL for better starting torque at " + map_cell_text(p, n),
-                    "Low IGL around cranking cells reduces starting torque", IglRaiseStart);
+                append_finding(pass.sink,
+                               {.page = kPage,
+                                .item = float(n),
+                                .second_index = float(p),
+                                .check = IglRaiseStart,
+                                .weight_kind = Weight::Performance,
+                                .weight = float(weight),
+                                .fault_text = "IGL low for starting cell " + map_cell_text(p, n),
+                                .tweak_text = "Increased IGL for better starting torque at " + map_cell_text(p, n),
+                                .detail_text = "Low IGL around cranking cells reduces starting torque",
+                                .tweak_kind = IglRaiseStart});
             }
         }
 
     // 7, 8: deceleration cells, one loop over the load rows.
     auto too_low = [&](int n, int p) {
-        add(n, p, Weight::Performance, 0.5, "Too low IGL at " + map_cell_text(p, n),
-            "Increased IGL to avoid exhaust decel popping at " + map_cell_text(p, n),
-            "Too low IGL results in exhaust popping during deceleration", IglRaiseDecel);
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(n),
+                        .second_index = float(p),
+                        .check = IglRaiseDecel,
+                        .weight_kind = Weight::Performance,
+                        .weight = 0.5,
+                        .fault_text = "Too low IGL at " + map_cell_text(p, n),
+                        .tweak_text = "Increased IGL to avoid exhaust decel popping at " + map_cell_text(p, n),
+                        .detail_text = "Too low IGL results in exhaust popping during deceleration",
+                        .tweak_kind = IglRaiseDecel});
     };
     for (int p = 0; p <= 2; ++p) {
         if (!(pim[size_t(p)] <= 3000)) continue;
@@ -185,7 +226,7 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
 
 }  // namespace
 
-void check_igl_map(const PagePass& pass) { check_igl_cells(pass, g_datafile.igl_map_loaded); }
+void igl_map_checks(PagePass& pass) { check_igl_cells(pass, g_datafile.igl_map_loaded); }
 
 void draw_igl_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
@@ -221,7 +262,7 @@ void draw_igl_map_page(const MapPass& pass) {
 }
 
 void show_igl_map_page(PagePass& pass) {
-    igl_map_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_igl_map_page(pass.map);
-    check_igl_map(pass);
+    igl_map_checks(pass);
 }

@@ -4,7 +4,7 @@
 #pragma once
 #include "pages/page_table.h"
 
-// Tweak kinds held in the proposed value of a page-1 finding.
+// Tweak kinds of a page-1 finding; each is also the check that raises it.
 enum IglTweakKind {
     IglRaiseDip = 1,
     IglMatchLowerLoad = 2,
@@ -18,9 +18,9 @@ enum IglTweakKind {
 // then (while a scan is due for findings) the checks.
 void show_igl_map_page(PagePass& pass);
 
-// The T and U rules of the page for this pass; true when one of them acted.
-bool igl_map_tweak_keys(PagePass& pass);
+// T and U on a finding of the page: the cell changed or back as loaded.
+TweakResult igl_map_change(PagePass& pass, const FindingKey& k);
 // The checks on the loaded copy of the map; one finding per failing cell.
-void check_igl_map(const PagePass& pass);
+void igl_map_checks(PagePass& pass);
 // The map in the view chosen by map_view_mode.
 void draw_igl_map_page(const MapPass& pass);

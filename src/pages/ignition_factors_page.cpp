@@ -10,6 +10,7 @@
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/settle.h"
 #include "pages/page_text.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -51,11 +52,6 @@ bool marks(const PagePass& pass, int item, int second) {
     return item == kBoostIgnitionItem ? item_marked(pass, kPage, item) : item_marked(pass, kPage, item, second);
 }
 
-void add(const PagePass& pass, int item, int second, Weight kind, float weight, const char* fault,
-         const char* tweak, const char* detail, float proposed = 0) {
-    append_finding(pass, kPage, float(item), float(second), kind, weight, fault, tweak, detail, proposed);
-}
-
 }  // namespace
 
 float air_temp_timing_point_target(int i) {
@@ -70,31 +66,26 @@ float air_temp_timing_value_target(int i) {
     return float(std::floor(3 - 1.5 * i) + s + 2 * f);
 }
 
-bool ignition_factor_keys(PagePass& pass) {
+TweakResult ignition_factors_change(PagePass&, const FindingKey& k) {
     DataFileState& d = g_datafile;
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
     const int item = k.item, second = k.second;
     if (item == kBoostIgnitionItem) {
-        if (!k.tweaking) return false;  // the recovered record has no undo
+        if (!k.tweaking) return {};  // the recovered record has no undo
         record_of(g_datafile, "97") = kDefaultBoostIgnitionRecord;
-        mark_finding_tweaked(k.index);
-    } else if (float* value = item_value(d, item, second, false)) {
-        if (k.tweaking) {
-            *value = item <= 2 ? k.finding->proposed_value
-                     : second == kTemperature ? air_temp_timing_point_target(item - 3)
-                                              : air_temp_timing_value_target(item - 3);
-            mark_finding_tweaked(k.index);
-        } else {
-            *value = *item_value(d, item, second, true);
-            mark_finding_open(k.index);
-        }
+        return tweak_applied();
     }
-    pass.key = {};
-    return true;
+    float* value = item_value(d, item, second, false);
+    if (!value) return {};
+    if (k.tweaking)
+        *value = item <= 2 ? k.finding->proposed_value
+                 : second == kTemperature ? air_temp_timing_point_target(item - 3)
+                                          : air_temp_timing_value_target(item - 3);
+    else
+        *value = *item_value(d, item, second, true);
+    return tweak_applied();
 }
 
-void check_ignition_factors(const PagePass& pass) {
+void ignition_factors_checks(PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const int mods = g_config.car_config.air_flow_mods;
@@ -104,50 +95,114 @@ void check_ignition_factors(const PagePass& pass) {
     const auto& temp = d.cold_timing_temp_points;
     const auto& retard = d.cold_timing_retard;
     if (temp[1] != 60)
-        add(pass, 2, kTemperature, P, 3, "Wrong lower cold temperature",
-            "Set lower catalyzer warmup time till water temperature is 60C",
-            "This setting assists warmup of the catalytic converter from cold starts, your present setting will "
-            "adversely affect emissions",
-            60);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = 2,
+             .second_index = float(kTemperature),
+             .weight_kind = P,
+             .weight = 3,
+             .fault_text = "Wrong lower cold temperature",
+             .tweak_text = "Set lower catalyzer warmup time till water temperature is 60C",
+             .detail_text =
+                 "This setting assists warmup of the catalytic converter from cold starts, your present setting will "
+                 "adversely affect emissions",
+             .proposed_value = 60});
     if (temp[0] != 65)
-        add(pass, 1, kTemperature, P, 3, "Wrong upper cold temperature",
-            "Set upper catalyzer warmup time till water temperature is 65C",
-            "This tapers off assisted warmup of the catalytic converter from cold starts, your present setting will "
-            "adversely affect emissions",
-            65);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 1,
+                                   .second_index = float(kTemperature),
+                                   .weight_kind = P,
+                                   .weight = 3,
+                                   .fault_text = "Wrong upper cold temperature",
+                                   .tweak_text = "Set upper catalyzer warmup time till water temperature is 65C",
+                                   .detail_text = "This tapers off assisted warmup of the catalytic converter from "
+                                                  "cold starts, your present setting will "
+                                                  "adversely affect emissions",
+                                   .proposed_value = 65});
     if (retard[1] != 0 && no_cat)
-        add(pass, 2, kRetard, P, 1, "No retardation required (no CAT)",
-            "Deleted lower catalyser warmup IG retardation since no Cat is present",
-            "This car has no catalytic converter, so no assisted warmup retardation is required", 0);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = 2,
+             .second_index = float(kRetard),
+             .weight_kind = P,
+             .weight = 1,
+             .fault_text = "No retardation required (no CAT)",
+             .tweak_text = "Deleted lower catalyser warmup IG retardation since no Cat is present",
+             .detail_text = "This car has no catalytic converter, so no assisted warmup retardation is required",
+             .proposed_value = 0});
     if (retard[1] != 15 && mods < 2)
-        add(pass, 2, kRetard, P, 1, "Retardation required for Stock CAT",
-            "Activated catalyzer warmup IG retardation for stock catalyzer",
-            "Stock catalytic converter requires proper ignition retardation for assisted warmup during cold starts",
-            15);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 2,
+                                   .second_index = float(kRetard),
+                                   .weight_kind = P,
+                                   .weight = 1,
+                                   .fault_text = "Retardation required for Stock CAT",
+                                   .tweak_text = "Activated catalyzer warmup IG retardation for stock catalyzer",
+                                   .detail_text = "Stock catalytic converter requires proper ignition retardation for "
+                                                  "assisted warmup during cold starts",
+                                   .proposed_value = 15});
     if (retard[1] > 5 && racing_cat)
-        add(pass, 2, kRetard, P, 1, "Reduce retardation for Racing CAT",
-            "Activated minimal warmup IG retardation for sport catalyzer",
-            "Racing catalytic converters can work at reduced assisted warmup", 5);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 2,
+                                   .second_index = float(kRetard),
+                                   .weight_kind = P,
+                                   .weight = 1,
+                                   .fault_text = "Reduce retardation for Racing CAT",
+                                   .tweak_text = "Activated minimal warmup IG retardation for sport catalyzer",
+                                   .detail_text = "Racing catalytic converters can work at reduced assisted warmup",
+                                   .proposed_value = 5});
     if (retard[0] != 0)
-        add(pass, 1, kRetard, P, 1, "Retardation not required",
-            "Deleted upper catalyzer warmup IG retardation since no Cat is present",
-            "This car has no catalytic converter, so no assisted warmup retardation is required", 0);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = 1,
+             .second_index = float(kRetard),
+             .weight_kind = P,
+             .weight = 1,
+             .fault_text = "Retardation not required",
+             .tweak_text = "Deleted upper catalyzer warmup IG retardation since no Cat is present",
+             .detail_text = "This car has no catalytic converter, so no assisted warmup retardation is required",
+             .proposed_value = 0});
 
     for (int i = 2; i >= 0; --i)
         if (d.air_temp_timing_points[size_t(i)] != air_temp_timing_point_target(i))
-            add(pass, 3 + i, kTemperature, S, 2, "Optimise table Temperature range",
-                "Optimized temperature range for intake temperature retardation",
-                "Temperature range needs to be optimized for your current IAT & intercooler configuration");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = float(3 + i),
+                 .second_index = float(kTemperature),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Optimise table Temperature range",
+                 .tweak_text = "Optimized temperature range for intake temperature retardation",
+                 .detail_text =
+                     "Temperature range needs to be optimized for your current IAT & intercooler configuration"});
     for (int i = 2; i >= 0; --i)
         if (d.air_temp_timing_value[size_t(i)] != air_temp_timing_value_target(i))
-            add(pass, 3 + i, kRetard, S, 2, "Optimise correction factor",
-                "Optimized retardation angle for IAT & intercooler configuration",
-                "Retardation setting needs to be optimized for your current IAT & intercooler configuration");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = float(3 + i),
+                 .second_index = float(kRetard),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Optimise correction factor",
+                 .tweak_text = "Optimized retardation angle for IAT & intercooler configuration",
+                 .detail_text =
+                     "Retardation setting needs to be optimized for your current IAT & intercooler configuration"});
 
     if (record_of(g_datafile, "97").empty())
-        add(pass, kBoostIgnitionItem, 0, S, 1, "Missing data for Boost vs IGN",
-            "Recovered default Boost vs IGN table which was found missing",
-            "This file has a missing table (known bug in old FC-Edit), Quorvane will recover default table contents");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(kBoostIgnitionItem),
+                                   .second_index = 0,
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Missing data for Boost vs IGN",
+                                   .tweak_text = "Recovered default Boost vs IGN table which was found missing",
+                                   .detail_text = "This file has a missing table (known bug in old FC-Edit), Quorvane "
+                                                  "will recover default table contents"});
 }
 
 namespace {
@@ -306,7 +361,7 @@ void draw_ignition_factors_page(const PagePass& pass) {
 }
 
 void show_ignition_factors_page(PagePass& pass) {
-    ignition_factor_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_ignition_factors_page(pass);
-    check_ignition_factors(pass);
+    ignition_factors_checks(pass);
 }

@@ -22,7 +22,7 @@ void show_ignition_factors_page(PagePass& pass);
 float air_temp_timing_point_target(int i);
 float air_temp_timing_value_target(int i);
 
-// T and U on a page-12 finding; true when one of them acted.
-bool ignition_factor_keys(PagePass& pass);
-void check_ignition_factors(const PagePass& pass);
+// T and U on a page-12 finding.
+TweakResult ignition_factors_change(PagePass& pass, const FindingKey& k);
+void ignition_factors_checks(PagePass& pass);
 void draw_ignition_factors_page(const PagePass& pass);

@@ -8,6 +8,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/glyphs.h"
@@ -57,27 +58,35 @@ void undo_igt_cell(int n, int p) {
     set_igt(n, p, double(d.igl_map(n, p)) - (double(d.igl_map_loaded(n, p)) - d.igt_map_loaded(n, p)));
 }
 
-bool igt_map_tweak_keys(PagePass& pass) {
-    return map_finding_keys(
-        pass, kPage, [](int kind, int n, int p) { return TweakResult{apply_tweak(kind, n, p), {}}; }, undo_igt_cell,
-        [](PagePass& probe) { check_igt_map(probe); });
+TweakResult igt_map_change(PagePass&, const FindingKey& k) {
+    const int n = k.item, p = k.second;
+    if (n < 0 || n > 19 || p < 0 || p > 19) return {};
+    if (!k.tweaking) {
+        undo_igt_cell(n, p);
+        return tweak_applied();
+    }
+    return {apply_tweak(k.finding->tweak_kind, n, p), {}};
 }
 
-void check_igt_map(const PagePass& pass) {
+void igt_map_checks(PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
     PagesState& g = g_pages;
     const int boost_row = std::clamp(d.boost_row, 0, 19);
     const int high_boost_row = std::clamp(d.high_boost_row, 0, 19);
-    auto add = [&pass](int n, int p, Weight kind, double weight, const std::string& fault,
-                       const std::string& tweak, const char* detail, int tweak_kind) {
-        append_finding(pass, kPage, float(n), float(p), kind, float(weight), fault, tweak, detail,
-                       float(tweak_kind));
-    };
     auto negative = [&](int n, int p, const char* detail) {
         const std::string fault = "Negative Split at " + map_cell_text(p, n);
-        add(n, p, Weight::Safety, 0.5, fault, "Eliminated " + fault, detail, SplitZero);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(n),
+                                   .second_index = float(p),
+                                   .check = SplitZero,
+                                   .weight_kind = Weight::Safety,
+                                   .weight = 0.5,
+                                   .fault_text = fault,
+                                   .tweak_text = "Eliminated " + fault,
+                                   .detail_text = detail,
+                                   .tweak_kind = SplitZero});
     };
     const char* kBoostNegative = "Negative split on boost may damage engine and increase emissions";
 
@@ -99,10 +108,17 @@ void check_igt_map(const PagePass& pass) {
     for (int p = high_boost_row; p <= 19; ++p)
         for (int n = 8; n <= 19; ++n)
             if (split(n, p) < double(g.min_split) - 1)
-                add(n, p, Weight::Safety, std::min((double(g.min_split) - split(n, p)) * 0.5, 5.0),
-                    "Low split at " + map_cell_text(p, n),
-                    "Increased split at " + map_cell_text(p, n) + " for better engine safety",
-                    "Too low split increases the chance of knock resulting in engine damage", SplitToMinimum);
+                append_finding(pass.sink,
+                               {.page = kPage,
+                                .item = float(n),
+                                .second_index = float(p),
+                                .check = SplitToMinimum,
+                                .weight_kind = Weight::Safety,
+                                .weight = float(std::min((double(g.min_split) - split(n, p)) * 0.5, 5.0)),
+                                .fault_text = "Low split at " + map_cell_text(p, n),
+                                .tweak_text = "Increased split at " + map_cell_text(p, n) + " for better engine safety",
+                                .detail_text = "Too low split increases the chance of knock resulting in engine damage",
+                                .tweak_kind = SplitToMinimum});
 
     g.last_column_split_15 = true;
     for (int p = 0; p <= 19; ++p)
@@ -119,8 +135,18 @@ void check_igt_map(const PagePass& pass) {
             for (int n = 0; n <= last_n; ++n)
                 if (split(n, p) > 4) {
                     const std::string fault = "High split at " + map_cell_text(p, n);
-                    add(n, p, Weight::Performance, 0.5, fault, "Corrected " + fault,
-                        "Lower split in this area can improve engine smoothness and performance", SplitTo4);
+                    append_finding(
+                        pass.sink,
+                        {.page = kPage,
+                         .item = float(n),
+                         .second_index = float(p),
+                         .check = SplitTo4,
+                         .weight_kind = Weight::Performance,
+                         .weight = 0.5,
+                         .fault_text = fault,
+                         .tweak_text = "Corrected " + fault,
+                         .detail_text = "Lower split in this area can improve engine smoothness and performance",
+                         .tweak_kind = SplitTo4});
                 }
 
     // 6: more split than needed on boost.
@@ -128,9 +154,17 @@ void check_igt_map(const PagePass& pass) {
         for (int n = 0; n <= 19; ++n)
             if (split(n, p) > 15) {
                 const std::string fault = "High split at " + map_cell_text(p, n);
-                add(n, p, Weight::Performance, 1, fault, "Corrected " + fault,
-                    "Unnecessarily high split (above 15) in boost area will result in loss of power & has no benefits",
-                    SplitTo15);
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(n),
+                                           .second_index = float(p),
+                                           .check = SplitTo15,
+                                           .weight_kind = Weight::Performance,
+                                           .weight = 1,
+                                           .fault_text = fault,
+                                           .tweak_text = "Corrected " + fault,
+                                           .detail_text = "Unnecessarily high split (above 15) in boost area will "
+                                                          "result in loss of power & has no benefits",
+                                           .tweak_kind = SplitTo15});
             }
 
     // 7, 8: the split falls by more than a degree from one RPM cell to the next.
@@ -140,8 +174,16 @@ void check_igt_map(const PagePass& pass) {
     };
     auto drop = [&](int n, int p) {
         const std::string fault = "Sharp split drop at " + map_cell_text(p, n);
-        add(n, p, Weight::Performance, 0.5, fault, "Corrected " + fault,
-            "Sharp split drops can result in detonation and engine damage", SplitSmoothDrop);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(n),
+                                   .second_index = float(p),
+                                   .check = SplitSmoothDrop,
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 0.5,
+                                   .fault_text = fault,
+                                   .tweak_text = "Corrected " + fault,
+                                   .detail_text = "Sharp split drops can result in detonation and engine damage",
+                                   .tweak_kind = SplitSmoothDrop});
     };
     for (int p = 0; p <= boost_row; ++p)
         for (int n = 5; n <= 19; ++n)
@@ -221,7 +263,7 @@ void draw_igt_map_page(const MapPass& pass) {
 }
 
 void show_igt_map_page(PagePass& pass) {
-    igt_map_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_igt_map_page(pass.map);
-    check_igt_map(pass);
+    igt_map_checks(pass);
 }

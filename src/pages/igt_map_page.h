@@ -4,7 +4,7 @@
 #pragma once
 #include "pages/page_table.h"
 
-// Tweak kinds held in the proposed value of a page-2 finding.
+// Tweak kinds of a page-2 finding; each is also the check that raises it.
 enum IgtTweakKind {
     SplitZero = 1,
     SplitToMinimum = 2,
@@ -17,12 +17,13 @@ enum IgtTweakKind {
 // then (while a scan is due for findings) the checks.
 void show_igt_map_page(PagePass& pass);
 
-// The T and U rules of the page for this pass; true when one of them acted.
-bool igt_map_tweak_keys(PagePass& pass);
+// T and U on a finding of the page: the cell's trailing advance changed or
+// back to the loaded split.
+TweakResult igt_map_change(PagePass& pass, const FindingKey& k);
 // The smallest split wanted on boost for the car configuration (10 .. 15).
 float min_split_for_config();
 // The checks on the working maps (they also set min_split and
 // last_column_split_15); one finding per failing cell.
-void check_igt_map(const PagePass& pass);
+void igt_map_checks(PagePass& pass);
 // The map in the view chosen by map_view_mode, as advance or as split.
 void draw_igt_map_page(const MapPass& pass);

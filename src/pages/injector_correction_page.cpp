@@ -7,6 +7,7 @@
 #include "pages/page_table.h"
 #include "pages/page_text.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "ui/screen_helpers.h"
@@ -204,68 +205,69 @@ bool o2_fault_cell(float factor, int p, bool tweak_allowed) {
     return p > 9 || (g_config.session_toggles.recalc_fuel_map && !d.o2_feedback_in_boost);
 }
 
-namespace {
-
-// Whether the export's recalc can leave every correction at 1 (it folds none
-// whose product with the base pulse passes the longest base pulse).
-bool map_can_be_recalced() {
-    const DataFileState& d = g_datafile;
-    for (int n = 0; n < 20; ++n)
-        for (int p = 0; p < 20; ++p)
-            if (d.injector_correction_map(n, p) != 1 &&
-                double(d.injector_correction_map(n, p)) * d.base_fuel_map(n, p) > kBasePulseHigh)
-                return false;
-    return true;
-}
-
-}  // namespace
-
-bool injector_correction_tweak_keys(PagePass& pass) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    const int kind = int(plat::round_even(k.finding->proposed_value));
-    if (kind != RecalcAndO2Off && kind != RecalcOnly) return false;
-    if (k.tweaking && kind == RecalcOnly && !map_can_be_recalced()) {
-        // A cell the recalc cannot fold keeps its correction: the map would
-        // still not be recalced after the export.
-        pass.message = "Not possible - a cell would pass the longest base pulse";
-        return true;
-    }
+TweakResult injector_correction_change(PagePass&, const FindingKey& k) {
+    const int kind = k.finding->tweak_kind;
+    if (kind != RecalcAndO2Off && kind != RecalcOnly) return {};
     if (kind == RecalcAndO2Off) g_datafile.special_function_on[3] = !k.tweaking;
     g_pages.recalc_on_export = k.tweaking;
-    if (k.tweaking)
-        mark_finding_tweaked(k.index);
-    else
-        mark_finding_open(k.index);
-    set_map_finding(pass.map);
-    return true;
+    // A cell the recalc cannot fold keeps its correction: the map would still
+    // not be recalced after the export.
+    return tweak_applied(kind == RecalcOnly ? "Not possible - a cell would pass the longest base pulse" : "");
 }
 
-void check_injector_correction(const PagePass& pass) {
+void injector_correction_checks(PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const bool o2 = o2_feedback_on(), recalced = d.map_recalced, in_boost = d.o2_feedback_in_boost;
     const bool recalc_asked = g_config.session_toggles.recalc_fuel_map;
     // The findings name no cell.
-    auto add = [&pass](Weight kind, float weight, const char* fault, const char* tweak, const char* detail,
-                       int tweak_kind) {
-        append_finding(pass, kPage, -1, -1, kind, weight, fault, tweak, detail, float(tweak_kind));
-    };
     if (!o2 && !recalced)
-        add(Weight::Performance, 6, "Recalc map on export", "Recalced map since O2FB is not enabled",
-            "You can safely recalc map since O2FB is disabled. Reduces ECU processor load.", RecalcOnly);
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = -1,
+                        .second_index = -1,
+                        .check = 1,
+                        .weight_kind = Weight::Performance,
+                        .weight = 6,
+                        .fault_text = "Recalc map on export",
+                        .tweak_text = "Recalced map since O2FB is not enabled",
+                        .detail_text = "You can safely recalc map since O2FB is disabled. Reduces ECU processor load.",
+                        .tweak_kind = RecalcOnly});
     if (o2 && recalced)
-        add(Weight::Performance, 2, "O2 Feedback to be disabled on Recalc",
-            "Disabled O2 feedback since map has been recalced",
-            "You cannot have O2 feedback control active on a recalced map", RecalcAndO2Off);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = -1,
+                                   .second_index = -1,
+                                   .check = 2,
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 2,
+                                   .fault_text = "O2 Feedback to be disabled on Recalc",
+                                   .tweak_text = "Disabled O2 feedback since map has been recalced",
+                                   .detail_text = "You cannot have O2 feedback control active on a recalced map",
+                                   .tweak_kind = RecalcAndO2Off});
     if (o2 && in_boost && !recalced)
-        add(Weight::Safety, 10, "O2 Feedback active in boost area!",
-            "Disabled O2 feedback since it was active in boost area!",
-            "O2 feedback control must be turned off since it's being activated in the boost area!",
-            RecalcAndO2Off);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = -1,
+             .second_index = -1,
+             .check = 3,
+             .weight_kind = Weight::Safety,
+             .weight = 10,
+             .fault_text = "O2 Feedback active in boost area!",
+             .tweak_text = "Disabled O2 feedback since it was active in boost area!",
+             .detail_text = "O2 feedback control must be turned off since it's being activated in the boost area!",
+             .tweak_kind = RecalcAndO2Off});
     if (o2 && recalc_asked && !in_boost && !recalced)
-        add(Weight::Performance, 6, "O2 FB must be turned off for recalc", "Disabled O2 feedback to perform recalc.",
-            "O2 feedback control must be turned off to create a recalced map", RecalcAndO2Off);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = -1,
+                                   .second_index = -1,
+                                   .check = 4,
+                                   .weight_kind = Weight::Performance,
+                                   .weight = 6,
+                                   .fault_text = "O2 FB must be turned off for recalc",
+                                   .tweak_text = "Disabled O2 feedback to perform recalc.",
+                                   .detail_text = "O2 feedback control must be turned off to create a recalced map",
+                                   .tweak_kind = RecalcAndO2Off});
 }
 
 void draw_injector_correction_page(const MapPass& pass) {
@@ -286,7 +288,7 @@ void draw_injector_correction_page(const MapPass& pass) {
 }
 
 void show_injector_correction_page(PagePass& pass) {
-    injector_correction_tweak_keys(pass);
+    settle_keys(pass, kPage);
     draw_injector_correction_page(pass.map);
-    check_injector_correction(pass);
+    injector_correction_checks(pass);
 }

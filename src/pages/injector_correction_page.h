@@ -7,7 +7,7 @@
 #include "pages/page_table.h"
 #include "views/views_state.h"
 
-// Tweak kinds held in the proposed value of a page-3 finding.
+// Tweak kinds of a page-3 finding.
 enum InjectorCorrectionTweakKind {
     RecalcAndO2Off = 0,
     RecalcOnly = 1,
@@ -17,11 +17,11 @@ enum InjectorCorrectionTweakKind {
 // then (while a scan is due for findings) the checks.
 void show_injector_correction_page(PagePass& pass);
 
-// The T and U rules of the page for this pass (the key is left as it is);
-// true when one of them acted.
-bool injector_correction_tweak_keys(PagePass& pass);
+// T and U on a finding of the page: the recalc asked for (and O2 feedback
+// off) or no longer.
+TweakResult injector_correction_change(PagePass& pass, const FindingKey& k);
 // The four O2 feedback checks.
-void check_injector_correction(const PagePass& pass);
+void injector_correction_checks(PagePass& pass);
 // The map in the view chosen by map_view_mode.
 void draw_injector_correction_page(const MapPass& pass);
 

@@ -7,22 +7,30 @@
 // after the scan step and the key dispatch, with what it needs of the pass in
 // a PagePass. It
 //   1. derives what its checks need,
-//   2. applies the finding under the cursor when tweak_rule_holds(pass, page),
-//      then sets its status to FindingTweaked,
-//   3. undoes it when undo_rule_holds(pass, page), then sets its status to FindingOpen,
-//   4. may use up the pass's key after a tweak or undo,
-//   5. draws the page,
-//   6. while pass.checks_due, calls append_finding once per failed check.
-// Each page is one file in src/pages/ that touches only its own data and the
-// finding table.
+//   2. hands a T or U on one of its findings to the settle loop (pages/settle.h),
+//      which applies or undoes it through the page's change function and
+//      holds every "Ready" finding to its promise,
+//   3. draws the page,
+//   4. while pass.checks_due, runs its checks: a function of the data that
+//      writes one finding per failed check into pass.sink.
+// Each page is one file in src/pages/ that touches only its own data.
 #pragma once
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pages/findings.h"
 #include "platform/keys.h"
 #include "views/views_state.h"
+
+// Where checks put what they find: a list of their own (a probe of the settle
+// loop), or with no list the finding table, and then only while a scan is due
+// for findings.
+struct FindingSink {
+    std::vector<Finding>* list = nullptr;
+    bool open = false;  // the table takes findings (a scan runs)
+};
 
 // What a page routine gets of the main loop's pass, and what it reports back.
 struct PagePass {
@@ -30,9 +38,11 @@ struct PagePass {
     int current_page = 0;
     bool tweak_allowed = false;    // T and U act on the finding under the cursor
     bool checks_due = false;       // a scan runs and has not finished: record failed checks
+    FindingSink sink;              // where the checks record them
     bool unsaved_changes = false;  // tweaks or hand edits not exported yet
     MapPass map;                   // what the map views need
-    // Derived from the injector data each pass (the fuel pages read them).
+    // Derived from the injector data (the fuel pages read them); a check run
+    // derives them again from the data it checks.
     float secondary_unstable_pw_ms = 0;  // the secondaries' shortest stable pulse, ms
     float transition_stability = 0;      // staging margin, ms
     // Reported back (the car configuration page): the findings were given up,
@@ -51,6 +61,24 @@ struct PagePass {
 };
 
 using PageRoutine = void (*)(PagePass& pass);
+
+// What the pages derive from the data before their checks: the fuel cut
+// pressure (mmHg absolute), the secondaries' shortest stable pulse and the
+// staging margin (ms).
+struct DataDerived {
+    float fuel_cut_pressure = 0, secondary_unstable_pw_ms = 0, transition_stability = 0;
+};
+DataDerived derive_from_data();
+// The boost target the fuel cut follows: index 1 or 3 for the stock twin
+// turbos, else boost_selection rounded; always within the table (0..3).
+int fuel_cut_target_index();
+// A boost selection as an index into the four targets: rounded, clamped to 0..3.
+int boost_stage_index(float selection);
+// 8 psi: the least boost target of a stage the sequential twins use (kg/cm2).
+inline constexpr float kTwinLeastTarget = 0.55f;
+// The least boost target the sequential twins need when the unit limits boost
+// itself; 0 where no such floor applies.
+float least_boost_target();
 
 inline constexpr int kPageCount = 17;  // pages 0..16
 
@@ -95,65 +123,40 @@ struct FindingKey {
 // the rule changes, and whether the key is used up, is the page's.
 FindingKey finding_key(const PagePass& pass, int page);
 
-// What a T made of a finding: applied (the finding is "Ready" now), not for
-// this finding (nothing changed), or refused because no value the data can
-// hold would clear the finding: nothing changed, the finding stays open and
-// `refusal` says why on the message line.
+// What a page's change made of a T or U on one of its findings: applied
+// (for a T the finding is "Ready" once it holds, for a U it is open again),
+// not for this finding (nothing changed), or refused because no value the
+// data can hold would clear the finding: nothing changed, the finding stays
+// open and `refusal` says why on the message line. An applied T may give the
+// refusal its finding takes when it does not hold on the export.
 struct TweakResult {
     bool applied = false;
     std::string refusal;
 };
 inline TweakResult tweak_refused(std::string why) { return {false, std::move(why)}; }
-// How many rounds the "Ready" tweaks of a page get to hold together again
-// after a T before that T is refused.
-inline constexpr int kSettleRounds = 16;
-// Carries out a TweakResult for the finding `k` names: "Ready" when applied,
-// else the refusal, if any, on the message line.
-void finish_tweak(PagePass& pass, const FindingKey& k, const TweakResult& r);
+inline TweakResult tweak_applied(std::string why_not_held = {}) { return {true, std::move(why_not_held)}; }
 
-// T held to its promise: `apply` makes the change, then `checks` run on the
-// result as a scan would (after `derive`, which recomputes what they read);
-// when they record the same finding again (page, item, second index and
-// fault text), the data, the pages' state and the car configuration go back to
-// how they were and the tweak is refused with `refusal`. The page's findings
-// already "Ready" whose checks fire again take their tweak anew as the checks
-// propose it now, for a few rounds; refused as well when they do not hold.
-TweakResult tweak_clearing_finding(const PagePass& pass, const FindingKey& k,
-                                   void (*apply)(const PagePass&, const FindingKey&),
-                                   void (*derive)(), void (*checks)(PagePass&), const std::string& refusal);
+// A page's T and U on finding `k`: the change to the data alone, as the page
+// defines it (k.tweaking: T, else U). The settle loop calls it and checks what
+// it did.
+using PageChange = TweakResult (*)(PagePass& pass, const FindingKey& k);
+// A page's checks on the data as it stands: what they derive first, then one
+// finding per failed check into pass.sink (nothing while pass.checks_due is off).
+using PageChecks = void (*)(PagePass& pass);
 
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.
 std::string map_cell_text(int p, int n);
-// Steps 2 to 4 for a map page: when the tweak rule holds, `tweak` applies the
-// change of kind `proposed value` to the cell, carried out by finish_tweak;
-// with `checks` (the page's checks), the tweak must clear its finding and the
-// page's "Ready" findings are tweaked anew where it made their checks fire
-// again, else it is refused with the data unchanged. When the undo rule holds,
-// `undo` restores the cell and the finding is FindingOpen again. Either way
-// the key is used up, pass.map shows the finding's new status, and the result
-// is true; false when neither rule holds. A finding that names no cell is left
-// as it is, but the key is still used up.
-bool map_finding_keys(PagePass& pass, int page, TweakResult (*tweak)(int kind, int n, int p),
-                      void (*undo)(int n, int p), void (*checks)(PagePass&) = nullptr);
 // The finding under the cursor as the map views see it: its page, its cell
 // and its status as they are now (none outside the table). The loop fills
-// the pass with it; a map page's T or U fills it again before the page is
-// drawn, so the frame that says "Ready" or "Fault" colours the cell so too.
+// the pass with it; a T or U fills it again before the page is drawn, so the
+// frame that says "Ready" or "Fault" colours the cell so too.
 void set_map_finding(MapPass& map);
 
-// Records one finding at finding_count with all its fields at once: status
-// open, the given weight (which must be above 0) of the given kind. The only
-// way a finding is written. Returns false and records nothing when no scan is
-// due for findings (pass.checks_due), when the page is not 1..15, when the
-// weight is not above 0, or when the table's 2001 entries are full.
-bool append_finding(const PagePass& pass, int page, float item, float second_index, Weight kind,
-                    float weight, const std::string& fault_text, const std::string& tweak_text,
-                    const std::string& detail_text, float proposed_value = 0);
-// The one finding recorded without any weight: type "P" with both weights 0,
-// so the ratings do not move. Only the fuel injectors page's staging check
-// records one, when the staging margin is exactly 0. Refused as above, but for
-// the weight.
-bool append_unweighted_finding(const PagePass& pass, int page, float item, float second_index,
-                               const std::string& fault_text, const std::string& tweak_text,
-                               const std::string& detail_text, float proposed_value);
+// Records one finding into the sink with all its fields at once: status open,
+// a weight above 0 (or, for the one unweighted finding, `allow_unweighted`).
+// The only way a finding is written. Returns false and records nothing when
+// the sink takes no findings (the table while no scan is due), when the page
+// is not 1..15, when the weight is not above 0, or when the table's 2001
+// entries are full.
+bool append_finding(const FindingSink& sink, Finding f, bool allow_unweighted = false);

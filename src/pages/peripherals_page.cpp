@@ -10,6 +10,7 @@
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
+#include "pages/settle.h"
 #include "pages/page_text.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -24,23 +25,6 @@ const std::string kDeg(1, kDegree);
 
 bool stock_pump() { return !g_config.car_config.oil_metering; }
 int thermostat() { return g_config.thermostat_temperature; }
-
-void add(const PagePass& pass, int item, int second, Weight kind, float weight, const std::string& fault,
-         const std::string& detail, const std::string& tweak = "") {
-    append_finding(pass, kPage, float(item), float(second), kind, weight, fault,
-                   tweak.empty() ? "Corrected " + fault : tweak, detail);
-}
-
-// The T and U rules for a range of items; `apply` and `restore` get the item
-// and second index and return false when the finding names nothing they change.
-bool item_keys(PagePass& pass, int first, int last, bool (*apply)(int, int), bool (*restore)(int, int)) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k || k.item < first || k.item > last) return false;
-    if (k.tweaking && apply(k.item, k.second)) mark_finding_tweaked(k.index);
-    if (!k.tweaking && restore(k.item, k.second)) mark_finding_open(k.index);
-    pass.key = {};
-    return true;
-}
 
 bool apply_oil(int item, int second) {
     DataFileState& d = g_datafile;
@@ -96,9 +80,21 @@ float fan_temperature_target(int k) {
     return float(thermostat() + (k == 3 ? 14 : 12));
 }
 
-bool oil_tweak_keys(PagePass& pass) { return item_keys(pass, kOilItemFirst, kOilItemLast, apply_oil, restore_oil); }
 
-bool fan_tweak_keys(PagePass& pass) { return item_keys(pass, kFanItemFirst, kFanItemLast, apply_fan, restore_fan); }
+TweakResult peripherals_change(PagePass&, const FindingKey& k) {
+    // `apply` and `restore` get the item and second index and return false
+    // when the finding names nothing they change.
+    const bool oil = k.item >= kOilItemFirst && k.item <= kOilItemLast;
+    const bool fan = k.item >= kFanItemFirst && k.item <= kFanItemLast;
+    if (!oil && !fan) return {};
+    if (k.tweaking) return {oil ? apply_oil(k.item, k.second) : apply_fan(k.item, k.second), {}};
+    return {oil ? restore_oil(k.item, k.second) : restore_fan(k.item, k.second), {}};
+}
+
+void peripherals_checks(PagePass& pass) {
+    check_oil_metering(pass);
+    check_fans(pass);
+}
 
 void check_oil_metering(const PagePass& pass) {
     if (!pass.checks_due) return;
@@ -108,40 +104,128 @@ void check_oil_metering(const PagePass& pass) {
     constexpr Weight S = Weight::Safety;
     if (stock_pump()) {
         if (temp[2] != oil_temperature_target(2))
-            add(pass, 3, kOilTemperature, S, 2, "Oiler Temp lower range correction",
-                "Wrong oiler lower temperature range will impact negatively on apex seal lubrication");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 3,
+                 .second_index = float(kOilTemperature),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler Temp lower range correction",
+                 .tweak_text = "Corrected Oiler Temp lower range correction",
+                 .detail_text = "Wrong oiler lower temperature range will impact negatively on apex seal lubrication"});
         if (temp[1] != oil_temperature_target(1))
-            add(pass, 2, kOilTemperature, S, 2, "Oiler Temp mid range correction",
-                "Wrong oiler mid temperature range will impact negatively on apex seal lubrication");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 2,
+                 .second_index = float(kOilTemperature),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler Temp mid range correction",
+                 .tweak_text = "Corrected Oiler Temp mid range correction",
+                 .detail_text = "Wrong oiler mid temperature range will impact negatively on apex seal lubrication"});
         if (temp[0] != 120)
-            add(pass, 1, kOilTemperature, S, 2, "Oiler Temp upper range correction",
-                "Wrong oiler upper temperature range will impact negatively on apex seal lubrication");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 1,
+                 .second_index = float(kOilTemperature),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler Temp upper range correction",
+                 .tweak_text = "Corrected Oiler Temp upper range correction",
+                 .detail_text = "Wrong oiler upper temperature range will impact negatively on apex seal lubrication"});
         if (rate[2] != 100)
-            add(pass, 3, kOilRate, S, 2, "Oiler lower rate correction",
-                "Wrong oiler lower rate will impact negatively on exhaust emissions");
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = 3,
+                            .second_index = float(kOilRate),
+                            .weight_kind = S,
+                            .weight = 2,
+                            .fault_text = "Oiler lower rate correction",
+                            .tweak_text = "Corrected Oiler lower rate correction",
+                            .detail_text = "Wrong oiler lower rate will impact negatively on exhaust emissions"});
         if (std::fabs(double(rate[1]) - oil_rate_target(1)) > 1)
-            add(pass, 2, kOilRate, S, 2, "Oiler mid rate correction",
-                "Wrong oiler mid rate will impact negatively on apex seal life and exhaust emissions");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 2,
+                 .second_index = float(kOilRate),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler mid rate correction",
+                 .tweak_text = "Corrected Oiler mid rate correction",
+                 .detail_text = "Wrong oiler mid rate will impact negatively on apex seal life and exhaust emissions"});
         if (std::fabs(double(rate[0]) - oil_rate_target(0)) > 1)
-            add(pass, 1, kOilRate, S, 2, "Oiler upper rate correction",
-                "Wrong oiler upper rate will impact negatively on apex seal life and exhaust emissions");
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = 1,
+                 .second_index = float(kOilRate),
+                 .weight_kind = S,
+                 .weight = 2,
+                 .fault_text = "Oiler upper rate correction",
+                 .tweak_text = "Corrected Oiler upper rate correction",
+                 .detail_text =
+                     "Wrong oiler upper rate will impact negatively on apex seal life and exhaust emissions"});
         return;
     }
     if (temp[2] != 80)
-        add(pass, 3, kOilTemperature, S, 1, "Oiler Temp lower range correction",
-            "Oiler lower temperature range set to default value for premix mode");
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = 3,
+                        .second_index = float(kOilTemperature),
+                        .weight_kind = S,
+                        .weight = 1,
+                        .fault_text = "Oiler Temp lower range correction",
+                        .tweak_text = "Corrected Oiler Temp lower range correction",
+                        .detail_text = "Oiler lower temperature range set to default value for premix mode"});
     if (temp[1] != 90)
-        add(pass, 2, kOilTemperature, S, 1, "Oiler Temp mid range correction",
-            "Oiler mid temperature range set to default value for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 2,
+                                   .second_index = float(kOilTemperature),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler Temp mid range correction",
+                                   .tweak_text = "Corrected Oiler Temp mid range correction",
+                                   .detail_text = "Oiler mid temperature range set to default value for premix mode"});
     if (temp[0] != 120)
-        add(pass, 1, kOilTemperature, S, 1, "Oiler Temp upper range correction",
-            "Oiler upper temperature range set to default for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 1,
+                                   .second_index = float(kOilTemperature),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler Temp upper range correction",
+                                   .tweak_text = "Corrected Oiler Temp upper range correction",
+                                   .detail_text = "Oiler upper temperature range set to default for premix mode"});
     if (rate[2] != 100)
-        add(pass, 3, kOilRate, S, 1, "Oiler lower rate correction", "Oiler lower rate set to default for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 3,
+                                   .second_index = float(kOilRate),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler lower rate correction",
+                                   .tweak_text = "Corrected Oiler lower rate correction",
+                                   .detail_text = "Oiler lower rate set to default for premix mode"});
     if (rate[1] != 100)
-        add(pass, 2, kOilRate, S, 1, "Oiler mid rate correction", "Oiler mid rate set to default for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 2,
+                                   .second_index = float(kOilRate),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler mid rate correction",
+                                   .tweak_text = "Corrected Oiler mid rate correction",
+                                   .detail_text = "Oiler mid rate set to default for premix mode"});
     if (rate[0] != 100)
-        add(pass, 1, kOilRate, S, 1, "Oiler upper rate correction", "Oiler upper rate set to default for premix mode");
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = 1,
+                                   .second_index = float(kOilRate),
+                                   .weight_kind = S,
+                                   .weight = 1,
+                                   .fault_text = "Oiler upper rate correction",
+                                   .tweak_text = "Corrected Oiler upper rate correction",
+                                   .detail_text = "Oiler upper rate set to default for premix mode"});
 }
 
 void check_fans(const PagePass& pass) {
@@ -151,12 +235,25 @@ void check_fans(const PagePass& pass) {
         const double t = fan[size_t(k)];
         if (thermostat() != 0) {
             if (std::fabs(t - (k == 3 ? 2 : 0) - (thermostat() + 12)) > 2)
-                add(pass, k + 3, 0, Weight::Performance, 3, "Fan temp setting not optimized",
-                    "Optimizing the fan triggering temperature improves cooling efficiency",
-                    "Optimized fan triggering temperature for best performance");
+                append_finding(
+                    pass.sink,
+                    {.page = kPage,
+                     .item = float(k + 3),
+                     .second_index = 0,
+                     .weight_kind = Weight::Performance,
+                     .weight = 3,
+                     .fault_text = "Fan temp setting not optimized",
+                     .tweak_text = "Optimized fan triggering temperature for best performance",
+                     .detail_text = "Optimizing the fan triggering temperature improves cooling efficiency"});
         } else if (t > 90) {
-            add(pass, k + 3, 0, Weight::Safety, 3, "Fan T_on too high", "Your engine will run safer and cooler with a lower setting",
-                "Reduced fan turn on temperature for better engine safety");
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(k + 3),
+                                       .second_index = 0,
+                                       .weight_kind = Weight::Safety,
+                                       .weight = 3,
+                                       .fault_text = "Fan T_on too high",
+                                       .tweak_text = "Reduced fan turn on temperature for better engine safety",
+                                       .detail_text = "Your engine will run safer and cooler with a lower setting"});
         }
     }
 }
@@ -336,9 +433,7 @@ void draw_peripherals_page(const PagePass& pass) {
 }
 
 void show_peripherals_page(PagePass& pass) {
-    oil_tweak_keys(pass);
-    fan_tweak_keys(pass);
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_peripherals_page(pass);
-    check_oil_metering(pass);
-    check_fans(pass);
+    peripherals_checks(pass);
 }

@@ -20,10 +20,10 @@ float oil_temperature_target(int index);
 float oil_rate_target(int index);
 float fan_temperature_target(int k);
 
-// T and U on an oil finding (items 1..3) / a fan finding (items 4..6); true
-// when one acted.
-bool oil_tweak_keys(PagePass& pass);
-bool fan_tweak_keys(PagePass& pass);
+// T and U on an oil finding (items 1..3) or a fan finding (items 4..6).
+TweakResult peripherals_change(PagePass& pass, const FindingKey& k);
+// The oil metering checks, then the fans'.
+void peripherals_checks(PagePass& pass);
 void check_oil_metering(const PagePass& pass);
 void check_fans(const PagePass& pass);
 

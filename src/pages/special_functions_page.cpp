@@ -9,7 +9,7 @@
 #include "datafile/datafile.h"
 #include "datafile/record_fields.h"
 #include "pages/findings.h"
-#include "pages/idle_cranking_page.h"
+#include "pages/settle.h"
 #include "pages/page_marks.h"
 #include "pages/page_panels.h"
 #include "pages/page_table.h"
@@ -50,7 +50,6 @@ float held(float proposed, const char* field) {
     return double(proposed) < r.low ? float(r.low) : double(proposed) > r.high ? float(r.high) : proposed;
 }
 
-void check_special_functions(const PagePass& pass);
 
 void apply_tweak(int item, float proposed) {
     DataFileState& d = g_datafile;
@@ -102,38 +101,9 @@ void undo_tweak(int item, float proposed) {
     }
 }
 
-// The T and U rules for the items of one panel: {first, count} ranges.
-bool tweak_keys(PagePass& pass, std::initializer_list<std::pair<int, int>> items) {
-    const FindingKey k = finding_key(pass, kPage);
-    if (!k) return false;
-    const int item = k.item;
-    if (std::none_of(items.begin(), items.end(), [&](const auto& r) { return in(item, r.first, r.second); }))
-        return false;
-    if (k.tweaking) {
-        finish_tweak(pass, k,
-                     tweak_clearing_finding(
-                         pass, k,
-                         [](const PagePass&, const FindingKey& f) { apply_tweak(f.item, f.finding->proposed_value); },
-                         nullptr, [](PagePass& p) { check_special_functions(p); },
-                         "Not possible - the file cannot hold a value that mends this"));
-    } else {
-        undo_tweak(item, k.finding->proposed_value);
-        mark_finding_open(k.index);
-    }
-    pass.key = {};
-    return true;
-}
-
-void add(const PagePass& pass, int item, Weight kind, double weight, const std::string& fault, const std::string& tweak,
-         const std::string& detail, double proposed = 0) {
-    append_finding(pass, kPage, float(item), 0, kind, float(weight), fault, tweak, detail, float(proposed));
-}
-
 bool single_turbo() { return g_config.car_config.turbo_setup; }
 bool own_limiter() { return !g_config.car_config.boost_limiter; }
 
-// 8 psi: the least boost target of a stage the sequential twins use.
-constexpr float kTwinLeastTarget = 0.55f;
 
 // ---- Checks ----------------------------------------------------------------
 
@@ -142,41 +112,85 @@ void check_switches(const PagePass& pass) {
     const CarConfig& c = g_config.car_config;
     const auto& on = d.special_function_on;
     if (on[SequentialTurbo] && c.turbo_setup)
-        add(pass, ItemSwitch + int(SequentialTurbo), Weight::Safety, 2, "Your car has a Single Turbo unit",
-            "Disabled sequential turbo control since this car is configured for non-sequential or single turbo "
-            "operation",
-            "This car is not configured for sequential twin turbos, therefore sequential turbo control must be "
-            "disabled",
-            0);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemSwitch + int(SequentialTurbo)),
+             .weight_kind = Weight::Safety,
+             .weight = 2,
+             .fault_text = "Your car has a Single Turbo unit",
+             .tweak_text =
+                 "Disabled sequential turbo control since this car is configured for non-sequential or single turbo "
+                 "operation",
+             .detail_text =
+                 "This car is not configured for sequential twin turbos, therefore sequential turbo control must be "
+                 "disabled",
+             .proposed_value = 0});
     if (!on[SequentialTurbo] && !c.turbo_setup)
-        add(pass, ItemSwitch + int(SequentialTurbo), Weight::Safety, 4, "Your car has a Twin Turbo unit",
-            "Enabled sequential turbo control since this car is configured for sequential turbo operation",
-            "This car is configured for sequential twin turbos, therefore sequential turbo control must be turned on",
-            1);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemSwitch + int(SequentialTurbo)),
+             .weight_kind = Weight::Safety,
+             .weight = 4,
+             .fault_text = "Your car has a Twin Turbo unit",
+             .tweak_text =
+                 "Enabled sequential turbo control since this car is configured for sequential turbo operation",
+             .detail_text = "This car is configured for sequential twin turbos, therefore sequential turbo control "
+                            "must be turned on",
+             .proposed_value = 1});
     if (!on[DutyWarning])
-        add(pass, ItemSwitch + int(DutyWarning), Weight::Safety, 3, "No injector duty warning enabled",
-            "Enabled injector duty warning for engine & PFC driver chip safety",
-            "Early warning of excessive injector duty can save your engine & PFC injector driver chip from "
-            "irreversible damage",
-            1);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemSwitch + int(DutyWarning)),
+             .weight_kind = Weight::Safety,
+             .weight = 3,
+             .fault_text = "No injector duty warning enabled",
+             .tweak_text = "Enabled injector duty warning for engine & PFC driver chip safety",
+             .detail_text =
+                 "Early warning of excessive injector duty can save your engine & PFC injector driver chip from "
+                 "irreversible damage",
+             .proposed_value = 1});
     if (!on[IdleIgnition] && !c.isc_valve_status)
-        add(pass, ItemSwitch + int(IdleIgnition), Weight::Performance, 2, "Required for smooth idle control",
-            "Enabled automatic ignition timing control at idle for smoother idling",
-            "This car has a functional ISC to regulate idle RPM, so turning on IG-ctrl is highly recommended for a "
-            "smooth idle",
-            1);
+        append_finding(pass.sink,
+                       {.page = kPage,
+                        .item = float(ItemSwitch + int(IdleIgnition)),
+                        .weight_kind = Weight::Performance,
+                        .weight = 2,
+                        .fault_text = "Required for smooth idle control",
+                        .tweak_text = "Enabled automatic ignition timing control at idle for smoother idling",
+                        .detail_text = "This car has a functional ISC to regulate idle RPM, so turning on IG-ctrl is "
+                                       "highly recommended for a "
+                                       "smooth idle",
+                        .proposed_value = 1});
     if (on[IdleIgnition] && c.isc_valve_status)
-        add(pass, ItemSwitch + int(IdleIgnition), Weight::Performance, 1, "Not required for disabled ISC setups",
-            "Disabled automatic ignition timing control at idle since there is no ISC",
-            "This car has no functional ISC to regulate idle RPM, so IG-ctrl may be safely turned off", 0);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemSwitch + int(IdleIgnition)),
+             .weight_kind = Weight::Performance,
+             .weight = 1,
+             .fault_text = "Not required for disabled ISC setups",
+             .tweak_text = "Disabled automatic ignition timing control at idle since there is no ISC",
+             .detail_text = "This car has no functional ISC to regulate idle RPM, so IG-ctrl may be safely turned off",
+             .proposed_value = 0});
 }
 
 void check_launch(const PagePass& pass) {
     if (!g_config.car_config.two_step_launch && g_config.session_toggles.two_step_requested) {
         const std::string fault = "Enable two step launch control";
-        add(pass, ItemLaunch, Weight::Performance, 3, fault, "Activated " + fault,
-            "Two step launch control holds the engine at a set launch RPM while waiting for the start, for "
-            "repeatable drag launches");
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemLaunch),
+             .weight_kind = Weight::Performance,
+             .weight = 3,
+             .fault_text = fault,
+             .tweak_text = "Activated " + fault,
+             .detail_text =
+                 "Two step launch control holds the engine at a set launch RPM while waiting for the start, for "
+                 "repeatable drag launches"});
     }
 }
 
@@ -190,19 +204,33 @@ void check_boost(const PagePass& pass) {
 
     // 7
     if (d.boost_selection != 0 && d.boost_selection != 2 && !c.turbo_setup)
-        add(pass, ItemSelection, Weight::Safety, 2, "Invalid Boost Selection", "Corrected invalid boost selection",
-            "An invalid boost selection may result in wrong boost targets and possibly overboosting",
-            d.boost_selection > 2 ? 2 : 0);
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemSelection),
+             .weight_kind = Weight::Safety,
+             .weight = 2,
+             .fault_text = "Invalid Boost Selection",
+             .tweak_text = "Corrected invalid boost selection",
+             .detail_text = "An invalid boost selection may result in wrong boost targets and possibly overboosting",
+             .proposed_value = float(d.boost_selection > 2 ? 2 : 0)});
 
     // 8
     const size_t sensor = boost_sensor_slot(d);
     if (cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0)
         for (int i = 0; i < 4; ++i)
             if (c.boost_limiter && double(t[size_t(i)]) + 0.25 < cut - 0.01)
-                add(pass, ItemTarget + i, Weight::Performance, 2, "PFC interferes with boost limiter!",
-                    "Increased PFC boost limiting to avoid interference with external boost limiter",
-                    "The PFC boost cut has to be increased so as not to interfere with the external boost limiter",
-                    cut - 0.25);
+                append_finding(
+                    pass.sink,
+                    {.page = kPage,
+                     .item = float(ItemTarget + i),
+                     .weight_kind = Weight::Performance,
+                     .weight = 2,
+                     .fault_text = "PFC interferes with boost limiter!",
+                     .tweak_text = "Increased PFC boost limiting to avoid interference with external boost limiter",
+                     .detail_text =
+                         "The PFC boost cut has to be increased so as not to interfere with the external boost limiter",
+                     .proposed_value = float(cut - 0.25)});
 
     // 9 to 12: the sequential twins need 8 psi on the stages they use.
     if (!c.turbo_setup && own_limiter()) {
@@ -212,18 +240,33 @@ void check_boost(const PagePass& pass) {
         for (size_t i = 0; i < 4; ++i) {
             const float least = kTwinLeastTarget;
             const bool low = i % 2 == 1 ? t[i] < least : (t[i] < least && t[i + 1] < least);
-            if (low) add(pass, ItemTarget + int(i), Weight::Performance, 8, low_fault, low_tweak, low_detail, least);
+            if (low)
+                append_finding(pass.sink, {.page = kPage,
+                                           .item = float(ItemTarget + int(i)),
+                                           .weight_kind = Weight::Performance,
+                                           .weight = 8,
+                                           .fault_text = low_fault,
+                                           .tweak_text = low_tweak,
+                                           .detail_text = low_detail,
+                                           .proposed_value = float(least)});
         }
         const auto& loaded = d.boost_target_kgcm2_loaded;
         for (size_t primary : {size_t(0), size_t(2)}) {
             const size_t twin = primary + 1;
             if (t[twin] >= 0.55 && double(loaded[primary]) + 0.25 <= cut && double(loaded[twin]) + 0.25 <= cut &&
                 t[twin] > t[primary])
-                add(pass, ItemTarget + int(primary), Weight::Performance, 4, "Primary boost target below optimal",
-                    "Increased primary turbo boost target for better sequential operation",
-                    "The primary turbo should preferably reach the final boost target before activating the "
-                    "secondary unit",
-                    t[twin]);
+                append_finding(
+                    pass.sink,
+                    {.page = kPage,
+                     .item = float(ItemTarget + int(primary)),
+                     .weight_kind = Weight::Performance,
+                     .weight = 4,
+                     .fault_text = "Primary boost target below optimal",
+                     .tweak_text = "Increased primary turbo boost target for better sequential operation",
+                     .detail_text =
+                         "The primary turbo should preferably reach the final boost target before activating the "
+                         "secondary unit",
+                     .proposed_value = float(t[twin])});
         }
     }
 
@@ -234,20 +277,38 @@ void check_boost(const PagePass& pass) {
     const int s = injector_check_stage();
     const double target = t[size_t(s)];
     if (target >= 0.55 && most >= 0.55 && target > most)
-        add(pass, ItemTarget + s, Weight::Safety, 30, "Boost target results in static inj",
-            "Lowered boost target due to excessive inj duty",
-            "Boost setting will be lowered to avoid excessive injector duty", most);
+        append_finding(pass.sink, {.page = kPage,
+                                   .item = float(ItemTarget + s),
+                                   .weight_kind = Weight::Safety,
+                                   .weight = 30,
+                                   .fault_text = "Boost target results in static inj",
+                                   .tweak_text = "Lowered boost target due to excessive inj duty",
+                                   .detail_text = "Boost setting will be lowered to avoid excessive injector duty",
+                                   .proposed_value = float(most)});
     // 14, 15
     if (c.turbo_setup) return;
     for (size_t i = 0; i < 4; ++i) {
         if (!(t[i] >= 0.7)) continue;
         const double duty = d.actuator_duty_pct[i];
         if (duty < 48)
-            add(pass, ItemDuty + int(i), Weight::Performance, 8, "Actuator duty below limits!", "Wrong initial actuator duty",
-                "Low duty can result in lazy turbo and large transition boost dips", proposed_actuator_duty(int(i)));
+            append_finding(pass.sink,
+                           {.page = kPage,
+                            .item = float(ItemDuty + int(i)),
+                            .weight_kind = Weight::Performance,
+                            .weight = 8,
+                            .fault_text = "Actuator duty below limits!",
+                            .tweak_text = "Wrong initial actuator duty",
+                            .detail_text = "Low duty can result in lazy turbo and large transition boost dips",
+                            .proposed_value = float(proposed_actuator_duty(int(i)))});
         if (duty > 80)
-            add(pass, ItemDuty + int(i), Weight::Performance, 8, "Actuator duty above limits!", "Wrong initial actuator duty",
-                "Excessive duty can result in boost spikes or creep", proposed_actuator_duty(int(i)));
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(ItemDuty + int(i)),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 8,
+                                       .fault_text = "Actuator duty above limits!",
+                                       .tweak_text = "Wrong initial actuator duty",
+                                       .detail_text = "Excessive duty can result in boost spikes or creep",
+                                       .proposed_value = float(proposed_actuator_duty(int(i)))});
     }
 }
 
@@ -261,33 +322,60 @@ void check_transition(const PagePass& pass) {
     };
     for (const TpsRow& row : {TpsRow{2, 1, 0.996}, TpsRow{1, 2, 1.992}, TpsRow{0, 3, 2.988}})
         if (std::abs(double(d.twin_tps_v[row.x]) - row.volts) > 0.5)
-            add(pass, ItemTps + int(row.x), Weight::Performance, 3, tps_fault, "Corrected " + tps_fault, tps_detail,
-                row.proposed);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(ItemTps + int(row.x)),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = 3,
+                                       .fault_text = tps_fault,
+                                       .tweak_text = "Corrected " + tps_fault,
+                                       .detail_text = tps_detail,
+                                       .proposed_value = float(row.proposed)});
     if (!twin_transition_normal()) return;
     const std::string off_fault = "Twin mode disangaging RPM too low";
     const std::string on_fault = "Twin mode engaging RPM too low";
     for (int x = 2; x >= 0; --x) {
         const double off = d.twin_off_rpm[size_t(x)], on = d.twin_on_rpm[size_t(x)];
         if (off < 3500)
-            add(pass, ItemTwinOff + x, Weight::Performance, std::min((3500 - off) / 100, 5.0), off_fault,
-                "Corrected " + off_fault,
-                "A low twin mode disengaging RPM will make the car feel slugish during gear shifting under boost", 3600);
+            append_finding(
+                pass.sink,
+                {.page = kPage,
+                 .item = float(ItemTwinOff + x),
+                 .weight_kind = Weight::Performance,
+                 .weight = float(std::min((3500 - off) / 100, 5.0)),
+                 .fault_text = off_fault,
+                 .tweak_text = "Corrected " + off_fault,
+                 .detail_text =
+                     "A low twin mode disengaging RPM will make the car feel slugish during gear shifting under boost",
+                 .proposed_value = 3600});
         const double limit = x == 0 ? 3760 : 3800;
         if (on < limit)
-            add(pass, ItemTwinOn + x, Weight::Performance, std::min((limit - on) / 100, 5.0), on_fault,
-                "Corrected " + on_fault,
-                "A low twin mode engaging RPM means that your second turbo is engaged into action before it has been "
-                "spooled appropriately",
-                limit);
+            append_finding(pass.sink, {.page = kPage,
+                                       .item = float(ItemTwinOn + x),
+                                       .weight_kind = Weight::Performance,
+                                       .weight = float(std::min((limit - on) / 100, 5.0)),
+                                       .fault_text = on_fault,
+                                       .tweak_text = "Corrected " + on_fault,
+                                       .detail_text = "A low twin mode engaging RPM means that your second turbo is "
+                                                      "engaged into action before it has been "
+                                                      "spooled appropriately",
+                                       .proposed_value = float(limit)});
     }
 }
 
 void check_alarm(const PagePass& pass) {
     if (g_datafile.inj_duty_alarm_pct > 90) {
         const std::string fault = "Excessive alarm threshold limit";
-        add(pass, ItemAlarm, Weight::Safety, 3, fault, "Corrected " + fault,
-            "Excessive alarm threshold can drive the injectors into their non linear zone & damage the PFC driver "
-            "chip without any warning!");
+        append_finding(
+            pass.sink,
+            {.page = kPage,
+             .item = float(ItemAlarm),
+             .weight_kind = Weight::Safety,
+             .weight = 3,
+             .fault_text = fault,
+             .tweak_text = "Corrected " + fault,
+             .detail_text =
+                 "Excessive alarm threshold can drive the injectors into their non linear zone & damage the PFC driver "
+                 "chip without any warning!"});
     }
 }
 
@@ -489,14 +577,6 @@ void draw_o2_panel() {
                           : none);
 }
 
-// Every check of the page, as a scan makes them.
-void check_special_functions(const PagePass& pass) {
-    check_switches(pass);
-    check_launch(pass);
-    check_boost(pass);
-    check_transition(pass);
-}
-
 }  // namespace
 
 std::string special_function_name(int i) {
@@ -528,7 +608,6 @@ float max_boost_for_injectors() {
     return float(most);
 }
 
-float least_boost_target() { return !g_config.car_config.turbo_setup && own_limiter() ? kTwinLeastTarget : 0.0f; }
 
 float proposed_actuator_duty(int stage) {
     const int64_t n = plat::round_even((double(g_datafile.boost_target_kgcm2[size_t(stage)]) - 0.7) * 10);
@@ -541,27 +620,29 @@ bool twin_transition_normal() {
     return d.twin_off_rpm[1] > 2500 && d.twin_off_rpm[2] > 2500 && d.twin_on_rpm[1] > 2500 && d.twin_on_rpm[2] > 2500;
 }
 
+TweakResult special_functions_change(PagePass&, const FindingKey& k) {
+    if (k.tweaking)
+        apply_tweak(k.item, k.finding->proposed_value);
+    else
+        undo_tweak(k.item, k.finding->proposed_value);
+    return tweak_applied();
+}
+
+void special_functions_checks(PagePass& pass) {
+    if (!pass.checks_due) return;
+    check_switches(pass);
+    check_launch(pass);
+    check_boost(pass);
+    if (!g_config.car_config.turbo_setup) check_transition(pass);
+    check_alarm(pass);
+}
+
 void show_special_functions_page(PagePass& pass) {
-    const bool checks = pass.checks_due;
-
-    tweak_keys(pass, {{ItemSwitch, 5}});
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_functions_panel(pass);
-    if (checks) check_switches(pass);
-
-    tweak_keys(pass, {{ItemLaunch, 1}});
-    if (checks) check_launch(pass);
     draw_launch_panel(pass);
-
-    tweak_keys(pass, {{ItemSelection, 1}, {ItemTarget, 4}, {ItemDuty, 4}});
     draw_boost_panel(pass);
-    if (checks) check_boost(pass);
-
-    tweak_keys(pass, {{ItemTwinOff, 3}, {ItemTwinOn, 3}, {ItemTps, 3}});
     draw_transition_panel(pass);
-    if (checks && !g_config.car_config.turbo_setup) check_transition(pass);
-
-    tweak_keys(pass, {{ItemAlarm, 1}});
-    if (checks) check_alarm(pass);
     DataFileState& d = g_datafile;
     draw_lamp_panel(pass, {289, 14, "Injector duty lamp control", "Threshold %", d.inj_duty_alarm_pct, ItemAlarm,
                      d.special_function_on[DutyWarning], d.a8_setting_byte});
@@ -569,4 +650,5 @@ void show_special_functions_page(PagePass& pass) {
                      d.special_function_on[KnockWarning], d.a9_setting_byte});
     draw_o2_panel();
     plat::color(g_ui.colour_white);
+    special_functions_checks(pass);
 }

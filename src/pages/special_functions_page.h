@@ -1,7 +1,7 @@
 // Settings page 7, "Special Functions": the unit's five special-function
 // switches with their names, the two-step launch, the boost control table,
 // the twin-turbo transition, the injector duty and knock warning lamps and the
-// O2 feedback range. Its tweaks, drawing and checks run panel by panel.
+// O2 feedback range.
 #pragma once
 #include "pages/page_table.h"
 #include <string>
@@ -14,13 +14,14 @@ float max_boost_for_injectors();
 // The stage check 13 looks at: the selected one (clamped to 0..3) for a single
 // turbo, else the twin stage of the selected pair (1 or 3).
 int injector_check_stage();
-// The least boost target the sequential twins need (kg/cm2) when the unit
-// limits boost itself; 0 where no such floor applies.
-float least_boost_target();
 // The initial actuator duty proposed for a stage's boost target.
 float proposed_actuator_duty(int stage);
 // The stock twin transition: every twin-mode speed of rows 1 and 2 above 2500.
 bool twin_transition_normal();
 
-// The page routine, panel by panel.
+// T and U on a finding of the page: the value or switch changed, or back as loaded.
+TweakResult special_functions_change(PagePass& pass, const FindingKey& k);
+// The checks of the page, panel by panel (while a scan is due for findings).
+void special_functions_checks(PagePass& pass);
+// The page routine: a T or U, the panels, then the checks.
 void show_special_functions_page(PagePass& pass);

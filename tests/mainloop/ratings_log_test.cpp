@@ -31,7 +31,7 @@ void set_findings(const std::vector<F>& fs) {
     m.scan_running = true;
     g_findings.finding_count = 0;
     const PagePass scanning = current_page_pass();
-    for (const F& f : fs) append_finding(scanning, 1, 0, 0, f.kind, f.weight, "", "", "");
+    for (const F& f : fs) append_finding(scanning.sink, {.page = 1, .weight_kind = f.kind, .weight = f.weight});
     int i = 0;
     for (const F& f : fs) g_findings.findings[size_t(i++)].status = f.status;
     m.scan_running = false;

@@ -171,35 +171,58 @@ TEST_F(Scan, FaultLine) {
     EXPECT_NE(row(4).find("Status: Fault"), std::string::npos);
 }
 
-// The append helper: all fields at once, one weight, status open, only while a
-// scan is due for checks, pages 1..15, and never beyond the 2001 entries.
+// The append helper: all fields at once, one weight, status open, into the
+// table only while a scan is due for checks, pages 1..15, and never beyond the
+// 2001 entries; a list of a probe's own takes them whatever the table holds.
 TEST_F(Scan, AppendHelperGuardsTheTable) {
     MainState& m = g_main;
+    auto safety = [](int page, float weight) {
+        return Finding{.page = page, .weight_kind = Weight::Safety, .weight = weight};
+    };
     // What the pass gives the pages: checks are due only while a scan runs.
-    EXPECT_FALSE(append_finding(current_page_pass(), 1, 0, 0, Weight::Safety, 1, "a", "b", "c"));  // no scan
+    EXPECT_FALSE(append_finding(current_page_pass().sink, safety(1, 1)));  // no scan
     m.scan_running = true;
     const PagePass pass = current_page_pass();
     g_findings.findings[0].status = FindingMasked;  // left over in a slot: overwritten
-    EXPECT_TRUE(append_finding(pass, 4, 7, 9, Weight::Performance, 0.5f, "f", "t", "d", 42));
-    EXPECT_EQ(g_findings.findings[0].page, 4);
-    EXPECT_EQ(g_findings.findings[0].item, 7);
-    EXPECT_EQ(g_findings.findings[0].second_index, 9);
-    EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
-    EXPECT_EQ(safety_weight(g_findings.findings[0]), 0);
-    EXPECT_EQ(performance_weight(g_findings.findings[0]), 0.5f);
-    EXPECT_EQ(g_findings.findings[0].proposed_value, 42);
+    EXPECT_TRUE(append_finding(pass.sink, {.page = 4,
+                                           .item = 7,
+                                           .second_index = 9,
+                                           .check = 2,
+                                           .weight_kind = Weight::Performance,
+                                           .weight = 0.5f,
+                                           .fault_text = "f",
+                                           .tweak_text = "t",
+                                           .detail_text = "d",
+                                           .proposed_value = 42,
+                                           .tweak_kind = 3}));
     const Finding& f = g_findings.findings[0];
+    EXPECT_EQ(f.page, 4);
+    EXPECT_EQ(f.item, 7);
+    EXPECT_EQ(f.second_index, 9);
+    EXPECT_EQ(f.check, 2);
+    EXPECT_EQ(f.status, FindingOpen);
+    EXPECT_EQ(safety_weight(f), 0);
+    EXPECT_EQ(performance_weight(f), 0.5f);
+    EXPECT_EQ(f.proposed_value, 42);
+    EXPECT_EQ(f.tweak_kind, 3);
     EXPECT_EQ(f.fault_text + f.tweak_text + f.detail_text, "ftd");
-    EXPECT_FALSE(append_finding(pass, 16, 0, 0, Weight::Safety, 1, "", "", ""));
-    EXPECT_FALSE(append_finding(pass, 0, 0, 0, Weight::Safety, 1, "", "", ""));
-    EXPECT_FALSE(append_finding(pass, 3, 0, 0, Weight::Safety, 0, "", "", ""));
-    EXPECT_EQ(g_findings.finding_count, 1);
-    int appended = 1;
-    for (int i = 0; i < 2100; ++i) appended += append_finding(pass, 3, 0, 0, Weight::Safety, 1, "", "", "") ? 1 : 0;
+    EXPECT_FALSE(append_finding(pass.sink, safety(16, 1)));
+    EXPECT_FALSE(append_finding(pass.sink, safety(0, 1)));
+    EXPECT_FALSE(append_finding(pass.sink, safety(3, 0)));
+    EXPECT_TRUE(append_finding(pass.sink, safety(3, 0), true));  // the one unweighted finding
+    EXPECT_FALSE(append_finding(pass.sink, safety(3, -1), true));
+    EXPECT_EQ(g_findings.finding_count, 2);
+    int appended = 2;
+    for (int i = 0; i < 2100; ++i) appended += append_finding(pass.sink, safety(3, 1)) ? 1 : 0;
     EXPECT_EQ(appended, 2001);
     EXPECT_EQ(g_findings.finding_count, 2001);
+    // A full table: a list still takes findings, and the table is left as it is.
+    std::vector<Finding> list;
+    EXPECT_TRUE(append_finding(FindingSink{&list, true}, safety(5, 1)));
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(g_findings.finding_count, 2001);
     m.scan_finished = true;
-    EXPECT_FALSE(append_finding(current_page_pass(), 3, 0, 0, Weight::Safety, 1, "", "", ""));
+    EXPECT_FALSE(append_finding(current_page_pass().sink, safety(3, 1)));
 }
 
 TEST_F(Scan, PageTableDefaults) {
@@ -241,7 +264,8 @@ TEST_F(Scan, HeaderAndStrips) {
     MainState& m = g_main;
     m.scan_running = true;
     const PagePass scanning = current_page_pass();
-    for (int i = 0; i < 200; ++i) append_finding(scanning, 1 + i % 15, 0, 0, Weight::Safety, 1, "", "", "");
+    for (int i = 0; i < 200; ++i)
+        append_finding(scanning.sink, {.page = 1 + i % 15, .weight_kind = Weight::Safety, .weight = 1});
     m.scan_running = false;
     m.scan_finished = true;
     g_findings.finding_total = 200;

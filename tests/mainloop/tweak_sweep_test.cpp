@@ -1,10 +1,14 @@
-// Every tweak the program calls "Ready" clears its finding: over a corpus of
-// data files made from the sample and the page fixtures (single records set
-// to zero, to all ones and to random bytes, and maps with falling or jagged
-// rows), each file is scanned, T pressed on every finding, the file exported
-// and scanned again. No finding that was "Ready" may come back.
+// Every tweak the program calls "Ready" clears its finding, in whatever order
+// the user works: over a corpus of data files made from the sample and the
+// page fixtures (single records set to zero, to all ones and to random bytes,
+// and maps with falling or jagged rows), each file is scanned, its findings
+// tweaked, undone and masked in one of several orders, the file exported and
+// scanned again. No finding that was "Ready" may come back.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <set>
@@ -21,6 +25,7 @@
 #include "datafile/datafile_state.h"
 #include "datafile/sample_file.h"
 #include "mainloop/main_state.h"
+#include "pages/base_fuel_page.h"
 #include "pages/findings.h"
 #include "platform/numbers.h"
 #include "ui/palette.h"
@@ -88,13 +93,34 @@ std::vector<CorpusFile> make_corpus() {
     return corpus;
 }
 
-using FindingId = std::tuple<int, float, float, std::string>;
+// A finding as the settle loop knows it: page, item, second index and check.
+using FindingId = std::tuple<int, float, float, int>;
 
-FindingId id_of(const Finding& f) { return {f.page, f.item, f.second_index, f.fault_text}; }
+FindingId id_of(const Finding& f) { return {f.page, f.item, f.second_index, f.check}; }
 
 std::string describe(const FindingId& id) {
     return "page " + std::to_string(std::get<0>(id)) + " item " + plat::number_text(std::get<1>(id)) + " second " +
-           plat::number_text(std::get<2>(id)) + " \"" + std::get<3>(id) + "\"";
+           plat::number_text(std::get<2>(id)) + " check " + std::to_string(std::get<3>(id));
+}
+
+// The orders in which a sweep works through a file's findings.
+enum class Order {
+    Scan,         // T on each, first to last
+    Reverse,      // T on each, last to first
+    Random,       // T on each in a seeded random order
+    UndoAThird,   // T on each, U on a seeded third of the Ready ones, T on each again
+    TOrMByPage,   // pages in a seeded order, on each finding T or (one in three) M
+};
+constexpr Order kOrders[] = {Order::Scan, Order::Reverse, Order::Random, Order::UndoAThird, Order::TOrMByPage};
+
+std::string order_name(Order o) {
+    switch (o) {
+        case Order::Scan: return "scan";
+        case Order::Reverse: return "reverse";
+        case Order::Random: return "random";
+        case Order::UndoAThird: return "undo_a_third";
+        default: return "t_or_m_by_page";
+    }
 }
 
 // The corpus, made once per run and shared out in slices that CTest runs side
@@ -109,27 +135,67 @@ class SweepFile : public mltest::MainLoop {
 protected:
     // Loads the file with every page's own routine, after the first pass of
     // page 0 as the loop begins.
-    void load_real(const DataFileBuilder& f) {
-        file_bytes = f.text();
+    void load_real(const DataFileBuilder& f) { load_real(f.text()); }
+    void load_real(const std::string& bytes) {
+        file_bytes = bytes;
         load_file();
         set_series_colours();
         for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
         redraw_pass();
     }
-    // Scan, T on every finding in order, export, scan again: the findings
-    // that were "Ready" and came back. False when the file was not scanned.
+    static void press(int i, char key) { igntest::press_on_finding(i, key); }
+    // Works through the findings in `order` (seeded by `seed`).
+    static void work(Order order, unsigned seed) {
+        const int total = g_findings.finding_total;
+        std::vector<int> all(static_cast<size_t>(total));
+        for (int i = 0; i < total; ++i) all[size_t(i)] = i;
+        std::mt19937 rng(seed);
+        switch (order) {
+            case Order::Scan:
+                for (int i : all) press(i, 'T');
+                break;
+            case Order::Reverse:
+                for (auto it = all.rbegin(); it != all.rend(); ++it) press(*it, 'T');
+                break;
+            case Order::Random:
+                std::shuffle(all.begin(), all.end(), rng);
+                for (int i : all) press(i, 'T');
+                break;
+            case Order::UndoAThird:
+                for (int i : all) press(i, 'T');
+                for (int i : all)
+                    if (g_findings.findings[size_t(i)].status == FindingTweaked && rng() % 3 == 0) press(i, 'U');
+                for (int i : all) press(i, 'T');
+                break;
+            case Order::TOrMByPage: {
+                std::vector<int> pages;
+                for (int p = 1; p <= 15; ++p) pages.push_back(p);
+                std::shuffle(pages.begin(), pages.end(), rng);
+                for (int p : pages)
+                    for (int i : all) {
+                        if (g_findings.findings[size_t(i)].page != p) continue;
+                        if (rng() % 3 == 0) toggle_finding_mask(i);
+                        else press(i, 'T');
+                    }
+                break;
+            }
+        }
+    }
+    // Scan, work through the findings in `order`, export, scan again: the
+    // findings that were "Ready" and came back. False when the file was not
+    // scanned.
     bool sweep(const DataFileBuilder& f, std::set<FindingId>& ready, std::vector<FindingId>& returned,
-               int& left_open) {
+               int& left_open, Order order = Order::Scan, unsigned seed = 1) {
         std::filesystem::remove_all(dir / "DATFILES");
         std::filesystem::create_directory(dir / "DATFILES");
         load_real(f);
         scan();
         if (!g_main.scan_finished) return false;  // refused (a corrupt axis)
+        work(order, seed);
         for (int i = 0; i < g_findings.finding_total; ++i) {
-            igntest::press_on_finding(i, 'T');
             const Finding& t = g_findings.findings[size_t(i)];
             if (t.status == FindingTweaked) ready.insert(id_of(t));
-            else ++left_open;
+            else if (t.status == FindingOpen) ++left_open;
         }
         if (ready.empty()) return true;
         g_main.current_page = 1;
@@ -144,28 +210,29 @@ protected:
     }
 };
 
-class TweakSweep : public SweepFile, public ::testing::WithParamInterface<int> {};
+class TweakSweep : public SweepFile, public ::testing::WithParamInterface<std::tuple<Order, int>> {};
 
 TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
+    const auto [order, slice] = GetParam();
     const std::vector<CorpusFile>& files = corpus();
     ASSERT_EQ(files.size(), 376u);
     int scanned = 0, tweaked = 0, left_open = 0;
     std::string list;  // what came back, in which file
     int came_back = 0;
-    for (size_t c = size_t(GetParam()); c < files.size(); c += kSlices) {
+    for (size_t c = size_t(slice); c < files.size(); c += kSlices) {
         const CorpusFile& cf = files[c];
         // A file the reader refuses has nothing to sweep.
         if (!dftest::load(cf.file.text())) continue;
         std::set<FindingId> ready;
         std::vector<FindingId> returned;
-        if (!sweep(cf.file, ready, returned, left_open)) continue;
+        if (!sweep(cf.file, ready, returned, left_open, order, unsigned(c) + 1)) continue;
         ++scanned;
         tweaked += int(ready.size());
         came_back += int(returned.size());
         for (const FindingId& id : returned) list += "\n  " + cf.name + ": " + describe(id);
     }
     EXPECT_GT(scanned, 15);
-    EXPECT_GT(tweaked, 500);
+    EXPECT_GT(tweaked, 300);
     RecordProperty("scanned", scanned);
     RecordProperty("ready", tweaked);
     RecordProperty("left_open", left_open);
@@ -184,11 +251,208 @@ TEST_F(SweepFile, BaseTweaksHoldThroughTheInjectorRescale) {
     std::vector<FindingId> returned;
     int left_open = 0;
     ASSERT_TRUE(sweep(f, ready, returned, left_open));
-    EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, "Unstable injection at P: 4 N: 6"}));
-    EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, "Wrong primary injector scaling"}));
+    EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, FuelMinStablePulse}));
+    EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, 0}));
     for (const FindingId& id : returned) ADD_FAILURE() << describe(id);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Range(0, kSlices));
+// Payload bytes of record `id` from byte `at` on, as hexadecimal text.
+DataFileBuilder with_bytes(DataFileBuilder f, const char* id, int at, const std::string& hex) {
+    for (size_t k = 0; k + 1 < hex.size(); k += 2) f.set_byte(id, at + int(k / 2), std::stoi(hex.substr(k, 2), nullptr, 16));
+    return f;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What once made a "Ready" finding come back, each in the order that did.
+struct Reproducer {
+    const char* name;
+    std::function<std::string()> file;
+    std::vector<std::pair<char, std::string>> keys;  // T or U on the finding of that fault text ("*": every finding)
+    std::vector<std::pair<std::string, FindingStatus>> statuses;  // after the keys
+};
+
+std::vector<Reproducer> reproducers() {
+    const auto sample = [](const char* id, int at, const char* hex) {
+        return [=] { return with_bytes(sample_data_file(), id, at, hex).text(); };
+    };
+    return {
+        {"1: the recalc after a lean cell's tweak", sample("B5", 4, "BA0A3A079409"),
+         {{'T', "Lean fuel cell at P: 14 N: 13"}, {'T', "Recalc map on export"}},
+         {}},
+        {"2: U on one of two tweaks of a cell", sample("B5", 4, "BA0A3A079409"),
+         {{'T', "Sharp drop in fuel at P: 14 N: 13"}, {'T', "Lean fuel cell at P: 14 N: 13"},
+          {'U', "Sharp drop in fuel at P: 14 N: 13"}},
+         {{"Lean fuel cell at P: 14 N: 13", FindingOpen}}},
+        {"3: U on a dip whose neighbour a crossing's tweak copied", sample("77", 6, "2B"),
+         {{'T', "IGL dip with RPM at P: 7 N: 6"}, {'T', "Timing curve crossing at P: 8 N: 6"},
+          {'U', "IGL dip with RPM at P: 7 N: 6"}},
+         {}},
+        {"4: the secondary flow after the unstable-injection protection", sample("8D", 12, "D007E803"),
+         {{'T', "No unstable injection protection"}, {'T', "Invalid secondary injectors flow rate"}},
+         {}},
+        {"5: page 1's crossings after page 2's low split",
+         [] { return file_text(std::string(QV_SOURCE_DIR) + "/fuzz/corpus/datafile/all_two_long.dat"); },
+         {{'T', "Low split at P: 16 N: 9"},
+          {'T', "Timing curve crossing at P: 16 N: 9"},
+          {'T', "Timing curve crossing at P: 15 N: 9"},
+          {'T', "Timing curve crossing at P: 14 N: 9"}},
+         {}},
+        {"6: the recovery speeds that came back with the other text",
+         [] { return with_bytes(with_bytes(sample_data_file(), "9D", 1, "C8"), "B8", 2, "D007").text(); },
+         {{'T', "F/C Recovery EL RPM too low"}, {'T', "F/C Recovery A/C RPM too low"},
+          {'T', "F/C Recovery No Load RPM too high"}},
+         {}},
+        {"7: T on everything", [] { return idletest::clean_file().text(); }, {{'T', "*"}}, {}},
+    };
+}
+
+TEST_F(SweepFile, ReproducersHoldTheirReadyFindings) {
+    for (const Reproducer& r : reproducers()) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(r.file());
+        scan();
+        ASSERT_TRUE(g_main.scan_finished);
+        std::string shown;
+        for (int i = 0; i < g_findings.finding_total; ++i) shown += "\n  " + g_findings.findings[size_t(i)].fault_text;
+        int pressed = 0;
+        for (const auto& [key, fault] : r.keys)
+            for (int i = 0; i < g_findings.finding_total; ++i)
+                if (fault == "*" || g_findings.findings[size_t(i)].fault_text == fault) {
+                    igntest::press_on_finding(i, key);
+                    ++pressed;
+                    if (fault != "*") break;
+                }
+        EXPECT_GE(pressed, int(r.keys.size())) << "the scan showed:" << shown;
+        for (const auto& [fault, status] : r.statuses)
+            for (int i = 0; i < g_findings.finding_total; ++i) {
+                if (g_findings.findings[size_t(i)].fault_text == fault) {
+                    EXPECT_EQ(g_findings.findings[size_t(i)].status, status) << fault;
+                }
+            }
+        std::set<FindingId> ready;
+        for (int i = 0; i < g_findings.finding_total; ++i)
+            if (g_findings.findings[size_t(i)].status == FindingTweaked) ready.insert(id_of(g_findings.findings[size_t(i)]));
+        g_main.current_page = 1;
+        pass_with('X');
+        scan();
+        for (int i = 0; i < g_findings.finding_total; ++i) {
+            EXPECT_FALSE(ready.count(id_of(g_findings.findings[size_t(i)])))
+                << "came back: " << g_findings.findings[size_t(i)].fault_text;
+        }
+    }
+}
+
+// A full table (2001 findings) leaves no spare slots, and a T is checked all
+// the same: the recovery speed raised while the idle target is still below
+// its minimum would be too high, so that T is refused; the idle's own T holds.
+TEST_F(SweepFile, TweakIsCheckedWithAFullFindingTable) {
+    load_real(idletest::clean_file());
+    g_config.car_config.flywheel_type = true;
+    scan();
+    FindingsState& t = g_findings;
+    auto find = [&](const std::string& fault) {
+        for (int i = 0; i < t.finding_total; ++i)
+            if (t.findings[size_t(i)].fault_text == fault) return i;
+        return -1;
+    };
+    const int idle = find("No Load idle speed too low"), recovery = find("F/C Recovery No Load RPM too low");
+    ASSERT_GE(idle, 0);
+    ASSERT_GE(recovery, 0);
+    for (int i = t.finding_total; i < kFindingSlots; ++i) {
+        Finding f = t.findings[size_t(idle)];
+        f.item = float(100 + i);  // names nothing: no check raises it again
+        t.findings[size_t(i)] = f;
+    }
+    t.finding_total = t.finding_count = kFindingSlots;
+    const float recovery_before = g_datafile.fc_recovery_rpm_no_load;
+    igntest::press_on_finding(recovery, 'T');
+    EXPECT_EQ(t.findings[size_t(recovery)].status, FindingOpen);
+    EXPECT_EQ(g_ui.message_text, "Not possible - the file cannot hold a value that mends this");
+    EXPECT_EQ(g_datafile.fc_recovery_rpm_no_load, recovery_before);
+    igntest::press_on_finding(idle, 'T');
+    EXPECT_EQ(t.findings[size_t(idle)].status, FindingTweaked);
+}
+
+// Rounds of T on everything, export and a new scan of the export: the number
+// of findings never rises from one round to the next, and a round comes with
+// no finding the round before did not have.
+class TweakRounds : public SweepFile {
+protected:
+    struct Rounds {
+        std::vector<int> counts;  // findings of each round's scan
+        int settled_round = -1;   // the first round with no new finding
+    };
+    Rounds rounds(const std::string& bytes, int most) {
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(bytes);
+        Rounds r;
+        std::set<FindingId> before;
+        for (int round = 0; round < most; ++round) {
+            scan();
+            std::set<FindingId> now;
+            bool new_one = false;
+            for (int i = 0; i < g_findings.finding_total; ++i) {
+                now.insert(id_of(g_findings.findings[size_t(i)]));
+                if (round > 0 && !before.count(id_of(g_findings.findings[size_t(i)]))) new_one = true;
+            }
+            r.counts.push_back(g_findings.finding_total);
+            if (round > 0 && !new_one && r.settled_round < 0) r.settled_round = round;
+            if (g_findings.finding_total == 0) break;
+            for (int i = 0; i < g_findings.finding_total; ++i) igntest::press_on_finding(i, 'T');
+            g_main.current_page = 1;
+            pass_with('X');
+            before = now;
+        }
+        return r;
+    }
+    static std::string text_of(const std::vector<int>& counts) {
+        std::string out;
+        for (int c : counts) out += (out.empty() ? "" : " -> ") + std::to_string(c);
+        return out;
+    }
+};
+
+TEST_F(TweakRounds, FindingsNeverRiseAndTheCleanFixtureSettles) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jag(0.67, 1.33);
+    auto jittered = [&](bool o2) {
+        std::vector<fueltest::Edit> edits;
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p) edits.push_back({'S', n, n, p, p, jag(rng)});
+        fueltest::FuelSetup setup;
+        setup.o2_on = o2;
+        return fueltest::fuel_file(edits, setup).text();
+    };
+    const std::pair<const char*, std::string> files[] = {
+        {"clean", idletest::clean_file().text()},
+        {"jittered", jittered(false)},
+        {"jittered with O2 feedback", jittered(true)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const Rounds r = rounds(bytes, 6);
+        RecordProperty(name, text_of(r.counts));
+        std::printf("%s: %s\n", name, text_of(r.counts).c_str());
+        for (size_t k = 1; k < r.counts.size(); ++k) {
+            EXPECT_LE(r.counts[k], r.counts[k - 1]) << "round " << k << ": " << text_of(r.counts);
+        }
+        if (std::string(name) == "clean") {
+            EXPECT_GE(r.settled_round, 1) << text_of(r.counts);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TweakSweep, ::testing::Combine(::testing::ValuesIn(kOrders), ::testing::Range(0, kSlices)),
+                         [](const ::testing::TestParamInfo<std::tuple<Order, int>>& info) {
+                             return order_name(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_F(AccelEnrichmentChecks, TpsDotTargetsFollowTheAirFlow) {
         g_datafile.tps_dot_ae_factor_pct = c.factor;
         g_findings.finding_count = 0;
         PagePass pass;
-        pass.checks_due = true;
+        pass.checks_due = pass.sink.open = true;
         check_tps_dot_table(pass);
         ASSERT_EQ(g_findings.finding_count, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {

@@ -245,9 +245,12 @@ TEST_F(FuelChecks, MatchLowerRpmTakesTheRicherNeighbour) {
     EXPECT_FLOAT_EQ(base(9, 10), float(0.94 * double(base(8, 10))));
     for (const std::string& f : rescan_faults()) EXPECT_NE(f, "Sharp drop in fuel at P: 11 N: 10");
     igntest::press_on_finding(3, 'T');  // the lean cell, interpolated over the working maps
+    // Undone as loaded: the lean cell's tweak on the same cell no longer holds
+    // and is undone with it.
     igntest::press_on_finding(2, 'U');
     EXPECT_FLOAT_EQ(base(9, 10), 5.0f);
-    EXPECT_EQ(g_findings.findings[3].status, FindingTweaked);
+    EXPECT_EQ(g_findings.findings[3].status, FindingOpen);
+    EXPECT_EQ(g_ui.message_text, "Undone - 1 more tweak no longer held and was undone");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ struct Expected {
     Weight kind;
     float weight, proposed;
     float after_t, after_u;  // the item's value after T, then after U
+    // T alone is refused (the value stays as loaded): the finding's check
+    // would fire again on the export, with its other text.
+    bool refused_alone = false;
 };
 
 struct Case {
@@ -107,10 +110,13 @@ std::vector<Case> page6_cases() {
            "Current idling setting may result in unstable idling under EL loads on", P, 2, 900, 900, 850},
           {6, 4, "A/C Load ON idle speed too low", "Corrected A/C load-on idle speed",
            "Current idling setting may result in unstable idling under A/C load", P, 2, 950, 950, 900},
-          {6, 5, low_rec("No Load"), "Corrected " + low_rec("No Load"), dashpot_low("no load"), P, 3, 1250, 1250,
-           1100},
-          {6, 6, low_rec("EL"), "Corrected " + low_rec("EL"), dashpot_low("EL load"), P, 3, 1300, 1300, 1150},
-          {6, 7, low_rec("A/C"), "Corrected " + low_rec("A/C"), dashpot_low("A/C load"), P, 3, 1350, 1350, 1200}}},
+          // Raised above the idle minimum while the idle target is still
+          // below it, the recovery speed would be too high.
+          {6, 5, low_rec("No Load"), "Corrected " + low_rec("No Load"), dashpot_low("no load"), P, 3, 1250, 1100,
+           1100, true},
+          {6, 6, low_rec("EL"), "Corrected " + low_rec("EL"), dashpot_low("EL load"), P, 3, 1300, 1150, 1150, true},
+          {6, 7, low_rec("A/C"), "Corrected " + low_rec("A/C"), dashpot_low("A/C load"), P, 3, 1350, 1200, 1200,
+           true}}},
         {"12, 19: recovery below the dashpot band, then one above it (lows before highs)",
          [](DataFileBuilder& f) {
              f.set_word("B8", 4, 1300);  // EL load: above 850 + 400
@@ -343,8 +349,13 @@ protected:
                 const Expected& e = c.findings[i];
                 SCOPED_TRACE(e.fault);
                 press_on_finding(int(i), 'T');
-                EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
                 EXPECT_FLOAT_EQ(item_value(e.page, e.item), e.after_t);
+                if (e.refused_alone) {
+                    EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
+                    EXPECT_EQ(g_ui.message_text, "Not possible - the file cannot hold a value that mends this");
+                    continue;
+                }
+                EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
                 press_on_finding(int(i), 'U');
                 EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
                 EXPECT_FLOAT_EQ(item_value(e.page, e.item), e.after_u);

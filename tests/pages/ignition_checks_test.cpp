@@ -225,11 +225,19 @@ std::vector<Case> cases() {
 
 class IgnitionChecks : public igntest::PageTest {};
 
-// All other cells of both maps as they were.
-void expect_only_cell_changed(const MapGrid& igl_before, const MapGrid& igt_before, int n, int p) {
+// All other cells of both maps as they were, but for the cells of findings a
+// T took in after the scan's (from `scanned` on: the fault it moved to a
+// neighbour, tweaked with it).
+void expect_only_cell_changed(const MapGrid& igl_before, const MapGrid& igt_before, int n, int p, int scanned) {
+    auto taken_in = [&](int nn, int pp) {
+        for (int i = scanned; i < g_findings.finding_total; ++i)
+            if (g_findings.findings[size_t(i)].item == float(nn) && g_findings.findings[size_t(i)].second_index == float(pp))
+                return true;
+        return false;
+    };
     for (int nn = 0; nn < 20; ++nn)
         for (int pp = 0; pp < 20; ++pp) {
-            if (nn == n && pp == p) continue;
+            if ((nn == n && pp == p) || taken_in(nn, pp)) continue;
             ASSERT_EQ(g_datafile.igl_map(nn, pp), igl_before(nn, pp)) << "IGL N" << nn << " P" << pp;
             ASSERT_EQ(g_datafile.igt_map(nn, pp), igt_before(nn, pp)) << "IGT N" << nn << " P" << pp;
         }
@@ -258,7 +266,7 @@ TEST_F(IgnitionChecks, EveryCheckFindingsThenTweakAndUndo) {
             EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(g_datafile.igl_map(e.n, e.p), e.igl_t);
             EXPECT_EQ(g_datafile.igt_map(e.n, e.p), e.igt_t);
-            expect_only_cell_changed(igl_before, igt_before, e.n, e.p);
+            expect_only_cell_changed(igl_before, igt_before, e.n, e.p, int(c.findings.size()));
             if (e.refused) {
                 EXPECT_EQ(g_ui.message_text, "Not possible - the file cannot hold a value that mends this");
                 continue;
@@ -268,7 +276,7 @@ TEST_F(IgnitionChecks, EveryCheckFindingsThenTweakAndUndo) {
             EXPECT_EQ(m.key_pressed, plat::Key{});
             EXPECT_EQ(g_datafile.igl_map(e.n, e.p), e.igl_u);
             EXPECT_EQ(g_datafile.igt_map(e.n, e.p), e.igt_u);
-            expect_only_cell_changed(igl_before, igt_before, e.n, e.p);
+            expect_only_cell_changed(igl_before, igt_before, e.n, e.p, int(c.findings.size()));
         }
     }
 }

@@ -1,5 +1,6 @@
 // T keeps its promise: a tweak marked "Ready" clears its finding, and where no
 // value the data can hold would, T changes nothing and says why.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "../support/page_scan.h"
 #include "fuel_fixture.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
 #include "pages/special_functions_page.h"
 #include "mainloop/main_loop.h"
 #include "ui/ui_state.h"
@@ -104,10 +106,10 @@ TEST_F(TweakResults, RefusedWhereNoValueClearsTheFinding) {
 }
 
 // Load rows that fall and rise again (P11..P19 in every RPM column, on a load
-// axis of 1000 steps): T on every finding of page 4, then a rescan. Lean
-// cells tweaked between falling neighbours land above the check's line, and
-// neighbours tweaked after them do not undo them: no "Ready" finding comes
-// back and the count does not grow.
+// axis of 1000 steps): T on every finding of page 4, then page 4's checks on
+// the data as exported. Lean cells tweaked between falling neighbours land
+// above the check's line, and neighbours tweaked after them do not undo them:
+// no "Ready" finding comes back and the count does not grow.
 TEST_F(TweakResults, FallingLoadRowsTweakedTogetherStayCleared) {
     const double rows[9] = {12.5, 12.2, 12.4, 12.45, 12.5, 12.6, 12.7, 12.8, 14.0};  // P11..P19
     std::vector<fueltest::Edit> edits;
@@ -122,12 +124,13 @@ TEST_F(TweakResults, FallingLoadRowsTweakedTogetherStayCleared) {
     for (int i = 0; i < before; ++i) {
         igntest::press_on_finding(i, 'T');
         const Finding& f = g_findings.findings[size_t(i)];
-        EXPECT_EQ(f.status, FindingTweaked) << f.fault_text;
+        EXPECT_EQ(f.status, FindingTweaked) << f.fault_text << " " << g_ui.message_text;
         ready.push_back(f.fault_text);
     }
-    scan_pages_of({4});
-    EXPECT_LE(g_findings.finding_total, before);
-    for (const std::string& fault : ready) EXPECT_EQ(finding_named(fault), -1) << fault;
+    const std::vector<Finding> exported = findings_on_export(PagePass{}, 4);
+    EXPECT_LE(int(exported.size()), before);
+    for (const Finding& f : exported)
+        EXPECT_EQ(std::count(ready.begin(), ready.end(), f.fault_text), 0) << f.fault_text;
 }
 
 // The proposed actuator duty never passes the check's bound of 80, however

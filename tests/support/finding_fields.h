@@ -1,6 +1,6 @@
 // The fields of a recorded finding against what a page's table of cases
 // expects: page, item, second index, the three texts, status open, the one
-// weight of its kind (the other 0) and the proposed value.
+// weight of its kind (the other 0) and the proposed value or tweak kind.
 #pragma once
 #include <string>
 
@@ -29,5 +29,6 @@ inline void expect_finding(int i, const ExpectedFinding& e) {
     EXPECT_EQ(f.status, FindingOpen);
     EXPECT_FLOAT_EQ(safety_weight(f), e.kind == Weight::Safety ? e.weight : 0.0f);
     EXPECT_FLOAT_EQ(performance_weight(f), e.kind == Weight::Performance ? e.weight : 0.0f);
-    EXPECT_EQ(f.proposed_value, e.proposed);
+    // Pages that tweak by kind give the kind, the others the value.
+    EXPECT_EQ(f.tweak_kind != 0 ? float(f.tweak_kind) : f.proposed_value, e.proposed);
 }

@@ -44,9 +44,13 @@ inline void stand_in_page(PagePass& pass) {
     if (!pass.checks_due) return;
     ++g_plan.visits[size_t(k)];
     for (int i = 0; i < g_plan.findings[size_t(k)]; ++i)
-        append_finding(pass, k, float(i), 0, g_plan.kind, g_plan.weight,
-                       "Fault " + std::to_string(k) + "." + std::to_string(i),
-                       "Corrected fault " + std::to_string(k) + "." + std::to_string(i), "why");
+        append_finding(pass.sink, {.page = k,
+                                   .item = float(i),
+                                   .weight_kind = g_plan.kind,
+                                   .weight = g_plan.weight,
+                                   .fault_text = "Fault " + std::to_string(k) + "." + std::to_string(i),
+                                   .tweak_text = "Corrected fault " + std::to_string(k) + "." + std::to_string(i),
+                                   .detail_text = "why"});
 }
 
 inline int g_reports = 0;
@@ -174,8 +178,13 @@ protected:
         const PagePass scanning = current_page_pass();
         int i = 0;
         for (const Seed& s : seeds) {
-            ASSERT_TRUE(append_finding(scanning, s.page, float(i), 0, s.kind, s.weight, "Fault " + std::to_string(i),
-                                       "Corrected fault " + std::to_string(i), "why"));
+            ASSERT_TRUE(append_finding(scanning.sink, {.page = s.page,
+                                                       .item = float(i),
+                                                       .weight_kind = s.kind,
+                                                       .weight = s.weight,
+                                                       .fault_text = "Fault " + std::to_string(i),
+                                                       .tweak_text = "Corrected fault " + std::to_string(i),
+                                                       .detail_text = "why"}));
             ++i;
         }
         m.scan_running = false;

@@ -1,0 +1,297 @@
+#include "pages/settle.h"
+
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "config/config_state.h"
+#include "config/file_car_config.h"
+#include "datafile/datafile.h"
+#include "datafile/datafile_state.h"
+#include "pages/accel_enrichment_page.h"
+#include "pages/base_fuel_page.h"
+#include "pages/boost_sensor_page.h"
+#include "pages/data_integrity_page.h"
+#include "pages/electronic_ignition_page.h"
+#include "pages/export_requests.h"
+#include "pages/fuel_factor_page.h"
+#include "pages/fuel_injectors_page.h"
+#include "pages/idle_cranking_page.h"
+#include "pages/igl_map_page.h"
+#include "pages/igt_map_page.h"
+#include "pages/ignition_factors_page.h"
+#include "pages/injector_correction_page.h"
+#include "pages/pages_state.h"
+#include "pages/peripherals_page.h"
+#include "pages/special_functions_page.h"
+#include "platform/numbers.h"
+
+namespace {
+
+struct PageHooks {
+    PageChange change;
+    PageChecks checks;
+};
+
+// Pages 1..15; page 5 has no findings.
+constexpr PageHooks kHooks[16] = {
+    {nullptr, nullptr},
+    {igl_map_change, igl_map_checks},
+    {igt_map_change, igt_map_checks},
+    {injector_correction_change, injector_correction_checks},
+    {base_fuel_change, base_fuel_checks},
+    {nullptr, nullptr},
+    {idle_cranking_change, idle_cranking_checks},
+    {special_functions_change, special_functions_checks},
+    {fuel_factor_change, fuel_factor_checks},
+    {accel_enrichment_change, accel_enrichment_checks},
+    {boost_sensor_change, boost_sensor_checks},
+    {peripherals_change, peripherals_checks},
+    {ignition_factors_change, ignition_factors_checks},
+    {electronic_ignition_change, electronic_ignition_checks},
+    {fuel_injectors_change, fuel_injectors_checks},
+    {data_integrity_change, data_integrity_checks},
+};
+
+// Everything a change or an export may touch: the data, the pages' state, and
+// the car configuration and session switches the pages and the writer set.
+struct World {
+    DataFileState data;
+    PagesState pages;
+    CarConfig car;
+    SessionToggles toggles;
+};
+
+World take_world() { return {g_datafile, g_pages, g_config.car_config, g_config.session_toggles}; }
+
+void put_world(World& w) {
+    g_datafile = w.data;
+    g_pages = w.pages;
+    g_config.car_config = w.car;
+    g_config.session_toggles = w.toggles;
+}
+
+// A pass as the scan gives page `page`, with the values the checks derive
+// from the data derived from the data as it stands.
+PagePass probe_pass(const PagePass& pass, std::vector<Finding>* list) {
+    PagePass p;
+    p.map = pass.map;
+    p.checks_due = true;
+    p.sink = {list, true};
+    const DataDerived d = derive_from_data();
+    p.secondary_unstable_pw_ms = d.secondary_unstable_pw_ms;
+    p.transition_stability = d.transition_stability;
+    p.map.fuel_cut_pressure = d.fuel_cut_pressure;
+    p.map.boost_limiter = g_config.car_config.boost_limiter;
+    p.map.scan_running = true;
+    p.map.scan_finished = false;
+    p.map.tweak_allowed = false;
+    p.map.tweak_view = false;
+    p.map.finding_under_cursor = false;
+    return p;
+}
+
+const Finding* among(const std::vector<Finding>& found, const Finding& f) {
+    for (const Finding& g : found)
+        if (same_finding(g, f)) return &g;
+    return nullptr;
+}
+
+FindingKey key_of(int index, bool tweaking) {
+    FindingKey k;
+    k.finding = &g_findings.findings[size_t(index)];
+    k.index = index;
+    k.tweaking = tweaking;
+    k.item = int(plat::round_even(k.finding->item));
+    k.second = int(plat::round_even(k.finding->second_index));
+    return k;
+}
+
+const char* const kNotHeld = "Not possible - the file cannot hold a value that mends this";
+const char* const kNotAllHeld = "Not possible - the tweaks already made cannot all hold with it";
+const char* const kNoRoom = "Not possible - the finding table has no room for the faults this tweak moves";
+
+std::string undone_message(int more) {
+    return "Undone - " + std::to_string(more) + (more == 1 ? " more tweak no longer held and was undone"
+                                                           : " more tweaks no longer held and were undone");
+}
+
+}  // namespace
+
+PageChange page_change(int page) { return page >= 1 && page <= 15 ? kHooks[page].change : nullptr; }
+PageChecks page_checks(int page) { return page >= 1 && page <= 15 ? kHooks[page].checks : nullptr; }
+
+std::vector<Finding> findings_now(const PagePass& pass, int page) {
+    std::vector<Finding> found;
+    const PagesState pages = g_pages;  // what the checks derive is put back
+    // The pages before `page` run too, as a scan runs them, for what their
+    // checks derive that later pages read (the boost cut of page 6).
+    for (int p = 1; p <= (page == 0 ? 15 : page); ++p) {
+        const PageChecks checks = page_checks(p);
+        if (!checks) continue;
+        PagePass probe = probe_pass(pass, &found);
+        probe.current_page = probe.map.current_page = p;
+        checks(probe);
+    }
+    g_pages = pages;
+    if (page != 0) std::erase_if(found, [page](const Finding& f) { return f.page != page; });
+    return found;
+}
+
+std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
+    World before = take_world();
+    WriterRequests after;
+    become_exported_file(current_writer_requests(), after);
+    take_page_requests(after);
+    correct_file_ignition_type();
+    std::vector<Finding> found = findings_now(pass, page);
+    put_world(before);
+    return found;
+}
+
+bool fires_on_export(const PagePass& pass, const Finding& f) {
+    return among(findings_on_export(pass, f.page), f) != nullptr;
+}
+
+namespace {
+
+// A U: the finding's change undone as loaded; every "Ready" finding that then
+// fires again on the export goes back to "Fault" with its change undone too.
+bool settle_undo(PagePass& pass, int index) {
+    FindingsState& t = g_findings;
+    const TweakResult r = page_change(t.findings[size_t(index)].page)(pass, key_of(index, false));
+    if (r.applied) t.findings[size_t(index)].status = FindingOpen;
+    const int shown = shown_findings();
+    int more = 0;
+    for (bool undid = true; undid;) {
+        undid = false;
+        const std::vector<Finding> fired = findings_on_export(pass);
+        for (int i = 0; i < shown; ++i) {
+            Finding& g = t.findings[size_t(i)];
+            if (g.status != FindingTweaked || !among(fired, g)) continue;
+            if (const PageChange undo = page_change(g.page)) undo(pass, key_of(i, false));
+            g.status = FindingOpen;
+            ++more;
+            undid = true;
+        }
+    }
+    if (more > 0) pass.message = undone_message(more);
+    return r.applied || more > 0;
+}
+
+// A T, held as the export will write it, or refused with everything as it was.
+class TweakSettling {
+public:
+    TweakSettling(PagePass& pass, int index) : pass_(pass), index_(index), before_(take_world()) {}
+
+    bool run() {
+        FindingsState& t = g_findings;
+        const TweakResult r = page_change(t.findings[size_t(index_)].page)(pass_, key_of(index_, true));
+        if (!r.applied) return refuse(r.refusal);
+        touch(index_);
+        t.findings[size_t(index_)].status = FindingTweaked;
+        const Finding own = t.findings[size_t(index_)];
+        for (int round = 0; round < kSettleRounds; ++round) {
+            const std::vector<Finding> fired = findings_on_export(pass_);
+            if (round == 0 && among(fired, own)) return refuse(r.refusal.empty() ? kNotHeld : r.refusal);
+            bool all_hold = true;
+            // The "Ready" findings whose checks fire again (this one too, once
+            // the others moved) take their tweak anew, as the checks propose
+            // it now.
+            for (int i = 0; i < shown_findings(); ++i) {
+                Finding& g = t.findings[size_t(i)];
+                if (g.status != FindingTweaked) continue;
+                const Finding* now = among(fired, g);
+                if (!now) continue;
+                all_hold = false;
+                touch(i);
+                g.proposed_value = now->proposed_value;
+                g.tweak_kind = now->tweak_kind;
+                if (!tweak(i)) return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+            }
+            // A finding of the same check on the same page that neither the
+            // scan nor the export before this T raised: the T moved its fault
+            // to a neighbour. It is taken into this T, "Ready" at the end of
+            // the table, so the tweak log lists it.
+            for (const Finding& g : fired) {
+                if (g.page != own.page || g.check != own.check || in_table(g) || fired_before(g)) continue;
+                if (t.finding_total >= kFindingSlots) return refuse(kNoRoom);
+                all_hold = false;
+                const int i = t.finding_total;
+                t.findings[size_t(i)] = g;
+                t.finding_total = t.finding_count = i + 1;
+                if (!tweak(i)) return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+            }
+            if (all_hold) return true;
+        }
+        return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+    }
+
+private:
+    PagePass& pass_;
+    int index_;
+    World before_;
+    int total_ = g_findings.finding_total, count_ = g_findings.finding_count;
+    // Findings whose status or proposal the settling changed, as they were.
+    std::vector<std::tuple<int, FindingStatus, float, int>> touched_;
+    std::vector<Finding> fired_before_;
+    bool before_known_ = false;
+
+    void touch(int i) {
+        const Finding& g = g_findings.findings[size_t(i)];
+        touched_.emplace_back(i, g.status, g.proposed_value, g.tweak_kind);
+    }
+    bool tweak(int i) {
+        const PageChange change = page_change(g_findings.findings[size_t(i)].page);
+        if (!change || !change(pass_, key_of(i, true)).applied) return false;
+        g_findings.findings[size_t(i)].status = FindingTweaked;
+        return true;
+    }
+    static bool in_table(const Finding& g) {
+        for (int i = 0; i < shown_findings(); ++i)
+            if (same_finding(g_findings.findings[size_t(i)], g)) return true;
+        return false;
+    }
+    // Whether the export raised `g` before this T (the page's checks only).
+    bool fired_before(const Finding& g) {
+        if (!before_known_) {
+            World now = take_world();
+            put_world(before_);
+            fired_before_ = findings_on_export(pass_, g.page);
+            put_world(now);
+            before_known_ = true;
+        }
+        return among(fired_before_, g) != nullptr;
+    }
+    bool refuse(const std::string& why) {
+        FindingsState& t = g_findings;
+        put_world(before_);
+        for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
+            Finding& g = t.findings[size_t(std::get<0>(*it))];
+            g.status = std::get<1>(*it);
+            g.proposed_value = std::get<2>(*it);
+            g.tweak_kind = std::get<3>(*it);
+        }
+        for (int i = total_; i < t.finding_total; ++i) t.findings[size_t(i)] = Finding{};
+        t.finding_total = total_;
+        t.finding_count = count_;
+        if (!why.empty()) pass_.message = why;
+        return false;
+    }
+};
+
+}  // namespace
+
+bool settle_change(PagePass& pass, int index, bool tweaking) {
+    if (index < 0 || index >= shown_findings() || !page_change(g_findings.findings[size_t(index)].page)) return false;
+    if (!tweaking) return settle_undo(pass, index);
+    return TweakSettling(pass, index).run();
+}
+
+bool settle_keys(PagePass& pass, int page) {
+    const FindingKey k = finding_key(pass, page);
+    if (!k) return false;
+    settle_change(pass, k.index, k.tweaking);
+    set_map_finding(pass.map);
+    return true;
+}

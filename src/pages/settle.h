@@ -1,0 +1,41 @@
+// The settle loop: every T and U the user makes on a finding goes through it,
+// and with it the changes that fold into other pages on export (the injector
+// correction's recalc, the water factors, the injector rescale). It applies
+// the change through the page's change function, then runs the checks of every
+// page on the data as the export will write them (the writer's own
+// pre-processing and encoding, decoded again), and
+//   - refuses a T whose own finding fires again; each "Ready" finding that
+//     fires again takes its current proposal again, for a bounded number of
+//     rounds; when any still fires, the T is refused and everything goes back;
+//   - after a U, undoes each "Ready" finding that fires again too, until none
+//     does, and says how many on the message line.
+// So no finding is shown "Ready" while its check would fire on the export.
+#pragma once
+#include <vector>
+
+#include "pages/page_table.h"
+
+// How many rounds the "Ready" findings get to hold together again after a T
+// before that T is refused.
+inline constexpr int kSettleRounds = 16;
+
+// The T or U rule of this pass on a finding of `page`: carried out and held
+// as above, and pass.map shows the finding's new status (whether the key is
+// used up is the page's). False when neither rule holds for the page.
+bool settle_keys(PagePass& pass, int page);
+
+// The same for the finding at `index` of the table, whatever the cursor and
+// the key: a T when `tweaking`, else a U. The message goes into pass.message.
+// True when the finding's status changed.
+bool settle_change(PagePass& pass, int index, bool tweaking);
+
+// The findings the checks of page `page` (0: every page, 1..15 in scan order)
+// raise on the data as they stand, and on the data as exported.
+std::vector<Finding> findings_now(const PagePass& pass, int page = 0);
+std::vector<Finding> findings_on_export(const PagePass& pass, int page = 0);
+// Whether `f` is raised again on the data as exported (only its page's checks run).
+bool fires_on_export(const PagePass& pass, const Finding& f);
+
+// The change function and the checks of each settings page (1..15).
+PageChange page_change(int page);
+PageChecks page_checks(int page);
