@@ -8,8 +8,7 @@
 
 namespace {
 
-void derive_map_values() {
-    DataFileState& d = g_datafile;
+void derive_map_values(DataFileState& d) {
     d.correction_sum = 0;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) d.correction_sum += d.injector_correction_map(n, p);
@@ -67,7 +66,9 @@ void refresh_boost_sensor_offset(DataFileState& d) {
     d.boost_sensor_offset = float(double(plat::round_even(steps)) * 0.05);
 }
 
-void decode_data_file() {
-    decode_record_fields(g_datafile);
-    derive_map_values();
+void decode_data_file() { decode_data_file(g_datafile); }
+
+void decode_data_file(DataFileState& d) {
+    decode_record_fields(d);
+    derive_map_values(d);
 }

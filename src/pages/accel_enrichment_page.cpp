@@ -397,7 +397,7 @@ TweakResult accel_enrichment_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void accel_enrichment_checks(PagePass& pass) {
+void accel_enrichment_checks(const CheckData&, PagePass& pass) {
     check_ae_generator(pass);
     check_tps_dot_table(pass);
     check_power_enrichment(pass);
@@ -568,5 +568,5 @@ void show_accel_enrichment_page(PagePass& pass) {
     draw_tps_dot_graph(pass);
     draw_power_enrichment_graph(pass);
     plat::color(g_ui.colour_white);
-    accel_enrichment_checks(pass);
+    accel_enrichment_checks(working_check_data(), pass);
 }

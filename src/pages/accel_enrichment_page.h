@@ -20,7 +20,7 @@ void show_accel_enrichment_page(PagePass& pass);
 // as loaded.
 TweakResult accel_enrichment_change(PagePass& pass, const FindingKey& k);
 // The three tables' checks in the page's order.
-void accel_enrichment_checks(PagePass& pass);
+void accel_enrichment_checks(const CheckData& in, PagePass& pass);
 
 // The checks; each records its findings only while a scan is due for them
 // (pass.checks_due).

@@ -672,7 +672,7 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     return st;
 }
 
-void base_fuel_checks(PagePass& pass) {
+void base_fuel_checks(const CheckData&, PagePass& pass) {
     if (!pass.checks_due) return;
     const bool two_step = g_config.car_config.two_step_launch;
     const char* const kLeanDetail = "Lean cell anomalies can damage your engine";
@@ -764,5 +764,5 @@ void draw_base_fuel_page(const PagePass& page_pass) {
 void show_base_fuel_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_base_fuel_page(pass);
-    base_fuel_checks(pass);
+    base_fuel_checks(working_check_data(), pass);
 }

@@ -113,7 +113,7 @@ void boost_dialogue_keys(PagePass& pass) {
     }
 }
 
-void boost_sensor_checks(PagePass& pass) {
+void boost_sensor_checks(const CheckData&, PagePass& pass) {
     if (!pass.checks_due) return;
     const int x = sensor_in_use();
     const float offset = g_datafile.boost_sensor_offset_word[size_t(x)];
@@ -350,5 +350,5 @@ void show_boost_sensor_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     boost_dialogue_keys(pass);
     draw_boost_sensor_page(pass);
-    boost_sensor_checks(pass);
+    boost_sensor_checks(working_check_data(), pass);
 }

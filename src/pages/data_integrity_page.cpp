@@ -209,7 +209,7 @@ TweakResult data_integrity_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void data_integrity_checks(PagePass& pass) {
+void data_integrity_checks(const CheckData&, PagePass& pass) {
     check_switch_box_data(pass);
     check_redundant_segments(pass);
 }
@@ -258,5 +258,5 @@ void show_data_integrity_page(PagePass& pass) {
     draw_switch_boxes(pass);
     draw_model_type_version();
     draw_redundancy(pass);
-    data_integrity_checks(pass);
+    data_integrity_checks(working_check_data(), pass);
 }

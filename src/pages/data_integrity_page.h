@@ -21,7 +21,7 @@ void show_data_integrity_page(PagePass& pass);
 // no undo).
 TweakResult data_integrity_change(PagePass& pass, const FindingKey& k);
 // The switch-box checks, then the redundant segments'.
-void data_integrity_checks(PagePass& pass);
+void data_integrity_checks(const CheckData& in, PagePass& pass);
 
 void check_switch_box_data(const PagePass& pass);
 void check_redundant_segments(const PagePass& pass);

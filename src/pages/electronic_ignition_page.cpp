@@ -89,7 +89,7 @@ TweakResult electronic_ignition_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void electronic_ignition_checks(PagePass& pass) {
+void electronic_ignition_checks(const CheckData&, PagePass& pass) {
     check_dwell_factors(pass);
     check_igl_dwell(pass);
     check_igt_dwell(pass);
@@ -433,5 +433,5 @@ void draw_electronic_ignition_page(const PagePass& pass) {
 void show_electronic_ignition_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_electronic_ignition_page(pass);
-    electronic_ignition_checks(pass);
+    electronic_ignition_checks(working_check_data(), pass);
 }

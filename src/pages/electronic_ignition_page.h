@@ -38,7 +38,7 @@ plat::Color dwell_ramp_colour(double offset);
 // T and U on a page-13 finding.
 TweakResult electronic_ignition_change(PagePass& pass, const FindingKey& k);
 // The three dwell checks in the page's order.
-void electronic_ignition_checks(PagePass& pass);
+void electronic_ignition_checks(const CheckData& in, PagePass& pass);
 void check_dwell_factors(const PagePass& pass);
 void check_igl_dwell(const PagePass& pass);
 void check_igt_dwell(const PagePass& pass);

@@ -9,3 +9,7 @@ WriterRequests current_writer_requests(bool certify = false);
 // What a write left of the pages' requests and the session's switches, back
 // into their state (the autotune's flags are the caller's).
 void take_page_requests(const WriterRequests& after);
+// The same into `p` and `t`.
+struct PagesState;
+struct SessionToggles;
+void take_page_requests(const WriterRequests& after, PagesState& p, SessionToggles& t);

@@ -433,7 +433,7 @@ TweakResult fuel_factor_change(PagePass&, const FindingKey& k) {
                                        : "");
 }
 
-void fuel_factor_checks(PagePass& pass) {
+void fuel_factor_checks(const CheckData&, PagePass& pass) {
     check_warm_up_factors(pass);
     check_fuel_temp_factors(pass);
     check_air_temp_factors(pass);
@@ -595,5 +595,5 @@ void show_fuel_factor_page(PagePass& pass) {
     draw_fuel_temp_graph(pass);
     draw_air_temp_graph(pass);
     plat::color(g_ui.colour_white);
-    fuel_factor_checks(pass);
+    fuel_factor_checks(working_check_data(), pass);
 }

@@ -22,7 +22,7 @@ void show_fuel_factor_page(PagePass& pass);
 // request (the export folds it into the base map).
 TweakResult fuel_factor_change(PagePass& pass, const FindingKey& k);
 // The checks in the page's order: warm-up, fuel temperature, air temperature.
-void fuel_factor_checks(PagePass& pass);
+void fuel_factor_checks(const CheckData& in, PagePass& pass);
 
 // The checks; each records its findings only while a scan is due for them
 // (pass.checks_due).

@@ -622,7 +622,7 @@ void update_injector_flags(float power_at_fuel_cut) {
                            injectors_max_power() <= rounded_basemap_power(power_at_fuel_cut);
 }
 
-void fuel_injectors_checks(PagePass& pass) {
+void fuel_injectors_checks(const CheckData&, PagePass& pass) {
     if (!pass.checks_due) return;
     // What the checks read of the injector data, derived from the data checked.
     const DataDerived derived = derive_from_data();
@@ -646,5 +646,5 @@ void show_fuel_injectors_page(PagePass& pass) {
         base_fuel_stats(pass.map.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut;
     update_injector_flags(power);
     draw_fuel_injectors_page(pass, power);
-    fuel_injectors_checks(pass);
+    fuel_injectors_checks(working_check_data(), pass);
 }

@@ -37,7 +37,7 @@ void update_injector_flags(float power_at_fuel_cut);
 // data, then the checks in the page's order; they report a lag table or
 // primaries that want the user's own work (pass.hardware_issue_found), which
 // the report notes.
-void fuel_injectors_checks(PagePass& pass);
+void fuel_injectors_checks(const CheckData& in, PagePass& pass);
 
 // Rear-to-front rotor bias in % of words 0 and 1; 0 when their sum is not
 // above 0.

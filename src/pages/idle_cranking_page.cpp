@@ -624,7 +624,7 @@ TweakResult idle_cranking_change(PagePass&, const FindingKey& k) {
     return tweak_applied(k.item == ItemBoostCut ? cut_too_low : "");
 }
 
-void idle_cranking_checks(PagePass& pass) {
+void idle_cranking_checks(const CheckData&, PagePass& pass) {
     if (!pass.checks_due) return;
     update_boost_cut();
     derive_idle_cranking_values();
@@ -646,5 +646,5 @@ void show_idle_cranking_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     derive_idle_cranking_values();
     draw_idle_cranking_page(pass);
-    idle_cranking_checks(pass);
+    idle_cranking_checks(working_check_data(), pass);
 }

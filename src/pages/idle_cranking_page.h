@@ -26,7 +26,7 @@ void derive_idle_cranking_values();
 TweakResult idle_cranking_change(PagePass& pass, const FindingKey& k);
 // While a scan is due for findings: the boost cut and the derived values, then
 // the checks in the page's order.
-void idle_cranking_checks(PagePass& pass);
+void idle_cranking_checks(const CheckData& in, PagePass& pass);
 void draw_idle_cranking_page(const PagePass& pass);
 
 // The page routine: boost cut, tweak or undo, derived values, drawing, checks.

@@ -226,7 +226,7 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
 
 }  // namespace
 
-void igl_map_checks(PagePass& pass) { check_igl_cells(pass, g_datafile.igl_map_loaded); }
+void igl_map_checks(const CheckData&, PagePass& pass) { check_igl_cells(pass, g_datafile.igl_map_loaded); }
 
 void draw_igl_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
@@ -264,5 +264,5 @@ void draw_igl_map_page(const MapPass& pass) {
 void show_igl_map_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_igl_map_page(pass.map);
-    igl_map_checks(pass);
+    igl_map_checks(working_check_data(), pass);
 }

@@ -85,7 +85,7 @@ TweakResult ignition_factors_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void ignition_factors_checks(PagePass& pass) {
+void ignition_factors_checks(const CheckData&, PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const int mods = g_config.car_config.air_flow_mods;
@@ -363,5 +363,5 @@ void draw_ignition_factors_page(const PagePass& pass) {
 void show_ignition_factors_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_ignition_factors_page(pass);
-    ignition_factors_checks(pass);
+    ignition_factors_checks(working_check_data(), pass);
 }

@@ -24,5 +24,5 @@ float air_temp_timing_value_target(int i);
 
 // T and U on a page-12 finding.
 TweakResult ignition_factors_change(PagePass& pass, const FindingKey& k);
-void ignition_factors_checks(PagePass& pass);
+void ignition_factors_checks(const CheckData& in, PagePass& pass);
 void draw_ignition_factors_page(const PagePass& pass);

@@ -68,7 +68,7 @@ TweakResult igt_map_change(PagePass&, const FindingKey& k) {
     return {apply_tweak(k.finding->tweak_kind, n, p), {}};
 }
 
-void igt_map_checks(PagePass& pass) {
+void igt_map_checks(const CheckData&, PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = g_datafile;
     const CarConfig& c = g_config.car_config;
@@ -265,5 +265,5 @@ void draw_igt_map_page(const MapPass& pass) {
 void show_igt_map_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_igt_map_page(pass.map);
-    igt_map_checks(pass);
+    igt_map_checks(working_check_data(), pass);
 }

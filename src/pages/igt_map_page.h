@@ -24,6 +24,6 @@ TweakResult igt_map_change(PagePass& pass, const FindingKey& k);
 float min_split_for_config();
 // The checks on the working maps (they also set min_split and
 // last_column_split_15); one finding per failing cell.
-void igt_map_checks(PagePass& pass);
+void igt_map_checks(const CheckData& in, PagePass& pass);
 // The map in the view chosen by map_view_mode, as advance or as split.
 void draw_igt_map_page(const MapPass& pass);

@@ -32,6 +32,23 @@ struct FindingSink {
     bool open = false;  // the table takes findings (a scan runs)
 };
 
+struct DataFileState;
+struct PagesState;
+struct ConfigState;
+
+// What a page's checks read, and all they read: the data file's decoded state,
+// the pages' own state the user set (reference tables, requests, entered
+// readings), and the car setup with the session's switches and options. The
+// scan gives the working state; the settle loop gives the data as the export
+// will write them. Whatever the checks derive they derive from these.
+struct CheckData {
+    const DataFileState& data;
+    const PagesState& pages;
+    const ConfigState& config;
+};
+// The working state, as the scan checks it.
+CheckData working_check_data();
+
 // What a page routine gets of the main loop's pass, and what it reports back.
 struct PagePass {
     plat::Key key;                 // the pass's key; a routine that uses it up leaves none
@@ -68,9 +85,11 @@ using PageRoutine = void (*)(PagePass& pass);
 struct DataDerived {
     float fuel_cut_pressure = 0, secondary_unstable_pw_ms = 0, transition_stability = 0;
 };
-DataDerived derive_from_data();
+DataDerived derive_from_data(const CheckData& in);
+DataDerived derive_from_data();  // from the working state
 // The boost target the fuel cut follows: index 1 or 3 for the stock twin
 // turbos, else boost_selection rounded; always within the table (0..3).
+int fuel_cut_target_index(const CheckData& in);
 int fuel_cut_target_index();
 // A boost selection as an index into the four targets: rounded, clamped to 0..3.
 int boost_stage_index(float selection);
@@ -78,6 +97,7 @@ int boost_stage_index(float selection);
 inline constexpr float kTwinLeastTarget = 0.55f;
 // The least boost target the sequential twins need when the unit limits boost
 // itself; 0 where no such floor applies.
+float least_boost_target(const CheckData& in);
 float least_boost_target();
 
 inline constexpr int kPageCount = 17;  // pages 0..16
@@ -140,9 +160,10 @@ inline TweakResult tweak_applied(std::string why_not_held = {}) { return {true, 
 // defines it (k.tweaking: T, else U). The settle loop calls it and checks what
 // it did.
 using PageChange = TweakResult (*)(PagePass& pass, const FindingKey& k);
-// A page's checks on the data as it stands: what they derive first, then one
-// finding per failed check into pass.sink (nothing while pass.checks_due is off).
-using PageChecks = void (*)(PagePass& pass);
+// A page's checks on the data `in`: what they derive first, then one finding
+// per failed check into pass.sink (nothing while pass.checks_due is off). They
+// read only `in` and the pass, and write only the sink and the pass's reports.
+using PageChecks = void (*)(const CheckData& in, PagePass& pass);
 
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.

@@ -91,7 +91,7 @@ TweakResult peripherals_change(PagePass&, const FindingKey& k) {
     return {oil ? restore_oil(k.item, k.second) : restore_fan(k.item, k.second), {}};
 }
 
-void peripherals_checks(PagePass& pass) {
+void peripherals_checks(const CheckData&, PagePass& pass) {
     check_oil_metering(pass);
     check_fans(pass);
 }
@@ -435,5 +435,5 @@ void draw_peripherals_page(const PagePass& pass) {
 void show_peripherals_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_peripherals_page(pass);
-    peripherals_checks(pass);
+    peripherals_checks(working_check_data(), pass);
 }

@@ -23,7 +23,7 @@ float fan_temperature_target(int k);
 // T and U on an oil finding (items 1..3) or a fan finding (items 4..6).
 TweakResult peripherals_change(PagePass& pass, const FindingKey& k);
 // The oil metering checks, then the fans'.
-void peripherals_checks(PagePass& pass);
+void peripherals_checks(const CheckData& in, PagePass& pass);
 void check_oil_metering(const PagePass& pass);
 void check_fans(const PagePass& pass);
 

@@ -73,16 +73,16 @@ void put_world(World& w) {
 
 // A pass as the scan gives page `page`, with the values the checks derive
 // from the data derived from the data as it stands.
-PagePass probe_pass(const PagePass& pass, std::vector<Finding>* list) {
+PagePass probe_pass(const CheckData& in, const PagePass& pass, std::vector<Finding>* list) {
     PagePass p;
     p.map = pass.map;
     p.checks_due = true;
     p.sink = {list, true};
-    const DataDerived d = derive_from_data();
+    const DataDerived d = derive_from_data(in);
     p.secondary_unstable_pw_ms = d.secondary_unstable_pw_ms;
     p.transition_stability = d.transition_stability;
     p.map.fuel_cut_pressure = d.fuel_cut_pressure;
-    p.map.boost_limiter = g_config.car_config.boost_limiter;
+    p.map.boost_limiter = in.config.car_config.boost_limiter;
     p.map.scan_running = true;
     p.map.scan_finished = false;
     p.map.tweak_allowed = false;
@@ -121,7 +121,10 @@ std::string undone_message(int more) {
 PageChange page_change(int page) { return page >= 1 && page <= 15 ? kHooks[page].change : nullptr; }
 PageChecks page_checks(int page) { return page >= 1 && page <= 15 ? kHooks[page].checks : nullptr; }
 
-std::vector<Finding> findings_now(const PagePass& pass, int page) {
+namespace {
+
+// The findings the checks of page `page` (0: every page) raise on `in`.
+std::vector<Finding> findings_of(const CheckData& in, const PagePass& pass, int page) {
     std::vector<Finding> found;
     const PagesState pages = g_pages;  // what the checks derive is put back
     // The pages before `page` run too, as a scan runs them, for what their
@@ -129,22 +132,52 @@ std::vector<Finding> findings_now(const PagePass& pass, int page) {
     for (int p = 1; p <= (page == 0 ? 15 : page); ++p) {
         const PageChecks checks = page_checks(p);
         if (!checks) continue;
-        PagePass probe = probe_pass(pass, &found);
+        PagePass probe = probe_pass(in, pass, &found);
         probe.current_page = probe.map.current_page = p;
-        checks(probe);
+        checks(in, probe);
     }
     g_pages = pages;
     if (page != 0) std::erase_if(found, [page](const Finding& f) { return f.page != page; });
     return found;
 }
 
-std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
-    World before = take_world();
+}  // namespace
+
+std::vector<Finding> findings_now(const PagePass& pass, int page) {
+    return findings_of(working_check_data(), pass, page);
+}
+
+namespace {
+
+// The data as the export will write them (the writer's own steps, decoded
+// again), with the pages' requests and the session's switches as that export
+// leaves them.
+struct Exported {
+    DataFileState data;
+    PagesState pages;
+    ConfigState config;
+};
+
+void export_into(Exported& x) {
     WriterRequests after;
-    become_exported_file(current_writer_requests(), after);
-    take_page_requests(after);
-    correct_file_ignition_type();
-    std::vector<Finding> found = findings_now(pass, page);
+    become_exported_file(x.data, current_writer_requests(), after);
+    take_page_requests(after, x.pages, x.config.session_toggles);
+    correct_file_ignition_type(x.config, x.data);
+}
+
+}  // namespace
+
+std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
+    Exported x{g_datafile, g_pages, g_config};
+    export_into(x);
+    // Some pages' checks still read the working state: it is the export's
+    // while they run.
+    World before = take_world();
+    g_datafile = x.data;
+    g_pages = x.pages;
+    g_config.car_config = x.config.car_config;
+    g_config.session_toggles = x.config.session_toggles;
+    std::vector<Finding> found = findings_of(CheckData{x.data, x.pages, x.config}, pass, page);
     put_world(before);
     return found;
 }

@@ -628,7 +628,7 @@ TweakResult special_functions_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void special_functions_checks(PagePass& pass) {
+void special_functions_checks(const CheckData&, PagePass& pass) {
     if (!pass.checks_due) return;
     check_switches(pass);
     check_launch(pass);
@@ -650,5 +650,5 @@ void show_special_functions_page(PagePass& pass) {
                      d.special_function_on[KnockWarning], d.a9_setting_byte});
     draw_o2_panel();
     plat::color(g_ui.colour_white);
-    special_functions_checks(pass);
+    special_functions_checks(working_check_data(), pass);
 }

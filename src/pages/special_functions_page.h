@@ -22,6 +22,6 @@ bool twin_transition_normal();
 // T and U on a finding of the page: the value or switch changed, or back as loaded.
 TweakResult special_functions_change(PagePass& pass, const FindingKey& k);
 // The checks of the page, panel by panel (while a scan is due for findings).
-void special_functions_checks(PagePass& pass);
+void special_functions_checks(const CheckData& in, PagePass& pass);
 // The page routine: a T or U, the panels, then the checks.
 void show_special_functions_page(PagePass& pass);
