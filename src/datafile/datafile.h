@@ -79,6 +79,8 @@ void decode_data_file(DataFileState& d);  // the same on `d`
 // run, after the boost sensor page may have changed the sensor's offset word.
 void refresh_boost_sensor_offset();
 void refresh_boost_sensor_offset(DataFileState& d);
+// The ceiling those words give, without setting it.
+float boost_sensor_offset_of(const DataFileState& d);
 
 // ---- Writer ----------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 #include "pages/page_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 
 #include "config/config_state.h"
+#include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 
 #include "config/car_config_page.h"
@@ -166,6 +168,19 @@ float least_boost_target(const CheckData& in) {
     return !c.turbo_setup && !c.boost_limiter ? kTwinLeastTarget : 0.0f;
 }
 float least_boost_target() { return least_boost_target(working_check_data()); }
+
+BoostCut boost_cut_of(const CheckData& in) {
+    const DataFileState& d = in.data;
+    const auto& pim = d.pim_axis;
+    const double top = std::floor(((double(pim[19]) - pim[18]) / 2 + pim[19] - 10332.3) * 20 / 10000) * 0.05;
+    const float ceiling = boost_sensor_offset_of(d);
+    BoostCut cut;
+    cut.kgcm2 = float(top < ceiling ? top : ceiling);
+    if (!in.config.car_config.boost_limiter)
+        for (float t : d.boost_target_kgcm2)
+            if (double(t) + 0.25 > double(cut.kgcm2) + 0.01) cut.missing = true;
+    return cut;
+}
 
 int boost_stage_index(float selection) { return int(std::clamp<int64_t>(plat::round_even(selection), 0, 3)); }
 

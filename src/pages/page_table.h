@@ -91,6 +91,14 @@ DataDerived derive_from_data();  // from the working state
 // turbos, else boost_selection rounded; always within the table (0..3).
 int fuel_cut_target_index(const CheckData& in);
 int fuel_cut_target_index();
+// The boost cut: the highest boost the unit can cut at (kg/cm2, the lower of
+// the highest mappable load and the ceiling of the boost sensor in use), and
+// whether a boost target breaches it when the unit limits boost itself.
+struct BoostCut {
+    float kgcm2 = 0;
+    bool missing = false;
+};
+BoostCut boost_cut_of(const CheckData& in);
 // A boost selection as an index into the four targets: rounded, clamped to 0..3.
 int boost_stage_index(float selection);
 // 8 psi: the least boost target of a stage the sequential twins use (kg/cm2).
