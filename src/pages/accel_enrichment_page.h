@@ -26,9 +26,10 @@ void accel_enrichment_checks(const CheckData& in, PagePass& pass);
 // (pass.checks_due).
 // The generator checks also keep the pulse widths they propose in
 // ae_recommended_pw_ms, which the decay check of this and later scans uses.
-void check_ae_generator(const PagePass& pass);
-void check_tps_dot_table(const PagePass& pass);
-void check_power_enrichment(const PagePass& pass);
+void check_ae_generator(const CheckData& in, PagePass& pass);
+void check_tps_dot_table(const CheckData& in, const PagePass& pass);
+void check_tps_dot_table(const PagePass& pass);  // on the working data
+void check_power_enrichment(const CheckData& in, const PagePass& pass);
 
 // Working values of one generator row.
 struct AeRow {

@@ -73,6 +73,9 @@ struct PagePass {
     // Reported back (the boost sensor page, while scanning): the sensor in use
     // cannot read boost right, which the report notes.
     bool boost_calibration_note = false;
+    // Reported back by the AE page's checks: the pulse width last proposed
+    // for each generator row (0: none), which the page keeps for later scans.
+    std::array<float, 11> ae_recommended_pw_ms{};
     // Reported back: a line for the message line (why a tweak was refused).
     std::string message;
 };
