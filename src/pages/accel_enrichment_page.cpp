@@ -44,7 +44,6 @@ float* ae_element(int item, bool loaded) {
 }
 
 int air_flow_mods(const CarConfig& c) { return std::clamp(c.air_flow_mods, 0, 7); }
-int air_flow_mods() { return air_flow_mods(g_config.car_config); }
 
 // ---- Drawing ----------------------------------------------------------------
 
@@ -386,10 +385,11 @@ AeRow ae_row(int i) {
     return w;
 }
 
-double power_enrichment_target(int x) {
-    const double level = std::min(air_flow_mods(), 5);
-    return (1 + std::floor(g_pages.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
+double power_enrichment_target(const CheckData& in, int x) {
+    const double level = std::min(air_flow_mods(in.config.car_config), 5);
+    return (1 + std::floor(in.pages.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
 }
+double power_enrichment_target(int x) { return power_enrichment_target(working_check_data(), x); }
 
 TweakResult accel_enrichment_change(PagePass&, const FindingKey& k) {
     float* value = ae_element(k.second, false);
@@ -546,7 +546,7 @@ void check_power_enrichment(const CheckData& in, const PagePass& pass) {
                                        .detail_text = kHighLoadDrivability,
                                        .proposed_value = float(in.pages.ref_sensor_volts[size_t(x)] / 5.0)});
     for (int x = 5; x >= 0; --x) {
-        const double target = power_enrichment_target(x);
+        const double target = power_enrichment_target(in, x);
         if (std::abs(d.pe_factor_pct[size_t(x)] - target) > 0.4)
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kPeFactorItem + x),

@@ -40,3 +40,4 @@ struct AeRow {
 AeRow ae_row(int i);
 // The power-enrichment factor in % that row x should have for the car's air flow.
 double power_enrichment_target(int x);
+double power_enrichment_target(const CheckData& in, int x);  // for the setup and tables of `in`

@@ -564,7 +564,7 @@ int air_temp_reference_column(const CarConfig& c) {
 void check_air_temp_factors(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
     const DataFileState& d = in.data;
-    const auto& reference = in.pages.ref_table_h[size_t(air_temp_reference_column())];
+    const auto& reference = in.pages.ref_table_h[size_t(air_temp_reference_column(in.config.car_config))];
     const bool compared = std::abs(double(d.air_temp_factor[2]) - 1.012) <= 0.005;
     const char* detail = "Correct air temperature compensation keeps the tune stable throughout all seasons";
     for (int k = 5; k >= 0; --k) {

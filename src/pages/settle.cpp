@@ -126,18 +126,13 @@ namespace {
 // The findings the checks of page `page` (0: every page) raise on `in`.
 std::vector<Finding> findings_of(const CheckData& in, const PagePass& pass, int page) {
     std::vector<Finding> found;
-    const PagesState pages = g_pages;  // what the checks derive is put back
-    // The pages before `page` run too, as a scan runs them, for what their
-    // checks derive that later pages read (the boost cut of page 6).
-    for (int p = 1; p <= (page == 0 ? 15 : page); ++p) {
+    for (int p = (page == 0 ? 1 : page); p <= (page == 0 ? 15 : page); ++p) {
         const PageChecks checks = page_checks(p);
         if (!checks) continue;
         PagePass probe = probe_pass(in, pass, &found);
         probe.current_page = probe.map.current_page = p;
         checks(in, probe);
     }
-    g_pages = pages;
-    if (page != 0) std::erase_if(found, [page](const Finding& f) { return f.page != page; });
     return found;
 }
 
@@ -170,16 +165,7 @@ void export_into(Exported& x) {
 std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
     Exported x{g_datafile, g_pages, g_config};
     export_into(x);
-    // Some pages' checks still read the working state: it is the export's
-    // while they run.
-    World before = take_world();
-    g_datafile = x.data;
-    g_pages = x.pages;
-    g_config.car_config = x.config.car_config;
-    g_config.session_toggles = x.config.session_toggles;
-    std::vector<Finding> found = findings_of(CheckData{x.data, x.pages, x.config}, pass, page);
-    put_world(before);
-    return found;
+    return findings_of(CheckData{x.data, x.pages, x.config}, pass, page);
 }
 
 bool fires_on_export(const PagePass& pass, const Finding& f) {
