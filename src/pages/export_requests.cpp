@@ -5,9 +5,9 @@
 #include "config/file_car_config.h"
 #include "pages/pages_state.h"
 
-WriterRequests current_writer_requests(bool certify) {
-    const PagesState& p = g_pages;
-    const ConfigState& g = g_config;
+WriterRequests current_writer_requests(bool certify) { return writer_requests(g_pages, g_config, certify); }
+
+WriterRequests writer_requests(const PagesState& p, const ConfigState& g, bool certify) {
     const SessionToggles& t = g.session_toggles;
     WriterRequests in;
     in.recalc_on_export = p.recalc_on_export;

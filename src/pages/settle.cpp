@@ -153,19 +153,27 @@ struct Exported {
     ConfigState config;
 };
 
+// `x` as the export of it would leave it.
 void export_into(Exported& x) {
     WriterRequests after;
-    become_exported_file(x.data, current_writer_requests(), after);
+    become_exported_file(x.data, writer_requests(x.pages, x.config), after);
     take_page_requests(after, x.pages, x.config.session_toggles);
     correct_file_ignition_type(x.config, x.data);
 }
 
 }  // namespace
 
-std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
-    Exported x{g_datafile, g_pages, g_config};
+namespace {
+
+std::vector<Finding> findings_on_export(Exported x, const PagePass& pass, int page) {
     export_into(x);
     return findings_of(CheckData{x.data, x.pages, x.config}, pass, page);
+}
+
+}  // namespace
+
+std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
+    return findings_on_export(Exported{g_datafile, g_pages, g_config}, pass, page);
 }
 
 bool fires_on_export(const PagePass& pass, const Finding& f) {
@@ -274,10 +282,10 @@ private:
     // Whether the export raised `g` before this T (the page's checks only).
     bool fired_before(const Finding& g) {
         if (!before_known_) {
-            World now = take_world();
-            put_world(before_);
-            fired_before_ = findings_on_export(pass_, g.page);
-            put_world(now);
+            ConfigState config = g_config;
+            config.car_config = before_.car;
+            config.session_toggles = before_.toggles;
+            fired_before_ = findings_on_export(Exported{before_.data, before_.pages, config}, pass_, g.page);
             before_known_ = true;
         }
         return among(fired_before_, g) != nullptr;
