@@ -58,10 +58,11 @@ void take_file_car_config() {
     correct_file_ignition_type();
 }
 
-void correct_file_ignition_type() {
-    CarConfig& c = g_config.car_config;
-    if (c.ignition_type == 3 && g_datafile.igl_dwell_angle[4] < 21 && g_config.config_name == "User data")
-        c.ignition_type = 2;
+void correct_file_ignition_type() { correct_file_ignition_type(g_config, g_datafile); }
+
+void correct_file_ignition_type(ConfigState& g, const DataFileState& d) {
+    CarConfig& c = g.car_config;
+    if (c.ignition_type == 3 && d.igl_dwell_angle[4] < 21 && g.config_name == "User data") c.ignition_type = 2;
 }
 
 void decode_loaded_file() {

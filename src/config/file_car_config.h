@@ -19,6 +19,7 @@ void take_file_car_config();
 // A setup taken from the file that claims ignition type 3 with a leading-coil
 // dwell below 21 degrees in row 4 is type 2 (after every decode of the file).
 void correct_file_ignition_type();
+void correct_file_ignition_type(ConfigState& g, const DataFileState& d);  // the same on `g` and `d`
 // The loaded file decoded again, with that correction.
 void decode_loaded_file();
 

@@ -72,12 +72,15 @@ std::string record_chars(const std::string& record, int first, int count);
 // tweakable value with its `_loaded` copy. Reads the image only. (The car
 // configuration's own correction after a decode: config/file_car_config.h.)
 void decode_data_file();
+void decode_data_file(DataFileState& d);  // the same on `d`
 // boost_sensor_offset from the sensor in use (boost_sensor_index, clamped to
 // 0..4): the gauge pressure in kg/cm2, in steps of 0.05, at which that sensor
 // reads 5 V. The decoder sets it, and the idling page sets it again on every
 // run, after the boost sensor page may have changed the sensor's offset word.
 void refresh_boost_sensor_offset();
 void refresh_boost_sensor_offset(DataFileState& d);
+// The ceiling those words give, without setting it.
+float boost_sensor_offset_of(const DataFileState& d);
 
 // ---- Writer ----------------------------------------------------------------
 
@@ -180,10 +183,13 @@ bool export_data_file(const WriterRequests& in, WriterRequests* after, std::stri
 // What the export makes of the state once the written file is taken in: the
 // file decoded again, with nothing redundant or missing in it.
 void decode_exported_file();
+void decode_exported_file(DataFileState& d);  // the same on `d`
 // The data as an export of it would leave them, without writing anything: the
 // file built under the requests `in`, taken in and decoded again. `after` gets
 // the requests as that export would leave them.
 void become_exported_file(const WriterRequests& in, WriterRequests& after);
+// The same on `d`, the loaded state it starts from.
+void become_exported_file(DataFileState& d, const WriterRequests& in, WriterRequests& after);
 
 // The clone menu's caption and the lines for keys 0..4 (the menu itself:
 // run_clone_menu in clone_menu.h).

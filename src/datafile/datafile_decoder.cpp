@@ -8,8 +8,7 @@
 
 namespace {
 
-void derive_map_values() {
-    DataFileState& d = g_datafile;
+void derive_map_values(DataFileState& d) {
     d.correction_sum = 0;
     for (int p = 0; p < 20; ++p)
         for (int n = 0; n < 20; ++n) d.correction_sum += d.injector_correction_map(n, p);
@@ -60,14 +59,18 @@ void derive_map_values() {
 
 void refresh_boost_sensor_offset() { refresh_boost_sensor_offset(g_datafile); }
 
-void refresh_boost_sensor_offset(DataFileState& d) {
+void refresh_boost_sensor_offset(DataFileState& d) { d.boost_sensor_offset = boost_sensor_offset_of(d); }
+
+float boost_sensor_offset_of(const DataFileState& d) {
     const size_t i = boost_sensor_slot(d);
     const float s = float(double(d.boost_sensor_scale[i]) * 5);
     const double steps = (double(s) - d.boost_sensor_offset_word[i] - 10332.3) / 10000 * 100 / 5;
-    d.boost_sensor_offset = float(double(plat::round_even(steps)) * 0.05);
+    return float(double(plat::round_even(steps)) * 0.05);
 }
 
-void decode_data_file() {
-    decode_record_fields(g_datafile);
-    derive_map_values();
+void decode_data_file() { decode_data_file(g_datafile); }
+
+void decode_data_file(DataFileState& d) {
+    decode_record_fields(d);
+    derive_map_values(d);
 }

@@ -18,24 +18,26 @@ bool export_data_file(const WriterRequests& in, WriterRequests* after, std::stri
     return true;
 }
 
-void decode_exported_file() {
-    DataFileState& d = g_datafile;
+void decode_exported_file() { decode_exported_file(g_datafile); }
+
+void decode_exported_file(DataFileState& d) {
     // The decoder only ever sets these two; cleared first, they describe the
     // file just written rather than the one loaded before it.
     d.map_recalced = false;
     d.o2_feedback_in_boost = false;
-    decode_data_file();
+    decode_data_file(d);
     d.f5_line_index = 59;
     d.missing_record_count = 0;
 }
 
-void become_exported_file(const WriterRequests& in, WriterRequests& after) {
-    DataFileState& d = g_datafile;
+void become_exported_file(const WriterRequests& in, WriterRequests& after) { become_exported_file(g_datafile, in, after); }
+
+void become_exported_file(DataFileState& d, const WriterRequests& in, WriterRequests& after) {
     WrittenFile f = start_written_file(d, in);
     preprocess_maps(d, f);
     encode_records(d, f);
     take_written_file(d, f);
-    decode_exported_file();
+    decode_exported_file(d);
     after = f.requests;
     after.map_autotuned = false;
     after.maps_regenerated = false;

@@ -43,7 +43,7 @@ float* ae_element(int item, bool loaded) {
     return pick(d.tps_dot_ae_factor_pct, d.tps_dot_ae_factor_pct_loaded, kAeFactorItem);
 }
 
-int air_flow_mods() { return std::clamp(g_config.car_config.air_flow_mods, 0, 7); }
+int air_flow_mods(const CarConfig& c) { return std::clamp(c.air_flow_mods, 0, 7); }
 
 // ---- Drawing ----------------------------------------------------------------
 
@@ -385,10 +385,11 @@ AeRow ae_row(int i) {
     return w;
 }
 
-double power_enrichment_target(int x) {
-    const double level = std::min(air_flow_mods(), 5);
-    return (1 + std::floor(g_pages.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
+double power_enrichment_target(const CheckData& in, int x) {
+    const double level = std::min(air_flow_mods(in.config.car_config), 5);
+    return (1 + std::floor(in.pages.ref_table_e[size_t(x)] * (level + 1) / 8) / 128) * 100;
 }
+double power_enrichment_target(int x) { return power_enrichment_target(working_check_data(), x); }
 
 TweakResult accel_enrichment_change(PagePass&, const FindingKey& k) {
     float* value = ae_element(k.second, false);
@@ -397,16 +398,17 @@ TweakResult accel_enrichment_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void accel_enrichment_checks(PagePass& pass) {
-    check_ae_generator(pass);
-    check_tps_dot_table(pass);
-    check_power_enrichment(pass);
+void accel_enrichment_checks(const CheckData& in, PagePass& pass) {
+    check_ae_generator(in, pass);
+    check_tps_dot_table(in, pass);
+    check_power_enrichment(in, pass);
 }
 
-void check_ae_generator(const PagePass& pass) {
+void check_ae_generator(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    auto& recommended = g_pages.ae_recommended_pw_ms;
+    const DataFileState& d = in.data;
+    auto& recommended = pass.ae_recommended_pw_ms;
+    recommended = in.pages.ae_recommended_pw_ms;
     for (int i = 4; i >= 0; --i)
         if (d.ae_rpm[size_t(i)] != (5 - i) * 1000)
             append_finding(pass.sink, {.page = kPage,
@@ -445,9 +447,9 @@ void check_ae_generator(const PagePass& pass) {
         }
     }
 
-    const double flow_term = std::pow(double(air_flow_mods()), 1.6);
+    const double flow_term = std::pow(double(air_flow_mods(in.config.car_config)), 1.6);
     for (int i = 4; i >= 0; --i) {
-        const float target_cycles = float(g_pages.ref_table_a[size_t(i)] + flow_term);
+        const float target_cycles = float(in.pages.ref_table_a[size_t(i)] + flow_term);
         const double pw = recommended[size_t(i)] > 0 ? recommended[size_t(i)] : d.ae_max_pw_ms[size_t(i)];
         const float decay = float(pw * pw / (2.0 * target_cycles - pw));
         const float r = float(double(plat::round_even(double(decay) * 10)) * 0.1);
@@ -463,10 +465,12 @@ void check_ae_generator(const PagePass& pass) {
     }
 }
 
-void check_tps_dot_table(const PagePass& pass) {
+void check_tps_dot_table(const PagePass& pass) { check_tps_dot_table(working_check_data(), pass); }
+
+void check_tps_dot_table(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    const TpsDotTarget& t = kTpsDotTargets[air_flow_mods()];
+    const DataFileState& d = in.data;
+    const TpsDotTarget& t = kTpsDotTargets[air_flow_mods(in.config.car_config)];
     const auto& threshold = d.tps_dot_threshold;
     const auto& factor = d.tps_dot_ae_factor_pct;
     const std::string bad_threshold = "Bad TPS dot AE threshold", bad_factor = "Invalid TPS dot AE factor";
@@ -498,7 +502,7 @@ void check_tps_dot_table(const PagePass& pass) {
                                    .detail_text = kDrivability,
                                    .proposed_value = 20.12});
 
-    const FactorRange& r = kFastFactorRanges[air_flow_mods()];
+    const FactorRange& r = kFastFactorRanges[air_flow_mods(in.config.car_config)];
     if (factor[2] < r.low || factor[2] > r.high || off_tens(factor[2]))
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(kAeFactorItem + 2),
@@ -528,11 +532,11 @@ void check_tps_dot_table(const PagePass& pass) {
                                    .proposed_value = 100});
 }
 
-void check_power_enrichment(const PagePass& pass) {
+void check_power_enrichment(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
+    const DataFileState& d = in.data;
     for (int x = 5; x >= 0; --x)
-        if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - g_pages.ref_sensor_volts[size_t(x)]) > 0.01)
+        if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - in.pages.ref_sensor_volts[size_t(x)]) > 0.01)
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kPeTpsItem + x),
                                        .weight_kind = Weight::Performance,
@@ -540,9 +544,9 @@ void check_power_enrichment(const PagePass& pass) {
                                        .fault_text = "TPSV table not optimized",
                                        .tweak_text = "Optimized TPSV entry for power enrichment",
                                        .detail_text = kHighLoadDrivability,
-                                       .proposed_value = float(g_pages.ref_sensor_volts[size_t(x)] / 5.0)});
+                                       .proposed_value = float(in.pages.ref_sensor_volts[size_t(x)] / 5.0)});
     for (int x = 5; x >= 0; --x) {
-        const double target = power_enrichment_target(x);
+        const double target = power_enrichment_target(in, x);
         if (std::abs(d.pe_factor_pct[size_t(x)] - target) > 0.4)
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kPeFactorItem + x),
@@ -568,5 +572,6 @@ void show_accel_enrichment_page(PagePass& pass) {
     draw_tps_dot_graph(pass);
     draw_power_enrichment_graph(pass);
     plat::color(g_ui.colour_white);
-    accel_enrichment_checks(pass);
+    accel_enrichment_checks(working_check_data(), pass);
+    if (pass.checks_due) g_pages.ae_recommended_pw_ms = pass.ae_recommended_pw_ms;
 }

@@ -20,15 +20,16 @@ void show_accel_enrichment_page(PagePass& pass);
 // as loaded.
 TweakResult accel_enrichment_change(PagePass& pass, const FindingKey& k);
 // The three tables' checks in the page's order.
-void accel_enrichment_checks(PagePass& pass);
+void accel_enrichment_checks(const CheckData& in, PagePass& pass);
 
 // The checks; each records its findings only while a scan is due for them
 // (pass.checks_due).
 // The generator checks also keep the pulse widths they propose in
 // ae_recommended_pw_ms, which the decay check of this and later scans uses.
-void check_ae_generator(const PagePass& pass);
-void check_tps_dot_table(const PagePass& pass);
-void check_power_enrichment(const PagePass& pass);
+void check_ae_generator(const CheckData& in, PagePass& pass);
+void check_tps_dot_table(const CheckData& in, const PagePass& pass);
+void check_tps_dot_table(const PagePass& pass);  // on the working data
+void check_power_enrichment(const CheckData& in, const PagePass& pass);
 
 // Working values of one generator row.
 struct AeRow {
@@ -39,3 +40,4 @@ struct AeRow {
 AeRow ae_row(int i);
 // The power-enrichment factor in % that row x should have for the car's air flow.
 double power_enrichment_target(int x);
+double power_enrichment_target(const CheckData& in, int x);  // for the setup and tables of `in`

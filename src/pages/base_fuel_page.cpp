@@ -31,8 +31,7 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 // --- Checks and tweaks --------------------------------------------------------
 
 // The effective pulse of cell (N, P): base pulse x correction.
-double cell_pulse(int n, int p) {
-    const DataFileState& d = g_datafile;
+double cell_pulse(const DataFileState& d, int n, int p) {
     return double(d.base_fuel_map(n, p)) * d.injector_correction_map(n, p);
 }
 
@@ -40,55 +39,55 @@ double cell_pulse(int n, int p) {
 // `share` of the way (0.4 for the check, 0.46 for the tweak) plus 0.3 P / 18,
 // weighted by the load axis; false for a row without both neighbours or an
 // axis that does not rise.
-bool load_interpolation(int n, int p, double share, double& out) {
+bool load_interpolation(const DataFileState& d, int n, int p, double share, double& out) {
     if (p < 1 || p > 18) return false;
-    const auto& pim = g_datafile.pim_axis;
+    const auto& pim = d.pim_axis;
     const double span = double(pim[size_t(p + 1)]) - pim[size_t(p - 1)];
     if (!(span > 0)) return false;
     const double w = (share + 0.3 * p / 18) * (double(pim[size_t(p)]) - pim[size_t(p - 1)]) / span;
-    out = cell_pulse(n, p - 1) + (cell_pulse(n, p + 1) - cell_pulse(n, p - 1)) * w;
+    out = cell_pulse(d, n, p - 1) + (cell_pulse(d, n, p + 1) - cell_pulse(d, n, p - 1)) * w;
     return true;
 }
 
 // The top row's pulse extrapolated from row 18, `share` of the last load step on.
-bool top_row_extrapolation(int n, double share, double& out) {
-    const auto& pim = g_datafile.pim_axis;
+bool top_row_extrapolation(const DataFileState& d, int n, double share, double& out) {
+    const auto& pim = d.pim_axis;
     if (!(pim[18] > 0)) return false;
-    out = cell_pulse(n, 18) * (double(pim[18]) + share * (double(pim[19]) - pim[18])) / pim[18];
+    out = cell_pulse(d, n, 18) * (double(pim[18]) + share * (double(pim[19]) - pim[18])) / pim[18];
     return true;
 }
 
 // The checks of one cell, as the scan makes them (two_step: a two-step launch
 // is programmed, which silences checks 2 and 3).
-bool unstable_cell(int n, int p) {
-    return p <= 4 && cell_pulse(n, p) < double(g_datafile.min_stable_pulse) - 0.003;
+bool unstable_cell(const DataFileState& d, int n, int p) {
+    return p <= 4 && cell_pulse(d, n, p) < double(d.min_stable_pulse) - 0.003;
 }
 
-bool sharp_drop_cell(int n, int p, bool two_step) {
+bool sharp_drop_cell(const DataFileState& d, int n, int p, bool two_step) {
     if (two_step || p < 3 || p > 18) return false;
-    const double e = cell_pulse(n, p);
+    const double e = cell_pulse(d, n, p);
     const bool idle_region = n >= 1 && n <= 3 && p >= 2 && p <= 6;
     const int previous = (n == 0 || idle_region) ? n : n - 1;
-    return !unstable_cell(n, p) && e < 0.93 * cell_pulse(previous, p);
+    return !unstable_cell(d, n, p) && e < 0.93 * cell_pulse(d, previous, p);
 }
 
-bool lean_cell(int n, int p, bool two_step) {
-    const DataFileState& d = g_datafile;
-    const double e = cell_pulse(n, p), unstable_below = double(d.min_stable_pulse) - 0.003;
+bool lean_cell(const DataFileState& d, int n, int p, bool two_step) {
+    const double e = cell_pulse(d, n, p), unstable_below = double(d.min_stable_pulse) - 0.003;
     double line = 0;
-    if (p == 19) return e >= unstable_below && top_row_extrapolation(n, 0.75, line) && line > e;
+    if (p == 19) return e >= unstable_below && top_row_extrapolation(d, n, 0.75, line) && line > e;
     return p >= 3 && p <= 17 && !two_step && e >= unstable_below &&
-           cell_pulse(n, p - 1) > double(d.min_stable_pulse) + 0.003 && load_interpolation(n, p, 0.4, line) &&
+           cell_pulse(d, n, p - 1) > double(d.min_stable_pulse) + 0.003 && load_interpolation(d, n, p, 0.4, line) &&
            line > e;
 }
 
 // Whether the check behind a tweak of kind `kind` fires on cell (N, P) of the
 // working map.
 bool check_fires(int kind, int n, int p) {
+    const DataFileState& d = g_datafile;
     const bool two_step = g_config.car_config.two_step_launch;
-    return kind == FuelMatchLowerRpm     ? sharp_drop_cell(n, p, two_step)
-           : kind == FuelInterpolateLoad ? lean_cell(n, p, two_step)
-                                         : unstable_cell(n, p);
+    return kind == FuelMatchLowerRpm     ? sharp_drop_cell(d, n, p, two_step)
+           : kind == FuelInterpolateLoad ? lean_cell(d, n, p, two_step)
+                                         : unstable_cell(d, n, p);
 }
 
 // The new effective pulse of a tweak of kind `kind` on cell (N, P); false when
@@ -101,16 +100,16 @@ bool tweaked_pulse(int kind, int n, int p, double& pulse) {
             // The previous cell as loaded, or as tweaked when that made it richer:
             // matched to less, this cell would drop from it again.
             const double loaded = double(d.base_fuel_map_loaded(n - 1, p)) * d.injector_correction_map(n - 1, p);
-            pulse = 0.94 * std::max(loaded, cell_pulse(n - 1, p));
+            pulse = 0.94 * std::max(loaded, cell_pulse(d, n - 1, p));
             return true;
         }
         case FuelInterpolateLoad: {
-            if (p == 19) return top_row_extrapolation(n, 0.76, pulse);
-            if (!load_interpolation(n, p, 0.46, pulse)) return false;
+            if (p == 19) return top_row_extrapolation(d, n, 0.76, pulse);
+            if (!load_interpolation(d, n, p, 0.46, pulse)) return false;
             // Falling neighbours: a larger share gives a leaner cell, so the
             // check's own line is the least the cell may get.
             double line = 0;
-            if (cell_pulse(n, p + 1) < cell_pulse(n, p - 1) && load_interpolation(n, p, 0.4, line))
+            if (cell_pulse(d, n, p + 1) < cell_pulse(d, n, p - 1) && load_interpolation(d, n, p, 0.4, line))
                 pulse = std::max(pulse, line);
             return true;
         }
@@ -559,7 +558,7 @@ StagingPulses staging_pulses(int n) {
 FuelCell fuel_cell(int n, int p) {
     const DataFileState& d = g_datafile;
     FuelCell c;
-    c.e = cell_pulse(n, p);
+    c.e = cell_pulse(d, n, p);
     c.duty = cell_injector_duty(n, d.base_fuel_map(n, p), d.injector_correction_map(n, p));
     const double fp = d.injector_data[6], fs = d.injector_data[7];
     c.shared_pulse = c.e * fp / (fp + fs + 0.1);
@@ -672,15 +671,16 @@ BaseFuelStats update_base_fuel_figures(const MapPass& pass) {
     return st;
 }
 
-void base_fuel_checks(PagePass& pass) {
+void base_fuel_checks(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
-    const bool two_step = g_config.car_config.two_step_launch;
+    const DataFileState& d = in.data;
+    const bool two_step = in.config.car_config.two_step_launch;
     const char* const kLeanDetail = "Lean cell anomalies can damage your engine";
 
     // 1: pulses too short for the primaries to deliver linearly.
     for (int p = 0; p <= 4; ++p)
         for (int n = 0; n < 20; ++n)
-            if (unstable_cell(n, p))
+            if (unstable_cell(d, n, p))
                 append_finding(pass.sink,
                                {.page = kPage,
                                 .item = float(n),
@@ -697,7 +697,7 @@ void base_fuel_checks(PagePass& pass) {
     // cell leaner than its load neighbours.
     for (int p = 3; p <= 18; ++p)
         for (int n = 0; n < 20; ++n) {
-            if (sharp_drop_cell(n, p, two_step))
+            if (sharp_drop_cell(d, n, p, two_step))
                 append_finding(pass.sink, {.page = kPage,
                                            .item = float(n),
                                            .second_index = float(p),
@@ -708,7 +708,7 @@ void base_fuel_checks(PagePass& pass) {
                                            .tweak_text = "Corrected Sharp drop in fuel at " + map_cell_text(p, n),
                                            .detail_text = kLeanDetail,
                                            .tweak_kind = FuelMatchLowerRpm});
-            if (lean_cell(n, p, two_step))
+            if (lean_cell(d, n, p, two_step))
                 append_finding(pass.sink, {.page = kPage,
                                            .item = float(n),
                                            .second_index = float(p),
@@ -723,7 +723,7 @@ void base_fuel_checks(PagePass& pass) {
 
     // 4: the top load row against row 18 extrapolated.
     for (int n = 0; n < 20; ++n)
-        if (lean_cell(n, 19, two_step))
+        if (lean_cell(d, n, 19, two_step))
             append_finding(pass.sink,
                            {.page = kPage,
                             .item = float(n),
@@ -764,5 +764,5 @@ void draw_base_fuel_page(const PagePass& page_pass) {
 void show_base_fuel_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_base_fuel_page(pass);
-    base_fuel_checks(pass);
+    base_fuel_checks(working_check_data(), pass);
 }

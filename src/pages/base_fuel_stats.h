@@ -12,6 +12,8 @@ struct CellPowerDuty {
     float power = 0, duty = 0;
 };
 CellPowerDuty cell_power_duty(int n, int p);
+struct DataFileState;
+CellPowerDuty cell_power_duty(const DataFileState& d, int n, int p);  // of the data `d`
 
 struct BaseFuelStats {
     float max_power = 0;                                  // the largest power of the map
@@ -26,3 +28,4 @@ struct BaseFuelStats {
 // below `fuel_cut_pressure` (absolute kg/m2) count for the fuel cut figures and
 // those at or below the boost target (fuel cut - 2500) for the target figures.
 BaseFuelStats base_fuel_stats(float fuel_cut_pressure, bool external_boost_controller);
+BaseFuelStats base_fuel_stats(const DataFileState& d, float fuel_cut_pressure, bool external_boost_controller);

@@ -113,11 +113,11 @@ void boost_dialogue_keys(PagePass& pass) {
     }
 }
 
-void boost_sensor_checks(PagePass& pass) {
+void boost_sensor_checks(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
-    const int x = sensor_in_use();
-    const float offset = g_datafile.boost_sensor_offset_word[size_t(x)];
-    if (!g_pages.boost_offset_changed && !g_config.session_toggles.map_calibration_done &&
+    const int x = int(boost_sensor_slot(in.data));
+    const float offset = in.data.boost_sensor_offset_word[size_t(x)];
+    if (!in.pages.boost_offset_changed && !in.config.session_toggles.map_calibration_done &&
         offset > kLeastUsableOffset)
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(x),
@@ -350,5 +350,5 @@ void show_boost_sensor_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     boost_dialogue_keys(pass);
     draw_boost_sensor_page(pass);
-    boost_sensor_checks(pass);
+    boost_sensor_checks(working_check_data(), pass);
 }

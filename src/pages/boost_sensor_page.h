@@ -32,7 +32,7 @@ bool boost_dialogue_shown(const PagePass& pass);
 // Up, Down and S of the dialogue, only on a finding that is not tweaked.
 void boost_dialogue_keys(PagePass& pass);
 // The check, and the report note set in the pass.
-void boost_sensor_checks(PagePass& pass);
+void boost_sensor_checks(const CheckData& in, PagePass& pass);
 
 // The chart's largest distance from 100 % x 100 % and its colour scale
 // (0 when every product is 10000), kept in the page state.

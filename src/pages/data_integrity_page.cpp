@@ -186,8 +186,9 @@ void draw_redundancy(const PagePass& pass) {
 
 }  // namespace
 
-int redundant_segment_count() {
-    const DataFileState& d = g_datafile;
+int redundant_segment_count() { return redundant_segment_count(g_datafile); }
+
+int redundant_segment_count(const DataFileState& d) {
     return d.f5_line_index - 59 + d.missing_record_count;
 }
 
@@ -209,14 +210,14 @@ TweakResult data_integrity_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void data_integrity_checks(PagePass& pass) {
-    check_switch_box_data(pass);
-    check_redundant_segments(pass);
+void data_integrity_checks(const CheckData& in, PagePass& pass) {
+    check_switch_box_data(in, pass);
+    check_redundant_segments(in, pass);
 }
 
-void check_switch_box_data(const PagePass& pass) {
+void check_switch_box_data(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
+    const DataFileState& d = in.data;
     if (!blank(d.fcbox_v2_options))
         append_finding(pass.sink, {.page = kPage,
                                    .item = IntegritySwitchBoxOptions,
@@ -236,9 +237,9 @@ void check_switch_box_data(const PagePass& pass) {
                                        "version FC-Box"});
 }
 
-void check_redundant_segments(const PagePass& pass) {
+void check_redundant_segments(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const int r = redundant_segment_count();
+    const int r = redundant_segment_count(in.data);
     if (r <= 0) return;
     const std::string fault = plat::number_text(r) + " redundant/bad data segments";
     append_finding(pass.sink, {.page = kPage,
@@ -258,5 +259,5 @@ void show_data_integrity_page(PagePass& pass) {
     draw_switch_boxes(pass);
     draw_model_type_version();
     draw_redundancy(pass);
-    data_integrity_checks(pass);
+    data_integrity_checks(working_check_data(), pass);
 }

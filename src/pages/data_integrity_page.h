@@ -21,11 +21,12 @@ void show_data_integrity_page(PagePass& pass);
 // no undo).
 TweakResult data_integrity_change(PagePass& pass, const FindingKey& k);
 // The switch-box checks, then the redundant segments'.
-void data_integrity_checks(PagePass& pass);
+void data_integrity_checks(const CheckData& in, PagePass& pass);
 
-void check_switch_box_data(const PagePass& pass);
-void check_redundant_segments(const PagePass& pass);
+void check_switch_box_data(const CheckData& in, const PagePass& pass);
+void check_redundant_segments(const CheckData& in, const PagePass& pass);
 
 // Redundant or bad segments of the file: lines before record F5 beyond the
 // 60 records, plus the records missing.
 int redundant_segment_count();
+int redundant_segment_count(const DataFileState& d);

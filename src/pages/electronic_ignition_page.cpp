@@ -31,7 +31,7 @@ constexpr double kIgtTargetMs[4] = {3.0, 4.0, 3.2, 3.2};
 // The reference tables the page reads.
 const PageReferenceTables& refs() { return g_pages; }
 
-bool stock_fc3s_ignition() { return g_config.car_config.fc3s_model && dwell_ignition_type() == 0; }
+bool stock_fc3s_ignition(const CarConfig& c) { return c.fc3s_model && dwell_ignition_type(c) == 0; }
 
 // Number text without its leading blank.
 std::string bare(double v) {
@@ -52,21 +52,30 @@ const char* const kSparkDetail =
 
 }  // namespace
 
-int dwell_ignition_type() {
-    const int t = g_config.car_config.ignition_type;
+int dwell_ignition_type() { return dwell_ignition_type(g_config.car_config); }
+
+int dwell_ignition_type(const CarConfig& c) {
+    const int t = c.ignition_type;
     return t >= 0 && t <= 3 ? t : 0;
 }
 
-float igl_dwell_reference(int r) {
-    return stock_fc3s_ignition() ? 30 : refs().default_igl_dwell_angle[size_t(dwell_ignition_type())][size_t(r)];
+float igl_dwell_reference(int r) { return igl_dwell_reference(working_check_data(), r); }
+float igt_dwell_reference(int r) { return igt_dwell_reference(working_check_data(), r); }
+float dwell_factor_reference(int r) { return dwell_factor_reference(working_check_data(), r); }
+
+float igl_dwell_reference(const CheckData& in, int r) {
+    const CarConfig& c = in.config.car_config;
+    return stock_fc3s_ignition(c) ? 30 : in.pages.default_igl_dwell_angle[size_t(dwell_ignition_type(c))][size_t(r)];
 }
 
-float igt_dwell_reference(int r) {
-    return stock_fc3s_ignition() ? 30 : refs().default_igt_dwell_angle[size_t(dwell_ignition_type())][size_t(r)];
+float igt_dwell_reference(const CheckData& in, int r) {
+    const CarConfig& c = in.config.car_config;
+    return stock_fc3s_ignition(c) ? 30 : in.pages.default_igt_dwell_angle[size_t(dwell_ignition_type(c))][size_t(r)];
 }
 
-float dwell_factor_reference(int r) {
-    return stock_fc3s_ignition() ? 100 : refs().default_dwell_factor[size_t(r)][size_t(dwell_ignition_type())];
+float dwell_factor_reference(const CheckData& in, int r) {
+    const CarConfig& c = in.config.car_config;
+    return stock_fc3s_ignition(c) ? 100 : in.pages.default_dwell_factor[size_t(r)][size_t(dwell_ignition_type(c))];
 }
 
 double dwell_time_ms(double angle, double rpm) { return angle * 1000 / rpm / 6; }
@@ -89,17 +98,17 @@ TweakResult electronic_ignition_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void electronic_ignition_checks(PagePass& pass) {
-    check_dwell_factors(pass);
-    check_igl_dwell(pass);
-    check_igt_dwell(pass);
+void electronic_ignition_checks(const CheckData& in, PagePass& pass) {
+    check_dwell_factors(in, pass);
+    check_igl_dwell(in, pass);
+    check_igt_dwell(in, pass);
 }
 
-void check_dwell_factors(const PagePass& pass) {
+void check_dwell_factors(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
     for (int r = kRows - 1; r >= 0; --r) {
-        const float ref = dwell_factor_reference(r);
-        if (std::fabs(double(g_datafile.dwell_voltage_factor[size_t(r)]) - ref) > 1)
+        const float ref = dwell_factor_reference(in, r);
+        if (std::fabs(double(in.data.dwell_voltage_factor[size_t(r)]) - ref) > 1)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(kDwellFactorItem + r),
                                        .weight_kind = Weight::Performance,
@@ -113,11 +122,11 @@ void check_dwell_factors(const PagePass& pass) {
     }
 }
 
-void check_igl_dwell(const PagePass& pass) {
+void check_igl_dwell(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
     for (int r = kRows - 1; r >= 0; --r) {
-        const double angle = g_datafile.igl_dwell_angle[size_t(r)];
-        const float ref = igl_dwell_reference(r);
+        const double angle = in.data.igl_dwell_angle[size_t(r)];
+        const float ref = igl_dwell_reference(in, r);
         if (angle > ref)
             append_finding(pass.sink,
                            {.page = kPage,
@@ -140,11 +149,11 @@ void check_igl_dwell(const PagePass& pass) {
     }
 }
 
-void check_igt_dwell(const PagePass& pass) {
+void check_igt_dwell(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
     for (int r = kRows - 1; r >= 0; --r) {
-        const double angle = g_datafile.igt_dwell_angle[size_t(r)];
-        const float ref = igt_dwell_reference(r);
+        const double angle = in.data.igt_dwell_angle[size_t(r)];
+        const float ref = igt_dwell_reference(in, r);
         if (angle > ref)
             append_finding(pass.sink,
                            {.page = kPage,
@@ -433,5 +442,5 @@ void draw_electronic_ignition_page(const PagePass& pass) {
 void show_electronic_ignition_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_electronic_ignition_page(pass);
-    electronic_ignition_checks(pass);
+    electronic_ignition_checks(working_check_data(), pass);
 }

@@ -5,9 +5,9 @@
 #include "config/file_car_config.h"
 #include "pages/pages_state.h"
 
-WriterRequests current_writer_requests(bool certify) {
-    const PagesState& p = g_pages;
-    const ConfigState& g = g_config;
+WriterRequests current_writer_requests(bool certify) { return writer_requests(g_pages, g_config, certify); }
+
+WriterRequests writer_requests(const PagesState& p, const ConfigState& g, bool certify) {
     const SessionToggles& t = g.session_toggles;
     WriterRequests in;
     in.recalc_on_export = p.recalc_on_export;
@@ -43,8 +43,9 @@ WriterRequests current_writer_requests(bool certify) {
     return in;
 }
 
-void take_page_requests(const WriterRequests& after) {
-    PagesState& p = g_pages;
+void take_page_requests(const WriterRequests& after) { take_page_requests(after, g_pages, g_config.session_toggles); }
+
+void take_page_requests(const WriterRequests& after, PagesState& p, SessionToggles& t) {
     p.recalc_on_export = after.recalc_on_export;
     p.water_factor_merge_low = after.water_factor_merge_low;
     p.water_factor_merge_high = after.water_factor_merge_high;
@@ -53,7 +54,6 @@ void take_page_requests(const WriterRequests& after) {
     p.soft_cut_rev_requested = after.soft_cut_rev_requested;
     p.soft_cut_map_requested = after.soft_cut_map_requested;
     p.soft_cut_map_timing_limit = after.soft_cut_map_timing_limit;
-    SessionToggles& t = g_config.session_toggles;
     t.recalc_fuel_map = after.recalc_fuel_map;
     t.soft_rev_limiter = after.soft_rev_limiter;
     t.soft_boost_limiter = after.soft_boost_limiter;

@@ -433,21 +433,21 @@ TweakResult fuel_factor_change(PagePass&, const FindingKey& k) {
                                        : "");
 }
 
-void fuel_factor_checks(PagePass& pass) {
-    check_warm_up_factors(pass);
-    check_fuel_temp_factors(pass);
-    check_air_temp_factors(pass);
+void fuel_factor_checks(const CheckData& in, PagePass& pass) {
+    check_warm_up_factors(in, pass);
+    check_fuel_temp_factors(in, pass);
+    check_air_temp_factors(in, pass);
 }
 
-void check_warm_up_factors(const PagePass& pass) {
+void check_warm_up_factors(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
+    const DataFileState& d = in.data;
     constexpr Weight S = Weight::Safety, P = Weight::Performance;
     for (int k = 5; k >= 1; --k) {
         const double low = d.water_temp_factor_low_pim[size_t(k)], high = d.water_temp_factor_high_pim[size_t(k)];
         const double m = 1 + (10.0 - 2 * k) / 100;
         const bool in_range = low >= 1 && low <= 3 && high >= 1 && high <= 3;
-        const std::string at = " @Temp=" + temperature_text(g_pages.coolant_temp_points[size_t(k)]);
+        const std::string at = " @Temp=" + temperature_text(in.pages.coolant_temp_points[size_t(k)]);
         auto warm = [&](int item, Weight kind, const std::string& fault, const char* detail, double proposed) {
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(item),
@@ -464,14 +464,14 @@ void check_warm_up_factors(const PagePass& pass) {
                           boost_low = "Too low on-boost water temp factor";
         if (low > 3)
             warm(FactorWarmUpLow, P, idle_high, "Too much compensation at idle hurts idling after heat soak",
-                 g_pages.ref_table_f[size_t(k)]);
+                 in.pages.ref_table_f[size_t(k)]);
         if (low < 1)
             warm(FactorWarmUpLow, S, idle_low, "Not enough compensation for proper cold engine fuel mixture combustion",
-                 g_pages.ref_table_f[size_t(k)]);
+                 in.pages.ref_table_f[size_t(k)]);
         // An on-boost factor put back in range stays within the idling factor's
         // ratio checks below, against the idling factor as its own tweak leaves it.
-        const double low_after = (low > 3 || low < 1) ? double(g_pages.ref_table_f[size_t(k)]) : low;
-        double high_proposed = g_pages.ref_table_g[size_t(k)];
+        const double low_after = (low > 3 || low < 1) ? double(in.pages.ref_table_f[size_t(k)]) : low;
+        double high_proposed = in.pages.ref_table_g[size_t(k)];
         if (low_after >= 1 && low_after <= 3) {
             if (high_proposed < low_after) high_proposed = low_after;
             if (low_after * m < 3 && high_proposed / low_after > m * 1.04) high_proposed = low_after * m;
@@ -514,10 +514,10 @@ void check_warm_up_factors(const PagePass& pass) {
                                    .proposed_value = 1});
 }
 
-void check_fuel_temp_factors(const PagePass& pass) {
+void check_fuel_temp_factors(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    const CarConfig& c = g_config.car_config;
+    const DataFileState& d = in.data;
+    const CarConfig& c = in.config.car_config;
     const auto& point = d.fuel_temp_points;
     const auto& factor = d.fuel_temp_factor;
     if (!c.fuel_rail_temp_sensor && !c.fc3s_model) {
@@ -555,15 +555,16 @@ void check_fuel_temp_factors(const PagePass& pass) {
                             .proposed_value = 1});
 }
 
-int air_temp_reference_column() {
-    const CarConfig& c = g_config.car_config;
+int air_temp_reference_column() { return air_temp_reference_column(g_config.car_config); }
+
+int air_temp_reference_column(const CarConfig& c) {
     return (c.air_flow_mods == 0 ? 1 : 2) + (c.iat_sensor_location ? 1 : 0);
 }
 
-void check_air_temp_factors(const PagePass& pass) {
+void check_air_temp_factors(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    const auto& reference = g_pages.ref_table_h[size_t(air_temp_reference_column())];
+    const DataFileState& d = in.data;
+    const auto& reference = in.pages.ref_table_h[size_t(air_temp_reference_column(in.config.car_config))];
     const bool compared = std::abs(double(d.air_temp_factor[2]) - 1.012) <= 0.005;
     const char* detail = "Correct air temperature compensation keeps the tune stable throughout all seasons";
     for (int k = 5; k >= 0; --k) {
@@ -578,7 +579,7 @@ void check_air_temp_factors(const PagePass& pass) {
                             .weight = 3,
                             .fault_text = compared ? "Air temp factor not optimized" : "Air temp factor off range",
                             .tweak_text = "Optimized air temp factor @Temp=" +
-                                          temperature_text(g_pages.coolant_temp_points[size_t(k)]),
+                                          temperature_text(in.pages.coolant_temp_points[size_t(k)]),
                             .detail_text = detail,
                             .proposed_value = float(ref)});
     }
@@ -595,5 +596,5 @@ void show_fuel_factor_page(PagePass& pass) {
     draw_fuel_temp_graph(pass);
     draw_air_temp_graph(pass);
     plat::color(g_ui.colour_white);
-    fuel_factor_checks(pass);
+    fuel_factor_checks(working_check_data(), pass);
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include "pages/page_table.h"
 
+struct CarConfig;
+
 // The table a page-8 finding names in its item field; the row is its second
 // index.
 enum FuelFactorItem {
@@ -22,15 +24,16 @@ void show_fuel_factor_page(PagePass& pass);
 // request (the export folds it into the base map).
 TweakResult fuel_factor_change(PagePass& pass, const FindingKey& k);
 // The checks in the page's order: warm-up, fuel temperature, air temperature.
-void fuel_factor_checks(PagePass& pass);
+void fuel_factor_checks(const CheckData& in, PagePass& pass);
 
 // The checks; each records its findings only while a scan is due for them
 // (pass.checks_due).
 // Warm-up rows 5 down to 1, then the operating-temperature row.
-void check_warm_up_factors(const PagePass& pass);
-void check_fuel_temp_factors(const PagePass& pass);
-void check_air_temp_factors(const PagePass& pass);
+void check_warm_up_factors(const CheckData& in, const PagePass& pass);
+void check_fuel_temp_factors(const CheckData& in, const PagePass& pass);
+void check_air_temp_factors(const CheckData& in, const PagePass& pass);
 
 // The air temperature reference column for the car: 1 stock air flow, 2
 // modified, one more with the sensor before the intake elbow.
 int air_temp_reference_column();
+int air_temp_reference_column(const CarConfig& c);

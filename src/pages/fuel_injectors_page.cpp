@@ -38,7 +38,8 @@ struct Words {
     double secondary() const { return w[7]; }
 };
 
-Words words() { return {g_datafile.injector_data}; }
+Words words(const DataFileState& d) { return {d.injector_data}; }
+Words words() { return words(g_datafile); }
 
 // The 14 V lag of the table that goes with word 2..5: primaries for the
 // words 2 and 4, secondaries for 3 and 5.
@@ -51,35 +52,35 @@ double lag_adjust_ms(double word) { return (word - 32768) / 250; }
 
 // The cranking pulses are the stock ones when their whole milliseconds in
 // rows 0, 1, 4 and 5 are those of the reference row.
-bool stock_cranking() {
-    const DataFileState& d = g_datafile;
+bool stock_cranking(const CheckData& in) {
+    const DataFileState& d = in.data;
     for (int k : {0, 1, 4, 5})
-        if (std::floor(d.cranking_pw_ms[size_t(k)]) != std::floor(g_pages.ref_table_i[size_t(k)][0])) return false;
+        if (std::floor(d.cranking_pw_ms[size_t(k)]) != std::floor(in.pages.ref_table_i[size_t(k)][0])) return false;
     return true;
 }
 
 // Overlap target of row i (crank cycles), 3 - i .. 7.
-double overlap_target(int i) {
-    const double t = nearest(words().primary() / 850 * g_datafile.injector_overlap_pim[size_t(i)] / 4864 / 1.13 +
+double overlap_target(const DataFileState& d, int i) {
+    const double t = nearest(words(d).primary() / 850 * d.injector_overlap_pim[size_t(i)] / 4864 / 1.13 +
                              (i == 2 ? 0.3 : 0));
     return std::max(std::min(t, 7.0), 3.0 - i);
 }
 
 // The "max out" figure of the right panel: all injectors at full duty (WHP).
-double injectors_max_power() {
-    return plat::ceil_clean((words().primary() + words().secondary()) * 0.2 / 10.49 / 0.65 / 1.165) * 10;
+double injectors_max_power(const DataFileState& d) {
+    return plat::ceil_clean((words(d).primary() + words(d).secondary()) * 0.2 / 10.49 / 0.65 / 1.165) * 10;
 }
+double injectors_max_power() { return injectors_max_power(g_datafile); }
 
 double rounded_basemap_power(double power_at_fuel_cut) { return nearest(power_at_fuel_cut / 10) * 10; }
 
 // ---- Checks -----------------------------------------------------------------
 
-void check_scaling_and_bias(const PagePass& pass) {
-    PagesState& g = g_pages;
-    const Words w = words();
+void check_scaling_and_bias(const CheckData& in, const PagePass& pass) {
+    const Words w = words(in.data);
     const double fp = w.primary();
     bool scaling_finding_raised = false;
-    if (stock_cranking() && fp >= 550) {
+    if (stock_cranking(in) && fp >= 550) {
         const double hi = 1.05 * 550 / fp, lo = 0.95 * 550 / fp;
         const double f0 = w[0] / 32768, f1 = w[1] / 32768;
         if (f0 > hi || f0 < lo || f1 > hi || f1 < lo) {
@@ -97,12 +98,7 @@ void check_scaling_and_bias(const PagePass& pass) {
             scaling_finding_raised = true;
         }
     }
-    const CarConfig& c = g_config.car_config;
-    const bool big_flow = !c.lower_intake_manifold && fp + w.secondary() >= 1750;
-    g.rotor_bias_target_pct = g_config.session_toggles.rear_rotor_protection || big_flow ? 1 : 0;
-    // Heat shields installed (the flag clear) want the 1 % as well.
-    if (!c.turbo_heat_shields) g.rotor_bias_target_pct = 1;
-    if (!scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - g.rotor_bias_target_pct) > 0.7)
+    if (!scaling_finding_raised && std::fabs(rotor_bias_pct(w[0], w[1]) - rotor_bias_target(in)) > 0.7)
         append_finding(pass.sink,
                        {.page = kPage,
                         .item = float(InjectorBias),
@@ -113,9 +109,8 @@ void check_scaling_and_bias(const PagePass& pass) {
                         .detail_text = "Incorrect rear to front injection bias can result in damage to rear rotor"});
 }
 
-void check_lags(const PagePass& pass) {
-    const PagesState& g = g_pages;
-    const Words w = words();
+void check_lags(const CheckData& in, const InjectorFlags& g, const PagePass& pass) {
+    const Words w = words(in.data);
     const double tp = lag_target_word(w.primary()), ts = lag_target_word(w.secondary());
     const char* const kPrimaryDetail =
         "Proper electrical lag compensation is very important so that the primary injectors spray the correct "
@@ -176,8 +171,8 @@ void check_lags(const PagePass& pass) {
     }
 }
 
-void check_flows_and_staging(const PagePass& pass) {
-    const Words w = words();
+void check_flows_and_staging(const CheckData& in, const PagePass& pass) {
+    const Words w = words(in.data);
     const double fp = w.primary(), fs = w.secondary();
     if (fp > fs)
         append_finding(
@@ -232,9 +227,9 @@ void check_flows_and_staging(const PagePass& pass) {
                        true);
 }
 
-void check_min_secondary_pulse(const PagePass& pass) {
+void check_min_secondary_pulse(const CheckData& in, const PagePass& pass) {
     const double m = min_secondary_pulse_target(pass.secondary_unstable_pw_ms);
-    const double pulse = words()[9] / 250;
+    const double pulse = words(in.data)[9] / 250;
     if (pulse > m + 0.05)
         append_finding(
             pass.sink,
@@ -258,10 +253,10 @@ void check_min_secondary_pulse(const PagePass& pass) {
              .detail_text = "Current pulse width limit allows your injectors to operate within their non-linear zone"});
 }
 
-void check_overlap(const PagePass& pass) {
+void check_overlap(const CheckData& in, const PagePass& pass) {
     for (int i = 2; i >= 0; --i) {
-        const float target = float(overlap_target(i));
-        const double overlap = g_datafile.injector_overlap[size_t(i)];
+        const float target = float(overlap_target(in.data, i));
+        const double overlap = in.data.injector_overlap[size_t(i)];
         if (overlap > target)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(InjectorOverlapFirst + i),
@@ -605,10 +600,19 @@ TweakResult fuel_injectors_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void update_injector_flags(float power_at_fuel_cut) {
-    PagesState& g = g_pages;
-    const DataFileState& d = g_datafile;
-    const Words w = words();
+float rotor_bias_target(const CheckData& in) {
+    const CarConfig& c = in.config.car_config;
+    const Words w = words(in.data);
+    const bool big_flow = !c.lower_intake_manifold && w.primary() + w.secondary() >= 1750;
+    // Heat shields installed (the flag clear) want the 1 % as well.
+    if (!c.turbo_heat_shields) return 1;
+    return in.config.session_toggles.rear_rotor_protection || big_flow ? 1 : 0;
+}
+
+InjectorFlags injector_flags(const CheckData& in, float power_at_fuel_cut) {
+    InjectorFlags g;
+    const DataFileState& d = in.data;
+    const Words w = words(d);
     const double fp = w.primary(), fs = w.secondary();
     const float primary_14v = d.primary_lag_ms[1], secondary_14v = d.secondary_lag_ms[1];
     g.primary_lag_stock = (fp >= 850 && fp < 922 && primary_14v == 0.768f) ||
@@ -618,24 +622,44 @@ void update_injector_flags(float power_at_fuel_cut) {
     g.primary_lag_table_warning = (primary_14v == 0.728f && (fp < 550 || fp >= 597)) ||
                                   (primary_14v == 0.768f && (fp < 850 || fp >= 922));
     g.secondary_lag_table_warning = secondary_14v == 0.768f && (fs < 850 || fs >= 922);
-    g.injectors_at_limit = fp < 922 && !g_config.car_config.boost_limiter &&
-                           injectors_max_power() <= rounded_basemap_power(power_at_fuel_cut);
+    g.injectors_at_limit = fp < 922 && !in.config.car_config.boost_limiter &&
+                           injectors_max_power(d) <= rounded_basemap_power(power_at_fuel_cut);
+    return g;
 }
 
-void fuel_injectors_checks(PagePass& pass) {
+void update_injector_flags(float power_at_fuel_cut) {
+    const InjectorFlags f = injector_flags(working_check_data(), power_at_fuel_cut);
+    PagesState& g = g_pages;
+    g.primary_lag_stock = f.primary_lag_stock;
+    g.secondary_lag_stock = f.secondary_lag_stock;
+    g.primary_over_limit = f.primary_over_limit;
+    g.primary_lag_table_warning = f.primary_lag_table_warning;
+    g.secondary_lag_table_warning = f.secondary_lag_table_warning;
+    g.injectors_at_limit = f.injectors_at_limit;
+}
+
+namespace {
+
+// The base map's power at the fuel cut as the checks of `in` judge it (WHP).
+float checked_power_at_fuel_cut(const CheckData& in) {
+    return base_fuel_stats(in.data, derive_from_data(in).fuel_cut_pressure, in.config.car_config.boost_limiter)
+        .power_at_fuel_cut;
+}
+
+}  // namespace
+
+void fuel_injectors_checks(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
     // What the checks read of the injector data, derived from the data checked.
-    const DataDerived derived = derive_from_data();
+    const DataDerived derived = derive_from_data(in);
     pass.secondary_unstable_pw_ms = derived.secondary_unstable_pw_ms;
     pass.transition_stability = derived.transition_stability;
-    update_injector_flags(
-        base_fuel_stats(derived.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut);
-    check_scaling_and_bias(pass);
-    check_lags(pass);
-    check_flows_and_staging(pass);
-    check_min_secondary_pulse(pass);
-    check_overlap(pass);
-    const PagesState& g = g_pages;
+    const InjectorFlags g = injector_flags(in, checked_power_at_fuel_cut(in));
+    check_scaling_and_bias(in, pass);
+    check_lags(in, g, pass);
+    check_flows_and_staging(in, pass);
+    check_min_secondary_pulse(in, pass);
+    check_overlap(in, pass);
     pass.hardware_issue_found =
         g.primary_lag_table_warning || g.secondary_lag_table_warning || g.primary_over_limit;
 }
@@ -646,5 +670,11 @@ void show_fuel_injectors_page(PagePass& pass) {
         base_fuel_stats(pass.map.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut;
     update_injector_flags(power);
     draw_fuel_injectors_page(pass, power);
-    fuel_injectors_checks(pass);
+    fuel_injectors_checks(working_check_data(), pass);
+    if (pass.checks_due) {
+        // What the page and its T keep of the scan: the flags as the checks
+        // judged them and the bias target.
+        update_injector_flags(checked_power_at_fuel_cut(working_check_data()));
+        g_pages.rotor_bias_target_pct = rotor_bias_target(working_check_data());
+    }
 }

@@ -32,12 +32,23 @@ TweakResult fuel_injectors_change(PagePass& pass, const FindingKey& k);
 // primaries over the limit, lag tables left stock for other injectors, and
 // injectors at their limit against the base map's power at the fuel cut (WHP).
 void update_injector_flags(float power_at_fuel_cut);
+// The same flags of the data and setup of `in`.
+struct InjectorFlags {
+    bool primary_lag_stock = false, secondary_lag_stock = false;
+    bool primary_over_limit = false;
+    bool primary_lag_table_warning = false, secondary_lag_table_warning = false;
+    bool injectors_at_limit = false;
+};
+InjectorFlags injector_flags(const CheckData& in, float power_at_fuel_cut);
+// The rear-to-front bias the setup of `in` wants (%): 1 for heat shields,
+// rear rotor protection or a big flow without the lower intake manifold; else 0.
+float rotor_bias_target(const CheckData& in);
 
 // While a scan is due for findings: the flags and the derived values from the
 // data, then the checks in the page's order; they report a lag table or
 // primaries that want the user's own work (pass.hardware_issue_found), which
 // the report notes.
-void fuel_injectors_checks(PagePass& pass);
+void fuel_injectors_checks(const CheckData& in, PagePass& pass);
 
 // Rear-to-front rotor bias in % of words 0 and 1; 0 when their sum is not
 // above 0.

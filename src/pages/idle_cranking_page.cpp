@@ -53,7 +53,8 @@ float recovery_rpm_loaded(const DataFileState& d, int load) {
                       d.fc_recovery_rpm_ac_load_loaded}[size_t(load)];
 }
 
-bool isc_enabled() { return !g_config.car_config.isc_valve_status; }
+bool isc_enabled(const CarConfig& c) { return !c.isc_valve_status; }
+bool isc_enabled() { return isc_enabled(g_config.car_config); }
 
 // The soft-cut timing limit of a load: none above 36000 kg/m2, at most 8.
 double soft_cut_limit(double pim) { return pim > 36000 ? 0 : std::min(8.0, std::floor((36000 - pim) / 2000)); }
@@ -106,22 +107,21 @@ void undo_tweak(int item) {
 
 // The minimum idle speed of a load for the car's setup: higher with porting, a
 // lightweight flywheel or large primary injectors.
-float min_idle_rpm(int load) {
+float min_idle_rpm(const CheckData& in, int load) {
     static constexpr double kStock[3] = {800, 850, 900}, kPorted[3] = {850, 900, 950};
     static constexpr double kLargeInjectors[3] = {100, 100, 50};
-    const CarConfig& c = g_config.car_config;
+    const CarConfig& c = in.config.car_config;
     const bool ported = c.air_flow_mods > 1;
-    const bool large_injectors = g_datafile.injector_data[6] > 800;
+    const bool large_injectors = in.data.injector_data[6] > 800;
     const double flywheel = c.flywheel_type ? 50 : 0;
     const size_t i = size_t(load);
     return float((ported ? kPorted[i] : kStock[i]) + flywheel + (large_injectors ? kLargeInjectors[i] : 0));
 }
 
-void check_limiters(const PagePass& pass) {
-    const DataFileState& d = g_datafile;
-    const PagesState& g = g_pages;
-    const ConfigState& cfg = g_config;
-    const double top = highest_mappable_rpm();
+void check_limiters(const CheckData& in, const IdleValues& g, const PagePass& pass) {
+    const DataFileState& d = in.data;
+    const ConfigState& cfg = in.config;
+    const double top = highest_mappable_rpm(d);
     if (!cfg.car_config.two_step_launch && d.rev_limit_rpm > top) {
         const std::string fault = "Rev limiter speed out of map range";
         append_finding(
@@ -148,7 +148,7 @@ void check_limiters(const PagePass& pass) {
     }
     const size_t sensor = boost_sensor_slot(d);
     if ((cfg.session_toggles.map_calibration_done || d.boost_sensor_offset_word[sensor] == 0) &&
-        g.boost_cut_missing)
+        g.cut.missing)
         append_finding(pass.sink,
                        {.page = kPage,
                         .item = float(ItemBoostCut),
@@ -178,9 +178,9 @@ void check_limiters(const PagePass& pass) {
              .detail_text = "Soft cut boost limiter offers a smoother acting protection against overboosting"});
 }
 
-void check_idle_and_recovery(const PagePass& pass) {
-    const DataFileState& d = g_datafile;
-    const CarConfig& c = g_config.car_config;
+void check_idle_and_recovery(const CheckData& in, const PagePass& pass) {
+    const DataFileState& d = in.data;
+    const CarConfig& c = in.config.car_config;
     static const char* const kIdleFault[3] = {"No Load idle speed too low", "EL ON idle speed too low",
                                               "A/C Load ON idle speed too low"};
     static const char* const kIdleTweak[3] = {"Corrected No load idle speed", "Corrected Electrical loads-on idle speed",
@@ -214,9 +214,9 @@ void check_idle_and_recovery(const PagePass& pass) {
         "This car has its ISC disabled and needs higher EL load F/C recovery RPM to avoid stalling on deceleration",
         "This car has its ISC disabled and needs higher A/C load F/C recovery RPM to avoid stalling on deceleration"};
 
-    const bool isc = isc_enabled();
+    const bool isc = isc_enabled(c);
     for (int load = 0; load < 3; ++load)
-        if (isc && idle_rpm(d, load) < min_idle_rpm(load))
+        if (isc && idle_rpm(d, load) < min_idle_rpm(in, load))
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemIdleNoLoad + load),
                                        .weight_kind = Weight::Performance,
@@ -224,7 +224,7 @@ void check_idle_and_recovery(const PagePass& pass) {
                                        .fault_text = kIdleFault[load],
                                        .tweak_text = kIdleTweak[load],
                                        .detail_text = kIdleDetail[load],
-                                       .proposed_value = float(min_idle_rpm(load))});
+                                       .proposed_value = float(min_idle_rpm(in, load))});
     for (int load = 0; load < 3; ++load)
         if (!isc && idle_rpm(d, load) != 0)
             append_finding(pass.sink, {.page = kPage,
@@ -254,10 +254,10 @@ void check_idle_and_recovery(const PagePass& pass) {
     // of every too-high speed: the higher of the idle target and its minimum,
     // plus the dashpot's high offset.
     auto above_idle = [&](int load) {
-        return std::max(double(idle_rpm(d, load)), double(min_idle_rpm(load))) + high;
+        return std::max(double(idle_rpm(d, load)), double(min_idle_rpm(in, load))) + high;
     };
     for (int load = 0; load < 3; ++load) {
-        const double idle = idle_rpm(d, load), least = min_idle_rpm(load), rec = recovery_rpm(d, load);
+        const double idle = idle_rpm(d, load), least = min_idle_rpm(in, load), rec = recovery_rpm(d, load);
         double proposed = 0;
         bool low = false;
         if (!c.flywheel_type) {
@@ -289,13 +289,13 @@ void check_idle_and_recovery(const PagePass& pass) {
                                        .proposed_value = float(above_idle(load))});
 }
 
-void check_cranking(const PagePass& pass) {
-    const DataFileState& d = g_datafile;
-    const int column = g_config.car_config.air_flow_mods > 0 ? 1 : 0;
-    const bool stock = cranking_looks_stock();
+void check_cranking(const CheckData& in, const PagePass& pass) {
+    const DataFileState& d = in.data;
+    const int column = in.config.car_config.air_flow_mods > 0 ? 1 : 0;
+    const bool stock = cranking_looks_stock(d);
     for (int k = 5; k >= 0; --k) {
         const double pw = d.cranking_pw_ms[size_t(k)];
-        const double reference = g_pages.ref_table_i[size_t(k)][size_t(column)];
+        const double reference = in.pages.ref_table_i[size_t(k)][size_t(column)];
         const bool fault = stock ? std::abs(pw - reference) > 3 : (pw < 1 || pw > 150);
         if (!fault) continue;
         append_finding(pass.sink,
@@ -305,7 +305,7 @@ void check_cranking(const PagePass& pass) {
                         .weight = 3,
                         .fault_text = stock ? "Cranking fuel not optimized" : "Cranking fuel off range",
                         .tweak_text = "Optimized cranking fuel factor @Temp=" +
-                                      plat::number_text(g_pages.coolant_temp_points[size_t(k)]) + kDegree + "C",
+                                      plat::number_text(in.pages.coolant_temp_points[size_t(k)]) + kDegree + "C",
                         .detail_text = "Correct cranking fuel factor improves engine starting",
                         .proposed_value = float(reference)});
     }
@@ -522,14 +522,17 @@ void draw_external_limiter_warning() {
 
 }  // namespace
 
-double highest_mappable_rpm() {
-    const auto& a = g_datafile.rpm_axis;
+double highest_mappable_rpm() { return highest_mappable_rpm(g_datafile); }
+
+double highest_mappable_rpm(const DataFileState& d) {
+    const auto& a = d.rpm_axis;
     return double(a[19]) + (double(a[19]) - a[18]) / 2;
 }
 
 
-float map_limiter_kgcm2() {
-    const DataFileState& d = g_datafile;
+float map_limiter_kgcm2() { return map_limiter_kgcm2(g_datafile); }
+
+float map_limiter_kgcm2(const DataFileState& d) {
     const auto& t = d.boost_target_kgcm2;
     // The larger of two targets, the second when they are equal.
     auto larger = [&](size_t a, size_t b) { return t[a] > t[b] ? t[a] : t[b]; };
@@ -540,8 +543,9 @@ float map_limiter_kgcm2() {
     return float(target + 0.25);
 }
 
-bool cranking_looks_stock() {
-    const DataFileState& d = g_datafile;
+bool cranking_looks_stock() { return cranking_looks_stock(g_datafile); }
+
+bool cranking_looks_stock(const DataFileState& d) {
     const auto& inj = d.injector_data;
     if (!(inj[6] > 0)) return false;
     if (!(std::abs(double(d.cranking_pw_ms[1]) - 17.3) < 0.4)) return false;
@@ -555,27 +559,18 @@ bool cranking_looks_stock() {
 
 void update_boost_cut() {
     refresh_boost_sensor_offset();
-    const DataFileState& d = g_datafile;
-    const auto& pim = d.pim_axis;
-    const double top =
-        std::floor(((double(pim[19]) - pim[18]) / 2 + pim[19] - 10332.3) * 20 / 10000) * 0.05;
-    g_pages.boost_cut_kgcm2 = float(top < d.boost_sensor_offset ? top : d.boost_sensor_offset);
+    g_pages.boost_cut_kgcm2 = boost_cut_of(working_check_data()).kgcm2;
 }
 
-void derive_idle_cranking_values() {
-    const DataFileState& d = g_datafile;
-    PagesState& g = g_pages;
-    const CarConfig& c = g_config.car_config;
-    g.map_limiter_kgcm2 = map_limiter_kgcm2();
-
-    g.boost_cut_missing = false;
-    if (!c.boost_limiter)
-        for (float t : d.boost_target_kgcm2)
-            if (double(t) + 0.25 > double(g.boost_cut_kgcm2) + 0.01) g.boost_cut_missing = true;
+IdleValues idle_values(const CheckData& in) {
+    const DataFileState& d = in.data;
+    const CarConfig& c = in.config.car_config;
+    IdleValues g;
+    g.cut = boost_cut_of(in);
+    g.map_limiter_kgcm2 = map_limiter_kgcm2(d);
 
     const double rev_limit = soft_cut_limit(d.pim_axis[19]);
     g.soft_cut_rev_timing_limit = float(rev_limit);
-    g.soft_cut_rev_missing = false;
     for (int p = 0; p < 20; ++p)
         if (d.igl_map(19, p) > rev_limit || d.igt_map(19, p) > rev_limit - 15) g.soft_cut_rev_missing = true;
 
@@ -584,13 +579,28 @@ void derive_idle_cranking_values() {
     for (int p = 18; p >= 0; --p)
         if (d.pim_axis[size_t(p)] > target_pim) g.soft_cut_zone_row = p + 1;
     g.soft_cut_map_first_row = c.boost_limiter ? 19 : g.soft_cut_zone_row;
-    g.soft_cut_map_missing = false;
+    g.soft_cut_map_timing_limit = in.pages.soft_cut_map_timing_limit;
     for (int p = g.soft_cut_map_first_row; p < 20; ++p) {
         const double limit = soft_cut_limit(d.pim_axis[size_t(p)]);
         g.soft_cut_map_timing_limit = float(limit);
         for (int n = 0; n < 20; ++n)
             if (d.igl_map(n, p) > limit || (n >= 8 && d.igt_map(n, p) > limit - 15)) g.soft_cut_map_missing = true;
     }
+    return g;
+}
+
+void derive_idle_cranking_values() {
+    const DataFileState& d = g_datafile;
+    PagesState& g = g_pages;
+    const IdleValues v = idle_values(working_check_data());
+    g.map_limiter_kgcm2 = v.map_limiter_kgcm2;
+    g.boost_cut_missing = v.cut.missing;
+    g.soft_cut_rev_timing_limit = v.soft_cut_rev_timing_limit;
+    g.soft_cut_rev_missing = v.soft_cut_rev_missing;
+    g.soft_cut_zone_row = v.soft_cut_zone_row;
+    g.soft_cut_map_first_row = v.soft_cut_map_first_row;
+    g.soft_cut_map_missing = v.soft_cut_map_missing;
+    g.soft_cut_map_timing_limit = v.soft_cut_map_timing_limit;
 
     double dashpot_top = 0;
     for (int load = 0; load < 3; ++load)
@@ -624,13 +634,11 @@ TweakResult idle_cranking_change(PagePass&, const FindingKey& k) {
     return tweak_applied(k.item == ItemBoostCut ? cut_too_low : "");
 }
 
-void idle_cranking_checks(PagePass& pass) {
+void idle_cranking_checks(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
-    update_boost_cut();
-    derive_idle_cranking_values();
-    check_limiters(pass);
-    check_idle_and_recovery(pass);
-    check_cranking(pass);
+    check_limiters(in, idle_values(in), pass);
+    check_idle_and_recovery(in, pass);
+    check_cranking(in, pass);
 }
 
 void draw_idle_cranking_page(const PagePass& pass) {
@@ -646,5 +654,5 @@ void show_idle_cranking_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     derive_idle_cranking_values();
     draw_idle_cranking_page(pass);
-    idle_cranking_checks(pass);
+    idle_cranking_checks(working_check_data(), pass);
 }

@@ -21,14 +21,14 @@ namespace {
 constexpr int kPage = 1;
 
 // The starting-cell reference: rows and columns beyond the table count as 0.
-float starting_reference(int p, int n) {
+float starting_reference(const CheckData& in, int p, int n) {
     if (p < 0 || p > 10 || n < 0 || n > 10) return 0;
-    return g_pages.ref_table_j[size_t(p)][size_t(n)];
+    return in.pages.ref_table_j[size_t(p)][size_t(n)];
 }
 
-float starting_threshold(int p, int n) {
+float starting_threshold(const CheckData& in, int p, int n) {
     // Without heat shields the starting cells want 3 degrees more.
-    return float(double(starting_reference(p, n)) + (g_config.car_config.turbo_heat_shields ? 3.0 : 0.0));
+    return float(double(starting_reference(in, p, n)) + (in.config.car_config.turbo_heat_shields ? 3.0 : 0.0));
 }
 
 // Applies the tweak of kind `kind` to cell (N, P); false when the kind does not
@@ -63,7 +63,7 @@ bool apply_tweak(int kind, int n, int p) {
             return true;
         case IglClampTo38: set_igl(38); return true;
         case IglRaiseIdle: set_igl(2.0 * n + 10); return true;
-        case IglRaiseStart: set_igl(starting_threshold(p, n)); return true;
+        case IglRaiseStart: set_igl(starting_threshold(working_check_data(), p, n)); return true;
         case IglRaiseDecel:
             if (n > 3 && n < 10) {
                 set_igl(g_pages.decel_min_igl[size_t(n)]);
@@ -100,11 +100,11 @@ TweakResult igl_map_change(PagePass&, const FindingKey& k) {
 namespace {
 
 // The checks on leading map `igl` (the scan's: the map as loaded).
-void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
+void check_igl_cells(const CheckData& in, const PagePass& pass, const MapGrid& igl) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
+    const DataFileState& d = in.data;
     const auto& pim = d.pim_axis;
-    const bool two_step = g_config.car_config.two_step_launch;
+    const bool two_step = in.config.car_config.two_step_launch;
     auto too_high = [&](int n, int p) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = float(n),
@@ -183,7 +183,7 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
     // 6: starting cells around the first boost row; rows outside the map are skipped.
     for (int p = std::max(0, d.boost_row - 1); p <= std::min(19, d.boost_row + 1); ++p)
         for (int n = 0; n <= 2; ++n) {
-            const double threshold = starting_threshold(p, n);
+            const double threshold = starting_threshold(in, p, n);
             if (threshold > igl(n, p)) {
                 double weight = (9.0 - igl(n, p)) * 0.2;
                 if (!(weight > 0)) weight = (threshold - igl(n, p)) * 0.2;
@@ -218,7 +218,7 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
     for (int p = 0; p <= 2; ++p) {
         if (!(pim[size_t(p)] <= 3000)) continue;
         for (int n = 4; n <= 9; ++n)
-            if (g_pages.decel_min_igl[size_t(n)] > igl(n, p)) too_low(n, p);
+            if (in.pages.decel_min_igl[size_t(n)] > igl(n, p)) too_low(n, p);
         for (int n = 10; n <= 18; ++n)
             if (igl(n, p) < 38) too_low(n, p);
     }
@@ -226,7 +226,7 @@ void check_igl_cells(const PagePass& pass, const MapGrid& igl) {
 
 }  // namespace
 
-void igl_map_checks(PagePass& pass) { check_igl_cells(pass, g_datafile.igl_map_loaded); }
+void igl_map_checks(const CheckData& in, PagePass& pass) { check_igl_cells(in, pass, in.data.igl_map_loaded); }
 
 void draw_igl_map_page(const MapPass& pass) {
     const UiState& s = g_ui;
@@ -264,5 +264,5 @@ void draw_igl_map_page(const MapPass& pass) {
 void show_igl_map_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_igl_map_page(pass.map);
-    igl_map_checks(pass);
+    igl_map_checks(working_check_data(), pass);
 }

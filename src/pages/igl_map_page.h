@@ -21,6 +21,6 @@ void show_igl_map_page(PagePass& pass);
 // T and U on a finding of the page: the cell changed or back as loaded.
 TweakResult igl_map_change(PagePass& pass, const FindingKey& k);
 // The checks on the loaded copy of the map; one finding per failing cell.
-void igl_map_checks(PagePass& pass);
+void igl_map_checks(const CheckData& in, PagePass& pass);
 // The map in the view chosen by map_view_mode.
 void draw_igl_map_page(const MapPass& pass);

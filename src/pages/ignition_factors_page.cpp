@@ -54,14 +54,16 @@ bool marks(const PagePass& pass, int item, int second) {
 
 }  // namespace
 
-float air_temp_timing_point_target(int i) {
-    const int s = g_config.car_config.iat_sensor_location ? 1 : 0;
+float air_temp_timing_point_target(int i) { return air_temp_timing_point_target(g_config.car_config, i); }
+float air_temp_timing_value_target(int i) { return air_temp_timing_value_target(g_config.car_config, i); }
+
+float air_temp_timing_point_target(const CarConfig& c, int i) {
+    const int s = c.iat_sensor_location ? 1 : 0;
     return float(80 - 10 * i - 10 * s);
 }
 
-float air_temp_timing_value_target(int i) {
+float air_temp_timing_value_target(const CarConfig& c, int i) {
     if (i >= 2) return 0;
-    const CarConfig& c = g_config.car_config;
     const int s = c.iat_sensor_location ? 1 : 0, f = c.intercooler_type ? 1 : 0;
     return float(std::floor(3 - 1.5 * i) + s + 2 * f);
 }
@@ -85,10 +87,11 @@ TweakResult ignition_factors_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void ignition_factors_checks(PagePass& pass) {
+void ignition_factors_checks(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    const int mods = g_config.car_config.air_flow_mods;
+    const DataFileState& d = in.data;
+    const CarConfig& c = in.config.car_config;
+    const int mods = c.air_flow_mods;
     const bool no_cat = mods == 3 || mods == 5 || mods == 7;
     const bool racing_cat = mods == 2 || mods == 4 || mods == 6;
     constexpr Weight P = Weight::Performance, S = Weight::Safety;
@@ -167,7 +170,7 @@ void ignition_factors_checks(PagePass& pass) {
              .proposed_value = 0});
 
     for (int i = 2; i >= 0; --i)
-        if (d.air_temp_timing_points[size_t(i)] != air_temp_timing_point_target(i))
+        if (d.air_temp_timing_points[size_t(i)] != air_temp_timing_point_target(c, i))
             append_finding(
                 pass.sink,
                 {.page = kPage,
@@ -180,7 +183,7 @@ void ignition_factors_checks(PagePass& pass) {
                  .detail_text =
                      "Temperature range needs to be optimized for your current IAT & intercooler configuration"});
     for (int i = 2; i >= 0; --i)
-        if (d.air_temp_timing_value[size_t(i)] != air_temp_timing_value_target(i))
+        if (d.air_temp_timing_value[size_t(i)] != air_temp_timing_value_target(c, i))
             append_finding(
                 pass.sink,
                 {.page = kPage,
@@ -193,7 +196,7 @@ void ignition_factors_checks(PagePass& pass) {
                  .detail_text =
                      "Retardation setting needs to be optimized for your current IAT & intercooler configuration"});
 
-    if (record_of(g_datafile, "97").empty())
+    if (record_of(d, "97").empty())
         append_finding(pass.sink, {.page = kPage,
                                    .item = float(kBoostIgnitionItem),
                                    .second_index = 0,
@@ -363,5 +366,5 @@ void draw_ignition_factors_page(const PagePass& pass) {
 void show_ignition_factors_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_ignition_factors_page(pass);
-    ignition_factors_checks(pass);
+    ignition_factors_checks(working_check_data(), pass);
 }

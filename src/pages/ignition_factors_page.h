@@ -6,6 +6,8 @@
 #pragma once
 #include "pages/page_table.h"
 
+struct CarConfig;
+
 // Items: 1, 2 the cold table's upper and lower point (second index 0 the
 // temperature, 1 the retard); 3..5 the intake air table's elements 0..2 (same
 // second indexes); 12 the boost-against-ignition record.
@@ -21,8 +23,10 @@ void show_ignition_factors_page(PagePass& pass);
 // intercooler of the car configuration.
 float air_temp_timing_point_target(int i);
 float air_temp_timing_value_target(int i);
+float air_temp_timing_point_target(const CarConfig& c, int i);
+float air_temp_timing_value_target(const CarConfig& c, int i);
 
 // T and U on a page-12 finding.
 TweakResult ignition_factors_change(PagePass& pass, const FindingKey& k);
-void ignition_factors_checks(PagePass& pass);
+void ignition_factors_checks(const CheckData& in, PagePass& pass);
 void draw_ignition_factors_page(const PagePass& pass);

@@ -22,7 +22,15 @@ namespace {
 
 constexpr int kPage = 2;
 
-double split(int n, int p) { return double(g_datafile.igl_map(n, p)) - g_datafile.igt_map(n, p); }
+double split(const DataFileState& d, int n, int p) { return double(d.igl_map(n, p)) - d.igt_map(n, p); }
+double split(int n, int p) { return split(g_datafile, n, p); }
+
+// Every cell of RPM column 19 has a split of 15 (a soft-cut rev limiter).
+bool last_column_split_15(const DataFileState& d) {
+    for (int p = 0; p <= 19; ++p)
+        if (split(d, 19, p) != 15) return false;
+    return true;
+}
 
 // Sets the trailing advance of a cell, never below what the file can hold.
 void set_igt(int n, int p, double value) { g_datafile.igt_map(n, p) = within_file_advance(value); }
@@ -44,8 +52,9 @@ bool apply_tweak(int kind, int n, int p) {
 
 }  // namespace
 
-float min_split_for_config() {
-    const CarConfig& c = g_config.car_config;
+float min_split_for_config() { return min_split_for_config(g_config.car_config); }
+
+float min_split_for_config(const CarConfig& c) {
     // Each of these allows a smaller split: the intake air sensor before the
     // elbow by one degree, 98 RON fuel and water injection by two each.
     const int sum = 15 - (c.iat_sensor_location ? 1 : 0) - (c.fuel_octane ? 2 : 0) - (c.water_injection ? 2 : 0);
@@ -68,11 +77,11 @@ TweakResult igt_map_change(PagePass&, const FindingKey& k) {
     return {apply_tweak(k.finding->tweak_kind, n, p), {}};
 }
 
-void igt_map_checks(PagePass& pass) {
+void igt_map_checks(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    const CarConfig& c = g_config.car_config;
-    PagesState& g = g_pages;
+    const DataFileState& d = in.data;
+    const CarConfig& c = in.config.car_config;
+    auto split = [&d](int n, int p) { return ::split(d, n, p); };
     const int boost_row = std::clamp(d.boost_row, 0, 19);
     const int high_boost_row = std::clamp(d.high_boost_row, 0, 19);
     auto negative = [&](int n, int p, const char* detail) {
@@ -91,7 +100,7 @@ void igt_map_checks(PagePass& pass) {
     const char* kBoostNegative = "Negative split on boost may damage engine and increase emissions";
 
     // 1-3: negative split.
-    if (!g_config.session_options.allow_negative_split)
+    if (!in.config.session_options.allow_negative_split)
         for (int p = 0; p <= boost_row - 1; ++p)
             for (int n = 0; n <= 19; ++n)
                 if (split(n, p) < 0)
@@ -104,32 +113,26 @@ void igt_map_checks(PagePass& pass) {
             if (split(n, p) < 0) negative(n, p, kBoostNegative);
 
     // 4: too little split on high boost.
-    g.min_split = min_split_for_config();
+    const float min_split = min_split_for_config(c);
     for (int p = high_boost_row; p <= 19; ++p)
         for (int n = 8; n <= 19; ++n)
-            if (split(n, p) < double(g.min_split) - 1)
+            if (split(n, p) < double(min_split) - 1)
                 append_finding(pass.sink,
                                {.page = kPage,
                                 .item = float(n),
                                 .second_index = float(p),
                                 .check = SplitToMinimum,
                                 .weight_kind = Weight::Safety,
-                                .weight = float(std::min((double(g.min_split) - split(n, p)) * 0.5, 5.0)),
+                                .weight = float(std::min((double(min_split) - split(n, p)) * 0.5, 5.0)),
                                 .fault_text = "Low split at " + map_cell_text(p, n),
                                 .tweak_text = "Increased split at " + map_cell_text(p, n) + " for better engine safety",
                                 .detail_text = "Too low split increases the chance of knock resulting in engine damage",
                                 .tweak_kind = SplitToMinimum});
 
-    g.last_column_split_15 = true;
-    for (int p = 0; p <= 19; ++p)
-        if (split(19, p) != 15) {
-            g.last_column_split_15 = false;
-            break;
-        }
 
     // 5: high split off boost; the last column is left alone when it holds a
     // soft-cut rev limiter (split 15 all the way up) or the option asks for one.
-    const int last_n = (g_config.session_toggles.soft_rev_limiter || g.last_column_split_15) ? 18 : 19;
+    const int last_n = (in.config.session_toggles.soft_rev_limiter || last_column_split_15(d)) ? 18 : 19;
     if (!c.two_step_launch)
         for (int p = 0; p <= boost_row; ++p)
             for (int n = 0; n <= last_n; ++n)
@@ -265,5 +268,10 @@ void draw_igt_map_page(const MapPass& pass) {
 void show_igt_map_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_igt_map_page(pass.map);
-    igt_map_checks(pass);
+    if (pass.checks_due) {
+        // What the page's T and the page itself keep of the scan.
+        g_pages.min_split = min_split_for_config();
+        g_pages.last_column_split_15 = last_column_split_15(g_datafile);
+    }
+    igt_map_checks(working_check_data(), pass);
 }

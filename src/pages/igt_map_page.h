@@ -4,6 +4,8 @@
 #pragma once
 #include "pages/page_table.h"
 
+struct CarConfig;
+
 // Tweak kinds of a page-2 finding; each is also the check that raises it.
 enum IgtTweakKind {
     SplitZero = 1,
@@ -22,8 +24,9 @@ void show_igt_map_page(PagePass& pass);
 TweakResult igt_map_change(PagePass& pass, const FindingKey& k);
 // The smallest split wanted on boost for the car configuration (10 .. 15).
 float min_split_for_config();
-// The checks on the working maps (they also set min_split and
-// last_column_split_15); one finding per failing cell.
-void igt_map_checks(PagePass& pass);
+float min_split_for_config(const CarConfig& c);
+// The checks on the maps of `in`; one finding per failing cell. (The page
+// keeps min_split and last_column_split_15 of each scan.)
+void igt_map_checks(const CheckData& in, PagePass& pass);
 // The map in the view chosen by map_view_mode, as advance or as split.
 void draw_igt_map_page(const MapPass& pass);

@@ -215,11 +215,11 @@ TweakResult injector_correction_change(PagePass&, const FindingKey& k) {
     return tweak_applied(kind == RecalcOnly ? "Not possible - a cell would pass the longest base pulse" : "");
 }
 
-void injector_correction_checks(PagePass& pass) {
+void injector_correction_checks(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
-    const bool o2 = o2_feedback_on(), recalced = d.map_recalced, in_boost = d.o2_feedback_in_boost;
-    const bool recalc_asked = g_config.session_toggles.recalc_fuel_map;
+    const DataFileState& d = in.data;
+    const bool o2 = d.special_function_on[3], recalced = d.map_recalced, in_boost = d.o2_feedback_in_boost;
+    const bool recalc_asked = in.config.session_toggles.recalc_fuel_map;
     // The findings name no cell.
     if (!o2 && !recalced)
         append_finding(pass.sink,
@@ -290,5 +290,5 @@ void draw_injector_correction_page(const MapPass& pass) {
 void show_injector_correction_page(PagePass& pass) {
     settle_keys(pass, kPage);
     draw_injector_correction_page(pass.map);
-    injector_correction_checks(pass);
+    injector_correction_checks(working_check_data(), pass);
 }

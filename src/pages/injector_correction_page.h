@@ -21,7 +21,7 @@ void show_injector_correction_page(PagePass& pass);
 // off) or no longer.
 TweakResult injector_correction_change(PagePass& pass, const FindingKey& k);
 // The four O2 feedback checks.
-void injector_correction_checks(PagePass& pass);
+void injector_correction_checks(const CheckData& in, PagePass& pass);
 // The map in the view chosen by map_view_mode.
 void draw_injector_correction_page(const MapPass& pass);
 

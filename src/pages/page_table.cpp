@@ -1,10 +1,12 @@
 #include "pages/page_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 
 #include "config/config_state.h"
+#include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
 
 #include "config/car_config_page.h"
@@ -152,24 +154,43 @@ FindingKey finding_key(const PagePass& pass, int page) {
     return k;
 }
 
-int fuel_cut_target_index() {
-    const float sel = g_datafile.boost_selection;
-    if (!g_config.car_config.turbo_setup) return sel < 2 ? 1 : 3;
+CheckData working_check_data() { return {g_datafile, g_pages, g_config}; }
+
+int fuel_cut_target_index(const CheckData& in) {
+    const float sel = in.data.boost_selection;
+    if (!in.config.car_config.turbo_setup) return sel < 2 ? 1 : 3;
     return boost_stage_index(sel);
 }
+int fuel_cut_target_index() { return fuel_cut_target_index(working_check_data()); }
 
-float least_boost_target() {
-    const CarConfig& c = g_config.car_config;
+float least_boost_target(const CheckData& in) {
+    const CarConfig& c = in.config.car_config;
     return !c.turbo_setup && !c.boost_limiter ? kTwinLeastTarget : 0.0f;
+}
+float least_boost_target() { return least_boost_target(working_check_data()); }
+
+BoostCut boost_cut_of(const CheckData& in) {
+    const DataFileState& d = in.data;
+    const auto& pim = d.pim_axis;
+    const double top = std::floor(((double(pim[19]) - pim[18]) / 2 + pim[19] - 10332.3) * 20 / 10000) * 0.05;
+    const float ceiling = boost_sensor_offset_of(d);
+    BoostCut cut;
+    cut.kgcm2 = float(top < ceiling ? top : ceiling);
+    if (!in.config.car_config.boost_limiter)
+        for (float t : d.boost_target_kgcm2)
+            if (double(t) + 0.25 > double(cut.kgcm2) + 0.01) cut.missing = true;
+    return cut;
 }
 
 int boost_stage_index(float selection) { return int(std::clamp<int64_t>(plat::round_even(selection), 0, 3)); }
 
-DataDerived derive_from_data() {
-    const auto& inj = g_datafile.injector_data;
+DataDerived derive_from_data() { return derive_from_data(working_check_data()); }
+
+DataDerived derive_from_data(const CheckData& in) {
+    const auto& inj = in.data.injector_data;
     DataDerived out;
     out.fuel_cut_pressure =
-        float(10000.0 * double(g_datafile.boost_target_kgcm2[size_t(fuel_cut_target_index())]) + 12832.3);
+        float(10000.0 * double(in.data.boost_target_kgcm2[size_t(fuel_cut_target_index(in))]) + 12832.3);
     const double primary = inj[6], secondary = inj[7], duty = inj[8];
     out.secondary_unstable_pw_ms = float(0.7 + (secondary > 800 ? (secondary - 850) / 6000 : 0));
     const double a = (duty / 10 + 8) * 10 / 100 * 60000 / 8000;

@@ -32,6 +32,23 @@ struct FindingSink {
     bool open = false;  // the table takes findings (a scan runs)
 };
 
+struct DataFileState;
+struct PagesState;
+struct ConfigState;
+
+// What a page's checks read, and all they read: the data file's decoded state,
+// the pages' own state the user set (reference tables, requests, entered
+// readings), and the car setup with the session's switches and options. The
+// scan gives the working state; the settle loop gives the data as the export
+// will write them. Whatever the checks derive they derive from these.
+struct CheckData {
+    const DataFileState& data;
+    const PagesState& pages;
+    const ConfigState& config;
+};
+// The working state, as the scan checks it.
+CheckData working_check_data();
+
 // What a page routine gets of the main loop's pass, and what it reports back.
 struct PagePass {
     plat::Key key;                 // the pass's key; a routine that uses it up leaves none
@@ -56,6 +73,9 @@ struct PagePass {
     // Reported back (the boost sensor page, while scanning): the sensor in use
     // cannot read boost right, which the report notes.
     bool boost_calibration_note = false;
+    // Reported back by the AE page's checks: the pulse width last proposed
+    // for each generator row (0: none), which the page keeps for later scans.
+    std::array<float, 11> ae_recommended_pw_ms{};
     // Reported back: a line for the message line (why a tweak was refused).
     std::string message;
 };
@@ -68,16 +88,27 @@ using PageRoutine = void (*)(PagePass& pass);
 struct DataDerived {
     float fuel_cut_pressure = 0, secondary_unstable_pw_ms = 0, transition_stability = 0;
 };
-DataDerived derive_from_data();
+DataDerived derive_from_data(const CheckData& in);
+DataDerived derive_from_data();  // from the working state
 // The boost target the fuel cut follows: index 1 or 3 for the stock twin
 // turbos, else boost_selection rounded; always within the table (0..3).
+int fuel_cut_target_index(const CheckData& in);
 int fuel_cut_target_index();
+// The boost cut: the highest boost the unit can cut at (kg/cm2, the lower of
+// the highest mappable load and the ceiling of the boost sensor in use), and
+// whether a boost target breaches it when the unit limits boost itself.
+struct BoostCut {
+    float kgcm2 = 0;
+    bool missing = false;
+};
+BoostCut boost_cut_of(const CheckData& in);
 // A boost selection as an index into the four targets: rounded, clamped to 0..3.
 int boost_stage_index(float selection);
 // 8 psi: the least boost target of a stage the sequential twins use (kg/cm2).
 inline constexpr float kTwinLeastTarget = 0.55f;
 // The least boost target the sequential twins need when the unit limits boost
 // itself; 0 where no such floor applies.
+float least_boost_target(const CheckData& in);
 float least_boost_target();
 
 inline constexpr int kPageCount = 17;  // pages 0..16
@@ -140,9 +171,10 @@ inline TweakResult tweak_applied(std::string why_not_held = {}) { return {true, 
 // defines it (k.tweaking: T, else U). The settle loop calls it and checks what
 // it did.
 using PageChange = TweakResult (*)(PagePass& pass, const FindingKey& k);
-// A page's checks on the data as it stands: what they derive first, then one
-// finding per failed check into pass.sink (nothing while pass.checks_due is off).
-using PageChecks = void (*)(PagePass& pass);
+// A page's checks on the data `in`: what they derive first, then one finding
+// per failed check into pass.sink (nothing while pass.checks_due is off). They
+// read only `in` and the pass, and write only the sink and the pass's reports.
+using PageChecks = void (*)(const CheckData& in, PagePass& pass);
 
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.

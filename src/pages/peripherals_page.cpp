@@ -23,8 +23,10 @@ namespace {
 constexpr int kPage = 11;
 const std::string kDeg(1, kDegree);
 
-bool stock_pump() { return !g_config.car_config.oil_metering; }
-int thermostat() { return g_config.thermostat_temperature; }
+bool stock_pump(const ConfigState& g) { return !g.car_config.oil_metering; }
+bool stock_pump() { return stock_pump(g_config); }
+int thermostat(const ConfigState& g) { return g.thermostat_temperature; }
+int thermostat() { return thermostat(g_config); }
 
 bool apply_oil(int item, int second) {
     DataFileState& d = g_datafile;
@@ -58,26 +60,32 @@ bool restore_fan(int item, int) {
 
 }  // namespace
 
-float oil_temperature_target(int index) {
-    const int f = stock_pump() ? 1 : 0;
-    const int t = thermostat();
+float oil_temperature_target(int index) { return oil_temperature_target(g_config, index); }
+
+float oil_temperature_target(const ConfigState& g, int index) {
+    const int f = stock_pump(g) ? 1 : 0;
+    const int t = thermostat(g);
     if (index == 0) return 120;
     if (index == 1) return float(90 + f * (t == 70 ? -10 : t == 75 ? -5 : 0));
-    const int radiator = (t == 70 || t == 75) && g_config.car_config.radiator_size ? -5 : 0;
+    const int radiator = (t == 70 || t == 75) && g.car_config.radiator_size ? -5 : 0;
     return float(80 + f * ((t == 70 ? -5 : 0) + radiator));
 }
 
-float oil_rate_target(int index) {
-    const double f = stock_pump() ? 1 : 0;
-    const double mods = g_config.car_config.air_flow_mods;
+float oil_rate_target(int index) { return oil_rate_target(g_config, index); }
+
+float oil_rate_target(const ConfigState& g, int index) {
+    const double f = stock_pump(g) ? 1 : 0;
+    const double mods = g.car_config.air_flow_mods;
     if (index == 0) return float(100 + f * 0.78125 * double(plat::round_even(mods / 7 * 11 + 17)));
     if (index == 1) return float(100 + f * 0.78125 * double(plat::round_even(mods / 7 * 1.6 + 7)));
     return 100;
 }
 
-float fan_temperature_target(int k) {
-    if (thermostat() == 0) return 90;
-    return float(thermostat() + (k == 3 ? 14 : 12));
+float fan_temperature_target(int k) { return fan_temperature_target(g_config, k); }
+
+float fan_temperature_target(const ConfigState& g, int k) {
+    if (thermostat(g) == 0) return 90;
+    return float(thermostat(g) + (k == 3 ? 14 : 12));
 }
 
 
@@ -91,19 +99,19 @@ TweakResult peripherals_change(PagePass&, const FindingKey& k) {
     return {oil ? restore_oil(k.item, k.second) : restore_fan(k.item, k.second), {}};
 }
 
-void peripherals_checks(PagePass& pass) {
-    check_oil_metering(pass);
-    check_fans(pass);
+void peripherals_checks(const CheckData& in, PagePass& pass) {
+    check_oil_metering(in, pass);
+    check_fans(in, pass);
 }
 
-void check_oil_metering(const PagePass& pass) {
+void check_oil_metering(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const DataFileState& d = g_datafile;
+    const DataFileState& d = in.data;
     const auto& temp = d.oil_temp_points;
     const auto& rate = d.oil_rate_pct;
     constexpr Weight S = Weight::Safety;
-    if (stock_pump()) {
-        if (temp[2] != oil_temperature_target(2))
+    if (stock_pump(in.config)) {
+        if (temp[2] != oil_temperature_target(in.config, 2))
             append_finding(
                 pass.sink,
                 {.page = kPage,
@@ -114,7 +122,7 @@ void check_oil_metering(const PagePass& pass) {
                  .fault_text = "Oiler Temp lower range correction",
                  .tweak_text = "Corrected Oiler Temp lower range correction",
                  .detail_text = "Wrong oiler lower temperature range will impact negatively on apex seal lubrication"});
-        if (temp[1] != oil_temperature_target(1))
+        if (temp[1] != oil_temperature_target(in.config, 1))
             append_finding(
                 pass.sink,
                 {.page = kPage,
@@ -146,7 +154,7 @@ void check_oil_metering(const PagePass& pass) {
                             .fault_text = "Oiler lower rate correction",
                             .tweak_text = "Corrected Oiler lower rate correction",
                             .detail_text = "Wrong oiler lower rate will impact negatively on exhaust emissions"});
-        if (std::fabs(double(rate[1]) - oil_rate_target(1)) > 1)
+        if (std::fabs(double(rate[1]) - oil_rate_target(in.config, 1)) > 1)
             append_finding(
                 pass.sink,
                 {.page = kPage,
@@ -157,7 +165,7 @@ void check_oil_metering(const PagePass& pass) {
                  .fault_text = "Oiler mid rate correction",
                  .tweak_text = "Corrected Oiler mid rate correction",
                  .detail_text = "Wrong oiler mid rate will impact negatively on apex seal life and exhaust emissions"});
-        if (std::fabs(double(rate[0]) - oil_rate_target(0)) > 1)
+        if (std::fabs(double(rate[0]) - oil_rate_target(in.config, 0)) > 1)
             append_finding(
                 pass.sink,
                 {.page = kPage,
@@ -228,13 +236,13 @@ void check_oil_metering(const PagePass& pass) {
                                    .detail_text = "Oiler upper rate set to default for premix mode"});
 }
 
-void check_fans(const PagePass& pass) {
+void check_fans(const CheckData& in, const PagePass& pass) {
     if (!pass.checks_due) return;
-    const auto& fan = g_datafile.fan_temp;
+    const auto& fan = in.data.fan_temp;
     for (int k = 1; k <= 3; ++k) {
         const double t = fan[size_t(k)];
-        if (thermostat() != 0) {
-            if (std::fabs(t - (k == 3 ? 2 : 0) - (thermostat() + 12)) > 2)
+        if (thermostat(in.config) != 0) {
+            if (std::fabs(t - (k == 3 ? 2 : 0) - (thermostat(in.config) + 12)) > 2)
                 append_finding(
                     pass.sink,
                     {.page = kPage,
@@ -435,5 +443,5 @@ void draw_peripherals_page(const PagePass& pass) {
 void show_peripherals_page(PagePass& pass) {
     if (settle_keys(pass, kPage)) pass.key = {};
     draw_peripherals_page(pass);
-    peripherals_checks(pass);
+    peripherals_checks(working_check_data(), pass);
 }

@@ -19,12 +19,16 @@ void show_peripherals_page(PagePass& pass);
 float oil_temperature_target(int index);
 float oil_rate_target(int index);
 float fan_temperature_target(int k);
+// The same for the setup `g`.
+float oil_temperature_target(const ConfigState& g, int index);
+float oil_rate_target(const ConfigState& g, int index);
+float fan_temperature_target(const ConfigState& g, int k);
 
 // T and U on an oil finding (items 1..3) or a fan finding (items 4..6).
 TweakResult peripherals_change(PagePass& pass, const FindingKey& k);
 // The oil metering checks, then the fans'.
-void peripherals_checks(PagePass& pass);
-void check_oil_metering(const PagePass& pass);
-void check_fans(const PagePass& pass);
+void peripherals_checks(const CheckData& in, PagePass& pass);
+void check_oil_metering(const CheckData& in, const PagePass& pass);
+void check_fans(const CheckData& in, const PagePass& pass);
 
 void draw_peripherals_page(const PagePass& pass);

@@ -73,16 +73,16 @@ void put_world(World& w) {
 
 // A pass as the scan gives page `page`, with the values the checks derive
 // from the data derived from the data as it stands.
-PagePass probe_pass(const PagePass& pass, std::vector<Finding>* list) {
+PagePass probe_pass(const CheckData& in, const PagePass& pass, std::vector<Finding>* list) {
     PagePass p;
     p.map = pass.map;
     p.checks_due = true;
     p.sink = {list, true};
-    const DataDerived d = derive_from_data();
+    const DataDerived d = derive_from_data(in);
     p.secondary_unstable_pw_ms = d.secondary_unstable_pw_ms;
     p.transition_stability = d.transition_stability;
     p.map.fuel_cut_pressure = d.fuel_cut_pressure;
-    p.map.boost_limiter = g_config.car_config.boost_limiter;
+    p.map.boost_limiter = in.config.car_config.boost_limiter;
     p.map.scan_running = true;
     p.map.scan_finished = false;
     p.map.tweak_allowed = false;
@@ -121,32 +121,59 @@ std::string undone_message(int more) {
 PageChange page_change(int page) { return page >= 1 && page <= 15 ? kHooks[page].change : nullptr; }
 PageChecks page_checks(int page) { return page >= 1 && page <= 15 ? kHooks[page].checks : nullptr; }
 
-std::vector<Finding> findings_now(const PagePass& pass, int page) {
+namespace {
+
+// The findings the checks of page `page` (0: every page) raise on `in`.
+std::vector<Finding> findings_of(const CheckData& in, const PagePass& pass, int page) {
     std::vector<Finding> found;
-    const PagesState pages = g_pages;  // what the checks derive is put back
-    // The pages before `page` run too, as a scan runs them, for what their
-    // checks derive that later pages read (the boost cut of page 6).
-    for (int p = 1; p <= (page == 0 ? 15 : page); ++p) {
+    for (int p = (page == 0 ? 1 : page); p <= (page == 0 ? 15 : page); ++p) {
         const PageChecks checks = page_checks(p);
         if (!checks) continue;
-        PagePass probe = probe_pass(pass, &found);
+        PagePass probe = probe_pass(in, pass, &found);
         probe.current_page = probe.map.current_page = p;
-        checks(probe);
+        checks(in, probe);
     }
-    g_pages = pages;
-    if (page != 0) std::erase_if(found, [page](const Finding& f) { return f.page != page; });
     return found;
 }
 
-std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
-    World before = take_world();
+}  // namespace
+
+std::vector<Finding> findings_now(const PagePass& pass, int page) {
+    return findings_of(working_check_data(), pass, page);
+}
+
+namespace {
+
+// The data as the export will write them (the writer's own steps, decoded
+// again), with the pages' requests and the session's switches as that export
+// leaves them.
+struct Exported {
+    DataFileState data;
+    PagesState pages;
+    ConfigState config;
+};
+
+// `x` as the export of it would leave it.
+void export_into(Exported& x) {
     WriterRequests after;
-    become_exported_file(current_writer_requests(), after);
-    take_page_requests(after);
-    correct_file_ignition_type();
-    std::vector<Finding> found = findings_now(pass, page);
-    put_world(before);
-    return found;
+    become_exported_file(x.data, writer_requests(x.pages, x.config), after);
+    take_page_requests(after, x.pages, x.config.session_toggles);
+    correct_file_ignition_type(x.config, x.data);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Finding> findings_on_export(Exported x, const PagePass& pass, int page) {
+    export_into(x);
+    return findings_of(CheckData{x.data, x.pages, x.config}, pass, page);
+}
+
+}  // namespace
+
+std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
+    return findings_on_export(Exported{g_datafile, g_pages, g_config}, pass, page);
 }
 
 bool fires_on_export(const PagePass& pass, const Finding& f) {
@@ -255,10 +282,10 @@ private:
     // Whether the export raised `g` before this T (the page's checks only).
     bool fired_before(const Finding& g) {
         if (!before_known_) {
-            World now = take_world();
-            put_world(before_);
-            fired_before_ = findings_on_export(pass_, g.page);
-            put_world(now);
+            ConfigState config = g_config;
+            config.car_config = before_.car;
+            config.session_toggles = before_.toggles;
+            fired_before_ = findings_on_export(Exported{before_.data, before_.pages, config}, pass_, g.page);
             before_known_ = true;
         }
         return among(fired_before_, g) != nullptr;

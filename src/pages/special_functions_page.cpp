@@ -101,15 +101,16 @@ void undo_tweak(int item, float proposed) {
     }
 }
 
-bool single_turbo() { return g_config.car_config.turbo_setup; }
-bool own_limiter() { return !g_config.car_config.boost_limiter; }
+bool single_turbo(const CarConfig& c) { return c.turbo_setup; }
+bool own_limiter(const CarConfig& c) { return !c.boost_limiter; }
+bool own_limiter() { return own_limiter(g_config.car_config); }
 
 
 // ---- Checks ----------------------------------------------------------------
 
-void check_switches(const PagePass& pass) {
-    const DataFileState& d = g_datafile;
-    const CarConfig& c = g_config.car_config;
+void check_switches(const CheckData& in, const PagePass& pass) {
+    const DataFileState& d = in.data;
+    const CarConfig& c = in.config.car_config;
     const auto& on = d.special_function_on;
     if (on[SequentialTurbo] && c.turbo_setup)
         append_finding(
@@ -177,8 +178,8 @@ void check_switches(const PagePass& pass) {
              .proposed_value = 0});
 }
 
-void check_launch(const PagePass& pass) {
-    if (!g_config.car_config.two_step_launch && g_config.session_toggles.two_step_requested) {
+void check_launch(const CheckData& in, const PagePass& pass) {
+    if (!in.config.car_config.two_step_launch && in.config.session_toggles.two_step_requested) {
         const std::string fault = "Enable two step launch control";
         append_finding(
             pass.sink,
@@ -194,13 +195,13 @@ void check_launch(const PagePass& pass) {
     }
 }
 
-void check_boost(const PagePass& pass) {
-    const DataFileState& d = g_datafile;
-    const PagesState& g = g_pages;
-    const ConfigState& cfg = g_config;
+void check_boost(const CheckData& in, const PagePass& pass) {
+    const DataFileState& d = in.data;
+    const BoostCut boost_cut = boost_cut_of(in);
+    const ConfigState& cfg = in.config;
     const CarConfig& c = cfg.car_config;
     const auto& t = d.boost_target_kgcm2;
-    const double cut = g.boost_cut_kgcm2;
+    const double cut = boost_cut.kgcm2;
 
     // 7
     if (d.boost_selection != 0 && d.boost_selection != 2 && !c.turbo_setup)
@@ -233,7 +234,7 @@ void check_boost(const PagePass& pass) {
                      .proposed_value = float(cut - 0.25)});
 
     // 9 to 12: the sequential twins need 8 psi on the stages they use.
-    if (!c.turbo_setup && own_limiter()) {
+    if (!c.turbo_setup && own_limiter(c)) {
         const char* const low_fault = "Boost target below limits!";
         const char* const low_tweak = "Increased boost target above minimum requirement of 8 PSI";
         const char* const low_detail = "The sequential turbo control requires a minimum of 8psi boost to work properly";
@@ -270,11 +271,10 @@ void check_boost(const PagePass& pass) {
         }
     }
 
-    if (!own_limiter() || g.boost_cut_missing) return;
+    if (!own_limiter(c) || boost_cut.missing) return;
     // 13
-    g_pages.max_boost_for_injectors = max_boost_for_injectors();
-    const double most = g_pages.max_boost_for_injectors;
-    const int s = injector_check_stage();
+    const double most = max_boost_for_injectors(in);
+    const int s = injector_check_stage(in);
     const double target = t[size_t(s)];
     if (target >= 0.55 && most >= 0.55 && target > most)
         append_finding(pass.sink, {.page = kPage,
@@ -299,7 +299,7 @@ void check_boost(const PagePass& pass) {
                             .fault_text = "Actuator duty below limits!",
                             .tweak_text = "Wrong initial actuator duty",
                             .detail_text = "Low duty can result in lazy turbo and large transition boost dips",
-                            .proposed_value = float(proposed_actuator_duty(int(i)))});
+                            .proposed_value = float(proposed_actuator_duty(d, int(i)))});
         if (duty > 80)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemDuty + int(i)),
@@ -308,12 +308,12 @@ void check_boost(const PagePass& pass) {
                                        .fault_text = "Actuator duty above limits!",
                                        .tweak_text = "Wrong initial actuator duty",
                                        .detail_text = "Excessive duty can result in boost spikes or creep",
-                                       .proposed_value = float(proposed_actuator_duty(int(i)))});
+                                       .proposed_value = float(proposed_actuator_duty(d, int(i)))});
     }
 }
 
-void check_transition(const PagePass& pass) {
-    const DataFileState& d = g_datafile;
+void check_transition(const CheckData& in, const PagePass& pass) {
+    const DataFileState& d = in.data;
     const std::string tps_fault = "Twin mode TPS threshold out of range";
     const char* const tps_detail = "Bad TPS threshold results in slugishness during gear shifting under boost";
     struct TpsRow {
@@ -330,7 +330,7 @@ void check_transition(const PagePass& pass) {
                                        .tweak_text = "Corrected " + tps_fault,
                                        .detail_text = tps_detail,
                                        .proposed_value = float(row.proposed)});
-    if (!twin_transition_normal()) return;
+    if (!twin_transition_normal(d)) return;
     const std::string off_fault = "Twin mode disangaging RPM too low";
     const std::string on_fault = "Twin mode engaging RPM too low";
     for (int x = 2; x >= 0; --x) {
@@ -362,8 +362,8 @@ void check_transition(const PagePass& pass) {
     }
 }
 
-void check_alarm(const PagePass& pass) {
-    if (g_datafile.inj_duty_alarm_pct > 90) {
+void check_alarm(const CheckData& in, const PagePass& pass) {
+    if (in.data.inj_duty_alarm_pct > 90) {
         const std::string fault = "Excessive alarm threshold limit";
         append_finding(
             pass.sink,
@@ -584,16 +584,20 @@ std::string special_function_name(int i) {
     return record_chars(d6, 5 + 16 * i, 16);
 }
 
-int injector_check_stage() {
-    const float selection = g_datafile.boost_selection;
-    if (single_turbo()) return boost_stage_index(selection);
+int injector_check_stage() { return injector_check_stage(working_check_data()); }
+
+int injector_check_stage(const CheckData& in) {
+    const float selection = in.data.boost_selection;
+    if (single_turbo(in.config.car_config)) return boost_stage_index(selection);
     return selection > 1 ? 3 : 1;
 }
 
-float max_boost_for_injectors() {
-    const DataFileState& d = g_datafile;
+float max_boost_for_injectors() { return max_boost_for_injectors(working_check_data()); }
+
+float max_boost_for_injectors(const CheckData& in) {
+    const DataFileState& d = in.data;
     const auto& inj = d.injector_data;
-    const double target_pim = double(d.boost_target_kgcm2[size_t(injector_check_stage())]) * 10000 + 12832.3;
+    const double target_pim = double(d.boost_target_kgcm2[size_t(injector_check_stage(in))]) * 10000 + 12832.3;
     const double flow = double(inj[6]) * (inj[0] / 32768.0) / (double(inj[7]) + inj[6] + 0.1) / 600;
     double most = 0;
     for (int p = 0; p < 20 && most == 0; ++p) {
@@ -609,14 +613,17 @@ float max_boost_for_injectors() {
 }
 
 
-float proposed_actuator_duty(int stage) {
-    const int64_t n = plat::round_even((double(g_datafile.boost_target_kgcm2[size_t(stage)]) - 0.7) * 10);
+float proposed_actuator_duty(int stage) { return proposed_actuator_duty(g_datafile, stage); }
+
+float proposed_actuator_duty(const DataFileState& d, int stage) {
+    const int64_t n = plat::round_even((double(d.boost_target_kgcm2[size_t(stage)]) - 0.7) * 10);
     // Never above the check's own bound of 80 %.
     return float(std::min<int64_t>(2 * (n + 25) + (stage % 2 == 1 ? 2 : 0), 80));
 }
 
-bool twin_transition_normal() {
-    const DataFileState& d = g_datafile;
+bool twin_transition_normal() { return twin_transition_normal(g_datafile); }
+
+bool twin_transition_normal(const DataFileState& d) {
     return d.twin_off_rpm[1] > 2500 && d.twin_off_rpm[2] > 2500 && d.twin_on_rpm[1] > 2500 && d.twin_on_rpm[2] > 2500;
 }
 
@@ -628,13 +635,13 @@ TweakResult special_functions_change(PagePass&, const FindingKey& k) {
     return tweak_applied();
 }
 
-void special_functions_checks(PagePass& pass) {
+void special_functions_checks(const CheckData& in, PagePass& pass) {
     if (!pass.checks_due) return;
-    check_switches(pass);
-    check_launch(pass);
-    check_boost(pass);
-    if (!g_config.car_config.turbo_setup) check_transition(pass);
-    check_alarm(pass);
+    check_switches(in, pass);
+    check_launch(in, pass);
+    check_boost(in, pass);
+    if (!in.config.car_config.turbo_setup) check_transition(in, pass);
+    check_alarm(in, pass);
 }
 
 void show_special_functions_page(PagePass& pass) {
@@ -650,5 +657,8 @@ void show_special_functions_page(PagePass& pass) {
                      d.special_function_on[KnockWarning], d.a9_setting_byte});
     draw_o2_panel();
     plat::color(g_ui.colour_white);
-    special_functions_checks(pass);
+    // What the scan keeps of the injectors' limit on boost.
+    if (pass.checks_due && own_limiter() && !g_pages.boost_cut_missing)
+        g_pages.max_boost_for_injectors = max_boost_for_injectors();
+    special_functions_checks(working_check_data(), pass);
 }

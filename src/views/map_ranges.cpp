@@ -84,15 +84,19 @@ float effective_pulse_loaded_value(int n, int p) {
     return g_datafile.base_fuel_map_loaded(n, p) * g_datafile.injector_correction_map_loaded(n, p);
 }
 
-float cell_wheel_power(int n, float b, float c) {
-    const auto& inj = g_datafile.injector_data;
-    const double rpm = (n >= 0 && n < 20) ? g_datafile.rpm_axis[size_t(n)] : 0.0;
+float cell_wheel_power(int n, float b, float c) { return cell_wheel_power(g_datafile, n, b, c); }
+
+float cell_wheel_power(const DataFileState& d, int n, float b, float c) {
+    const auto& inj = d.injector_data;
+    const double rpm = (n >= 0 && n < 20) ? d.rpm_axis[size_t(n)] : 0.0;
     return float(double(inj[0]) * inj[6] * b * c * rpm * 2 / 32768 / 10.49 / 0.65 / 1.165 / 60000);
 }
 
-float cell_injector_duty(int n, float b, float c) {
-    const auto& inj = g_datafile.injector_data;
-    const double rpm = (n >= 0 && n < 20) ? g_datafile.rpm_axis[size_t(n)] : 0.0;
+float cell_injector_duty(int n, float b, float c) { return cell_injector_duty(g_datafile, n, b, c); }
+
+float cell_injector_duty(const DataFileState& d, int n, float b, float c) {
+    const auto& inj = d.injector_data;
+    const double rpm = (n >= 0 && n < 20) ? d.rpm_axis[size_t(n)] : 0.0;
     return float(double(inj[0]) / 32768 * inj[6] * b * c * rpm / (double(inj[6]) + inj[7] + 0.1) / 600);
 }
 

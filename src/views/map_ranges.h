@@ -59,6 +59,10 @@ float afr_of_correction(float c);
 float cell_wheel_power(int n, float b, float c);
 // Injector duty (%) of a cell.
 float cell_injector_duty(int n, float b, float c);
+// The same on the data `d`.
+struct DataFileState;
+float cell_wheel_power(const DataFileState& d, int n, float b, float c);
+float cell_injector_duty(const DataFileState& d, int n, float b, float c);
 
 // Table value colour: RGB(155 + 100t, 255 - 255t, 0), t over lowest..highest + 0.01.
 plat::Color value_colour(float value, float lowest, float highest);
