@@ -35,6 +35,7 @@ struct FindingSink {
 struct DataFileState;
 struct PagesState;
 struct ConfigState;
+class ExportMemo;
 
 // What a page's checks read, and all they read: the data file's decoded state,
 // the pages' own state the user set (reference tables, requests, entered
@@ -78,6 +79,9 @@ struct PagePass {
     std::array<float, 11> ae_recommended_pw_ms{};
     // Reported back: a line for the message line (why a tweak was refused).
     std::string message;
+    // While the settle loop settles a change: its memo of the export, which
+    // the change functions' own looks at the export (settle.h) go through.
+    ExportMemo* export_memo = nullptr;
 };
 
 using PageRoutine = void (*)(PagePass& pass);

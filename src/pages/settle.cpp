@@ -153,27 +153,42 @@ struct Exported {
     ConfigState config;
 };
 
-// `x` as the export of it would leave it.
-void export_into(Exported& x) {
+// The export of `data` with `pages` and `config` as the checks read it: the
+// data through `memo`, the pages' requests and switches as that export leaves
+// them.
+struct ExportView {
+    const DataFileState& data;
+    PagesState pages;
+    ConfigState config;
+    CheckData check_data() const { return {data, pages, config}; }
+};
+
+ExportView export_view(ExportMemo& memo, const DataFileState& data, const PagesState& pages,
+                       const ConfigState& config) {
     WriterRequests after;
-    become_exported_file(x.data, writer_requests(x.pages, x.config), after);
+    ExportView x{memo.exported(data, writer_requests(pages, config), after), pages, config};
     take_page_requests(after, x.pages, x.config.session_toggles);
     correct_file_ignition_type(x.config, x.data);
+    return x;
 }
 
-}  // namespace
+std::vector<Finding> findings_on_export(const Exported& x, const PagePass& pass, int page) {
+    ExportMemo once;
+    return findings_of(export_view(once, x.data, x.pages, x.config).check_data(), pass, page);
+}
 
-namespace {
-
-std::vector<Finding> findings_on_export(Exported x, const PagePass& pass, int page) {
-    export_into(x);
-    return findings_of(CheckData{x.data, x.pages, x.config}, pass, page);
+// The working state's export, through the settle loop's memo while it settles.
+template <class Use>
+auto on_working_export(const PagePass& pass, Use use) {
+    ExportMemo once;
+    ExportMemo& memo = pass.export_memo ? *pass.export_memo : once;
+    return use(export_view(memo, g_datafile, g_pages, g_config).check_data());
 }
 
 }  // namespace
 
 std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
-    return findings_on_export(Exported{g_datafile, g_pages, g_config}, pass, page);
+    return on_working_export(pass, [&](const CheckData& in) { return findings_of(in, pass, page); });
 }
 
 bool fires_on_export(const PagePass& pass, const Finding& f) {
@@ -311,8 +326,12 @@ private:
 
 bool settle_change(PagePass& pass, int index, bool tweaking) {
     if (index < 0 || index >= shown_findings() || !page_change(g_findings.findings[size_t(index)].page)) return false;
-    if (!tweaking) return settle_undo(pass, index);
-    return TweakSettling(pass, index).run();
+    // One memo of the export for every look the settling takes at it.
+    ExportMemo memo;
+    ExportMemo* const outer = std::exchange(pass.export_memo, &memo);
+    const bool changed = tweaking ? TweakSettling(pass, index).run() : settle_undo(pass, index);
+    pass.export_memo = outer;
+    return changed;
 }
 
 bool settle_keys(PagePass& pass, int page) {
