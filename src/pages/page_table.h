@@ -179,6 +179,9 @@ using PageChange = TweakResult (*)(PagePass& pass, const FindingKey& k);
 // per failed check into pass.sink (nothing while pass.checks_due is off). They
 // read only `in` and the pass, and write only the sink and the pass's reports.
 using PageChecks = void (*)(const CheckData& in, PagePass& pass);
+// Where a page has one: whether its checks on `in` record `f` again, without
+// making their other findings (the settle loop asks it many times over).
+using PageFires = bool (*)(const CheckData& in, const Finding& f);
 
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.

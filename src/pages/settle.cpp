@@ -31,6 +31,7 @@ namespace {
 struct PageHooks {
     PageChange change;
     PageChecks checks;
+    PageFires fires = nullptr;
 };
 
 // Pages 1..15; page 5 has no findings.
@@ -39,7 +40,7 @@ constexpr PageHooks kHooks[16] = {
     {igl_map_change, igl_map_checks},
     {igt_map_change, igt_map_checks},
     {injector_correction_change, injector_correction_checks},
-    {base_fuel_change, base_fuel_checks},
+    {base_fuel_change, base_fuel_checks, base_fuel_fires},
     {nullptr, nullptr},
     {idle_cranking_change, idle_cranking_checks},
     {special_functions_change, special_functions_checks},
@@ -192,7 +193,10 @@ std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
 }
 
 bool fires_on_export(const PagePass& pass, const Finding& f) {
-    return among(findings_on_export(pass, f.page), f) != nullptr;
+    const PageFires fires = f.page >= 1 && f.page <= 15 ? kHooks[f.page].fires : nullptr;
+    return on_working_export(pass, [&](const CheckData& in) {
+        return fires ? fires(in, f) : among(findings_of(in, pass, f.page), f) != nullptr;
+    });
 }
 
 namespace {
