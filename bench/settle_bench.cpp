@@ -10,7 +10,7 @@
 //
 // BM_SettleT/<file>/<order>/<fault> replays one case (manual time: the T's
 // own processor time; the label says how it ended). BM_SettleTCases replays
-// every case three times and reports the slowest case's median (max_ms) and
+// every case five times and reports the slowest case's median (max_ms) and
 // the median over the cases (median_ms). A T should take at most 100 ms,
 // and the median at most 5 ms.
 #include <benchmark/benchmark.h>
@@ -216,7 +216,7 @@ void BM_SettleTCases(benchmark::State& state) {
     state.counters["max_ms"] = *std::max_element(medians.begin(), medians.end()) * 1e3;
     state.counters["median_ms"] = median_of(medians) * 1e3;
 }
-BENCHMARK(BM_SettleTCases)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettleTCases)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
     for (const SettleCase& c : kCases) {
