@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -181,32 +182,42 @@ protected:
             }
         }
     }
-    // Scan, work through the findings in `order`, export, scan again: the
-    // findings that were "Ready" and came back. False when the file was not
-    // scanned.
-    bool sweep(const DataFileBuilder& f, std::set<FindingId>& ready, std::vector<FindingId>& returned,
-               int& left_open, Order order = Order::Scan, unsigned seed = 1) {
+    // What one file's sweep found.
+    struct Swept {
+        std::set<FindingId> ready;       // "Ready" after the order was worked through
+        std::vector<FindingId> returned;  // of those, raised again by the scan of the export
+        int left_open = 0;               // "Fault" at the end (their T was refused)
+        int taken_in = 0;                // "Ready" though not on the file's scan
+        int scanned = 0, rescanned = 0;  // findings of the scan and of the scan of the export
+    };
+    // Scan, work through the findings in `order`, export, scan again. Nothing
+    // when the file was not scanned.
+    std::optional<Swept> sweep(const DataFileBuilder& f, Order order = Order::Scan, unsigned seed = 1) {
         std::filesystem::remove_all(dir / "DATFILES");
         std::filesystem::create_directory(dir / "DATFILES");
         load_real(f);
         scan();
-        if (!g_main.scan_finished) return false;  // refused (a corrupt axis)
+        if (!g_main.scan_finished) return std::nullopt;  // refused (a corrupt axis)
+        Swept out;
+        out.scanned = out.rescanned = g_findings.finding_total;
         work(order, seed);
         for (int i = 0; i < g_findings.finding_total; ++i) {
             const Finding& t = g_findings.findings[size_t(i)];
-            if (t.status == FindingTweaked) ready.insert(id_of(t));
-            else if (t.status == FindingOpen) ++left_open;
+            if (t.status == FindingTweaked) out.ready.insert(id_of(t));
+            else if (t.status == FindingOpen) ++out.left_open;
+            if (i >= out.scanned && t.status == FindingTweaked) ++out.taken_in;
         }
-        if (ready.empty()) return true;
+        if (out.ready.empty()) return out;
         g_main.current_page = 1;
         pass_with('X');
         EXPECT_FALSE(g_main.scan_finished) << g_ui.message_text;
         scan();
+        out.rescanned = g_findings.finding_total;
         for (int i = 0; i < g_findings.finding_total; ++i) {
             const FindingId id = id_of(g_findings.findings[size_t(i)]);
-            if (ready.count(id)) returned.push_back(id);
+            if (out.ready.count(id)) out.returned.push_back(id);
         }
-        return true;
+        return out;
     }
 };
 
@@ -216,26 +227,31 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
     const auto [order, slice] = GetParam();
     const std::vector<CorpusFile>& files = corpus();
     ASSERT_EQ(files.size(), 376u);
-    int scanned = 0, tweaked = 0, left_open = 0;
+    int scanned = 0, tweaked = 0, left_open = 0, taken_in = 0, rose = 0;
     std::string list;  // what came back, in which file
     int came_back = 0;
     for (size_t c = size_t(slice); c < files.size(); c += kSlices) {
         const CorpusFile& cf = files[c];
         // A file the reader refuses has nothing to sweep.
         if (!dftest::load(cf.file.text())) continue;
-        std::set<FindingId> ready;
-        std::vector<FindingId> returned;
-        if (!sweep(cf.file, ready, returned, left_open, order, unsigned(c) + 1)) continue;
+        const std::optional<Swept> s = sweep(cf.file, order, unsigned(c) + 1);
+        if (!s) continue;
         ++scanned;
-        tweaked += int(ready.size());
-        came_back += int(returned.size());
-        for (const FindingId& id : returned) list += "\n  " + cf.name + ": " + describe(id);
+        tweaked += int(s->ready.size());
+        left_open += s->left_open;
+        taken_in += s->taken_in;
+        came_back += int(s->returned.size());
+        if (s->rescanned > s->scanned) ++rose;
+        for (const FindingId& id : s->returned) list += "\n  " + cf.name + ": " + describe(id);
     }
     EXPECT_GT(scanned, 15);
     EXPECT_GT(tweaked, 300);
     RecordProperty("scanned", scanned);
     RecordProperty("ready", tweaked);
     RecordProperty("left_open", left_open);
+    RecordProperty("taken_in", taken_in);
+    RecordProperty("returned", came_back);
+    RecordProperty("rose", rose);
     EXPECT_EQ(came_back, 0) << came_back << " findings came back after T and export:" << list;
 }
 
@@ -247,13 +263,11 @@ TEST_F(SweepFile, BaseTweaksHoldThroughTheInjectorRescale) {
     f.set_fuel_word(5, 3, 150);  // 0.6 ms
     f.set_word("8D", 0, 29491);
     f.set_word("8D", 2, 29491);
-    std::set<FindingId> ready;
-    std::vector<FindingId> returned;
-    int left_open = 0;
-    ASSERT_TRUE(sweep(f, ready, returned, left_open));
-    EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, FuelMinStablePulse}));
-    EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, 0}));
-    for (const FindingId& id : returned) ADD_FAILURE() << describe(id);
+    const std::optional<Swept> s = sweep(f);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->ready.count({4, 5.0f, 3.0f, FuelMinStablePulse}));
+    EXPECT_TRUE(s->ready.count({14, 0.0f, 0.0f, 0}));
+    for (const FindingId& id : s->returned) ADD_FAILURE() << describe(id);
 }
 
 // Payload bytes of record `id` from byte `at` on, as hexadecimal text.
