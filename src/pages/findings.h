@@ -19,8 +19,8 @@ enum class Weight { Safety, Performance };
 struct Finding {
     int page = 0;                      // settings page 1..15 (0: no finding)
     float item = 0, second_index = 0;  // what the page points at; the map pages: cell N, P
-    // Which of the page's checks raised it, where one item can fail more than
-    // one check (0 otherwise). A check's "too low" and "too high" are one check.
+    // Which of the page's checks raised it: every check of a page has its own
+    // number from 1. A check's "too low" and "too high" are one check.
     int check = 0;
     Weight weight_kind = Weight::Safety;
     float weight = 0;                  // above 0 for a recorded finding

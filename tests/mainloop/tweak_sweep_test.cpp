@@ -28,6 +28,7 @@
 #include "mainloop/main_state.h"
 #include "pages/base_fuel_page.h"
 #include "pages/findings.h"
+#include "pages/fuel_injectors_page.h"
 #include "platform/numbers.h"
 #include "ui/palette.h"
 
@@ -266,7 +267,7 @@ TEST_F(SweepFile, BaseTweaksHoldThroughTheInjectorRescale) {
     const std::optional<Swept> s = sweep(f);
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->ready.count({4, 5.0f, 3.0f, FuelMinStablePulse}));
-    EXPECT_TRUE(s->ready.count({14, 0.0f, 0.0f, 0}));
+    EXPECT_TRUE(s->ready.count({14, 0.0f, 0.0f, InjectorCheckScaling}));
     for (const FindingId& id : s->returned) ADD_FAILURE() << describe(id);
 }
 
