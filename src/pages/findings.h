@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr int kFindingSlots = 2001;  // findings 0..2000
 
@@ -28,6 +29,9 @@ struct Finding {
     float proposed_value = 0;          // the value the tweak writes, where it writes one
     int tweak_kind = 0;                // the page's kind of tweak, where it has several (0: none)
     FindingStatus status = FindingOpen;
+    // The table index of the finding whose T took this one in (a fault that T
+    // moved to a neighbour); -1 for a finding of the scan.
+    int taken_in_by = -1;
 };
 
 // One finding raised again by a later run of the checks: the same page, item,
@@ -59,6 +63,10 @@ const Finding* finding_under_cursor();
 void mark_finding_tweaked(int i);
 void mark_finding_open(int i);
 void toggle_finding_mask(int i);
+
+// Drops the shown findings at `indices` from the table; the others keep their
+// order, and the cursor and the take-in links follow them.
+void drop_findings(const std::vector<int>& indices);
 
 // A new scan: nothing recorded, nothing shown, the cursor on the first finding.
 void restart_findings();

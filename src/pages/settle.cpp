@@ -182,29 +182,57 @@ bool fires_on_export(const PagePass& pass, const Finding& f) {
 
 namespace {
 
-// A U: the finding's change undone as loaded; every "Ready" finding that then
-// fires again on the export goes back to "Fault" with its change undone too.
-bool settle_undo(PagePass& pass, int index) {
-    FindingsState& t = g_findings;
-    const TweakResult r = page_change(t.findings[size_t(index)].page)(pass, key_of(index, false));
-    if (r.applied) t.findings[size_t(index)].status = FindingOpen;
-    const int shown = shown_findings();
-    int more = 0;
-    for (bool undid = true; undid;) {
-        undid = false;
-        const std::vector<Finding> fired = findings_on_export(pass);
-        for (int i = 0; i < shown; ++i) {
-            Finding& g = t.findings[size_t(i)];
-            if (g.status != FindingTweaked || !among(fired, g)) continue;
-            if (const PageChange undo = page_change(g.page)) undo(pass, key_of(i, false));
-            g.status = FindingOpen;
-            ++more;
-            undid = true;
+// A U takes back the whole T: the finding's change undone as loaded, and the
+// findings its T took in undone too and dropped from the table (the scan never
+// raised them). Then every "Ready" finding that fires again on the export goes
+// back to "Fault" with its change undone, and takes back what its own T took
+// in. A U on a taken-in finding undoes that finding alone.
+class UndoSettling {
+public:
+    UndoSettling(PagePass& pass, int index) : pass_(pass), index_(index) {}
+
+    bool run() {
+        FindingsState& t = g_findings;
+        const bool applied = undo(index_, false);
+        for (bool undid = true; undid;) {
+            undid = false;
+            const std::vector<Finding> fired = findings_on_export(pass_);
+            for (int i = 0; i < shown_findings(); ++i) {
+                if (t.findings[size_t(i)].status != FindingTweaked || !among(fired, t.findings[size_t(i)])) continue;
+                undo(i, true);
+                ++more_;
+                undid = true;
+            }
         }
+        drop_findings(drop_);
+        if (more_ > 0) pass_.message = undone_message(more_);
+        return applied || more_ > 0;
     }
-    if (more > 0) pass.message = undone_message(more);
-    return r.applied || more > 0;
-}
+
+private:
+    PagePass& pass_;
+    int index_;
+    std::vector<int> drop_;  // the taken-in findings taken back, dropped at the end
+    int more_ = 0;           // "Ready" findings undone besides the one the U is on
+
+    // Finding i's change undone, then what its T took in; "Fault" again when
+    // the page undid it, or `always`.
+    bool undo(int i, bool always) {
+        Finding& g = g_findings.findings[size_t(i)];
+        const PageChange change = page_change(g.page);
+        const bool applied = change && change(pass_, key_of(i, false)).applied;
+        if (!applied && !always) return false;
+        g.status = FindingOpen;
+        for (int j = i + 1; j < shown_findings(); ++j) {
+            const Finding& h = g_findings.findings[size_t(j)];
+            if (h.taken_in_by != i) continue;
+            if (h.status == FindingTweaked) ++more_;
+            drop_.push_back(j);
+            undo(j, true);
+        }
+        return applied;
+    }
+};
 
 // A T, held as the export will write it, or refused with everything as it was.
 class TweakSettling {
@@ -246,6 +274,7 @@ public:
                 all_hold = false;
                 const int i = t.finding_total;
                 t.findings[size_t(i)] = g;
+                t.findings[size_t(i)].taken_in_by = index_;
                 t.finding_total = t.finding_count = i + 1;
                 if (!tweak(i)) return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
             }
@@ -311,7 +340,7 @@ private:
 
 bool settle_change(PagePass& pass, int index, bool tweaking) {
     if (index < 0 || index >= shown_findings() || !page_change(g_findings.findings[size_t(index)].page)) return false;
-    if (!tweaking) return settle_undo(pass, index);
+    if (!tweaking) return UndoSettling(pass, index).run();
     return TweakSettling(pass, index).run();
 }
 

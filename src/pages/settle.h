@@ -7,8 +7,9 @@
 //   - refuses a T whose own finding fires again; each "Ready" finding that
 //     fires again takes its current proposal again, for a bounded number of
 //     rounds; when any still fires, the T is refused and everything goes back;
-//   - after a U, undoes each "Ready" finding that fires again too, until none
-//     does, and says how many on the message line.
+//   - after a U, takes back the whole T (what it took in leaves the table),
+//     then undoes each "Ready" finding that fires again too, until none does,
+//     and says how many on the message line.
 // So no finding is shown "Ready" while its check would fire on the export.
 #pragma once
 #include <vector>

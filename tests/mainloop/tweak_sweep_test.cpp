@@ -25,12 +25,18 @@
 #include "../support/main_loop_fixture.h"
 #include "datafile/datafile_state.h"
 #include "datafile/sample_file.h"
+#include "config/config_state.h"
+#include "datafile/datafile.h"
 #include "mainloop/main_state.h"
+#include "mainloop/tweak_log.h"
 #include "pages/base_fuel_page.h"
 #include "pages/findings.h"
+#include "pages/export_requests.h"
 #include "pages/fuel_injectors_page.h"
+#include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "ui/palette.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -255,6 +261,85 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
     RecordProperty("rose", rose);
     EXPECT_EQ(came_back, 0) << came_back << " findings came back after T and export:" << list;
 }
+
+// Everything a T or U may change, to try several on one scan.
+struct Session {
+    DataFileState data = g_datafile;
+    PagesState pages = g_pages;
+    ConfigState config = g_config;
+    FindingsState findings = g_findings;
+    MainState main = g_main;
+    ViewsState views = g_views;
+    void restore() const {
+        g_datafile = data;
+        g_pages = pages;
+        g_config = config;
+        g_findings = findings;
+        g_main = main;
+        g_views = views;
+    }
+};
+
+// What a T leaves for the user: the file the export would write, the table
+// (each finding, its status, proposal and who took it in) and the tweak log.
+struct Outcome {
+    std::string file, table, log;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome() {
+    Outcome o;
+    o.file = data_file_text(g_datafile, build_written_file(g_datafile, current_writer_requests()).records);
+    for (int i = 0; i < g_findings.finding_total; ++i) {
+        const Finding& f = g_findings.findings[size_t(i)];
+        o.table += describe(id_of(f)) + " status " + std::to_string(int(f.status)) + " proposed " +
+                   plat::number_text(f.proposed_value) + " kind " + std::to_string(f.tweak_kind) + " taken in by " +
+                   std::to_string(f.taken_in_by) + "\n";
+    }
+    o.log = tweak_log_text(false, "", "");
+    return o;
+}
+
+class TweakUndoTweak : public SweepFile, public ::testing::WithParamInterface<int> {};
+
+// T, U and T again on one finding of a fresh scan end exactly as one T does,
+// for a seeded sample of the corpus's findings.
+TEST_P(TweakUndoTweak, EndsAsOneTweak) {
+    const std::vector<CorpusFile>& files = corpus();
+    std::mt19937 rng(unsigned(GetParam()) + 36);
+    int tried = 0;
+    for (size_t c = size_t(GetParam()); c < files.size(); c += kSlices) {
+        const CorpusFile& cf = files[c];
+        if (!dftest::load(cf.file.text())) continue;
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(cf.file);
+        scan();
+        const int total = g_findings.finding_total;
+        if (!g_main.scan_finished || total == 0) continue;
+        const Session scanned;
+        for (int k = 0; k < 4; ++k) {
+            const int i = int(rng() % unsigned(total));
+            SCOPED_TRACE(cf.name + ": " + g_findings.findings[size_t(i)].fault_text);
+            scanned.restore();
+            press(i, 'T');
+            const Outcome once = outcome();
+            scanned.restore();
+            press(i, 'T');
+            press(i, 'U');
+            press(i, 'T');
+            const Outcome again = outcome();
+            EXPECT_EQ(again.file, once.file);
+            EXPECT_EQ(again.table, once.table);
+            EXPECT_EQ(again.log, once.log);
+            ++tried;
+        }
+        scanned.restore();
+    }
+    EXPECT_GT(tried, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TweakUndoTweak, ::testing::Range(0, kSlices));
 
 // A short pulse enriched on page 4, then page 14's new primary scaling, which
 // the export applies to the base map (90 % to 100 %: every pulse x 0.9). The
