@@ -110,6 +110,8 @@ FindingKey key_of(int index, bool tweaking) {
 const char* const kNotHeld = "Not possible - the file cannot hold a value that mends this";
 const char* const kNotAllHeld = "Not possible - the tweaks already made cannot all hold with it";
 const char* const kNoRoom = "Not possible - the finding table has no room for the faults this tweak moves";
+const char* const kEndless = "Not possible - this tweak moves the fault on without end";
+const char* const kRaisesMore = "Not possible - this tweak raises more faults than it clears";
 
 std::string undone_message(int more) {
     return "Undone - " + std::to_string(more) + (more == 1 ? " more tweak no longer held and was undone"
@@ -234,21 +236,80 @@ private:
     }
 };
 
+// How a T's rounds ended.
+enum class Settled {
+    Held,        // nothing fires again
+    NotHeld,     // its own finding fires again at once
+    OwnFires,    // it, or what it took in, keeps firing
+    OthersFire,  // a tweak made before it keeps firing
+    NoRoom,      // the table has no room for what it would take in
+};
+
 // A T, held as the export will write it, or refused with everything as it was.
+// It first takes in the faults it moves to neighbours of its own check. When
+// that does not settle, or leaves more findings on the export than it clears,
+// the change is tried alone: the faults it moves then show on the next scan,
+// as long as that scan finds no more than the file's scan did.
 class TweakSettling {
 public:
-    TweakSettling(PagePass& pass, int index) : pass_(pass), index_(index), before_(take_world()) {}
+    TweakSettling(PagePass& pass, int index) : pass_(pass), index_(index), before_(take_world()) {
+        for (int i = 0; i < total_; ++i) scanned_ += g_findings.findings[size_t(i)].taken_in_by < 0 ? 1 : 0;
+    }
 
     bool run() {
+        const Settled taking_in = settle(true);
+        if (!change_.applied) return refuse(change_.refusal);
+        if (taking_in == Settled::NotHeld) return refuse(why(kNotHeld));
+        if (taking_in == Settled::Held && !raises_more()) return true;
+        Settled last = taking_in;
+        if (took_in_) {
+            reset();
+            last = settle(false);
+            if (last == Settled::Held && !raises_more()) return true;
+        }
+        switch (last) {
+            case Settled::Held:  // alone it raises more than it clears
+                return refuse(taking_in == Settled::NoRoom     ? kNoRoom
+                              : taking_in == Settled::OwnFires ? kEndless
+                                                               : kRaisesMore);
+            case Settled::OthersFire: return refuse(why(kNotAllHeld));
+            case Settled::OwnFires: return refuse(why(kEndless));
+            default: return refuse(why(kNotHeld));
+        }
+    }
+
+private:
+    PagePass& pass_;
+    int index_;
+    World before_;
+    int total_ = g_findings.finding_total, count_ = g_findings.finding_count;
+    size_t scanned_ = 0;  // findings of the table that the scan raised
+    TweakResult change_;
+    bool took_in_ = false;
+    // Findings whose status or proposal the settling changed, as they were.
+    std::vector<std::tuple<int, FindingStatus, float, int>> touched_;
+    // The findings on the export before this T (of every page, or of the T's
+    // page only, once asked for), and after it once it held.
+    std::vector<Finding> before_all_, before_page_, after_;
+    bool before_all_known_ = false, before_page_known_ = false;
+
+    // The page's own reason where it gives one.
+    std::string why(const char* reason) const { return change_.refusal.empty() ? reason : change_.refusal; }
+
+    // The change, then rounds until no "Ready" finding fires on the export,
+    // taking in the faults the T moves when `taking_in`.
+    Settled settle(bool taking_in) {
         FindingsState& t = g_findings;
-        const TweakResult r = page_change(t.findings[size_t(index_)].page)(pass_, key_of(index_, true));
-        if (!r.applied) return refuse(r.refusal);
+        change_ = page_change(t.findings[size_t(index_)].page)(pass_, key_of(index_, true));
+        if (!change_.applied) return Settled::NotHeld;
         touch(index_);
         t.findings[size_t(index_)].status = FindingTweaked;
         const Finding own = t.findings[size_t(index_)];
+        // Whether a tweak made before this one still fired in the later rounds.
+        bool others_fire = false;
         for (int round = 0; round < kSettleRounds; ++round) {
             const std::vector<Finding> fired = findings_on_export(pass_);
-            if (round == 0 && among(fired, own)) return refuse(r.refusal.empty() ? kNotHeld : r.refusal);
+            if (round == 0 && among(fired, own)) return Settled::NotHeld;
             bool all_hold = true;
             // The "Ready" findings whose checks fire again (this one too, once
             // the others moved) take their tweak anew, as the checks propose
@@ -259,40 +320,38 @@ public:
                 const Finding* now = among(fired, g);
                 if (!now) continue;
                 all_hold = false;
+                if (!ours(i) && round >= kSettleRounds / 2) others_fire = true;
                 touch(i);
                 g.proposed_value = now->proposed_value;
                 g.tweak_kind = now->tweak_kind;
-                if (!tweak(i)) return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+                if (!tweak(i)) return ours(i) ? Settled::OwnFires : Settled::OthersFire;
             }
             // A finding of the same check on the same page that neither the
             // scan nor the export before this T raised: the T moved its fault
             // to a neighbour. It is taken into this T, "Ready" at the end of
             // the table, so the tweak log lists it.
             for (const Finding& g : fired) {
-                if (g.page != own.page || g.check != own.check || in_table(g) || fired_before(g)) continue;
-                if (t.finding_total >= kFindingSlots) return refuse(kNoRoom);
+                if (!taking_in || g.page != own.page || g.check != own.check || in_table(g) || fired_before(g))
+                    continue;
+                took_in_ = true;
+                if (t.finding_total >= kFindingSlots) return Settled::NoRoom;
                 all_hold = false;
                 const int i = t.finding_total;
                 t.findings[size_t(i)] = g;
                 t.findings[size_t(i)].taken_in_by = index_;
                 t.finding_total = t.finding_count = i + 1;
-                if (!tweak(i)) return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+                if (!tweak(i)) return Settled::OwnFires;
             }
-            if (all_hold) return true;
+            if (all_hold) {
+                after_ = fired;
+                return Settled::Held;
+            }
         }
-        return refuse(r.refusal.empty() ? kNotAllHeld : r.refusal);
+        return others_fire ? Settled::OthersFire : Settled::OwnFires;
     }
 
-private:
-    PagePass& pass_;
-    int index_;
-    World before_;
-    int total_ = g_findings.finding_total, count_ = g_findings.finding_count;
-    // Findings whose status or proposal the settling changed, as they were.
-    std::vector<std::tuple<int, FindingStatus, float, int>> touched_;
-    std::vector<Finding> fired_before_;
-    bool before_known_ = false;
-
+    // This T's finding, or one it took in.
+    bool ours(int i) const { return i == index_ || i >= total_; }
     void touch(int i) {
         const Finding& g = g_findings.findings[size_t(i)];
         touched_.emplace_back(i, g.status, g.proposed_value, g.tweak_kind);
@@ -308,18 +367,35 @@ private:
             if (same_finding(g_findings.findings[size_t(i)], g)) return true;
         return false;
     }
-    // Whether the export raised `g` before this T (the page's checks only).
-    bool fired_before(const Finding& g) {
-        if (!before_known_) {
-            ConfigState config = g_config;
-            config.car_config = before_.car;
-            config.session_toggles = before_.toggles;
-            fired_before_ = findings_on_export(Exported{before_.data, before_.pages, config}, pass_, g.page);
-            before_known_ = true;
-        }
-        return among(fired_before_, g) != nullptr;
+    // The findings the export raised before this T, of page `page` (0: every page).
+    std::vector<Finding> exported_before(int page) const {
+        ConfigState config = g_config;
+        config.car_config = before_.car;
+        config.session_toggles = before_.toggles;
+        return findings_on_export(Exported{before_.data, before_.pages, config}, pass_, page);
     }
-    bool refuse(const std::string& why) {
+    // Whether the export raised `g` (of this T's page) before this T.
+    bool fired_before(const Finding& g) {
+        if (before_all_known_) return among(before_all_, g) != nullptr;
+        if (!before_page_known_) {
+            before_page_ = exported_before(g.page);
+            before_page_known_ = true;
+        }
+        return among(before_page_, g) != nullptr;
+    }
+    // Whether the export, now the T holds, has more findings than before it
+    // and than the file's scan: a T may move faults on, but no T makes the
+    // next scan find more than this one.
+    bool raises_more() {
+        if (after_.size() <= scanned_) return false;
+        if (!before_all_known_) {
+            before_all_ = exported_before(0);
+            before_all_known_ = true;
+        }
+        return after_.size() > before_all_.size();
+    }
+    // Everything as before the T.
+    void reset() {
         FindingsState& t = g_findings;
         put_world(before_);
         for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
@@ -328,9 +404,14 @@ private:
             g.proposed_value = std::get<2>(*it);
             g.tweak_kind = std::get<3>(*it);
         }
+        touched_.clear();
+        took_in_ = false;
         for (int i = total_; i < t.finding_total; ++i) t.findings[size_t(i)] = Finding{};
         t.finding_total = total_;
         t.finding_count = count_;
+    }
+    bool refuse(const std::string& why) {
+        reset();
         if (!why.empty()) pass_.message = why;
         return false;
     }

@@ -36,6 +36,7 @@
 #include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "ui/palette.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
 
 namespace {
@@ -248,7 +249,11 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
         left_open += s->left_open;
         taken_in += s->taken_in;
         came_back += int(s->returned.size());
-        if (s->rescanned > s->scanned) ++rose;
+        // No T raises the next scan's findings above this one's (a U may).
+        if (s->rescanned > s->scanned) {
+            ++rose;
+            if (order != Order::UndoAThird) ADD_FAILURE() << cf.name << ": " << s->scanned << " -> " << s->rescanned;
+        }
         for (const FindingId& id : s->returned) list += "\n  " + cf.name + ": " + describe(id);
     }
     EXPECT_GT(scanned, 15);
@@ -448,6 +453,106 @@ TEST_F(SweepFile, ReproducersHoldTheirReadyFindings) {
     }
 }
 
+// Where a T reached past its own check or its own cells, refused what could
+// apply, or a round raised the findings: each file, a T (on every finding for
+// "*", then export and a new scan; after the other findings' Ts where the T
+// moves faults on), and what must hold.
+TEST_F(SweepFile, TweaksKeepToTheirOwnCheck) {
+    const auto sample = [](const char* id, int at, const char* hex) { return with_bytes(sample_data_file(), id, at, hex); };
+    struct Case {
+        const char* name;
+        DataFileBuilder file;
+        const char* fault;
+        bool after_the_rest;
+        std::function<void(int i, int scanned, const Session& before)> holds;
+    };
+    const auto only_ready = [](int i) {
+        for (int j = 0; j < g_findings.finding_total; ++j)
+            EXPECT_EQ(g_findings.findings[size_t(j)].status == FindingTweaked, j == i) << g_findings.findings[size_t(j)].fault_text;
+    };
+    const Case cases[] = {
+        {"U takes back the neighbours its T took in", sample("B5", 4, "BA0A3A079409"), "Lean fuel cell at P: 14 N: 13", false,
+         [&](int i, int scanned, const Session& before) {
+             ASSERT_EQ(g_findings.finding_total, scanned + 3);
+             for (int j = scanned; j < g_findings.finding_total; ++j) {
+                 EXPECT_EQ(g_findings.findings[size_t(j)].taken_in_by, i);
+                 EXPECT_EQ(g_findings.findings[size_t(j)].status, FindingTweaked);
+             }
+             const Outcome once = outcome();
+             press(i, 'U');
+             EXPECT_EQ(g_ui.message_text, "Undone - 3 more tweaks no longer held and were undone");
+             EXPECT_EQ(g_datafile.base_fuel_map, g_datafile.base_fuel_map_loaded);
+             ASSERT_EQ(g_findings.finding_total, scanned);
+             for (int j = 0; j < scanned; ++j)
+                 EXPECT_EQ(g_findings.findings[size_t(j)].status, before.findings.findings[size_t(j)].status);
+             press(i, 'T');
+             EXPECT_EQ(outcome(), once);
+         }},
+        // Its T raises two lag findings for the one it clears: it waits for room.
+        {"the secondary flow writes no lag word", sample("8D", 14, "0000"), "Invalid secondary injectors flow rate",
+         true,
+         [&](int i, int scanned, const Session&) {
+             EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_ui.message_text;
+             EXPECT_EQ(g_findings.finding_total, scanned);
+             for (size_t w = 0; w < 10; ++w) {
+                 if (w == InjectorSecondaryFlow) continue;
+                 EXPECT_EQ(g_datafile.injector_data[w], g_datafile.injector_data_loaded[w]) << w;
+             }
+         }},
+        {"the idling warm-up factor at -30 C leaves the on-boost one", idletest::clean_file(),
+         "Too low idling water temp factor", false,
+         [&](int i, int scanned, const Session&) {
+             EXPECT_EQ(g_findings.findings[size_t(i)].second_index, 5);
+             EXPECT_EQ(g_findings.finding_total, scanned);
+             only_ready(i);
+             EXPECT_EQ(g_datafile.water_temp_factor_high_pim, g_datafile.water_temp_factor_high_pim_loaded);
+         }},
+        {"a first T whose lean neighbours would ring says so", sample("B3", 9, "7A"), "Lean fuel cell at P: 16 N: 8", false,
+         [&](int i, int scanned, const Session& before) {
+             EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingOpen);
+             EXPECT_EQ(g_ui.message_text, "Not possible - this tweak moves the fault on without end");
+             EXPECT_EQ(g_findings.finding_total, scanned);
+             EXPECT_EQ(g_datafile.base_fuel_map, before.data.base_fuel_map);
+         }},
+        {"the primary scaling applies, the bias it moves shows on the next scan", sample("8D", 12, "D007E803"),
+         "Wrong primary injector scaling", false,
+         [&](int i, int scanned, const Session&) {
+             EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_ui.message_text;
+             EXPECT_EQ(g_findings.finding_total, scanned);
+             EXPECT_NE(g_datafile.injector_data[0], g_datafile.injector_data_loaded[0]);
+         }},
+        {"a round of T on everything raises no finding", sample("B3", 9, "7A"), "*", false,
+         [&](int, int scanned, const Session&) { EXPECT_LE(g_findings.finding_total, scanned); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(c.file);
+        scan();
+        ASSERT_TRUE(g_main.scan_finished);
+        const int scanned = g_findings.finding_total;
+        const Session before;
+        int i = -1;
+        for (int j = 0; j < scanned && i < 0; ++j)
+            if (g_findings.findings[size_t(j)].fault_text == c.fault) i = j;
+        g_ui.message_text.clear();
+        if (std::string(c.fault) == "*") {
+            for (int j = 0; j < scanned; ++j) press(j, 'T');
+            g_main.current_page = 1;
+            pass_with('X');
+            scan();
+        } else {
+            ASSERT_GE(i, 0);
+            for (int j = 0; j < scanned && c.after_the_rest; ++j)
+                if (j != i) press(j, 'T');
+            g_ui.message_text.clear();
+            press(i, 'T');
+        }
+        c.holds(i, scanned, before);
+    }
+}
+
 // A full table (2001 findings) leaves no spare slots, and a T is checked all
 // the same: the recovery speed raised while the idle target is still below
 // its minimum would be too high, so that T is refused; the idle's own T holds.
@@ -534,6 +639,8 @@ TEST_F(TweakRounds, FindingsNeverRiseAndTheCleanFixtureSettles) {
         {"clean", idletest::clean_file().text()},
         {"jittered", jittered(false)},
         {"jittered with O2 feedback", jittered(true)},
+        // A lean cell whose neighbours in load and RPM ring when moved.
+        {"the sample with a lean cell at P: 16 N: 8", with_bytes(sample_data_file(), "B3", 9, "7A").text()},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
