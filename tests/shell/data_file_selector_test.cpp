@@ -123,6 +123,7 @@ protected:
 };
 
 const Key kEnter = Key::ch(13), kDel = Key::ext(plat::scan::Del);
+constexpr const char* kImportQuestion = "File exists - replace it and its datalog? (Y/N)";
 
 }  // namespace
 
@@ -547,13 +548,20 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
         ASSERT_TRUE(r.act == Act::Import || index < g_shell.data_file_count);
         g_chosen_path = (dir / "incoming" / r.target).string();
         const Key first = r.act == Act::Import ? Key::ch('I') : kDel;
+        // The question, when one is asked, is on a presented frame.
+        static bool asked;
+        asked = false;
+        plat::present_set_hook([] { asked = asked || plat::screen_contains(kImportQuestion); });
         const SelectorOutcome o = r.answer ? press({first, Key::ch(r.answer)}) : press(first);
+        plat::present_set_hook(nullptr);
         if (r.act == Act::Import) {
-            EXPECT_EQ(plat::screen_contains("File exists - replace it and its datalog? (Y/N)"), r.asked);
+            EXPECT_EQ(asked, r.asked);
             EXPECT_EQ(plat::screen_contains("Several files differ from this name only in case - rename it first"),
                       r.refused);
             const bool copies = !r.refused && (!r.asked || r.answer == 'Y' || r.answer == 'y');
             EXPECT_EQ(plat::screen_contains("File copied to DATFILES folder"), copies);
+            // The notice after a Y takes the question's place.
+            EXPECT_EQ(plat::screen_contains(kImportQuestion), r.asked && !copies);
             EXPECT_EQ(o, copies ? SelectorOutcome::FullEntry : SelectorOutcome::Redraw);
         }
         EXPECT_EQ(folder_files(), r.after);
