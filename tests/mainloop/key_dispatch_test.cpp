@@ -384,6 +384,36 @@ TEST_F(KeyDispatch, QuestionShowsOverTheFrameWithoutTheMessageBox) {
     }
 }
 
+// The tweak key help says what Up does: on page 10, before the boost sensor is
+// calibrated, it enters the boost reading; everywhere else it opens the report.
+TEST_F(KeyDispatch, TweakKeyHelpSaysWhatUpDoes) {
+    const std::string up(1, char(30));
+    struct Case {
+        const char* name;
+        int cursor;  // the finding under the cursor: 0 on page 2, 1 on page 10
+        bool calibrated;
+        std::string hint;  // row 2 from column 76
+        const char* golden = nullptr;
+    } cases[] = {
+        {"page 2", 0, false, "[" + up + "] Report  [M] Mask"},
+        {"page 10 before the calibration", 1, false, "[" + up + "] Value   [M] Mask", "tweak_hint_boost_reading"},
+        {"page 10 once calibrated", 1, true, "[" + up + "] Report  [M] Mask"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_file();
+        scanned();
+        g_findings.finding_cursor = c.cursor;
+        g_main.current_page = int(g_findings.findings[size_t(c.cursor)].page);
+        g_config.session_toggles.map_calibration_done = c.calibrated;
+        redraw_pass();
+        EXPECT_EQ(row(2).substr(75, c.hint.size()), c.hint);
+        if (c.golden) {
+            EXPECT_TRUE(golden::matches_in("tests/mainloop/golden", c.golden, 320, 14, 880, 14));
+        }
+    }
+}
+
 // A key's redraw is on screen when the pass that read it ends: presented
 // without a limiter wait after the key was read, not after the next pass's.
 TEST_F(KeyDispatch, KeysFrameIsPresentedInThePassThatReadsIt) {
