@@ -585,11 +585,11 @@ TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
     const Scenario scenarios[] = {
         {"import with a datalog", {{"Car.dat", "old"}, {"Car.txt", "old log"}, {"Other.dat", "o"}}, "car.dat",
          {{"car.dat", "new"}, {"car.txt", "new log"}}, {{"Car.dat", "new"}, {"Car.txt", "new log"}, {"Other.dat", "o"}},
-         5},
+         9},
         {"import without a datalog", {{"Car.dat", "old"}, {"Car.txt", "old log"}, {"Other.dat", "o"}}, "Car.dat",
-         {{"Car.dat", "new"}}, {{"Car.dat", "new"}, {"Other.dat", "o"}}, 4},
+         {{"Car.dat", "new"}}, {{"Car.dat", "new"}, {"Other.dat", "o"}}, 7},
         {"delete of a long name", {{lng + ".dat", "d"}, {lng + ".txt", "log"}, {"Other.dat", "o"}}, lng + ".dat", {},
-         {{"Other.dat", "o"}}, 3},
+         {{"Other.dat", "o"}}, 5},
     };
     struct Unhook {
         ~Unhook() { plat::set_folder_change_hook(nullptr); }
@@ -613,6 +613,7 @@ TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
                 killed = true;
             }
             plat::clear_keys();
+            g_kill_after = 0;
             clean_up_leftovers();  // the next start
             EXPECT_EQ(folder_files(), k >= sc.made_at ? sc.after : sc.folder);
             if (!killed) break;
