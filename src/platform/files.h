@@ -94,6 +94,10 @@ bool write_file_atomic_as(const std::string& path, std::string_view data, int* e
 // Writes a scratch file in place, every write checked, without syncing it: the
 // whole data or false (errno_out gets the errno, no part of the file left).
 bool write_scratch_file(const std::string& path, std::string_view data, int* errno_out = nullptr);
+// Appends `data` to the existing regular file `path` (never creating it) with
+// every write checked, then flushes the file's data to the disk. False (errno
+// set) when it cannot; a failed write may leave part of `data` appended.
+bool append_file_synced(const std::string& path, std::string_view data);
 // A name for a temporary file of this process in `folder` ("" is the working
 // folder) that no file has yet: ".qv-<pid>-<n>.tmp", the pattern that
 // remove_stale_temp_files knows.
