@@ -267,6 +267,11 @@ void copy_file_key() {
 
 }  // namespace
 
+bool up_key_sets_boost_reading() {
+    const MainState& m = g_main;
+    return m.current_page == 10 && m.tweak_view && !g_config.session_toggles.map_calibration_done;
+}
+
 void dispatch_key() {
     MainState& m = g_main;
     const plat::Key& k = m.key_pressed;
@@ -315,9 +320,7 @@ void dispatch_key() {
         v.map_view_mode = v.map_view_mode == ViewTable ? ViewGraph2D : v.map_view_mode == ViewGraph2D ? ViewGraph3D : ViewTable;
     view_option_keys();
 
-    if (k == Key::ext(scan::Up) && m.scan_finished &&
-        !(m.current_page == 10 && m.tweak_view && !g_config.session_toggles.map_calibration_done))
-        m.report_requested = true;
+    if (k == Key::ext(scan::Up) && m.scan_finished && !up_key_sets_boost_reading()) m.report_requested = true;
     if (k == Key::ch(chr::Tab)) tab_key();
 
     if (k == Key::ch('G') && m.logfile_written) {

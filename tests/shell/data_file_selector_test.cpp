@@ -123,6 +123,9 @@ protected:
 };
 
 const Key kEnter = Key::ch(13), kDel = Key::ext(plat::scan::Del);
+constexpr const char* kImportQuestion = "File exists - replace it and its datalog? (Y/N)";
+// The end of the question about a datalog that no data file pairs with.
+constexpr const char* kOrphanQuestionEnd = " exists - replace it? (Y/N)";
 
 }  // namespace
 
@@ -555,18 +558,32 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
         ASSERT_TRUE(r.act == Act::Import || index < g_shell.data_file_count);
         g_chosen_path = (dir / "incoming" / r.target).string();
         const Key first = r.act == Act::Import ? Key::ch('I') : kDel;
+        // The questions, when asked, are on presented frames.
+        static bool import_asked, orphan_asked, orphan_named;
+        static std::string orphan_question;
+        import_asked = orphan_asked = orphan_named = false;
+        orphan_question = r.orphan + kOrphanQuestionEnd;
+        plat::present_set_hook([] {
+            import_asked = import_asked || plat::screen_contains(kImportQuestion);
+            orphan_asked = orphan_asked || plat::screen_contains(kOrphanQuestionEnd);
+            orphan_named = orphan_named || plat::screen_contains(orphan_question);
+        });
         const SelectorOutcome o = r.answer ? press({first, Key::ch(r.answer)}) : press(first);
+        plat::present_set_hook(nullptr);
         if (r.act == Act::Import) {
-            EXPECT_EQ(plat::screen_contains("File exists - replace it and its datalog? (Y/N)"), r.asked);
-            EXPECT_EQ(plat::screen_contains(" exists - replace it? (Y/N)"), !r.orphan.empty());
+            EXPECT_EQ(import_asked, r.asked);
+            EXPECT_EQ(orphan_asked, !r.orphan.empty());
             if (!r.orphan.empty()) {
-                EXPECT_TRUE(plat::screen_contains(r.orphan + " exists - replace it? (Y/N)"));
+                EXPECT_TRUE(orphan_named);
             }
             EXPECT_EQ(plat::screen_contains("Several files differ from this name only in case - rename it first"),
                       r.refused);
             const bool asked = r.asked || !r.orphan.empty();
             const bool copies = !r.refused && (!asked || r.answer == 'Y' || r.answer == 'y');
             EXPECT_EQ(plat::screen_contains("File copied to DATFILES folder"), copies);
+            // The notice after a Y takes the question's place.
+            EXPECT_EQ(plat::screen_contains(kImportQuestion), r.asked && !copies);
+            EXPECT_EQ(plat::screen_contains(kOrphanQuestionEnd), !r.orphan.empty() && !copies);
             EXPECT_EQ(o, copies ? SelectorOutcome::FullEntry : SelectorOutcome::Redraw);
         }
         EXPECT_EQ(folder_files(), r.after);
