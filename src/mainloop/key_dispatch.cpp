@@ -23,7 +23,6 @@
 #include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "pages/page_table.h"
-#include "platform/chooser.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -207,11 +206,7 @@ void tab_key() {
 // true when the file was written.
 bool export_key() {
     MainState& m = g_main;
-    const std::string replaced = tuned_file_replaces();
-    if (!replaced.empty() && !confirm(plat::replace_question(replaced))) {
-        g_ui.message_text = "Export cancelled - nothing was written";
-        return false;
-    }
+    if (!replacing_agreed(g_ui.message_text)) return false;
     TweakLogBlock log;
     if (m.tweak_view) log = build_tweak_log_block();
     if (!export_tuned_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text))

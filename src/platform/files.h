@@ -156,7 +156,9 @@ struct ProgramAnswer {
 // own, with default signal handling, our environment less the display
 // variables (DISPLAY, WAYLAND_DISPLAY) and only descriptors 0 to 2: input and
 // errors on /dev/null, output read here. It has `limit_seconds` of real time
-// to end; then its process group is killed. The window is served meanwhile.
+// to end. Once it has ended, or its time has run out, its whole process group
+// is killed: nothing it started there outlives it. The window is served
+// meanwhile.
 ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::string>& args, double limit_seconds,
                              size_t max_output);
 
