@@ -139,6 +139,25 @@ const std::vector<CorpusFile>& corpus() {
     return files;
 }
 constexpr int kSlices = 16;
+// The sanitized build (QV_SWEEP_SAMPLE) sweeps a sample of each slice: the
+// first kSampledFiles of its files that scan, in a shuffle seeded by the order
+// and the slice, so every order still runs on every slice (instrumented, the
+// whole corpus takes many times as long). The plain build sweeps every file.
+#ifdef QV_SWEEP_SAMPLE
+constexpr int kSampledFiles = 3;
+#else
+constexpr int kSampledFiles = 0;  // every file
+#endif
+
+// The corpus indexes of a slice: every kSlices-th from `slice`, shuffled when
+// the sweep takes a sample.
+std::vector<size_t> slice_files(Order order, int slice, size_t count) {
+    std::vector<size_t> files;
+    for (size_t c = size_t(slice); c < count; c += kSlices) files.push_back(c);
+    if (kSampledFiles > 0)
+        std::shuffle(files.begin(), files.end(), std::mt19937(unsigned(int(order) * kSlices + slice)));
+    return files;
+}
 
 class SweepFile : public mltest::MainLoop {
 protected:
@@ -238,7 +257,8 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
     int scanned = 0, tweaked = 0, left_open = 0, taken_in = 0, rose = 0;
     std::string list;  // what came back, in which file
     int came_back = 0;
-    for (size_t c = size_t(slice); c < files.size(); c += kSlices) {
+    for (size_t c : slice_files(order, slice, files.size())) {
+        if (kSampledFiles > 0 && scanned == kSampledFiles) break;
         const CorpusFile& cf = files[c];
         // A file the reader refuses has nothing to sweep.
         if (!dftest::load(cf.file.text())) continue;
@@ -256,8 +276,8 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
         }
         for (const FindingId& id : s->returned) list += "\n  " + cf.name + ": " + describe(id);
     }
-    EXPECT_GT(scanned, 15);
-    EXPECT_GT(tweaked, 300);
+    EXPECT_GT(scanned, kSampledFiles > 0 ? kSampledFiles - 1 : 15);
+    EXPECT_GT(tweaked, kSampledFiles > 0 ? 0 : 300);
     RecordProperty("scanned", scanned);
     RecordProperty("ready", tweaked);
     RecordProperty("left_open", left_open);
