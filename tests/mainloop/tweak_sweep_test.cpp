@@ -332,8 +332,9 @@ class TweakUndoTweak : public SweepFile, public ::testing::WithParamInterface<in
 TEST_P(TweakUndoTweak, EndsAsOneTweak) {
     const std::vector<CorpusFile>& files = corpus();
     std::mt19937 rng(unsigned(GetParam()) + 36);
-    int tried = 0;
-    for (size_t c = size_t(GetParam()); c < files.size(); c += kSlices) {
+    int tried = 0, swept = 0;
+    for (size_t c : slice_files(Order::Scan, GetParam(), files.size())) {
+        if (kSampledFiles > 0 && swept == kSampledFiles) break;
         const CorpusFile& cf = files[c];
         if (!dftest::load(cf.file.text())) continue;
         std::filesystem::remove_all(dir / "DATFILES");
@@ -342,6 +343,7 @@ TEST_P(TweakUndoTweak, EndsAsOneTweak) {
         scan();
         const int total = g_findings.finding_total;
         if (!g_main.scan_finished || total == 0) continue;
+        ++swept;
         const Session scanned;
         for (int k = 0; k < 4; ++k) {
             const int i = int(rng() % unsigned(total));
@@ -361,7 +363,7 @@ TEST_P(TweakUndoTweak, EndsAsOneTweak) {
         }
         scanned.restore();
     }
-    EXPECT_GT(tried, 60);
+    EXPECT_GT(tried, kSampledFiles > 0 ? 0 : 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TweakUndoTweak, ::testing::Range(0, kSlices));
