@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds (warnings are errors) and runs every test; then builds the
 # unit tests with AddressSanitizer and UndefinedBehaviorSanitizer in
-# ./build-asan and runs them there. That build does not turn warnings into
-# errors: GCC warns falsely about instrumented code (maybe-uninitialized).
+# ./build-asan and runs them there, the tweak sweep on a seeded sample of its
+# corpus. That build does not turn warnings into errors: GCC warns falsely
+# about instrumented code (maybe-uninitialized).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh -DQV_WERROR=ON

@@ -153,6 +153,7 @@ void draw_grid() {
 void ask_about_paste_error() {
     const UiState& s = g_ui;
     play_alert_sound();
+    const plat::Overlay over(329, 472);
     for (int y = 331; y <= 470; ++y) plat::line(353, y, 837, y, plat::rgb(0, 0, y - 331 + 40));
     plat::box(351, 329, 839, 472, s.colour_highlight);
     plat::box(353, 331, 837, 470, s.colour_highlight);

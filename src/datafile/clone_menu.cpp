@@ -9,6 +9,7 @@
 
 void draw_clone_menu() {
     const UiState& s = g_ui;
+    const plat::Overlay over(329, 472);
     plat::box(352, 330, 838, 471, s.colour_black);
     for (int y = 331; y <= 470; ++y) plat::line(353, y, 837, y, plat::rgb(0, 0, y - 331 + 40));
     plat::box(351, 329, 839, 472, s.colour_highlight);

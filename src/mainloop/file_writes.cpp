@@ -3,6 +3,8 @@
 #include "autotune/autotune_state.h"
 #include "config/config_state.h"
 #include "config/file_car_config.h"
+#include "platform/chooser.h"
+#include "ui/message_box.h"
 
 void take_writer_requests(const WriterRequests& after) {
     take_page_requests(after);
@@ -28,4 +30,9 @@ bool export_tuned_file(double afr_tune_score, int certification_cell_count, std:
     return true;
 }
 
-std::string tuned_file_replaces() { return replaced_other_spelling(current_writer_requests()); }
+bool replacing_agreed(std::string& message_text) {
+    const std::string replaced = replaced_other_spelling(current_writer_requests());
+    if (replaced.empty() || confirm(plat::replace_question(replaced))) return true;
+    message_text = "Export cancelled - nothing was written";
+    return false;
+}

@@ -18,6 +18,9 @@ bool write_loaded_file();
 // again, and the message. On a failed write the message says so and nothing
 // changes. The tweak log before and the fresh start after are the caller's.
 bool export_tuned_file(double afr_tune_score, int certification_cell_count, std::string& message_text);
-// The existing file the export would now replace under another spelling than
-// its output name ("" when none); the export asks before replacing it.
-std::string tuned_file_replaces();
+// Before a write of the loaded state under its output name (an export, or
+// the scan end's write of a changed configuration): when it would replace an
+// existing file of another spelling, asks "<name> already exists. Replace it?
+// (Y/N)". False when the answer is other than Y; the message then says that
+// nothing was written, and the caller writes nothing.
+bool replacing_agreed(std::string& message_text);

@@ -23,7 +23,6 @@
 #include "mainloop/tweak_log.h"
 #include "pages/findings.h"
 #include "pages/page_table.h"
-#include "platform/chooser.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keys.h"
@@ -207,11 +206,7 @@ void tab_key() {
 // true when the file was written.
 bool export_key() {
     MainState& m = g_main;
-    const std::string replaced = tuned_file_replaces();
-    if (!replaced.empty() && !confirm(plat::replace_question(replaced))) {
-        g_ui.message_text = "Export cancelled - nothing was written";
-        return false;
-    }
+    if (!replacing_agreed(g_ui.message_text)) return false;
     TweakLogBlock log;
     if (m.tweak_view) log = build_tweak_log_block();
     if (!export_tuned_file(g_autotune.afr_tune_score, g_autotune.certification_cell_count, g_ui.message_text))
@@ -267,6 +262,11 @@ void copy_file_key() {
 
 }  // namespace
 
+bool up_key_sets_boost_reading() {
+    const MainState& m = g_main;
+    return m.current_page == 10 && m.tweak_view && !g_config.session_toggles.map_calibration_done;
+}
+
 void dispatch_key() {
     MainState& m = g_main;
     const plat::Key& k = m.key_pressed;
@@ -315,9 +315,7 @@ void dispatch_key() {
         v.map_view_mode = v.map_view_mode == ViewTable ? ViewGraph2D : v.map_view_mode == ViewGraph2D ? ViewGraph3D : ViewTable;
     view_option_keys();
 
-    if (k == Key::ext(scan::Up) && m.scan_finished &&
-        !(m.current_page == 10 && m.tweak_view && !g_config.session_toggles.map_calibration_done))
-        m.report_requested = true;
+    if (k == Key::ext(scan::Up) && m.scan_finished && !up_key_sets_boost_reading()) m.report_requested = true;
     if (k == Key::ch(chr::Tab)) tab_key();
 
     if (k == Key::ch('G') && m.logfile_written) {

@@ -317,7 +317,7 @@ void redraw_main_screen() {
 void draw_tweak_key_help() {
     print_key_hint_at(2, 41, kLeftKey + " " + kRightKey, "] Prev/Next");
     print_key_hint_at(2, 58, "Tab", "] View/Tweak");
-    print_key_hint_at(2, 76, kUpKey, "] Report  ");
+    print_key_hint_at(2, 76, kUpKey, up_key_sets_boost_reading() ? "] Value   " : "] Report  ");
     print_key_hint("M", "] Mask");
     print_key_hint_at(2, 98, "T", "] Tweak");
     print_key_hint_at(2, 109, "U", "] Undo");

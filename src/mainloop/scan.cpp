@@ -81,8 +81,16 @@ void show_congratulations() {
     MainState& m = g_main;
     UiState& s = g_ui;
     // The file's car record follows the changed configuration; a failed write
-    // leaves the change pending for the next time.
-    if (g_config.config_changed && write_loaded_file()) g_config.config_changed = false;
+    // leaves the change pending for the next time, and so does a write the
+    // user declines because it would replace a file of another spelling: then
+    // the box says so instead of congratulating.
+    if (g_config.config_changed) {
+        if (!replacing_agreed(s.message_text)) {
+            m.tweak_view = false;
+            return;
+        }
+        if (write_loaded_file()) g_config.config_changed = false;
+    }
     const std::string left(1, kGlyphLeft), right(1, kGlyphRight);
     if (g_config.car_config.fuel_map_certified || g_config.car_config.two_step_launch)
         s.message_text = left + " Congratulations! No faults found & no further tweaks are required. " + right;

@@ -23,6 +23,17 @@
 namespace {
 
 constexpr int kPage = 9;  // its findings name their value by the second index
+
+// The checks of the page (a finding's check).
+enum AeCheck {
+    AeCheckRpm = 1,
+    AeCheckPulse = 2,  // too high or too low
+    AeCheckDecay = 3,
+    AeCheckThreshold = 4,
+    AeCheckFactor = 5,
+    AeCheckTpsVolts = 6,
+    AeCheckEnrichment = 7,
+};
 const char* const kDrivability = "This entry may negatively affect your drivablility during acceleration";
 const char* const kHighLoadDrivability =
     "This entry may negatively affect your drivablility during acceleration at high loads";
@@ -413,6 +424,7 @@ void check_ae_generator(const CheckData& in, PagePass& pass) {
         if (d.ae_rpm[size_t(i)] != (5 - i) * 1000)
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kAeRpmItem + i),
+                                       .check = AeCheckRpm,
                                        .weight_kind = Weight::Performance,
                                        .weight = 2,
                                        .fault_text = "Incorrect AE generator RPM",
@@ -427,6 +439,7 @@ void check_ae_generator(const CheckData& in, PagePass& pass) {
         if (pw > kUpper[i]) {
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kAePulseItem + i),
+                                       .check = AeCheckPulse,
                                        .weight_kind = Weight::Performance,
                                        .weight = 2,
                                        .fault_text = "AE generator PW too high",
@@ -437,6 +450,7 @@ void check_ae_generator(const CheckData& in, PagePass& pass) {
         } else if (pw < kLower[i]) {
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kAePulseItem + i),
+                                       .check = AeCheckPulse,
                                        .weight_kind = Weight::Performance,
                                        .weight = 2,
                                        .fault_text = "AE generator PW too low",
@@ -456,6 +470,7 @@ void check_ae_generator(const CheckData& in, PagePass& pass) {
         if (std::abs(double(d.ae_decay_ms[size_t(i)]) - r) / r > double(0.2f))
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kAeDecayItem + i),
+                                       .check = AeCheckDecay,
                                        .weight_kind = Weight::Performance,
                                        .weight = 2,
                                        .fault_text = "Bad EA pulse decay duration",
@@ -477,6 +492,7 @@ void check_tps_dot_table(const CheckData& in, const PagePass& pass) {
     if (std::abs(threshold[2] * 0.025 - t.t2) > 0.008)
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(kAeThresholdItem + 2),
+                                   .check = AeCheckThreshold,
                                    .weight_kind = Weight::Performance,
                                    .weight = 2,
                                    .fault_text = bad_threshold,
@@ -486,6 +502,7 @@ void check_tps_dot_table(const CheckData& in, const PagePass& pass) {
     if (std::abs(threshold[1] * 0.025 - t.t1) > 0.008)
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(kAeThresholdItem + 1),
+                                   .check = AeCheckThreshold,
                                    .weight_kind = Weight::Performance,
                                    .weight = 2,
                                    .fault_text = bad_threshold,
@@ -495,6 +512,7 @@ void check_tps_dot_table(const CheckData& in, const PagePass& pass) {
     if (std::abs(threshold[0] * 0.025 - 0.503) > 0.06)
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(kAeThresholdItem),
+                                   .check = AeCheckThreshold,
                                    .weight_kind = Weight::Performance,
                                    .weight = 2,
                                    .fault_text = bad_threshold,
@@ -506,6 +524,7 @@ void check_tps_dot_table(const CheckData& in, const PagePass& pass) {
     if (factor[2] < r.low || factor[2] > r.high || off_tens(factor[2]))
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(kAeFactorItem + 2),
+                                   .check = AeCheckFactor,
                                    .weight_kind = Weight::Performance,
                                    .weight = float(std::abs(r.proposed - factor[2]) / 5),
                                    .fault_text = bad_factor,
@@ -515,6 +534,7 @@ void check_tps_dot_table(const CheckData& in, const PagePass& pass) {
     if (factor[1] > 95 || factor[1] < 85 || off_tens(factor[1]))
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(kAeFactorItem + 1),
+                                   .check = AeCheckFactor,
                                    .weight_kind = Weight::Performance,
                                    .weight = 2,
                                    .fault_text = bad_factor,
@@ -524,6 +544,7 @@ void check_tps_dot_table(const CheckData& in, const PagePass& pass) {
     if (factor[0] != 100)
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(kAeFactorItem),
+                                   .check = AeCheckFactor,
                                    .weight_kind = Weight::Performance,
                                    .weight = 2,
                                    .fault_text = bad_factor,
@@ -539,6 +560,7 @@ void check_power_enrichment(const CheckData& in, const PagePass& pass) {
         if (std::abs(d.pe_tps_fraction[size_t(x)] * 5.0 - in.pages.ref_sensor_volts[size_t(x)]) > 0.01)
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kPeTpsItem + x),
+                                       .check = AeCheckTpsVolts,
                                        .weight_kind = Weight::Performance,
                                        .weight = 2,
                                        .fault_text = "TPSV table not optimized",
@@ -550,6 +572,7 @@ void check_power_enrichment(const CheckData& in, const PagePass& pass) {
         if (std::abs(d.pe_factor_pct[size_t(x)] - target) > 0.4)
             append_finding(pass.sink, {.page = kPage,
                                        .second_index = float(kPeFactorItem + x),
+                                       .check = AeCheckEnrichment,
                                        .weight_kind = Weight::Performance,
                                        .weight = 2,
                                        .fault_text = "Enrichment factor not optimized",

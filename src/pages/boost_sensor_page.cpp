@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kPage = 10;
+constexpr int kCheckCalibration = 1;  // the page's one check
 constexpr double kKgPerMmHg = 13.5951;
 constexpr double kMmHgPerKg = 0.07355591;
 // Offset words at or below this belong to sensors the unit cannot read right.
@@ -121,6 +122,7 @@ void boost_sensor_checks(const CheckData& in, PagePass& pass) {
         offset > kLeastUsableOffset)
         append_finding(pass.sink, {.page = kPage,
                                    .second_index = float(x),
+                                   .check = kCheckCalibration,
                                    .weight_kind = Weight::Safety,
                                    .weight = 20,
                                    .fault_text = "Boost sensor calibration not done",

@@ -22,6 +22,13 @@ namespace {
 
 constexpr int kPage = 15;
 
+// The checks of the page (a finding's check).
+enum IntegrityCheck {
+    IntegrityCheckSwitchBox = 1,
+    IntegrityCheckAntiLag = 2,
+    IntegrityCheckSegments = 3,
+};
+
 // A switch-box cell holds nothing when it is a blank (a record without the
 // byte counts as blank too: the writer pads it with one).
 bool blank(const std::string& cell) { return cell.empty() || cell == " "; }
@@ -221,6 +228,7 @@ void check_switch_box_data(const CheckData& in, const PagePass& pass) {
     if (!blank(d.fcbox_v2_options))
         append_finding(pass.sink, {.page = kPage,
                                    .item = IntegritySwitchBoxOptions,
+                                   .check = IntegrityCheckSwitchBox,
                                    .weight_kind = Weight::Safety,
                                    .weight = 1,
                                    .fault_text = "Tweak to clear custom FC-Box data",
@@ -229,6 +237,7 @@ void check_switch_box_data(const CheckData& in, const PagePass& pass) {
     if (!blank(d.fcbox_antilag_option_a) || !blank(d.fcbox_antilag_option_b))
         append_finding(pass.sink, {.page = kPage,
                                    .item = IntegrityAntiLagOptions,
+                                   .check = IntegrityCheckAntiLag,
                                    .weight_kind = Weight::Safety,
                                    .weight = 1,
                                    .fault_text = "Tweak to clear antilag FC-Box data",
@@ -244,6 +253,7 @@ void check_redundant_segments(const CheckData& in, const PagePass& pass) {
     const std::string fault = plat::number_text(r) + " redundant/bad data segments";
     append_finding(pass.sink, {.page = kPage,
                                .item = IntegrityRedundantSegments,
+                               .check = IntegrityCheckSegments,
                                .weight_kind = Weight::Safety,
                                .weight = 2,
                                .fault_text = fault,

@@ -24,6 +24,14 @@ namespace {
 constexpr int kPage = 13;
 constexpr int kRows = 6;
 
+// The checks of the page (a finding's check); a dwell too long or too short is
+// one check.
+enum DwellCheck {
+    DwellCheckFactor = 1,
+    DwellCheckIgl = 2,
+    DwellCheckIgt = 3,
+};
+
 // Target dwell times in ms of the leading and trailing coils by ignition type.
 constexpr double kIglTargetMs[4] = {3.0, 4.0, 3.4, 3.6};
 constexpr double kIgtTargetMs[4] = {3.0, 4.0, 3.2, 3.2};
@@ -111,6 +119,7 @@ void check_dwell_factors(const CheckData& in, const PagePass& pass) {
         if (std::fabs(double(in.data.dwell_voltage_factor[size_t(r)]) - ref) > 1)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(kDwellFactorItem + r),
+                                       .check = DwellCheckFactor,
                                        .weight_kind = Weight::Performance,
                                        .weight = 2,
                                        .fault_text = "Incorrect dwell time compensation",
@@ -131,6 +140,7 @@ void check_igl_dwell(const CheckData& in, const PagePass& pass) {
             append_finding(pass.sink,
                            {.page = kPage,
                             .item = float(kIglDwellItem + r),
+                            .check = DwellCheckIgl,
                             .weight_kind = Weight::Performance,
                             .weight = float(float(std::min((angle - ref) * 2, 8.0))),
                             .fault_text = "IGL spark dwell not optimized",
@@ -140,6 +150,7 @@ void check_igl_dwell(const CheckData& in, const PagePass& pass) {
         if (angle < ref)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(kIglDwellItem + r),
+                                       .check = DwellCheckIgl,
                                        .weight_kind = Weight::Performance,
                                        .weight = float(float(std::min((ref - angle) * 2, 8.0))),
                                        .fault_text = "IGL spark dwell not optimized",
@@ -158,6 +169,7 @@ void check_igt_dwell(const CheckData& in, const PagePass& pass) {
             append_finding(pass.sink,
                            {.page = kPage,
                             .item = float(kIgtDwellItem + r),
+                            .check = DwellCheckIgt,
                             .weight_kind = Weight::Performance,
                             .weight = float(float(std::min(angle - ref, 5.0))),
                             .fault_text = "IGT spark dwell not optimized",
@@ -167,6 +179,7 @@ void check_igt_dwell(const CheckData& in, const PagePass& pass) {
         if (angle < ref)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(kIgtDwellItem + r),
+                                       .check = DwellCheckIgt,
                                        .weight_kind = Weight::Performance,
                                        .weight = float(float(std::min((ref - angle) * 2, 8.0))),
                                        .fault_text = "IGT spark dwell not optimized",

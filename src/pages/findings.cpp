@@ -34,6 +34,32 @@ void toggle_finding_mask(int i) {
     f->status = f->status == FindingMasked ? FindingOpen : FindingMasked;
 }
 
+void drop_findings(const std::vector<int>& indices) {
+    FindingsState& t = g_findings;
+    const int shown = shown_findings();
+    std::vector<int> moved_to(size_t(shown), -1);  // each entry's new index, -1 when dropped
+    std::vector<bool> dropped(size_t(shown), false);
+    for (int i : indices)
+        if (i >= 0 && i < shown) dropped[size_t(i)] = true;
+    int kept = 0;
+    for (int i = 0; i < shown; ++i) {
+        if (dropped[size_t(i)]) continue;
+        moved_to[size_t(i)] = kept;
+        if (kept != i) t.findings[size_t(kept)] = std::move(t.findings[size_t(i)]);
+        ++kept;
+    }
+    for (int i = kept; i < shown; ++i) t.findings[size_t(i)] = Finding{};
+    for (int i = 0; i < kept; ++i) {
+        int& by = t.findings[size_t(i)].taken_in_by;
+        if (by >= 0 && by < shown) by = moved_to[size_t(by)];
+    }
+    // The cursor stays on its finding, or goes to the nearest kept one before it.
+    int cursor = std::min(t.finding_cursor, shown - 1);
+    while (cursor > 0 && dropped[size_t(cursor)]) --cursor;
+    t.finding_cursor = cursor >= 0 && !dropped[size_t(cursor)] ? moved_to[size_t(cursor)] : 0;
+    t.finding_total = t.finding_count = kept;
+}
+
 void restart_findings() {
     g_findings.finding_count = 0;
     g_findings.finding_total = 0;

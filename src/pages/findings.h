@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr int kFindingSlots = 2001;  // findings 0..2000
 
@@ -19,8 +20,8 @@ enum class Weight { Safety, Performance };
 struct Finding {
     int page = 0;                      // settings page 1..15 (0: no finding)
     float item = 0, second_index = 0;  // what the page points at; the map pages: cell N, P
-    // Which of the page's checks raised it, where one item can fail more than
-    // one check (0 otherwise). A check's "too low" and "too high" are one check.
+    // Which of the page's checks raised it: every check of a page has its own
+    // number from 1. A check's "too low" and "too high" are one check.
     int check = 0;
     Weight weight_kind = Weight::Safety;
     float weight = 0;                  // above 0 for a recorded finding
@@ -28,6 +29,9 @@ struct Finding {
     float proposed_value = 0;          // the value the tweak writes, where it writes one
     int tweak_kind = 0;                // the page's kind of tweak, where it has several (0: none)
     FindingStatus status = FindingOpen;
+    // The table index of the finding whose T took this one in (a fault that T
+    // moved to a neighbour); -1 for a finding of the scan.
+    int taken_in_by = -1;
 };
 
 // One finding raised again by a later run of the checks: the same page, item,
@@ -59,6 +63,10 @@ const Finding* finding_under_cursor();
 void mark_finding_tweaked(int i);
 void mark_finding_open(int i);
 void toggle_finding_mask(int i);
+
+// Drops the shown findings at `indices` from the table; the others keep their
+// order, and the cursor and the take-in links follow them.
+void drop_findings(const std::vector<int>& indices);
 
 // A new scan: nothing recorded, nothing shown, the cursor on the first finding.
 void restart_findings();

@@ -16,6 +16,18 @@ enum FuelFactorItem {
     FactorAirTemp = 4,     // air_temp_factor, rows 0..5
 };
 
+// The checks of page 8 (a finding's check). The on-boost factor's range and
+// its ratio to the idling factor are one check, and so are the two rules of
+// the fuel and of the air temperature table (chosen by the car's setup or
+// the table itself).
+enum FuelFactorCheck {
+    FactorCheckIdling = 1,     // the idling warm-up factor, rows 1..5
+    FactorCheckOnBoost = 2,    // the on-boost warm-up factor, rows 1..5
+    FactorCheckOperating = 3,  // both warm-up factors at operating temperature (row 0)
+    FactorCheckFuelTemp = 4,
+    FactorCheckAirTemp = 5,
+};
+
 // The page routine: a T or U, the tables and graphs, then the checks.
 void show_fuel_factor_page(PagePass& pass);
 

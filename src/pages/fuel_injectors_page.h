@@ -20,6 +20,18 @@ enum InjectorItem {
     InjectorOverlapLast = 12,
 };
 
+// The checks of page 14 (a finding's check). A check's "too low" and "too
+// high", and the lag words' three rules, are one check each.
+enum InjectorCheck {
+    InjectorCheckScaling = 1,
+    InjectorCheckBias = 2,
+    InjectorCheckLag = 3,
+    InjectorCheckSecondaryFlow = 4,
+    InjectorCheckStaging = 5,
+    InjectorCheckMinSecondaryPulse = 6,
+    InjectorCheckOverlap = 7,
+};
+
 // The page routine: tweak or undo, the flags, drawing, then the checks.
 void show_fuel_injectors_page(PagePass& pass);
 

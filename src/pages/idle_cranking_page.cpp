@@ -34,6 +34,17 @@ enum Item {
     ItemCrankingRow0 = 11,    // 11..16: cranking pulse rows 0..5
 };
 
+// The checks of the page (a finding's check).
+enum IdleCheck {
+    IdleCheckRevLimit = 1,  // out of the map's range, or too low
+    IdleCheckBoostCut = 2,
+    IdleCheckSoftCutRev = 3,
+    IdleCheckSoftCutMap = 4,
+    IdleCheckIdleSpeed = 5,  // too low, or set on a car without ISC
+    IdleCheckRecovery = 6,   // too low or too high
+    IdleCheckCranking = 7,   // against the stock table, or out of range
+};
+
 // The three loads: no load, electrical loads on, A/C on (State is
 // DataFileState, const or not).
 template <class State>
@@ -128,6 +139,7 @@ void check_limiters(const CheckData& in, const IdleValues& g, const PagePass& pa
             pass.sink,
             {.page = kPage,
              .item = float(ItemRevLimit),
+             .check = IdleCheckRevLimit,
              .weight_kind = Weight::Safety,
              .weight = 12,
              .fault_text = fault,
@@ -139,6 +151,7 @@ void check_limiters(const CheckData& in, const IdleValues& g, const PagePass& pa
         const std::string fault = "Rev limiter speed too low";
         append_finding(pass.sink, {.page = kPage,
                                    .item = float(ItemRevLimit),
+                                   .check = IdleCheckRevLimit,
                                    .weight_kind = Weight::Safety,
                                    .weight = 0.03,
                                    .fault_text = fault,
@@ -152,6 +165,7 @@ void check_limiters(const CheckData& in, const IdleValues& g, const PagePass& pa
         append_finding(pass.sink,
                        {.page = kPage,
                         .item = float(ItemBoostCut),
+                        .check = IdleCheckBoostCut,
                         .weight_kind = Weight::Safety,
                         .weight = 12,
                         .fault_text = "Activate Boost cut protection",
@@ -161,6 +175,7 @@ void check_limiters(const CheckData& in, const IdleValues& g, const PagePass& pa
         append_finding(pass.sink,
                        {.page = kPage,
                         .item = float(ItemSoftCutRev),
+                        .check = IdleCheckSoftCutRev,
                         .weight_kind = Weight::Safety,
                         .weight = 3,
                         .fault_text = "Activate soft cut rev limiter",
@@ -171,6 +186,7 @@ void check_limiters(const CheckData& in, const IdleValues& g, const PagePass& pa
             pass.sink,
             {.page = kPage,
              .item = float(ItemSoftCutMap),
+             .check = IdleCheckSoftCutMap,
              .weight_kind = Weight::Safety,
              .weight = 3,
              .fault_text = "Activate soft cut boost limiter",
@@ -219,6 +235,7 @@ void check_idle_and_recovery(const CheckData& in, const PagePass& pass) {
         if (isc && idle_rpm(d, load) < min_idle_rpm(in, load))
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemIdleNoLoad + load),
+                                       .check = IdleCheckIdleSpeed,
                                        .weight_kind = Weight::Performance,
                                        .weight = 2,
                                        .fault_text = kIdleFault[load],
@@ -229,6 +246,7 @@ void check_idle_and_recovery(const CheckData& in, const PagePass& pass) {
         if (!isc && idle_rpm(d, load) != 0)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemIdleNoLoad + load),
+                                       .check = IdleCheckIdleSpeed,
                                        .weight_kind = Weight::Performance,
                                        .weight = 1,
                                        .fault_text = "Your car has no ISC",
@@ -241,6 +259,7 @@ void check_idle_and_recovery(const CheckData& in, const PagePass& pass) {
             if (recovery_rpm(d, load) < 1300)
                 append_finding(pass.sink, {.page = kPage,
                                            .item = float(ItemRecoveryNoLoad + load),
+                                           .check = IdleCheckRecovery,
                                            .weight_kind = Weight::Performance,
                                            .weight = 2,
                                            .fault_text = kLowFault[load],
@@ -270,6 +289,7 @@ void check_idle_and_recovery(const CheckData& in, const PagePass& pass) {
         if (low)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemRecoveryNoLoad + load),
+                                       .check = IdleCheckRecovery,
                                        .weight_kind = Weight::Performance,
                                        .weight = 3,
                                        .fault_text = kLowFault[load],
@@ -281,6 +301,7 @@ void check_idle_and_recovery(const CheckData& in, const PagePass& pass) {
         if (double(recovery_rpm(d, load)) > double(idle_rpm(d, load)) + high)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemRecoveryNoLoad + load),
+                                       .check = IdleCheckRecovery,
                                        .weight_kind = Weight::Performance,
                                        .weight = 3,
                                        .fault_text = kHighFault[load],
@@ -301,6 +322,7 @@ void check_cranking(const CheckData& in, const PagePass& pass) {
         append_finding(pass.sink,
                        {.page = kPage,
                         .item = float(ItemCrankingRow0 + k),
+                        .check = IdleCheckCranking,
                         .weight_kind = Weight::Performance,
                         .weight = 3,
                         .fault_text = stock ? "Cranking fuel not optimized" : "Cranking fuel off range",

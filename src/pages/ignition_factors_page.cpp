@@ -21,6 +21,15 @@ namespace {
 
 constexpr int kPage = 12;
 constexpr int kTemperature = 0, kRetard = 1;
+
+// The checks of the page (a finding's check).
+enum TimingCheck {
+    TimingCheckColdTemperature = 1,
+    TimingCheckColdRetard = 2,  // against the catalyst the car has
+    TimingCheckAirTemperature = 3,
+    TimingCheckAirRetard = 4,
+    TimingCheckBoostTable = 5,
+};
 const std::string kDeg(1, kDegree);
 const std::string kTemperatureHead = "Temp " + kDeg + "C  (" + kDeg + "F)";
 const std::string kRetardHead = "Retardation (" + kDeg + ")";
@@ -103,6 +112,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
             {.page = kPage,
              .item = 2,
              .second_index = float(kTemperature),
+             .check = TimingCheckColdTemperature,
              .weight_kind = P,
              .weight = 3,
              .fault_text = "Wrong lower cold temperature",
@@ -115,6 +125,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = 1,
                                    .second_index = float(kTemperature),
+                                   .check = TimingCheckColdTemperature,
                                    .weight_kind = P,
                                    .weight = 3,
                                    .fault_text = "Wrong upper cold temperature",
@@ -129,6 +140,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
             {.page = kPage,
              .item = 2,
              .second_index = float(kRetard),
+             .check = TimingCheckColdRetard,
              .weight_kind = P,
              .weight = 1,
              .fault_text = "No retardation required (no CAT)",
@@ -139,6 +151,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = 2,
                                    .second_index = float(kRetard),
+                                   .check = TimingCheckColdRetard,
                                    .weight_kind = P,
                                    .weight = 1,
                                    .fault_text = "Retardation required for Stock CAT",
@@ -150,6 +163,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = 2,
                                    .second_index = float(kRetard),
+                                   .check = TimingCheckColdRetard,
                                    .weight_kind = P,
                                    .weight = 1,
                                    .fault_text = "Reduce retardation for Racing CAT",
@@ -162,6 +176,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
             {.page = kPage,
              .item = 1,
              .second_index = float(kRetard),
+             .check = TimingCheckColdRetard,
              .weight_kind = P,
              .weight = 1,
              .fault_text = "Retardation not required",
@@ -176,6 +191,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
                 {.page = kPage,
                  .item = float(3 + i),
                  .second_index = float(kTemperature),
+                 .check = TimingCheckAirTemperature,
                  .weight_kind = S,
                  .weight = 2,
                  .fault_text = "Optimise table Temperature range",
@@ -189,6 +205,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
                 {.page = kPage,
                  .item = float(3 + i),
                  .second_index = float(kRetard),
+                 .check = TimingCheckAirRetard,
                  .weight_kind = S,
                  .weight = 2,
                  .fault_text = "Optimise correction factor",
@@ -200,6 +217,7 @@ void ignition_factors_checks(const CheckData& in, PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = float(kBoostIgnitionItem),
                                    .second_index = 0,
+                                   .check = TimingCheckBoostTable,
                                    .weight_kind = S,
                                    .weight = 1,
                                    .fault_text = "Missing data for Boost vs IGN",

@@ -21,6 +21,14 @@
 namespace {
 
 constexpr int kPage = 11;
+
+// The checks of the page (a finding's check): each against the oil pump's
+// or the thermostat's own targets.
+enum PeripheralsCheck {
+    PeripheralsCheckOilTemperature = 1,
+    PeripheralsCheckOilRate = 2,
+    PeripheralsCheckFan = 3,
+};
 const std::string kDeg(1, kDegree);
 
 bool stock_pump(const ConfigState& g) { return !g.car_config.oil_metering; }
@@ -117,6 +125,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
                 {.page = kPage,
                  .item = 3,
                  .second_index = float(kOilTemperature),
+                 .check = PeripheralsCheckOilTemperature,
                  .weight_kind = S,
                  .weight = 2,
                  .fault_text = "Oiler Temp lower range correction",
@@ -128,6 +137,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
                 {.page = kPage,
                  .item = 2,
                  .second_index = float(kOilTemperature),
+                 .check = PeripheralsCheckOilTemperature,
                  .weight_kind = S,
                  .weight = 2,
                  .fault_text = "Oiler Temp mid range correction",
@@ -139,6 +149,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
                 {.page = kPage,
                  .item = 1,
                  .second_index = float(kOilTemperature),
+                 .check = PeripheralsCheckOilTemperature,
                  .weight_kind = S,
                  .weight = 2,
                  .fault_text = "Oiler Temp upper range correction",
@@ -149,6 +160,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
                            {.page = kPage,
                             .item = 3,
                             .second_index = float(kOilRate),
+                            .check = PeripheralsCheckOilRate,
                             .weight_kind = S,
                             .weight = 2,
                             .fault_text = "Oiler lower rate correction",
@@ -160,6 +172,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
                 {.page = kPage,
                  .item = 2,
                  .second_index = float(kOilRate),
+                 .check = PeripheralsCheckOilRate,
                  .weight_kind = S,
                  .weight = 2,
                  .fault_text = "Oiler mid rate correction",
@@ -171,6 +184,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
                 {.page = kPage,
                  .item = 1,
                  .second_index = float(kOilRate),
+                 .check = PeripheralsCheckOilRate,
                  .weight_kind = S,
                  .weight = 2,
                  .fault_text = "Oiler upper rate correction",
@@ -184,6 +198,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
                        {.page = kPage,
                         .item = 3,
                         .second_index = float(kOilTemperature),
+                        .check = PeripheralsCheckOilTemperature,
                         .weight_kind = S,
                         .weight = 1,
                         .fault_text = "Oiler Temp lower range correction",
@@ -193,6 +208,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = 2,
                                    .second_index = float(kOilTemperature),
+                                   .check = PeripheralsCheckOilTemperature,
                                    .weight_kind = S,
                                    .weight = 1,
                                    .fault_text = "Oiler Temp mid range correction",
@@ -202,6 +218,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = 1,
                                    .second_index = float(kOilTemperature),
+                                   .check = PeripheralsCheckOilTemperature,
                                    .weight_kind = S,
                                    .weight = 1,
                                    .fault_text = "Oiler Temp upper range correction",
@@ -211,6 +228,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = 3,
                                    .second_index = float(kOilRate),
+                                   .check = PeripheralsCheckOilRate,
                                    .weight_kind = S,
                                    .weight = 1,
                                    .fault_text = "Oiler lower rate correction",
@@ -220,6 +238,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = 2,
                                    .second_index = float(kOilRate),
+                                   .check = PeripheralsCheckOilRate,
                                    .weight_kind = S,
                                    .weight = 1,
                                    .fault_text = "Oiler mid rate correction",
@@ -229,6 +248,7 @@ void check_oil_metering(const CheckData& in, const PagePass& pass) {
         append_finding(pass.sink, {.page = kPage,
                                    .item = 1,
                                    .second_index = float(kOilRate),
+                                   .check = PeripheralsCheckOilRate,
                                    .weight_kind = S,
                                    .weight = 1,
                                    .fault_text = "Oiler upper rate correction",
@@ -248,6 +268,7 @@ void check_fans(const CheckData& in, const PagePass& pass) {
                     {.page = kPage,
                      .item = float(k + 3),
                      .second_index = 0,
+                     .check = PeripheralsCheckFan,
                      .weight_kind = Weight::Performance,
                      .weight = 3,
                      .fault_text = "Fan temp setting not optimized",
@@ -257,6 +278,7 @@ void check_fans(const CheckData& in, const PagePass& pass) {
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(k + 3),
                                        .second_index = 0,
+                                       .check = PeripheralsCheckFan,
                                        .weight_kind = Weight::Safety,
                                        .weight = 3,
                                        .fault_text = "Fan T_on too high",

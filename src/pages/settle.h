@@ -6,10 +6,16 @@
 // pre-processing and encoding, decoded again), and
 //   - refuses a T whose own finding fires again; each "Ready" finding that
 //     fires again takes its current proposal again, for a bounded number of
-//     rounds; when any still fires, the T is refused and everything goes back;
-//   - after a U, undoes each "Ready" finding that fires again too, until none
-//     does, and says how many on the message line.
-// So no finding is shown "Ready" while its check would fire on the export.
+//     rounds, and a finding of the T's own check on its page that the T raised
+//     (it moved the fault to a neighbour) is taken into the T; when that does
+//     not settle, or the export then has more findings than before and than
+//     the file's scan, the change is tried alone; what still cannot hold is
+//     refused with its reason and everything goes back;
+//   - after a U, takes back the whole T (what it took in leaves the table),
+//     then undoes each "Ready" finding that fires again too, until none does,
+//     and says how many on the message line.
+// So no finding is shown "Ready" while its check would fire on the export, and
+// no T makes the next scan find more than this one did.
 #pragma once
 #include <vector>
 

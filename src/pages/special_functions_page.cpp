@@ -37,6 +37,21 @@ enum Item {
     ItemLaunch = 25,
 };
 
+// The checks of the page (a finding's check).
+enum SpecialCheck {
+    SpecialCheckSequential = 1,  // the sequential control on the wrong turbo setup
+    SpecialCheckDutyWarning = 2,
+    SpecialCheckIdleIgnition = 3,  // off with an ISC, or on without
+    SpecialCheckLaunch = 4,
+    SpecialCheckSelection = 5,
+    SpecialCheckBoostTarget = 6,  // too low for the limiter or the twins, or too high for the injectors
+    SpecialCheckActuatorDuty = 7,  // below or above its limits
+    SpecialCheckTps = 8,
+    SpecialCheckTwinOff = 9,
+    SpecialCheckTwinOn = 10,
+    SpecialCheckAlarm = 11,
+};
+
 // The special functions in switch order.
 enum Function { SequentialTurbo = 0, DutyWarning = 1, KnockWarning = 2, O2Feedback = 3, IdleIgnition = 4 };
 
@@ -117,6 +132,7 @@ void check_switches(const CheckData& in, const PagePass& pass) {
             pass.sink,
             {.page = kPage,
              .item = float(ItemSwitch + int(SequentialTurbo)),
+             .check = SpecialCheckSequential,
              .weight_kind = Weight::Safety,
              .weight = 2,
              .fault_text = "Your car has a Single Turbo unit",
@@ -132,6 +148,7 @@ void check_switches(const CheckData& in, const PagePass& pass) {
             pass.sink,
             {.page = kPage,
              .item = float(ItemSwitch + int(SequentialTurbo)),
+             .check = SpecialCheckSequential,
              .weight_kind = Weight::Safety,
              .weight = 4,
              .fault_text = "Your car has a Twin Turbo unit",
@@ -145,6 +162,7 @@ void check_switches(const CheckData& in, const PagePass& pass) {
             pass.sink,
             {.page = kPage,
              .item = float(ItemSwitch + int(DutyWarning)),
+             .check = SpecialCheckDutyWarning,
              .weight_kind = Weight::Safety,
              .weight = 3,
              .fault_text = "No injector duty warning enabled",
@@ -157,6 +175,7 @@ void check_switches(const CheckData& in, const PagePass& pass) {
         append_finding(pass.sink,
                        {.page = kPage,
                         .item = float(ItemSwitch + int(IdleIgnition)),
+                        .check = SpecialCheckIdleIgnition,
                         .weight_kind = Weight::Performance,
                         .weight = 2,
                         .fault_text = "Required for smooth idle control",
@@ -170,6 +189,7 @@ void check_switches(const CheckData& in, const PagePass& pass) {
             pass.sink,
             {.page = kPage,
              .item = float(ItemSwitch + int(IdleIgnition)),
+             .check = SpecialCheckIdleIgnition,
              .weight_kind = Weight::Performance,
              .weight = 1,
              .fault_text = "Not required for disabled ISC setups",
@@ -185,6 +205,7 @@ void check_launch(const CheckData& in, const PagePass& pass) {
             pass.sink,
             {.page = kPage,
              .item = float(ItemLaunch),
+             .check = SpecialCheckLaunch,
              .weight_kind = Weight::Performance,
              .weight = 3,
              .fault_text = fault,
@@ -209,6 +230,7 @@ void check_boost(const CheckData& in, const PagePass& pass) {
             pass.sink,
             {.page = kPage,
              .item = float(ItemSelection),
+             .check = SpecialCheckSelection,
              .weight_kind = Weight::Safety,
              .weight = 2,
              .fault_text = "Invalid Boost Selection",
@@ -225,6 +247,7 @@ void check_boost(const CheckData& in, const PagePass& pass) {
                     pass.sink,
                     {.page = kPage,
                      .item = float(ItemTarget + i),
+                     .check = SpecialCheckBoostTarget,
                      .weight_kind = Weight::Performance,
                      .weight = 2,
                      .fault_text = "PFC interferes with boost limiter!",
@@ -244,6 +267,7 @@ void check_boost(const CheckData& in, const PagePass& pass) {
             if (low)
                 append_finding(pass.sink, {.page = kPage,
                                            .item = float(ItemTarget + int(i)),
+                                           .check = SpecialCheckBoostTarget,
                                            .weight_kind = Weight::Performance,
                                            .weight = 8,
                                            .fault_text = low_fault,
@@ -260,6 +284,7 @@ void check_boost(const CheckData& in, const PagePass& pass) {
                     pass.sink,
                     {.page = kPage,
                      .item = float(ItemTarget + int(primary)),
+                     .check = SpecialCheckBoostTarget,
                      .weight_kind = Weight::Performance,
                      .weight = 4,
                      .fault_text = "Primary boost target below optimal",
@@ -279,6 +304,7 @@ void check_boost(const CheckData& in, const PagePass& pass) {
     if (target >= 0.55 && most >= 0.55 && target > most)
         append_finding(pass.sink, {.page = kPage,
                                    .item = float(ItemTarget + s),
+                                   .check = SpecialCheckBoostTarget,
                                    .weight_kind = Weight::Safety,
                                    .weight = 30,
                                    .fault_text = "Boost target results in static inj",
@@ -294,6 +320,7 @@ void check_boost(const CheckData& in, const PagePass& pass) {
             append_finding(pass.sink,
                            {.page = kPage,
                             .item = float(ItemDuty + int(i)),
+                            .check = SpecialCheckActuatorDuty,
                             .weight_kind = Weight::Performance,
                             .weight = 8,
                             .fault_text = "Actuator duty below limits!",
@@ -303,6 +330,7 @@ void check_boost(const CheckData& in, const PagePass& pass) {
         if (duty > 80)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemDuty + int(i)),
+                                       .check = SpecialCheckActuatorDuty,
                                        .weight_kind = Weight::Performance,
                                        .weight = 8,
                                        .fault_text = "Actuator duty above limits!",
@@ -324,6 +352,7 @@ void check_transition(const CheckData& in, const PagePass& pass) {
         if (std::abs(double(d.twin_tps_v[row.x]) - row.volts) > 0.5)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemTps + int(row.x)),
+                                       .check = SpecialCheckTps,
                                        .weight_kind = Weight::Performance,
                                        .weight = 3,
                                        .fault_text = tps_fault,
@@ -340,6 +369,7 @@ void check_transition(const CheckData& in, const PagePass& pass) {
                 pass.sink,
                 {.page = kPage,
                  .item = float(ItemTwinOff + x),
+                 .check = SpecialCheckTwinOff,
                  .weight_kind = Weight::Performance,
                  .weight = float(std::min((3500 - off) / 100, 5.0)),
                  .fault_text = off_fault,
@@ -351,6 +381,7 @@ void check_transition(const CheckData& in, const PagePass& pass) {
         if (on < limit)
             append_finding(pass.sink, {.page = kPage,
                                        .item = float(ItemTwinOn + x),
+                                       .check = SpecialCheckTwinOn,
                                        .weight_kind = Weight::Performance,
                                        .weight = float(std::min((limit - on) / 100, 5.0)),
                                        .fault_text = on_fault,
@@ -369,6 +400,7 @@ void check_alarm(const CheckData& in, const PagePass& pass) {
             pass.sink,
             {.page = kPage,
              .item = float(ItemAlarm),
+             .check = SpecialCheckAlarm,
              .weight_kind = Weight::Safety,
              .weight = 3,
              .fault_text = fault,

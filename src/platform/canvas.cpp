@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/numbers.h"
 
@@ -17,10 +18,25 @@ struct KeptFrame {
 };
 KeptFrame g_kept;
 
+// The screen under the overlay a buffer shows: the rows it covers and the
+// number of text records before it.
+struct OverlayRecord {
+    bool shown = false;          // drawn, and nothing drawn since as of `generation`
+    uint64_t generation = 0;
+    int top = 0;
+    std::vector<uint32_t> rows;
+    size_t text_runs = 0;
+};
+OverlayRecord g_overlay;       // of the canvas
+OverlayRecord g_kept_overlay;  // of the kept frame
+
 void swap_kept() {
+    g_overlay.shown = overlay_shown();
     std::swap(g_canvas.pixels, g_kept.pixels);
     std::swap(g_canvas.text_runs, g_kept.text_runs);
+    std::swap(g_overlay, g_kept_overlay);
     canvas_touch();
+    g_overlay.generation = g_canvas.generation;
 }
 
 uint32_t component(double v) {
@@ -45,6 +61,8 @@ void canvas_init(int width, int height) {
     cv.cursor_x = cv.cursor_y = 0;
     cv.text_runs.clear();
     g_kept.drawing = false;
+    g_overlay = {};
+    g_kept_overlay = {};
     canvas_touch();
 }
 
@@ -73,5 +91,30 @@ LastFullFrameShown::LastFullFrameShown() : shown_(g_kept.drawing && g_kept.pixel
 LastFullFrameShown::~LastFullFrameShown() {
     if (shown_) swap_kept();
 }
+
+bool overlay_shown() { return g_overlay.shown && g_overlay.generation == g_canvas.generation; }
+
+void overlay_shown_again() {
+    g_overlay.shown = true;
+    g_overlay.generation = g_canvas.generation;
+}
+
+Overlay::Overlay(int top, int bottom) {
+    Canvas& cv = g_canvas;
+    OverlayRecord& o = g_overlay;
+    const size_t w = size_t(std::max(cv.width, 0));
+    if (overlay_shown()) {
+        std::copy(o.rows.begin(), o.rows.end(), cv.pixels.begin() + ptrdiff_t(size_t(o.top) * w));
+        if (cv.text_runs.size() > o.text_runs) cv.text_runs.resize(o.text_runs);
+        canvas_touch();
+    }
+    o.shown = false;
+    o.top = std::clamp(top, 0, std::max(cv.height, 0));
+    const int end = std::clamp(bottom + 1, o.top, std::max(cv.height, 0));
+    o.rows.assign(cv.pixels.begin() + ptrdiff_t(size_t(o.top) * w), cv.pixels.begin() + ptrdiff_t(size_t(end) * w));
+    o.text_runs = cv.text_runs.size();
+}
+
+Overlay::~Overlay() { overlay_shown_again(); }
 
 }  // namespace plat

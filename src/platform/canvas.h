@@ -89,6 +89,23 @@ private:
     bool shown_ = false;
 };
 
+// A box drawn over a screen (a message, a notice, a question) is an overlay
+// of the rows it covers: the canvas keeps what lay under it. An overlay begun
+// while the canvas still shows the one before it, with nothing drawn since,
+// first puts the screen under that one back, so the two never mix; anything
+// else drawn in between makes the last overlay part of the screen.
+class Overlay {
+public:
+    Overlay(int top, int bottom);  // the first and last row of the box
+    ~Overlay();                    // the box is drawn: the canvas shows it
+    Overlay(const Overlay&) = delete;
+    Overlay& operator=(const Overlay&) = delete;
+};
+// Whether the canvas shows the overlay drawn last, unchanged since; code that
+// puts a whole canvas back tells that it shows it again.
+bool overlay_shown();
+void overlay_shown_again();
+
 // Coordinates are doubles; every one is rounded to the nearest pixel, ties to even.
 void pset(double x, double y, Color c);                 // sets the graphics cursor
 // Inclusive end points; style bit 15 first, restarting at (x1, y1) each call.

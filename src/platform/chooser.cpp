@@ -365,10 +365,11 @@ struct Restore {
     Color fg = 0, bg = 0;
     int row = 1, col = 1;
     bool autodisplay_on = false;
+    bool overlay_on = false;  // a box shown over the screen stays one
 
     Restore()
         : saved(canvas()), font(font_current()), fg(color_fg()), bg(color_bg()),
-          row(cursor_row()), col(cursor_col()), autodisplay_on(autodisplay()) {
+          row(cursor_row()), col(cursor_col()), autodisplay_on(autodisplay()), overlay_on(overlay_shown()) {
         timer_hold(true);
     }
     ~Restore() {
@@ -379,6 +380,7 @@ struct Restore {
         cv.cursor_y = saved.cursor_y;
         cv.blend = saved.blend;
         canvas_touch();
+        if (overlay_on) overlay_shown_again();
         if (font == kFontBuiltin || fonts_loaded()) font_select(font);
         color(fg, bg);
         locate(row, col);

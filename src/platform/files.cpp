@@ -373,6 +373,22 @@ bool write_scratch_file(const std::string& path, std::string_view data, int* err
     return true;
 }
 
+bool append_file_synced(const std::string& path, std::string_view data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ok = false;
+        errno = EINVAL;
+    }
+    ok = ok && write_all(fd, data) && ::fdatasync(fd) == 0;
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return ok;
+}
+
 std::string temp_path_in(const std::string& folder) {
     static unsigned counter = 0;
     for (;;) {

@@ -94,6 +94,10 @@ bool write_file_atomic_as(const std::string& path, std::string_view data, int* e
 // Writes a scratch file in place, every write checked, without syncing it: the
 // whole data or false (errno_out gets the errno, no part of the file left).
 bool write_scratch_file(const std::string& path, std::string_view data, int* errno_out = nullptr);
+// Appends `data` to the existing regular file `path` (never creating it) with
+// every write checked, then flushes the file's data to the disk. False (errno
+// set) when it cannot; a failed write may leave part of `data` appended.
+bool append_file_synced(const std::string& path, std::string_view data);
 // A name for a temporary file of this process in `folder` ("" is the working
 // folder) that no file has yet: ".qv-<pid>-<n>.tmp", the pattern that
 // remove_stale_temp_files knows.
@@ -152,7 +156,9 @@ struct ProgramAnswer {
 // own, with default signal handling, our environment less the display
 // variables (DISPLAY, WAYLAND_DISPLAY) and only descriptors 0 to 2: input and
 // errors on /dev/null, output read here. It has `limit_seconds` of real time
-// to end; then its process group is killed. The window is served meanwhile.
+// to end. Once it has ended, or its time has run out, its whole process group
+// is killed: nothing it started there outlives it. The window is served
+// meanwhile.
 ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::string>& args, double limit_seconds,
                              size_t max_output);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <string_view>
 
 #include "platform/files.h"
@@ -21,11 +22,6 @@ constexpr std::string_view kParkPrefix = ".qv-park-", kRecordPrefix = ".qv-chang
 constexpr uint64_t kMaxRecordBytes = 64 * 1024;
 
 using Step = FolderChange::Step;
-
-void step_done(int& step) {
-    ++step;
-    if (g_hook) g_hook(step);
-}
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -91,32 +87,156 @@ bool decode(std::string_view field, std::string& out) {
     return plain_name(out);
 }
 
-// A step that is done: its file moved from `from` to `to`.
-bool done(const std::string& folder, const Step& s) { return !exists(folder + s.from) && exists(folder + s.to); }
+// A record as read: its steps, and the marks written below its "end".
+struct Record {
+    std::vector<Step> steps;
+    long owner = -1;       // the process of its parked and temporary names
+    bool marked = false;   // marks follow its end: none in an earlier version's record
+    size_t begun = 0;      // renames begun: every one in a record without marks
+    bool made = false;     // every rename was done; the parked files may go
+};
 
-// Takes back every done step, the last first, and removes the copies not
-// placed; true when everything is as it was before the change.
-bool take_back(const std::string& folder, const std::vector<Step>& steps) {
-    bool ok = true;
-    for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
-        if (!done(folder, *s)) continue;
-        if (s->place) ok = ::unlink((folder + s->to).c_str()) == 0 && ok;
-        else ok = rename_no_replace(folder + s->to, folder + s->from) && ok;
-    }
-    for (const Step& s : steps)
-        if (s.place && exists(folder + s.from)) ok = ::unlink((folder + s.from).c_str()) == 0 && ok;
-    return ok;
+bool own_form(const std::string& name) {
+    return name.rfind(kParkPrefix, 0) == 0 || name.rfind(kRecordPrefix, 0) == 0 ||
+           name_owner(name, ".qv-", ".tmp") >= 0 || name_owner(name, ".qv-fetch-", ".part") >= 0;
 }
 
-// The change as made: its parked files and its record removed.
-void finish(const std::string& folder, const std::vector<Step>& steps, const std::string& record, int* step) {
-    for (const Step& s : steps) {
-        if (s.place) continue;
-        ::unlink((folder + s.to).c_str());
-        if (step) step_done(*step);
+bool parse_record(const std::string& text, Record& r) {
+    r = Record{};
+    std::vector<std::string_view> lines;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            // A mark cut short was not written; any other line must end.
+            if (std::find(lines.begin(), lines.end(), "end") == lines.end()) return false;
+            break;
+        }
+        lines.push_back(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
     }
-    ::unlink((folder + record).c_str());
-    if (step) step_done(*step);
+    const auto end = std::find(lines.begin(), lines.end(), "end");
+    if (lines.empty() || lines.front() != kHeader || end == lines.end() || end - lines.begin() < 2) return false;
+    std::vector<std::string> own;
+    for (auto it = lines.begin() + 1; it != end; ++it) {
+        std::string_view line = *it;
+        Step s;
+        if (line.substr(0, 6) == "place ") {
+            s.place = true;
+            line.remove_prefix(6);
+        } else if (line.substr(0, 5) == "park ") {
+            line.remove_prefix(5);
+        } else {
+            return false;
+        }
+        const size_t blank = line.find(' ');
+        if (blank == std::string_view::npos || !decode(line.substr(0, blank), s.from) ||
+            !decode(line.substr(blank + 1), s.to))
+            return false;
+        // The names this layer makes itself have their own forms, and the
+        // user's files never have one of them.
+        const std::string& mine = s.place ? s.from : s.to;
+        const long pid = s.place ? name_owner(mine, ".qv-", ".tmp") : name_owner(mine, kParkPrefix, "");
+        if (pid < 0 || (r.owner >= 0 && pid != r.owner) || own_form(s.place ? s.to : s.from)) return false;
+        r.owner = pid;
+        own.push_back(mine);
+        r.steps.push_back(std::move(s));
+    }
+    std::sort(own.begin(), own.end());
+    if (std::adjacent_find(own.begin(), own.end()) != own.end()) return false;
+    r.marked = end + 1 != lines.end();
+    r.begun = r.marked ? 0 : r.steps.size();
+    for (auto it = end + 1; it != lines.end(); ++it) {
+        if (r.made) return false;  // nothing follows "made"
+        if (*it == "made") r.made = true;
+        else if (r.begun < r.steps.size() && *it == "rename " + std::to_string(r.begun + 1)) ++r.begun;
+        else return false;
+    }
+    return true;
+}
+
+// One run over changes of `folder`: every step that changes the folder is
+// counted for the test hook.
+struct Pass {
+    const std::string& folder;
+    std::string record;  // the name of the record worked on
+    int step = 0;
+
+    bool has(const std::string& name) const { return exists(folder + name); }
+    void done() {
+        ++step;
+        if (g_hook) g_hook(step);
+    }
+    bool mark(const std::string& line) {
+        if (!append_file_synced(folder + record, line + "\n")) return false;
+        done();
+        return true;
+    }
+    bool rename(const std::string& from, const std::string& to) {
+        if (!rename_no_replace(folder + from, folder + to)) return false;
+        done();
+        return true;
+    }
+    // False when the file is there and stays.
+    bool remove(const std::string& name) {
+        if (::unlink((folder + name).c_str()) == 0) done();
+        else if (errno != ENOENT) return false;
+        return true;
+    }
+    void sync() const { sync_path(folder.empty() ? "." : folder); }
+};
+
+// How many of the first renames are done, as far as the record and the
+// folder prove it: a parked file is there under its parked name; a new file
+// has left its temporary name and is there under its own. A rename never
+// begun, or after one that is not done, is not done.
+size_t renames_done(const Pass& p, const Record& r) {
+    size_t n = 0;
+    for (; n < r.begun; ++n) {
+        const Step& s = r.steps[n];
+        if (!(s.place ? !p.has(s.from) && p.has(s.to) : p.has(s.to))) break;
+    }
+    return n;
+}
+
+// Whether the change was made: marked so, or every rename done. A record
+// without marks may have lost parked files already: its last rename done
+// and every new file in place tell then.
+bool was_made(const Pass& p, const Record& r, size_t done) {
+    if (r.made || done == r.steps.size()) return true;
+    if (r.marked || p.has(r.steps.back().from)) return false;
+    return std::all_of(r.steps.begin(), r.steps.end(),
+                       [&](const Step& s) { return !s.place || (!p.has(s.from) && p.has(s.to)); });
+}
+
+// The change as made: marked so first, so that a run cut short after that
+// goes on forward; then the parked files go, and the record last.
+bool finish(Pass& p, const Record& r) {
+    if (!r.made) {
+        p.sync();  // the renames on the disk before anything parked is let go
+        if (!p.mark("made")) return false;
+    }
+    for (const Step& s : r.steps)
+        if (!s.place && !p.remove(s.to)) return false;
+    return p.remove(p.record);
+}
+
+// Takes the change back: the last rename done first, each new file back to
+// its temporary name and each parked file to its own name, never over
+// anything; a new file not proven placed stays. Then the record goes, and
+// the temporary copies after it (left over, they are plain temporary files).
+// False when a step failed: the record then stays.
+bool take_back(Pass& p, const Record& r, size_t done) {
+    for (size_t i = r.steps.size(); i-- > 0;) {
+        const Step& s = r.steps[i];
+        if (s.place ? i >= done : !p.has(s.to)) continue;
+        if (!p.rename(s.to, s.from)) return false;
+    }
+    p.sync();
+    if (!p.remove(p.record)) return false;
+    for (const Step& s : r.steps)
+        if (s.place) p.remove(s.from);
+    return true;
 }
 
 }  // namespace
@@ -144,38 +264,42 @@ bool FolderChange::make() {
     if (steps_.empty()) return true;
     // Every file out of the way first, then the new ones in.
     std::stable_partition(steps_.begin(), steps_.end(), [](const Step& s) { return !s.place; });
-    const std::string record = fresh_name(folder_, kRecordPrefix);
-    if (!write_file_atomic_as(folder_ + record, folder_change_record(steps_))) {
-        take_back(folder_, steps_);
+    Pass p{folder_, fresh_name(folder_, kRecordPrefix)};
+    if (!write_file_atomic_as(folder_ + p.record, folder_change_record(steps_))) {
+        const int e = errno;
+        for (const std::string& copy : copies_) ::unlink((folder_ + copy).c_str());
+        errno = e;
         return false;
     }
-    int step = 0;
-    step_done(step);
-    for (const Step& s : steps_) {
-        const std::string from = folder_ + s.from, to = folder_ + s.to;
-        bool ok = true;
-        if (!s.place) {
+    p.done();
+    Record r;
+    r.steps = steps_;
+    r.marked = true;
+    for (size_t i = 0; i < steps_.size(); ++i) {
+        const Step& s = steps_[i];
+        bool ok = p.mark("rename " + std::to_string(i + 1));
+        if (ok) ++r.begun;
+        if (ok && !s.place) {
             // Only a regular file is parked (a link by what it points at).
             struct stat st;
-            ok = ::stat(from.c_str(), &st) == 0;
+            ok = ::stat((folder_ + s.from).c_str(), &st) == 0;
             if (ok && !S_ISREG(st.st_mode)) {
                 ok = false;
                 errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             }
         }
-        if (ok) ok = rename_no_replace(from, to);
+        if (ok) ok = p.rename(s.from, s.to);
         if (!ok) {
             const int e = errno;
             failed_ = s.place ? s.to : s.from;
-            if (take_back(folder_, steps_)) ::unlink((folder_ + record).c_str());
+            take_back(p, r, i);  // the renames before this one are done
             errno = e;
             return false;
         }
-        step_done(step);
     }
-    // The renames on the disk before anything parked is let go.
-    sync_path(folder_.empty() ? "." : folder_);
-    finish(folder_, steps_, record, &step);
+    // Made. When the mark cannot be written, the parked files and the record
+    // stay for the next start, which finishes the change.
+    finish(p, r);
     return true;
 }
 
@@ -186,62 +310,42 @@ std::string folder_change_record(const std::vector<Step>& steps) {
 }
 
 bool read_folder_change_record(const std::string& text, std::vector<Step>& steps) {
-    steps.clear();
-    std::vector<std::string_view> lines;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const size_t end = rest.find('\n');
-        if (end == std::string_view::npos) return false;  // every line ends
-        lines.push_back(rest.substr(0, end));
-        rest.remove_prefix(end + 1);
-    }
-    if (lines.size() < 3 || lines.front() != kHeader || lines.back() != "end") return false;
-    for (size_t i = 1; i + 1 < lines.size(); ++i) {
-        std::string_view line = lines[i];
-        Step s;
-        if (line.substr(0, 6) == "place ") {
-            s.place = true;
-            line.remove_prefix(6);
-        } else if (line.substr(0, 5) == "park ") {
-            line.remove_prefix(5);
-        } else {
-            return false;
-        }
-        const size_t blank = line.find(' ');
-        if (blank == std::string_view::npos || !decode(line.substr(0, blank), s.from) ||
-            !decode(line.substr(blank + 1), s.to))
-            return false;
-        // The names this layer makes itself have their own forms.
-        const std::string& own = s.place ? s.from : s.to;
-        if (s.place ? name_owner(own, ".qv-", ".tmp") < 0 : name_owner(own, kParkPrefix, "") < 0) return false;
-        steps.push_back(std::move(s));
-    }
-    return true;
+    Record r;
+    const bool whole = parse_record(text, r);
+    steps = whole ? std::move(r.steps) : std::vector<Step>{};
+    return whole;
 }
 
 int finish_folder_changes(const std::string& folder) {
     std::vector<std::string> names;
     if (!regular_file_names(folder, names)) return 0;
     std::sort(names.begin(), names.end());
-    int settled = 0;
-    for (const std::string& record : names) {
-        const long pid = name_owner(record, kRecordPrefix, "");
-        if (pid < 0 || !process_gone(pid)) continue;
+    struct Found {
+        std::string name;
+        Record r;
+    };
+    std::vector<Found> records;
+    std::map<std::string, int> claims;  // how many records name each parked or temporary name
+    for (const std::string& name : names) {
+        if (name_owner(name, kRecordPrefix, "") < 0) continue;
         std::string text;
-        std::vector<Step> steps;
-        if (!read_regular_file(folder + record, kMaxRecordBytes, text) || !read_folder_change_record(text, steps))
+        Found f{name, {}};
+        if (!read_regular_file(folder + name, kMaxRecordBytes, text) || !parse_record(text, f.r)) continue;
+        for (const Step& s : f.r.steps) ++claims[s.place ? s.from : s.to];
+        records.push_back(std::move(f));
+    }
+    Pass p{folder, ""};
+    int settled = 0;
+    for (const Found& f : records) {
+        const long pid = name_owner(f.name, kRecordPrefix, "");
+        if (!process_gone(pid) || f.r.owner != pid) continue;
+        // A file another record names too is not provably this one's.
+        if (std::any_of(f.r.steps.begin(), f.r.steps.end(),
+                        [&](const Step& s) { return claims[s.place ? s.from : s.to] > 1; }))
             continue;
-        // Made once its last rename is done; a parked file's own name is then
-        // gone, whether or not the parked file was removed yet.
-        const Step& last = steps.back();
-        const bool made = !exists(folder + last.from) && (!last.place || exists(folder + last.to));
-        if (made) {
-            finish(folder, steps, record, nullptr);
-        } else {
-            if (!take_back(folder, steps)) continue;
-            ::unlink((folder + record).c_str());
-        }
-        ++settled;
+        p.record = f.name;
+        const size_t done = renames_done(p, f.r);
+        if (was_made(p, f.r, done) ? finish(p, f.r) : take_back(p, f.r, done)) ++settled;
     }
     return settled;
 }

@@ -1,14 +1,17 @@
 // A change of several files of one folder that is made whole or not at all,
-// also when the process is killed in the middle of it.
+// also when the process is killed in the middle of it, or killed again while
+// a later start settles it.
 //
 // Files the change replaces or removes are parked first (renamed to a short
 // name of their own, ".qv-park-<pid>-<n>"); new files are copied beside them
 // under temporary names and then renamed into place, never over anything.
 // Before the first rename, a record of every rename (".qv-change-<pid>-<n>")
-// is written whole into the folder. The change is made once its last rename
-// is done: the parked files are then removed, and the record last. The next
-// start (finish_folder_changes) reads the record of a process that is gone
-// and takes the change back, or finishes it when its last rename was done.
+// is written whole into the folder, and before each rename a mark saying that
+// it begins is added to the record and flushed. Once the last rename is done
+// the mark "made" is added; only then are the parked files removed, and the
+// record last. The next start (finish_folder_changes) reads the record of a
+// process that is gone and finishes the change when it was made or its last
+// rename was done, else takes it back.
 //
 // The record, one line each, names written with every byte outside "!".."~"
 // and "%" as "%XX":
@@ -16,7 +19,17 @@
 //     park <name> <parked name>
 //     place <temporary name> <name>
 //     end
-// The renames run in the order of the lines: all parks, then all places.
+//     rename <k>          (k = 1, 2, ...: the k-th rename begins)
+//     made
+// The renames run in the order of the lines: all parks, then all places. A
+// record of an earlier version has no marks; its steps are judged by the
+// files alone.
+//
+// A new file is taken back only when the record proves that the change put
+// it there: its rename was begun, its temporary name is gone, and every
+// rename before it is done. A file it cannot prove stays where it is. A
+// record is acted on only when its parked and temporary names are its own
+// process's and no other record names them.
 #pragma once
 #include <string>
 #include <vector>
@@ -59,8 +72,10 @@ private:
 };
 
 // The record's text for these steps, and the steps of a record's text (false
-// when the text is not a whole record of this form or names a file outside
-// the folder).
+// when the text is not a whole record of this form, names a file outside the
+// folder, names one of this layer's own files as a file of the user's, or
+// parked and temporary names that are not all of one process and all
+// different). Marks below "end" are read past.
 std::string folder_change_record(const std::vector<FolderChange::Step>& steps);
 bool read_folder_change_record(const std::string& text, std::vector<FolderChange::Step>& steps);
 
@@ -68,9 +83,11 @@ bool read_folder_change_record(const std::string& text, std::vector<FolderChange
 // process_gone), and removes its record. Returns how many were settled.
 int finish_folder_changes(const std::string& folder);
 
-// Tests: called after each step of make() (1: the record written, then every
-// rename, every removal of a parked file, and the removal of the record), so
-// that a test can stop the change there as a kill would. nullptr: none.
+// Tests: called after each step that changes the folder, counted from 1 in
+// each make() (the record written, then every mark and every rename, the mark
+// "made", every removal of a parked file and the removal of the record) and
+// in each finish_folder_changes() (every mark, rename and removal), so that a
+// test can stop it there as a kill would. nullptr: none.
 using FolderChangeHook = void (*)(int step);
 void set_folder_change_hook(FolderChangeHook hook);
 

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -126,21 +127,46 @@ bool jpeg_pixels(std::string_view bytes, PictureSize size, uint32_t* out) {
 
 // ---- PNG
 
-// The largest ancillary chunk the PNG library may hold (a colour profile, a
-// text); the image data itself is read in small pieces whatever its chunk
-// declares.
-constexpr png_alloc_size_t kMaxPngChunkBytes = 1u << 20;
-constexpr png_uint_32 kMaxPngCachedChunks = 64;
+// What the PNG library may hold at once besides the pixels it writes into our
+// buffer: its structures, a few rows and the inflater. A picture 4096 pixels
+// wide of 16-bit RGBA needs a small part of it; an allocation beyond it fails
+// and the picture is refused.
+constexpr size_t kMaxPngWorkingBytes = 4u << 20;
 
 struct PngSession {
     png_structp png;
     png_infop info;
     const unsigned char* data;
     size_t size, pos;
+    size_t held;  // bytes the library holds now
 };
 
 [[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void png_warned(png_structp, png_const_charp) {}
+
+// The library's allocations, each with its size in front, counted against
+// the session's budget.
+constexpr size_t kPngBlockHeader = alignof(std::max_align_t);
+
+png_voidp png_take(png_structp png, png_alloc_size_t bytes) {
+    auto* s = static_cast<PngSession*>(png_get_mem_ptr(png));
+    if (bytes > kMaxPngWorkingBytes - s->held) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(kPngBlockHeader + bytes));
+    if (!block) return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    s->held += bytes;
+    return block + kPngBlockHeader;
+}
+
+void png_give(png_structp png, png_voidp p) {
+    if (!p) return;
+    auto* s = static_cast<PngSession*>(png_get_mem_ptr(png));
+    unsigned char* block = static_cast<unsigned char*>(p) - kPngBlockHeader;
+    png_alloc_size_t bytes;
+    std::memcpy(&bytes, block, sizeof bytes);
+    s->held -= bytes;
+    std::free(block);
+}
 
 void png_read_bytes(png_structp png, png_bytep to, size_t count) {
     auto* s = static_cast<PngSession*>(png_get_io_ptr(png));
@@ -150,7 +176,7 @@ void png_read_bytes(png_structp png, png_bytep to, size_t count) {
 }
 
 bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
-    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, png_fail, png_warned);
+    s->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, s, png_fail, png_warned, s, png_take, png_give);
     if (!s->png) return false;
     s->info = png_create_info_struct(s->png);
     if (!s->info) {
@@ -166,8 +192,10 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
     // itself refuses a picture above the program's limit.
     const png_uint_32 side = out ? png_uint_32(kMaxPictureSide) : PNG_UINT_31_MAX;
     png_set_user_limits(s->png, side, side);
-    png_set_chunk_malloc_max(s->png, kMaxPngChunkBytes);
-    png_set_chunk_cache_max(s->png, kMaxPngCachedChunks);
+    // Only the image data and what shapes its pixels (palette, transparency)
+    // are read: every other chunk, texts, profiles and Exif included, is
+    // skipped in small pieces whatever length it declares, never held.
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(s->png, s->info);
     const png_uint_32 width = png_get_image_width(s->png, s->info), height = png_get_image_height(s->png, s->info);
     if (!out) {
@@ -201,7 +229,7 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
 }
 
 bool png_session(std::string_view bytes, PictureSize* header, uint32_t* out) {
-    PngSession s{nullptr, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+    PngSession s{nullptr, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, 0};
     return png_run(&s, header, out);
 }
 

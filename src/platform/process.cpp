@@ -166,15 +166,18 @@ ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::str
     }
 
     // Its output up to the end of the pipe, then its end, within the limit.
+    // Its end is seen without reaping it: its process group keeps its number
+    // while the leader is not reaped.
     const double deadline = detail::real_seconds() + limit_seconds;
     bool pipe_open = true, gone = false;
     int status = 0;
     for (;;) {
         if (!pipe_open) {
-            const pid_t r = ::waitpid(pid, &status, WNOHANG);
-            answer.ended = r == pid;
-            gone = answer.ended || (r < 0 && errno == ECHILD);
-            if (gone) break;
+            siginfo_t info{};
+            const int r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            answer.ended = r == 0 && info.si_pid == pid;
+            gone = r < 0 && errno == ECHILD;
+            if (answer.ended || gone) break;
         }
         const double left = deadline - detail::real_seconds();
         if (left <= 0) break;
@@ -199,8 +202,9 @@ ProgramAnswer run_for_answer(const std::string& path, const std::vector<std::str
     }
     ::close(out[0]);
     if (!gone) {
-        // Over its time: it goes, with whatever it started (the group is still
-        // ours, its leader not yet reaped).
+        // Answered or over its time, nothing it started outlives it: the whole
+        // group goes, then the leader is reaped (its exit status, when it had
+        // ended, stays what it was).
         ::kill(-pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

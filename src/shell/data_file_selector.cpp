@@ -40,6 +40,7 @@ using plat::Key;
 constexpr const char* kCopiedNotice = "File copied to DATFILES folder";
 constexpr const char* kCopyFailedNotice = "Import failed - nothing was copied to DATFILES folder";
 constexpr const char* kReplaceQuestion = "File exists - replace it and its datalog? (Y/N)";
+constexpr const char* kOrphanLogQuestion = " exists - replace it? (Y/N)";  // after the datalog's name
 constexpr const char* kCaseTwinsNotice = "Several files differ from this name only in case - rename it first";
 constexpr const char* kDeleteQuestion = "Are you sure you want to delete this file? (Y/N)";
 constexpr const char* kDeleteFailedNotice = "This file could not be deleted";
@@ -83,7 +84,7 @@ void open_document_if_there(const std::string& path) {
 }
 
 // Asks the question in the red notice box; true only for Y.
-bool ask(const char* question) {
+bool ask(const std::string& question) {
     plat::font_select(14);
     g_ui.message_text = question;
     draw_notice_box(false);
@@ -189,6 +190,9 @@ bool import_data_file() {
     plan.dat_to = plan.replaced.empty() ? s.dialog_file_name : plan.replaced;
     if (!plan.replaced.empty() && !ask(kReplaceQuestion)) return false;
     plan_datalogs(data_folder_names(folder), plan);
+    // A datalog of the imported name that no data file pairs with is the
+    // user's too: it is replaced only after a Y of its own.
+    if (plan.replaced.empty() && !plan.old_log.empty() && !ask(plan.old_log + kOrphanLogQuestion)) return false;
     const bool copied = copy_into_data_folder(plan);
 
     plat::font_select(14);

@@ -34,6 +34,7 @@ void show_fatal_error(int code, int location) {
     g_ui.message_text = fatal_error_message(code);
 
     const double h = double(g_ui.message_text.size()) / 2;
+    const plat::Overlay over(334, 409);
     plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 409, g_ui.colour_fault_red, true);
     plat::box(600 - (h + 3) * 8, 334, 600 + (h + 1) * 8, 409, g_ui.colour_highlight);
     plat::box(602 - (h + 3) * 8, 336, 598 + (h + 1) * 8, 407, g_ui.colour_highlight);

@@ -54,6 +54,7 @@ BoxGeometry congratulations_box_geometry(size_t length) {
 
 void show_message_box() {
     UiState& s = g_ui;
+    const plat::Overlay over(329, 384);
     const BoxGeometry g = message_box_geometry(s.message_text.size());
     plat::set_blend(false);
     plat::box(g.fill_x1, 329, g.fill_x2, 384, plat::rgba(50, 50, 50, 180), true);
@@ -77,6 +78,7 @@ void print_box_message(const BoxGeometry& g) {
 
 void draw_notice_box(bool blue) {
     UiState& s = g_ui;
+    const plat::Overlay over(334, 379);
     const BoxGeometry g = confirmation_box_geometry(s.message_text.size());
     for (int y = 336; y <= 377; ++y) {
         const int shade = 40 + 3 * (y - 336);

@@ -1,5 +1,6 @@
 // The message box, the blue confirmation box and the 5-second timer that
-// takes a message off the screen again.
+// takes a message off the screen again. Each box is drawn over the screen
+// without the box shown before it (plat::Overlay), so boxes never mix.
 #pragma once
 #include <cstddef>
 #include <string>

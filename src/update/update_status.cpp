@@ -132,7 +132,7 @@ void show_revision_history() {
     plat::locate(60, 60);
     plat::print("                             Press any key to continue");
     plat::locate(62, 60);
-    plat::print(std::string("You may download the latest Quorvane User Manual from ") + kUserManualLocation);
+    plat::print(kUserManualNote);
 
     plat::present();
     plat::font_select(14);

@@ -14,8 +14,10 @@ struct UpdateStatusState {
 };
 extern UpdateStatusState g_update_status;
 
-// Where the user manual can be found, printed under the revision history.
-inline constexpr const char* kUserManualLocation = "the address given in README.md";
+// Where the user manual goes, printed under the revision history: the program
+// ships without it, and V opens it once it is in the program folder.
+inline constexpr const char* kUserManualNote =
+    "Place the Quorvane User Manual (quorvane_manual.pdf) in the program folder to view it with [V]";
 
 // The program's version notes, newest first.
 extern const std::array<const char*, 36> kRevisionHistory;

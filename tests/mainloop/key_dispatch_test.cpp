@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/golden.h"
 #include "../support/main_loop_fixture.h"
 #include "autotune/autotune_state.h"
 #include "config/car_config_page.h"
@@ -15,6 +16,8 @@
 #include "mainloop/tweak_log.h"
 #include "mainloop/ratings_report.h"
 #include "pages/findings.h"
+#include "platform/canvas.h"
+#include "ui/ui_state.h"
 #include "views/views_state.h"
 
 namespace mltest {
@@ -318,6 +321,97 @@ TEST_F(KeyDispatch, PageZeroQuestionShowsOverTheLastFullFrame) {
     EXPECT_TRUE(asked);
     EXPECT_TRUE(g_main.unsaved_tweaks);  // "n" kept them
     EXPECT_TRUE(plat::screen_contains("] Quit & Reload"));  // the pass's frame is whole again
+}
+
+// A question is drawn on the frame without the message box before it, so no
+// two boxes' texts or borders mix: the quit question after the refusal of a
+// new scan (page 1's map edited by hand: Space, Alt-E, "+", Tab, then Q), and
+// the export question after the autotune's message, a box of another width.
+TEST_F(KeyDispatch, QuestionShowsOverTheFrameWithoutTheMessageBox) {
+    struct Case {
+        const char* golden;
+        void (*before)();  // up to the message box
+        Key key;
+        const char *message, *question;
+    } cases[] = {
+        {"quit_question_after_refusal", [] { pass_with(kTab); }, Key::ch('Q'),
+         "Cannot start a new scan before you confirm all manual map edits by [X] exporting file or discard by [Q] "
+         "reloading file",
+         "Are you sure you want to quit without saving changes? (Y/N)"},
+        {"export_question_after_autotune",
+         [] {
+             std::ofstream("DATFILES/+MYMAP-auto.dat", std::ios::binary) << "old";
+             g_autotune.map_autotuned = true;
+             g_ui.message_text = "Auto Tune successfully tuned your maps & ready to export";
+             redraw_pass();
+         },
+         Key::ch('X'), "Auto Tune successfully tuned your maps & ready to export",
+         "+MYMAP-auto.dat already exists. Replace it? (Y/N)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        load_with_real_pages({1});
+        g_main.current_page = 1;
+        pass_with(' ');
+        pass_with(kAltE);
+        pass_with('+');
+        ASSERT_TRUE(g_views.map_edits_pending);
+        c.before();
+        ASSERT_TRUE(shown(c.message));
+        // The frame presented with the question.
+        static std::vector<uint32_t> asked;
+        static const char* question;
+        static bool message_beside;
+        asked.clear();
+        question = c.question;
+        message_beside = false;
+        plat::present_set_hook([] {
+            if (!asked.empty() || !shown(question)) return;
+            asked = plat::canvas().pixels;
+            message_beside = shown("Cannot start") || shown("Auto Tune");
+        });
+        plat::clear_keys();
+        plat::key_push(c.key);
+        plat::key_push(Key::ch('N'));
+        main_loop_pass();
+        plat::present_set_hook(nullptr);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_FALSE(message_beside);
+        plat::canvas().pixels = asked;
+        EXPECT_TRUE(golden::matches_in("tests/mainloop/golden", c.golden, 0, 300, 1200, 120));
+        std::filesystem::remove("DATFILES/+MYMAP-auto.dat");
+        g_autotune.map_autotuned = false;
+    }
+}
+
+// The tweak key help says what Up does: on page 10, before the boost sensor is
+// calibrated, it enters the boost reading; everywhere else it opens the report.
+TEST_F(KeyDispatch, TweakKeyHelpSaysWhatUpDoes) {
+    const std::string up(1, char(30));
+    struct Case {
+        const char* name;
+        int cursor;  // the finding under the cursor: 0 on page 2, 1 on page 10
+        bool calibrated;
+        std::string hint;  // row 2 from column 76
+        const char* golden = nullptr;
+    } cases[] = {
+        {"page 2", 0, false, "[" + up + "] Report  [M] Mask"},
+        {"page 10 before the calibration", 1, false, "[" + up + "] Value   [M] Mask", "tweak_hint_boost_reading"},
+        {"page 10 once calibrated", 1, true, "[" + up + "] Report  [M] Mask"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load_file();
+        scanned();
+        g_findings.finding_cursor = c.cursor;
+        g_main.current_page = int(g_findings.findings[size_t(c.cursor)].page);
+        g_config.session_toggles.map_calibration_done = c.calibrated;
+        redraw_pass();
+        EXPECT_EQ(row(2).substr(75, c.hint.size()), c.hint);
+        if (c.golden) {
+            EXPECT_TRUE(golden::matches_in("tests/mainloop/golden", c.golden, 320, 14, 880, 14));
+        }
+    }
 }
 
 // A key's redraw is on screen when the pass that read it ends: presented

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "../support/main_loop_fixture.h"
 #include "config/config_state.h"
@@ -97,6 +99,46 @@ TEST_F(Scan, WithoutFindingsCongratulatesAndRewritesAChangedConfiguration) {
     EXPECT_TRUE(plat::screen_contains("Congratulations!"));
     EXPECT_FALSE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
     EXPECT_FALSE(g_main.tweak_view);
+}
+
+// That write asks, as an export does, before it replaces a file whose name
+// differs from its output name only in case: "N" writes nothing, says so
+// instead of congratulating and leaves the change pending; the next Tab asks
+// again, and "Y" replaces the file under its own spelling.
+TEST_F(Scan, TheConfigurationWriteAsksBeforeReplacingAnotherSpelling) {
+    const std::filesystem::path other = dir / "DATFILES" / "~MYMAP.dat";
+    std::ofstream(other, std::ios::binary) << "old";
+    g_config.config_changed = true;
+    // The answer is typed when the question is on the screen.
+    static char answer;
+    static int asked;
+    answer = 'N';
+    asked = 0;
+    plat::present_set_hook([] {
+        if (!answer || !plat::screen_contains("~MYMAP.dat already exists. Replace it? (Y/N)")) return;
+        plat::key_push(plat::Key::ch(uint8_t(answer)));
+        answer = 0;
+        ++asked;
+    });
+    scan();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(slurp(other), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
+    EXPECT_EQ(g_datafile.data_file_name, "mymap.dat");
+    EXPECT_TRUE(plat::screen_contains("Export cancelled - nothing was written"));
+    EXPECT_FALSE(plat::screen_contains("Congratulations!"));
+    EXPECT_TRUE(g_config.config_changed);
+    EXPECT_FALSE(g_main.tweak_view);
+
+    answer = 'Y';
+    pass_with(plat::Key::ch(plat::chr::Tab));
+    plat::present_set_hook(nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(slurp(other), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir / "DATFILES" / "~mymap.dat"));
+    EXPECT_EQ(g_datafile.data_file_name, "~MYMAP.dat");
+    EXPECT_TRUE(plat::screen_contains("Congratulations!"));
+    EXPECT_FALSE(g_config.config_changed);
 }
 
 // T applies (also on a masked finding), U undoes only a tweaked one, M masks

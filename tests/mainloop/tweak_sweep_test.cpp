@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -25,11 +26,19 @@
 #include "../support/sweep_corpus.h"
 #include "datafile/datafile_state.h"
 #include "datafile/sample_file.h"
+#include "config/config_state.h"
+#include "datafile/datafile.h"
 #include "mainloop/main_state.h"
+#include "mainloop/tweak_log.h"
 #include "pages/base_fuel_page.h"
 #include "pages/findings.h"
+#include "pages/export_requests.h"
+#include "pages/fuel_injectors_page.h"
+#include "pages/pages_state.h"
 #include "platform/numbers.h"
 #include "ui/palette.h"
+#include "ui/ui_state.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -51,6 +60,25 @@ std::string describe(const FindingId& id) {
 
 // The corpus is shared out in slices that CTest runs side by side.
 constexpr int kSlices = 16;
+// The sanitized build (QV_SWEEP_SAMPLE) sweeps a sample of each slice: the
+// first kSampledFiles of its files that scan, in a shuffle seeded by the order
+// and the slice, so every order still runs on every slice (instrumented, the
+// whole corpus takes many times as long). The plain build sweeps every file.
+#ifdef QV_SWEEP_SAMPLE
+constexpr int kSampledFiles = 3;
+#else
+constexpr int kSampledFiles = 0;  // every file
+#endif
+
+// The corpus indexes of a slice: every kSlices-th from `slice`, shuffled when
+// the sweep takes a sample.
+std::vector<size_t> slice_files(Order order, int slice, size_t count) {
+    std::vector<size_t> files;
+    for (size_t c = size_t(slice); c < count; c += kSlices) files.push_back(c);
+    if (kSampledFiles > 0)
+        std::shuffle(files.begin(), files.end(), std::mt19937(unsigned(int(order) * kSlices + slice)));
+    return files;
+}
 
 class SweepFile : public mltest::MainLoop {
 protected:
@@ -64,39 +92,50 @@ protected:
         for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
         redraw_pass();
     }
+    static void press(int i, char key) { igntest::press_on_finding(i, key); }
     // Works through the findings in `order` (seeded by `seed`).
     static void work(Order order, unsigned seed) {
         sweepcorpus::work(order, seed, [](int i, char key) {
-            igntest::press_on_finding(i, key);
+            press(i, key);
             return true;
         });
     }
-    // Scan, work through the findings in `order`, export, scan again: the
-    // findings that were "Ready" and came back. False when the file was not
-    // scanned.
-    bool sweep(const DataFileBuilder& f, std::set<FindingId>& ready, std::vector<FindingId>& returned,
-               int& left_open, Order order = Order::Scan, unsigned seed = 1) {
+    // What one file's sweep found.
+    struct Swept {
+        std::set<FindingId> ready;       // "Ready" after the order was worked through
+        std::vector<FindingId> returned;  // of those, raised again by the scan of the export
+        int left_open = 0;               // "Fault" at the end (their T was refused)
+        int taken_in = 0;                // "Ready" though not on the file's scan
+        int scanned = 0, rescanned = 0;  // findings of the scan and of the scan of the export
+    };
+    // Scan, work through the findings in `order`, export, scan again. Nothing
+    // when the file was not scanned.
+    std::optional<Swept> sweep(const DataFileBuilder& f, Order order = Order::Scan, unsigned seed = 1) {
         std::filesystem::remove_all(dir / "DATFILES");
         std::filesystem::create_directory(dir / "DATFILES");
         load_real(f);
         scan();
-        if (!g_main.scan_finished) return false;  // refused (a corrupt axis)
+        if (!g_main.scan_finished) return std::nullopt;  // refused (a corrupt axis)
+        Swept out;
+        out.scanned = out.rescanned = g_findings.finding_total;
         work(order, seed);
         for (int i = 0; i < g_findings.finding_total; ++i) {
             const Finding& t = g_findings.findings[size_t(i)];
-            if (t.status == FindingTweaked) ready.insert(id_of(t));
-            else if (t.status == FindingOpen) ++left_open;
+            if (t.status == FindingTweaked) out.ready.insert(id_of(t));
+            else if (t.status == FindingOpen) ++out.left_open;
+            if (i >= out.scanned && t.status == FindingTweaked) ++out.taken_in;
         }
-        if (ready.empty()) return true;
+        if (out.ready.empty()) return out;
         g_main.current_page = 1;
         pass_with('X');
         EXPECT_FALSE(g_main.scan_finished) << g_ui.message_text;
         scan();
+        out.rescanned = g_findings.finding_total;
         for (int i = 0; i < g_findings.finding_total; ++i) {
             const FindingId id = id_of(g_findings.findings[size_t(i)]);
-            if (ready.count(id)) returned.push_back(id);
+            if (out.ready.count(id)) out.returned.push_back(id);
         }
-        return true;
+        return out;
     }
 };
 
@@ -106,28 +145,119 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
     const auto [order, slice] = GetParam();
     const std::vector<CorpusFile>& files = corpus();
     ASSERT_EQ(files.size(), 376u);
-    int scanned = 0, tweaked = 0, left_open = 0;
+    int scanned = 0, tweaked = 0, left_open = 0, taken_in = 0, rose = 0;
     std::string list;  // what came back, in which file
     int came_back = 0;
-    for (size_t c = size_t(slice); c < files.size(); c += kSlices) {
+    for (size_t c : slice_files(order, slice, files.size())) {
+        if (kSampledFiles > 0 && scanned == kSampledFiles) break;
         const CorpusFile& cf = files[c];
         // A file the reader refuses has nothing to sweep.
         if (!dftest::load(cf.file.text())) continue;
-        std::set<FindingId> ready;
-        std::vector<FindingId> returned;
-        if (!sweep(cf.file, ready, returned, left_open, order, unsigned(c) + 1)) continue;
+        const std::optional<Swept> s = sweep(cf.file, order, unsigned(c) + 1);
+        if (!s) continue;
         ++scanned;
-        tweaked += int(ready.size());
-        came_back += int(returned.size());
-        for (const FindingId& id : returned) list += "\n  " + cf.name + ": " + describe(id);
+        tweaked += int(s->ready.size());
+        left_open += s->left_open;
+        taken_in += s->taken_in;
+        came_back += int(s->returned.size());
+        // No T raises the next scan's findings above this one's (a U may).
+        if (s->rescanned > s->scanned) {
+            ++rose;
+            if (order != Order::UndoAThird) ADD_FAILURE() << cf.name << ": " << s->scanned << " -> " << s->rescanned;
+        }
+        for (const FindingId& id : s->returned) list += "\n  " + cf.name + ": " + describe(id);
     }
-    EXPECT_GT(scanned, 15);
-    EXPECT_GT(tweaked, 300);
+    EXPECT_GT(scanned, kSampledFiles > 0 ? kSampledFiles - 1 : 15);
+    EXPECT_GT(tweaked, kSampledFiles > 0 ? 0 : 300);
     RecordProperty("scanned", scanned);
     RecordProperty("ready", tweaked);
     RecordProperty("left_open", left_open);
+    RecordProperty("taken_in", taken_in);
+    RecordProperty("returned", came_back);
+    RecordProperty("rose", rose);
     EXPECT_EQ(came_back, 0) << came_back << " findings came back after T and export:" << list;
 }
+
+// Everything a T or U may change, to try several on one scan.
+struct Session {
+    DataFileState data = g_datafile;
+    PagesState pages = g_pages;
+    ConfigState config = g_config;
+    FindingsState findings = g_findings;
+    MainState main = g_main;
+    ViewsState views = g_views;
+    void restore() const {
+        g_datafile = data;
+        g_pages = pages;
+        g_config = config;
+        g_findings = findings;
+        g_main = main;
+        g_views = views;
+    }
+};
+
+// What a T leaves for the user: the file the export would write, the table
+// (each finding, its status, proposal and who took it in) and the tweak log.
+struct Outcome {
+    std::string file, table, log;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome() {
+    Outcome o;
+    o.file = data_file_text(g_datafile, build_written_file(g_datafile, current_writer_requests()).records);
+    for (int i = 0; i < g_findings.finding_total; ++i) {
+        const Finding& f = g_findings.findings[size_t(i)];
+        o.table += describe(id_of(f)) + " status " + std::to_string(int(f.status)) + " proposed " +
+                   plat::number_text(f.proposed_value) + " kind " + std::to_string(f.tweak_kind) + " taken in by " +
+                   std::to_string(f.taken_in_by) + "\n";
+    }
+    o.log = tweak_log_text(false, "", "");
+    return o;
+}
+
+class TweakUndoTweak : public SweepFile, public ::testing::WithParamInterface<int> {};
+
+// T, U and T again on one finding of a fresh scan end exactly as one T does,
+// for a seeded sample of the corpus's findings.
+TEST_P(TweakUndoTweak, EndsAsOneTweak) {
+    const std::vector<CorpusFile>& files = corpus();
+    std::mt19937 rng(unsigned(GetParam()) + 36);
+    int tried = 0, swept = 0;
+    for (size_t c : slice_files(Order::Scan, GetParam(), files.size())) {
+        if (kSampledFiles > 0 && swept == kSampledFiles) break;
+        const CorpusFile& cf = files[c];
+        if (!dftest::load(cf.file.text())) continue;
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(cf.file);
+        scan();
+        const int total = g_findings.finding_total;
+        if (!g_main.scan_finished || total == 0) continue;
+        ++swept;
+        const Session scanned;
+        for (int k = 0; k < 4; ++k) {
+            const int i = int(rng() % unsigned(total));
+            SCOPED_TRACE(cf.name + ": " + g_findings.findings[size_t(i)].fault_text);
+            scanned.restore();
+            press(i, 'T');
+            const Outcome once = outcome();
+            scanned.restore();
+            press(i, 'T');
+            press(i, 'U');
+            press(i, 'T');
+            const Outcome again = outcome();
+            EXPECT_EQ(again.file, once.file);
+            EXPECT_EQ(again.table, once.table);
+            EXPECT_EQ(again.log, once.log);
+            ++tried;
+        }
+        scanned.restore();
+    }
+    EXPECT_GT(tried, kSampledFiles > 0 ? 0 : 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TweakUndoTweak, ::testing::Range(0, kSlices));
 
 // A short pulse enriched on page 4, then page 14's new primary scaling, which
 // the export applies to the base map (90 % to 100 %: every pulse x 0.9). The
@@ -137,13 +267,11 @@ TEST_F(SweepFile, BaseTweaksHoldThroughTheInjectorRescale) {
     f.set_fuel_word(5, 3, 150);  // 0.6 ms
     f.set_word("8D", 0, 29491);
     f.set_word("8D", 2, 29491);
-    std::set<FindingId> ready;
-    std::vector<FindingId> returned;
-    int left_open = 0;
-    ASSERT_TRUE(sweep(f, ready, returned, left_open));
-    EXPECT_TRUE(ready.count({4, 5.0f, 3.0f, FuelMinStablePulse}));
-    EXPECT_TRUE(ready.count({14, 0.0f, 0.0f, 0}));
-    for (const FindingId& id : returned) ADD_FAILURE() << describe(id);
+    const std::optional<Swept> s = sweep(f);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->ready.count({4, 5.0f, 3.0f, FuelMinStablePulse}));
+    EXPECT_TRUE(s->ready.count({14, 0.0f, 0.0f, InjectorCheckScaling}));
+    for (const FindingId& id : s->returned) ADD_FAILURE() << describe(id);
 }
 
 // Payload bytes of record `id` from byte `at` on, as hexadecimal text.
@@ -238,6 +366,106 @@ TEST_F(SweepFile, ReproducersHoldTheirReadyFindings) {
     }
 }
 
+// Where a T reached past its own check or its own cells, refused what could
+// apply, or a round raised the findings: each file, a T (on every finding for
+// "*", then export and a new scan; after the other findings' Ts where the T
+// moves faults on), and what must hold.
+TEST_F(SweepFile, TweaksKeepToTheirOwnCheck) {
+    const auto sample = [](const char* id, int at, const char* hex) { return with_bytes(sample_data_file(), id, at, hex); };
+    struct Case {
+        const char* name;
+        DataFileBuilder file;
+        const char* fault;
+        bool after_the_rest;
+        std::function<void(int i, int scanned, const Session& before)> holds;
+    };
+    const auto only_ready = [](int i) {
+        for (int j = 0; j < g_findings.finding_total; ++j)
+            EXPECT_EQ(g_findings.findings[size_t(j)].status == FindingTweaked, j == i) << g_findings.findings[size_t(j)].fault_text;
+    };
+    const Case cases[] = {
+        {"U takes back the neighbours its T took in", sample("B5", 4, "BA0A3A079409"), "Lean fuel cell at P: 14 N: 13", false,
+         [&](int i, int scanned, const Session& before) {
+             ASSERT_EQ(g_findings.finding_total, scanned + 3);
+             for (int j = scanned; j < g_findings.finding_total; ++j) {
+                 EXPECT_EQ(g_findings.findings[size_t(j)].taken_in_by, i);
+                 EXPECT_EQ(g_findings.findings[size_t(j)].status, FindingTweaked);
+             }
+             const Outcome once = outcome();
+             press(i, 'U');
+             EXPECT_EQ(g_ui.message_text, "Undone - 3 more tweaks no longer held and were undone");
+             EXPECT_EQ(g_datafile.base_fuel_map, g_datafile.base_fuel_map_loaded);
+             ASSERT_EQ(g_findings.finding_total, scanned);
+             for (int j = 0; j < scanned; ++j)
+                 EXPECT_EQ(g_findings.findings[size_t(j)].status, before.findings.findings[size_t(j)].status);
+             press(i, 'T');
+             EXPECT_EQ(outcome(), once);
+         }},
+        // Its T raises two lag findings for the one it clears: it waits for room.
+        {"the secondary flow writes no lag word", sample("8D", 14, "0000"), "Invalid secondary injectors flow rate",
+         true,
+         [&](int i, int scanned, const Session&) {
+             EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_ui.message_text;
+             EXPECT_EQ(g_findings.finding_total, scanned);
+             for (size_t w = 0; w < 10; ++w) {
+                 if (w == InjectorSecondaryFlow) continue;
+                 EXPECT_EQ(g_datafile.injector_data[w], g_datafile.injector_data_loaded[w]) << w;
+             }
+         }},
+        {"the idling warm-up factor at -30 C leaves the on-boost one", idletest::clean_file(),
+         "Too low idling water temp factor", false,
+         [&](int i, int scanned, const Session&) {
+             EXPECT_EQ(g_findings.findings[size_t(i)].second_index, 5);
+             EXPECT_EQ(g_findings.finding_total, scanned);
+             only_ready(i);
+             EXPECT_EQ(g_datafile.water_temp_factor_high_pim, g_datafile.water_temp_factor_high_pim_loaded);
+         }},
+        {"a first T whose lean neighbours would ring says so", sample("B3", 9, "7A"), "Lean fuel cell at P: 16 N: 8", false,
+         [&](int i, int scanned, const Session& before) {
+             EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingOpen);
+             EXPECT_EQ(g_ui.message_text, "Not possible - this tweak moves the fault on without end");
+             EXPECT_EQ(g_findings.finding_total, scanned);
+             EXPECT_EQ(g_datafile.base_fuel_map, before.data.base_fuel_map);
+         }},
+        {"the primary scaling applies, the bias it moves shows on the next scan", sample("8D", 12, "D007E803"),
+         "Wrong primary injector scaling", false,
+         [&](int i, int scanned, const Session&) {
+             EXPECT_EQ(g_findings.findings[size_t(i)].status, FindingTweaked) << g_ui.message_text;
+             EXPECT_EQ(g_findings.finding_total, scanned);
+             EXPECT_NE(g_datafile.injector_data[0], g_datafile.injector_data_loaded[0]);
+         }},
+        {"a round of T on everything raises no finding", sample("B3", 9, "7A"), "*", false,
+         [&](int, int scanned, const Session&) { EXPECT_LE(g_findings.finding_total, scanned); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(c.file);
+        scan();
+        ASSERT_TRUE(g_main.scan_finished);
+        const int scanned = g_findings.finding_total;
+        const Session before;
+        int i = -1;
+        for (int j = 0; j < scanned && i < 0; ++j)
+            if (g_findings.findings[size_t(j)].fault_text == c.fault) i = j;
+        g_ui.message_text.clear();
+        if (std::string(c.fault) == "*") {
+            for (int j = 0; j < scanned; ++j) press(j, 'T');
+            g_main.current_page = 1;
+            pass_with('X');
+            scan();
+        } else {
+            ASSERT_GE(i, 0);
+            for (int j = 0; j < scanned && c.after_the_rest; ++j)
+                if (j != i) press(j, 'T');
+            g_ui.message_text.clear();
+            press(i, 'T');
+        }
+        c.holds(i, scanned, before);
+    }
+}
+
 // A full table (2001 findings) leaves no spare slots, and a T is checked all
 // the same: the recovery speed raised while the idle target is still below
 // its minimum would be too high, so that T is refused; the idle's own T holds.
@@ -324,6 +552,8 @@ TEST_F(TweakRounds, FindingsNeverRiseAndTheCleanFixtureSettles) {
         {"clean", idletest::clean_file().text()},
         {"jittered", jittered(false)},
         {"jittered with O2 feedback", jittered(true)},
+        // A lean cell whose neighbours in load and RPM ring when moved.
+        {"the sample with a lean cell at P: 16 N: 8", with_bytes(sample_data_file(), "B3", 9, "7A").text()},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);

@@ -13,6 +13,7 @@
 #include "fuel_fixture.h"
 #include "../support/finding_fields.h"
 #include "pages/pages_state.h"
+#include "ui/ui_state.h"
 
 namespace fueltest {
 namespace {
@@ -108,6 +109,8 @@ struct Expected {
     float weight;
     int kind;
     float base_t, base_u;  // the cell's base pulse after T and after U
+    // Where the T is refused: the message, and the cell keeps base_u.
+    const char* refusal = nullptr;
 };
 
 struct Page4Case {
@@ -120,6 +123,7 @@ struct Page4Case {
 const char* const kUnstable = "Your injectors are being driven below their linear operating range";
 const char* const kLeanAnomaly = "Lean cell anomalies can damage your engine";
 const char* const kLeanTop = "Lean cells can damage your engine";
+const char* const kRaisesMore = "Not possible - this tweak raises more faults than it clears";
 
 // Base pulses as the data file holds them (4-microsecond steps).
 float word_ms(double ms) { return float(std::lround(ms * 250) * 4 / 1000.0); }
@@ -136,13 +140,16 @@ std::vector<Page4Case> page4_cases() {
          false,
          {{5, 2, "Unstable injection at P: 3 N: 6", "Corrected Unstable injection at P: 3 N: 6", kUnstable, 0.3f,
            FuelMinStablePulse, 0.65f, 0.6f}}},
+        // At the shortest stable pulse each cell would still drop sharply from
+        // its RPM neighbour and lie lean: a T that raises two findings for the
+        // one it clears is refused.
         {"1 and not 2: rows 4 and 5 below the shortest stable pulse",
          {{'B', 8, 8, 3, 3, 0.6}, {'B', 12, 12, 4, 4, 0.6}},
          false,
          {{8, 3, "Unstable injection at P: 4 N: 9", "Corrected Unstable injection at P: 4 N: 9", kUnstable, 0.3f,
-           FuelMinStablePulse, 0.65f, 0.6f},
+           FuelMinStablePulse, 0.6f, 0.6f, kRaisesMore},
           {12, 4, "Unstable injection at P: 5 N: 13", "Corrected Unstable injection at P: 5 N: 13", kUnstable,
-           0.3f, FuelMinStablePulse, 0.65f, 0.6f}}},
+           0.3f, FuelMinStablePulse, 0.6f, 0.6f, kRaisesMore}}},
         {"2 and not 1: row 6 is never unstable, it drops sharply",
          {{'B', 8, 8, 5, 5, 0.6}},
          false,
@@ -213,7 +220,14 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
             const Expected& e = c.findings[i];
             SCOPED_TRACE("T/U on finding " + std::to_string(i) + ": " + e.fault);
             const MapGrid base_before = g_datafile.base_fuel_map, corr_before = g_datafile.injector_correction_map;
+            g_ui.message_text.clear();
             igntest::press_on_finding(int(i), 'T');
+            if (e.refusal) {
+                EXPECT_EQ(g_findings.findings[i].status, FindingOpen);
+                EXPECT_EQ(g_ui.message_text, e.refusal);
+                EXPECT_EQ(g_datafile.base_fuel_map, base_before);
+                continue;
+            }
             EXPECT_EQ(g_findings.findings[i].status, FindingTweaked);
             EXPECT_FLOAT_EQ(g_datafile.base_fuel_map(e.n, e.p), e.base_t);
             EXPECT_LE(g_datafile.base_fuel_map(e.n, e.p), float(field_range("base_fuel_map").high));

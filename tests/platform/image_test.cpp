@@ -182,6 +182,43 @@ TEST_F(ImageTest, DamagedOrForeignPicturesDoNotDecode) {
     }
 }
 
+// Texts, profiles, suggested palettes, calibrations and Exif data are skipped,
+// never held: a picture carrying each of them, one text of 5 MiB, measures and
+// decodes as it does without them. (What such chunks cost when they declare
+// 2 GiB is bounded by the picture fuzzer's corpus replay.)
+TEST_F(ImageTest, PngSideChunksAreSkippedNotHeld) {
+    const std::vector<uint32_t> px = {0xFF102030u, 0xFFC0FF01u, 0xFFABCDEFu, 0xFF000000u, 0xFFFFFFFFu, 0xFF010203u};
+    ASSERT_TRUE(picture_files::write_png(path("plain.png"), 3, 2, px));
+    const std::string plain = read_file(path("plain.png"));
+    const auto chunk = [](const std::string& type, const std::string& data) {
+        const std::string typed = type + data;
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char b : typed) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+        const auto be = [](uint32_t v) {
+            return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
+        };
+        return be(uint32_t(data.size())) + typed + be(~crc);
+    };
+    // A literal's bytes, its zeros included.
+    const auto raw = []<size_t n>(const char (&text)[n]) { return std::string(text, n - 1); };
+    const std::string side = chunk("tEXt", raw("Comment\0") + std::string(5u << 20, 'x')) +
+                             chunk("zTXt", raw("Comment\0\0x\x9c\x03\0\0\0\0\x01")) +
+                             chunk("iTXt", raw("Comment\0\0\0en\0Comment\0text")) +
+                             chunk("iCCP", raw("profile\0\0x\x9c\x03\0\0\0\0\x01")) +
+                             chunk("sPLT", raw("palette\0\x08") + std::string(6 * 300, '\x7F')) +
+                             chunk("pCAL", raw("cal\0\0\0\0\0\0\0\xFF\xFF\0\x02unit\0" "0\0" "1")) +
+                             chunk("eXIf", raw("MM\0\x2A\0\0\0\x08\0\0"));
+    const size_t after_header = 8 + 25;  // the signature, then the 25 bytes of IHDR
+    const std::string carrying = plain.substr(0, after_header) + side + plain.substr(after_header);
+    EXPECT_EQ(image_size(carrying), (PictureSize{3, 2}));
+    const Image img = image_decode(carrying);
+    ASSERT_TRUE(img.valid());
+    EXPECT_EQ(img.pixels, px);
+}
+
 // The size is read from the header and anything above 4096 pixels a side is
 // refused before decoding; its header still tells the size.
 TEST_F(ImageTest, PicturesAbove4096PixelsASideAreRefused) {

@@ -311,3 +311,51 @@ TEST(RunForAnswer, OutputStatusDescriptorsAndLimit) {
     unlink(list.c_str());
     rmdir(t);
 }
+
+// Nothing the program starts in its group outlives the answer: neither a child
+// it leaves behind when it answers and ends, nor one it started before its
+// time ran out. Each stand-in prints its own and its child's process ids.
+TEST(RunForAnswer, TheWholeGroupEndsWithTheAnswer) {
+    // The processes of group `group` that have not ended (a zombie has).
+    const auto group_members = [](pid_t group) {
+        std::vector<pid_t> members;
+        DIR* d = opendir("/proc");
+        if (!d) return members;
+        while (const dirent* e = readdir(d)) {
+            const pid_t pid = pid_t(std::atoi(e->d_name));
+            if (pid <= 0) continue;
+            std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+            std::string line;
+            if (!std::getline(f, line) || line.rfind(')') == std::string::npos) continue;
+            std::istringstream rest(line.substr(line.rfind(')') + 1));
+            char state = 0;
+            long parent = 0, pgrp = 0;
+            if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X')
+                members.push_back(pid);
+        }
+        closedir(d);
+        return members;
+    };
+    struct Case {
+        const char* what;
+        const char* script;
+        double limit;
+        bool ends;
+    } cases[] = {
+        {"answers and ends", "sleep 60 </dev/null >/dev/null 2>&1 & echo $$ $!; exit 0", 30, true},
+        {"runs over its time", "sleep 60 </dev/null >/dev/null 2>&1 & echo $$ $!; exec sleep 60", 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramAnswer a = run_for_answer("/bin/sh", {"-c", c.script}, c.limit, 100);
+        EXPECT_EQ(a.ended, c.ends);
+        std::istringstream ids(a.output);
+        pid_t leader = 0, child = 0;
+        ASSERT_TRUE(ids >> leader >> child) << a.output;
+        // Killed, they are gone within moments; a generous bound for a busy machine.
+        for (int i = 0; i < 3000 && !group_members(leader).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(group_members(leader).empty()) << "child " << child << " still runs";
+        kill(child, SIGKILL);  // should it have survived, it ends with the test
+    }
+}

@@ -123,6 +123,9 @@ protected:
 };
 
 const Key kEnter = Key::ch(13), kDel = Key::ext(plat::scan::Del);
+constexpr const char* kImportQuestion = "File exists - replace it and its datalog? (Y/N)";
+// The end of the question about a datalog that no data file pairs with.
+constexpr const char* kOrphanQuestionEnd = " exists - replace it? (Y/N)";
 
 }  // namespace
 
@@ -419,15 +422,15 @@ TEST_F(Selector, ImportCancelAndFailedCopy) {
     EXPECT_EQ(datfiles(), (std::vector<std::string>{"new.txt", "old.dat"}));
     EXPECT_TRUE(fs::is_directory("DATFILES/new.txt"));
 
-    // The datalog copies over an older one, but the data file's place is taken
-    // by a folder: the older datalog is back as it was.
+    // The datalog copies over an older one (after Y), but the data file's
+    // place is taken by a folder: the older datalog is back as it was.
     put("DATFILES/paired.txt", "older log");
     fs::create_directories("DATFILES/paired.dat/inside");
     put("paired.dat", "data");
     put("paired.txt", "newer log");
     g_chosen_path = (dir / "paired.dat").string();
     plat::cls(0);
-    press(Key::ch('I'));
+    press({Key::ch('I'), Key::ch('Y')});
     EXPECT_TRUE(plat::screen_contains("Import failed"));
     EXPECT_EQ(slurp(dir / "DATFILES" / "paired.txt"), "older log");
     EXPECT_EQ(datfiles(), (std::vector<std::string>{"new.txt", "old.dat", "paired.dat", "paired.txt"}));
@@ -436,9 +439,10 @@ TEST_F(Selector, ImportCancelAndFailedCopy) {
 // One rule pairs a datalog with its data file: the listing's light blue, Load,
 // Delete and Import all follow it. Where two data files differ only in case,
 // each pairs only with the datalog of exactly its own spelling. Import asks
-// before it replaces a data file of the same name in any case; only Y writes,
-// under the existing spelling, together with the datalog. A file parked by a
-// running process stays whatever the import or delete does.
+// before it replaces a data file of the same name in any case, or a datalog
+// that no data file pairs with; only Y writes, under the existing spelling,
+// together with the datalog. A file parked by a running process stays
+// whatever the import or delete does.
 TEST_F(Selector, PairingRuleAndImportQuestion) {
     using Files = std::map<std::string, std::string>;
     enum class Act { Load, Delete, Import };
@@ -454,6 +458,7 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
         std::string log = {};  // Load: the datalog taken, "" when none
         bool asked = false;  // Import: the replace question was shown
         bool refused = false;  // Import: refused for several case twins
+        std::string orphan = {};  // Import: the datalog without a data file the question names
     };
     const std::string other = ".qv-park-1-1-Other.txt";  // parked by a running process
     const Row rows[] = {
@@ -514,6 +519,12 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
         {"a shared datalog stays when the import brings none",
          {{"Car.dat", "D"}, {"Car.DAT", "d"}, {"Car.txt", "L"}}, Act::Import, "Car.DAT", {{"Car.DAT", "new"}}, 'Y',
          {"Car", "Car"}, {{"Car.dat", "D"}, {"Car.DAT", "new"}, {"Car.txt", "L"}}, "", true},
+        {"a datalog without a data file is named in the question, and N keeps it",
+         {{"old.dat", "o"}, {"Car.txt", "orphan log"}}, Act::Import, "Car.dat", {{"Car.dat", "new"}, {"Car.txt", "new log"}},
+         'N', {}, {{"old.dat", "o"}, {"Car.txt", "orphan log"}}, "", false, false, "Car.txt"},
+        {"a datalog without a data file is replaced after Y",
+         {{"old.dat", "o"}, {"Car.txt", "orphan log"}}, Act::Import, "Car.dat", {{"Car.dat", "new"}, {"Car.txt", "new log"}},
+         'Y', {}, {{"old.dat", "o"}, {"Car.dat", "new"}, {"Car.txt", "new log"}}, "", false, false, "Car.txt"},
         {"from a folder with twins only the imported file's own datalog comes",
          {{"old.dat", "o"}}, Act::Import, "car.dat",
          {{"Car.dat", "other"}, {"car.dat", "new"}, {"Car.txt", "other's log"}}, 0, {},
@@ -547,13 +558,32 @@ TEST_F(Selector, PairingRuleAndImportQuestion) {
         ASSERT_TRUE(r.act == Act::Import || index < g_shell.data_file_count);
         g_chosen_path = (dir / "incoming" / r.target).string();
         const Key first = r.act == Act::Import ? Key::ch('I') : kDel;
+        // The questions, when asked, are on presented frames.
+        static bool import_asked, orphan_asked, orphan_named;
+        static std::string orphan_question;
+        import_asked = orphan_asked = orphan_named = false;
+        orphan_question = r.orphan + kOrphanQuestionEnd;
+        plat::present_set_hook([] {
+            import_asked = import_asked || plat::screen_contains(kImportQuestion);
+            orphan_asked = orphan_asked || plat::screen_contains(kOrphanQuestionEnd);
+            orphan_named = orphan_named || plat::screen_contains(orphan_question);
+        });
         const SelectorOutcome o = r.answer ? press({first, Key::ch(r.answer)}) : press(first);
+        plat::present_set_hook(nullptr);
         if (r.act == Act::Import) {
-            EXPECT_EQ(plat::screen_contains("File exists - replace it and its datalog? (Y/N)"), r.asked);
+            EXPECT_EQ(import_asked, r.asked);
+            EXPECT_EQ(orphan_asked, !r.orphan.empty());
+            if (!r.orphan.empty()) {
+                EXPECT_TRUE(orphan_named);
+            }
             EXPECT_EQ(plat::screen_contains("Several files differ from this name only in case - rename it first"),
                       r.refused);
-            const bool copies = !r.refused && (!r.asked || r.answer == 'Y' || r.answer == 'y');
+            const bool asked = r.asked || !r.orphan.empty();
+            const bool copies = !r.refused && (!asked || r.answer == 'Y' || r.answer == 'y');
             EXPECT_EQ(plat::screen_contains("File copied to DATFILES folder"), copies);
+            // The notice after a Y takes the question's place.
+            EXPECT_EQ(plat::screen_contains(kImportQuestion), r.asked && !copies);
+            EXPECT_EQ(plat::screen_contains(kOrphanQuestionEnd), !r.orphan.empty() && !copies);
             EXPECT_EQ(o, copies ? SelectorOutcome::FullEntry : SelectorOutcome::Redraw);
         }
         EXPECT_EQ(folder_files(), r.after);
@@ -585,11 +615,11 @@ TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
     const Scenario scenarios[] = {
         {"import with a datalog", {{"Car.dat", "old"}, {"Car.txt", "old log"}, {"Other.dat", "o"}}, "car.dat",
          {{"car.dat", "new"}, {"car.txt", "new log"}}, {{"Car.dat", "new"}, {"Car.txt", "new log"}, {"Other.dat", "o"}},
-         5},
+         9},
         {"import without a datalog", {{"Car.dat", "old"}, {"Car.txt", "old log"}, {"Other.dat", "o"}}, "Car.dat",
-         {{"Car.dat", "new"}}, {{"Car.dat", "new"}, {"Other.dat", "o"}}, 4},
+         {{"Car.dat", "new"}}, {{"Car.dat", "new"}, {"Other.dat", "o"}}, 7},
         {"delete of a long name", {{lng + ".dat", "d"}, {lng + ".txt", "log"}, {"Other.dat", "o"}}, lng + ".dat", {},
-         {{"Other.dat", "o"}}, 3},
+         {{"Other.dat", "o"}}, 5},
     };
     struct Unhook {
         ~Unhook() { plat::set_folder_change_hook(nullptr); }
@@ -613,6 +643,7 @@ TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
                 killed = true;
             }
             plat::clear_keys();
+            g_kill_after = 0;
             clean_up_leftovers();  // the next start
             EXPECT_EQ(folder_files(), k >= sc.made_at ? sc.after : sc.folder);
             if (!killed) break;
