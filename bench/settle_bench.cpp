@@ -3,16 +3,17 @@
 // corpus. Each case is a file of the corpus worked through in one of the
 // sweep's orders up to its T on the finding of that fault text: the state
 // that T meets in the sweep is taken once and put back before every replay.
-// The cases are the sweep's heaviest Ts (a lean cell on page 4 whose tweak
-// takes the Ready cells of its neighbours along again, page 8's water factor
-// folded into a base map full of Ready cells, also on a jagged fuel map) and
-// one ordinary T of each page, for the median.
+// The cases are the sweep's heaviest Ts (lean cells on page 4 whose tweak
+// takes the Ready cells of their neighbours along again, page 8's water
+// factor folded into a base map full of Ready cells, also on a jagged fuel
+// map, Ready and refused; the heaviest of the other pages) and one ordinary T
+// of each page.
 //
 // BM_SettleT/<file>/<order>/<fault> replays one case (manual time: the T's
 // own processor time; the label says how it ended). BM_SettleTCases replays
 // every case five times and reports the slowest case's median (max_ms) and
-// the median over the cases (median_ms). A T should take at most 100 ms,
-// and the median at most 5 ms.
+// the median over the ordinary Ts (median_ms): a T should take at most
+// 100 ms, and the median T at most 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,17 +46,32 @@ struct SettleCase {
     int nth = 1;
 };
 
-const SettleCase kCases[] = {
-    // The heaviest.
+// The heaviest Ts of the sweep.
+const SettleCase kHeaviest[] = {
+    // Lean cells of page 4 whose tweak takes the Ready cells around them
+    // through many tries of a richer pulse, Ready and refused.
     {"clean B1 random", Order::Reverse, "Lean fuel cell at P: 7 N: 5"},
+    {"clean B0 random", Order::Reverse, "Lean fuel cell at P: 5 N: 1"},
+    {"clean B3 random", Order::Reverse, "Lean fuel cell at P: 6 N: 10"},
+    {"clean B2 random", Order::Reverse, "Lean fuel cell at P: 15 N: 7"},
+    {"clean B2 random", Order::Reverse, "Lean fuel cell at P: 6 N: 8"},
     {"clean B2 ones", Order::Reverse, "Lean fuel cell at P: 11 N: 8"},
-    {"clean B4 ones", Order::Random, "Lean fuel cell at P: 11 N: 13"},
-    {"clean B7 random", Order::TOrMByPage, "Lean fuel cell at P: 6 N: 19"},
+    {"sample B5 random", Order::Reverse, "Lean fuel cell at P: 10 N: 14"},
+    // Page 8's water factor at operating temperature folded into a base map
+    // full of Ready cells: refused, and Ready on a jagged fuel map.
     {"clean 86 random", Order::Scan, "Must be 1.0 at operating temperature", 2},
-    {"clean 88 random", Order::Scan, "Must be 1.0 at operating temperature", 2},
-    {"jagged fuel 0", Order::Scan, "Must be 1.0 at operating temperature", 2},
+    {"clean 86 random", Order::UndoAThird, "Must be 1.0 at operating temperature", 2},
+    {"clean 87 random", Order::UndoAThird, "Must be 1.0 at operating temperature", 2},
+    {"clean B6 random", Order::Scan, "Must be 1.0 at operating temperature", 2},
     {"jagged fuel 1", Order::Scan, "Must be 1.0 at operating temperature", 2},
-    // One ordinary T of each page.
+    {"jagged fuel 0", Order::Scan, "Must be 1.0 at operating temperature", 2},
+    // The heaviest of the other pages.
+    {"jagged timing 3", Order::TOrMByPage, "Timing curve crossing at P: 18 N: 20"},
+    {"clean 88 random", Order::Reverse, "O2 Feedback active in boost area!"},
+};
+
+// One ordinary T of each page that the sweep tweaks.
+const SettleCase kOrdinary[] = {
     {"sample 76 random", Order::Scan, "IGL low for idling cell P: 3 N: 1"},
     {"sample 83 random", Order::Scan, "Negative Split at P: 1 N: 12"},
     {"sample B3 random", Order::Scan, "Recalc map on export"},
@@ -196,33 +212,45 @@ void settle_t(benchmark::State& state, const SettleCase* c) {
     state.SetLabel(outcome(s));
 }
 
+// Every case: the heaviest first, then the ordinary ones.
+std::vector<const SettleCase*> all_cases() {
+    std::vector<const SettleCase*> all;
+    for (const SettleCase& c : kHeaviest) all.push_back(&c);
+    for (const SettleCase& c : kOrdinary) all.push_back(&c);
+    return all;
+}
+
 void BM_SettleTCases(benchmark::State& state) {
-    std::vector<std::vector<double>> times(std::size(kCases));
-    for (const SettleCase& c : kCases)
-        if (before_t(c).index < 0) {
-            state.SkipWithError((std::string(c.file) + ": the sweep never gets to " + c.fault).c_str());
+    const std::vector<const SettleCase*> cases = all_cases();
+    std::vector<std::vector<double>> times(cases.size());
+    for (const SettleCase* c : cases)
+        if (before_t(*c).index < 0) {
+            state.SkipWithError((std::string(c->file) + ": the sweep never gets to " + c->fault).c_str());
             return;
         }
     for (auto _ : state) {
         double total = 0;
-        for (size_t k = 0; k < std::size(kCases); ++k) {
-            times[k].push_back(replay(before_t(kCases[k])));
+        for (size_t k = 0; k < cases.size(); ++k) {
+            times[k].push_back(replay(before_t(*cases[k])));
             total += times[k].back();
         }
         state.SetIterationTime(total);
     }
-    std::vector<double> medians;
-    for (const std::vector<double>& t : times) medians.push_back(median_of(t));
+    std::vector<double> medians, ordinary;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        medians.push_back(median_of(times[k]));
+        if (k >= std::size(kHeaviest)) ordinary.push_back(medians.back());
+    }
     state.counters["max_ms"] = *std::max_element(medians.begin(), medians.end()) * 1e3;
-    state.counters["median_ms"] = median_of(medians) * 1e3;
+    state.counters["median_ms"] = median_of(ordinary) * 1e3;
 }
 BENCHMARK(BM_SettleTCases)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 const bool kRegistered = [] {
-    for (const SettleCase& c : kCases) {
+    for (const SettleCase* c : all_cases()) {
         const std::string name =
-            std::string("BM_SettleT/") + c.file + "/" + sweepcorpus::order_name(c.order) + "/" + c.fault;
-        benchmark::RegisterBenchmark(name.c_str(), settle_t, &c)->UseManualTime()->Unit(benchmark::kMillisecond);
+            std::string("BM_SettleT/") + c->file + "/" + sweepcorpus::order_name(c->order) + "/" + c->fault;
+        benchmark::RegisterBenchmark(name.c_str(), settle_t, c)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     return true;
 }();
