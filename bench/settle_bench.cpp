@@ -87,35 +87,10 @@ const SettleCase kOrdinary[] = {
     {"clean 9C random", Order::Scan, "Tweak to clear custom FC-Box data"},
 };
 
-// Everything a T reads or writes.
+// The state a T meets, and the finding it is on.
 struct Snapshot {
-    DataFileState data;
-    PagesState pages;
-    ConfigState config;
-    FindingsState findings;
-    MainState main;
-    UiState ui;
-    ViewsState views;
-    int index = -1;  // the finding the T is on; -1: the sweep never gets to it
-
-    void take() {
-        data = g_datafile;
-        pages = g_pages;
-        config = g_config;
-        findings = g_findings;
-        main = g_main;
-        ui = g_ui;
-        views = g_views;
-    }
-    void put() const {
-        g_datafile = data;
-        g_pages = pages;
-        g_config = config;
-        g_findings = findings;
-        g_main = main;
-        g_ui = ui;
-        g_views = views;
-    }
+    sweepcorpus::SweepState state;
+    int index = -1;  // -1: the sweep never gets to it
 };
 
 void pass_with(plat::Key k) {
@@ -170,7 +145,7 @@ const Snapshot& before_t(const SettleCase& c) {
             sweepcorpus::press_on_finding(i, key);
             return true;
         });
-        s.take();
+        s.state = sweepcorpus::SweepState{};
     }
     plat::clock_use_fake(nullptr);
     return s;
@@ -184,14 +159,14 @@ double processor_seconds() {
 
 // One replay of the case's T: its processor time in seconds.
 double replay(const Snapshot& s) {
-    s.put();
+    s.state.put();
     const double start = processor_seconds();
     sweepcorpus::press_on_finding(s.index, 'T');
     return processor_seconds() - start;
 }
 
 std::string outcome(const Snapshot& s) {
-    const int taken_in = g_findings.finding_total - s.findings.finding_total;
+    const int taken_in = g_findings.finding_total - s.state.findings.finding_total;
     std::string text = g_findings.findings[size_t(s.index)].status == FindingTweaked ? "Ready" : "refused";
     if (taken_in > 0) text += ", " + std::to_string(taken_in) + " taken in";
     return text;

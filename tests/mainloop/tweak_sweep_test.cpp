@@ -179,22 +179,7 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
 }
 
 // Everything a T or U may change, to try several on one scan.
-struct Session {
-    DataFileState data = g_datafile;
-    PagesState pages = g_pages;
-    ConfigState config = g_config;
-    FindingsState findings = g_findings;
-    MainState main = g_main;
-    ViewsState views = g_views;
-    void restore() const {
-        g_datafile = data;
-        g_pages = pages;
-        g_config = config;
-        g_findings = findings;
-        g_main = main;
-        g_views = views;
-    }
-};
+using Session = sweepcorpus::SweepState;
 
 // What a T leaves for the user: the file the export would write, the table
 // (each finding, its status, proposal and who took it in) and the tweak log.
@@ -239,10 +224,10 @@ TEST_P(TweakUndoTweak, EndsAsOneTweak) {
         for (int k = 0; k < 4; ++k) {
             const int i = int(rng() % unsigned(total));
             SCOPED_TRACE(cf.name + ": " + g_findings.findings[size_t(i)].fault_text);
-            scanned.restore();
+            scanned.put();
             press(i, 'T');
             const Outcome once = outcome();
-            scanned.restore();
+            scanned.put();
             press(i, 'T');
             press(i, 'U');
             press(i, 'T');
@@ -252,7 +237,7 @@ TEST_P(TweakUndoTweak, EndsAsOneTweak) {
             EXPECT_EQ(again.log, once.log);
             ++tried;
         }
-        scanned.restore();
+        scanned.put();
     }
     EXPECT_GT(tried, kSampledFiles > 0 ? 0 : 60);
 }

@@ -88,6 +88,16 @@ std::string order_name(Order o) {
 
 void press_on_finding(int i, char key) { igntest::press_on_finding(i, key); }
 
+void SweepState::put() const {
+    g_datafile = data;
+    g_pages = pages;
+    g_config = config;
+    g_findings = findings;
+    g_main = main;
+    g_ui = ui;
+    g_views = views;
+}
+
 void work(Order order, unsigned seed, const std::function<bool(int, char)>& press) {
     const int total = g_findings.finding_total;
     std::vector<int> all(static_cast<size_t>(total));
