@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,7 @@ void reject_missing_data_file();
 // c1, c2, c4 and c5 less 48 each, the bit sums of the configuration.
 struct CarConfigCells {
     int c1 = 0, c2 = 0, c4 = 0, c5 = 0;
+    bool operator==(const CarConfigCells&) const = default;
 };
 // The cells when the text carries our mark ("~" third, c4 and c5 from 48 up).
 std::optional<CarConfigCells> stored_car_config(const std::string& car_config_text);
@@ -73,6 +75,9 @@ std::string record_chars(const std::string& record, int first, int count);
 // configuration's own correction after a decode: config/file_car_config.h.)
 void decode_data_file();
 void decode_data_file(DataFileState& d);  // the same on `d`
+// The decoder's last step: what it derives from the correction map and the
+// axes (map_recalced and o2_feedback_in_boost it only ever sets).
+void derive_map_values(DataFileState& d);
 // boost_sensor_offset from the sensor in use (boost_sensor_index, clamped to
 // 0..4): the gauge pressure in kg/cm2, in steps of 0.05, at which that sensor
 // reads 5 V. The decoder sets it, and the idling page sets it again on every
@@ -116,6 +121,7 @@ struct WriterRequests {
     CarConfigCells car_config_cells;
     // The autotune.
     bool map_autotuned = false, maps_regenerated = false;
+    bool operator==(const WriterRequests&) const = default;
 };
 
 // What a write makes of the loaded state: the maps and values the requests
@@ -131,6 +137,7 @@ struct WrittenFile {
     int config_bits_1 = 0, config_bits_2 = 0, config_bits_4 = 0, config_bits_5 = 0;
     std::string name;
     WriterRequests requests;
+    bool operator==(const WrittenFile&) const = default;
 };
 
 // The written file as the loaded state stands, nothing changed yet.
@@ -190,6 +197,29 @@ void decode_exported_file(DataFileState& d);  // the same on `d`
 void become_exported_file(const WriterRequests& in, WriterRequests& after);
 // The same on `d`, the loaded state it starts from.
 void become_exported_file(DataFileState& d, const WriterRequests& in, WriterRequests& after);
+
+// The export of one state after another, as become_exported_file makes it, for
+// a caller that asks again and again for states a few map cells apart (the
+// settle loop). Each call compares its state and requests with the last
+// call's: where they differ only in cells of the four maps and the writer's
+// preprocessing leaves everything but those maps as before, only the map
+// records holding changed cells are encoded and decoded again; anything else
+// builds the export anew. Either way the result is what become_exported_file
+// leaves of a copy of the state.
+class ExportMemo {
+public:
+    ExportMemo();
+    ~ExportMemo();
+    ExportMemo(const ExportMemo&) = delete;
+    ExportMemo& operator=(const ExportMemo&) = delete;
+    // The exported state, valid until the next call; `after` as
+    // become_exported_file gives it.
+    const DataFileState& exported(const DataFileState& d, const WriterRequests& in, WriterRequests& after);
+
+private:
+    struct Made;
+    std::unique_ptr<Made> made_;
+};
 
 // The clone menu's caption and the lines for keys 0..4 (the menu itself:
 // run_clone_menu in clone_menu.h).

@@ -6,8 +6,6 @@
 #include "datafile/record_fields.h"
 #include "platform/numbers.h"
 
-namespace {
-
 void derive_map_values(DataFileState& d) {
     d.correction_sum = 0;
     for (int p = 0; p < 20; ++p)
@@ -54,8 +52,6 @@ void derive_map_values(DataFileState& d) {
         d.high_boost_row = 15;
     }
 }
-
-}  // namespace
 
 void refresh_boost_sensor_offset() { refresh_boost_sensor_offset(g_datafile); }
 

@@ -1,7 +1,13 @@
 // Export of the tuned file and the clone to another firmware version.
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "datafile/datafile.h"
+#include "datafile/record_fields.h"
 
 bool export_data_file(const WriterRequests& in, WriterRequests* after, std::string& message_text) {
     DataFileState& d = g_datafile;
@@ -32,15 +38,108 @@ void decode_exported_file(DataFileState& d) {
 
 void become_exported_file(const WriterRequests& in, WriterRequests& after) { become_exported_file(g_datafile, in, after); }
 
-void become_exported_file(DataFileState& d, const WriterRequests& in, WriterRequests& after) {
-    WrittenFile f = start_written_file(d, in);
-    preprocess_maps(d, f);
+namespace {
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The export's steps after the preprocessing of `f`.
+void become_preprocessed_file(DataFileState& d, WrittenFile& f, WriterRequests& after) {
     encode_records(d, f);
     take_written_file(d, f);
     decode_exported_file(d);
     after = f.requests;
     after.map_autotuned = false;
     after.maps_regenerated = false;
+}
+
+}  // namespace
+
+void become_exported_file(DataFileState& d, const WriterRequests& in, WriterRequests& after) {
+    WrittenFile f = start_written_file(d, in);
+    preprocess_maps(d, f);
+    become_preprocessed_file(d, f, after);
+}
+
+// The last call's state and requests, the written file its preprocessing
+// made, and what its export left.
+struct ExportMemo::Made {
+    DataFileState input, output;
+    WriterRequests requests, after;
+    WrittenFile preprocessed;
+
+    void make(const DataFileState& d, const WriterRequests& in) {
+        input = d;
+        requests = in;
+        output = d;
+        WrittenFile f = start_written_file(output, in);
+        preprocess_maps(output, f);
+        preprocessed = f;
+        become_preprocessed_file(output, f, after);
+    }
+
+    // The export made again for `d`, which differs from the last state in map
+    // cells at most; false when anything else differs (then nothing is
+    // trusted and the caller makes it anew).
+    bool remake_map_records(const DataFileState& d, const WriterRequests& in) {
+        if (!(in == requests)) return false;
+        for (const MapField& m : map_fields()) input.*m.work = d.*m.work;
+        if (!(input == d)) return false;
+        WrittenFile f = start_written_file(d, in);
+        preprocess_maps(d, f);
+        // The records of the cells the preprocessing now gives otherwise. A
+        // cell no record holds (the grids' spare row and column) goes into the
+        // state as it is: when one of those differs, the export is made anew.
+        std::vector<std::pair<const MapField*, int>> changed;
+        for (const MapField& m : map_fields()) {
+            MapGrid& was = preprocessed.*m.written;
+            const MapGrid& now = f.*m.written;
+            for (int i = 0; i <= 20; ++i)
+                if (!same_bits(was(i, 20), now(i, 20)) || !same_bits(was(20, i), now(20, i))) return false;
+            const int cells = 400 / m.record_count;
+            for (int k = 0; k < m.record_count; ++k)
+                for (int c = k * cells; c < (k + 1) * cells; ++c)
+                    if (!same_bits(was(c / 20, c % 20), now(c / 20, c % 20))) {
+                        changed.emplace_back(&m, k);
+                        break;
+                    }
+            was = now;
+        }
+        // The work map and the load shift go into the state as they are: the
+        // same to the bit, as everything else the preprocessing gives.
+        if (!(preprocessed == f) || std::memcmp(&preprocessed.work_map, &f.work_map, sizeof(MapGrid)) != 0 ||
+            !same_bits(preprocessed.pim_shift_mmhg, f.pim_shift_mmhg) ||
+            !same_bits(preprocessed.pim_shift_remaining_mmhg, f.pim_shift_remaining_mmhg))
+            return false;
+        bool corrections = false;
+        for (const auto& [m, k] : changed) {
+            std::string& r = output.data_file_records[size_t(record_slot_of(m->records[size_t(k)]))];
+            r = encode_map_record(*m, k, f.*m->written);
+            decode_map_record(*m, k, r, output.*m->work);
+            output.*m->loaded = output.*m->work;
+            if (m->work == &DataFileState::injector_correction_map) corrections = true;
+        }
+        if (corrections) {
+            output.map_recalced = false;
+            output.o2_feedback_in_boost = false;
+            derive_map_values(output);
+        }
+        return true;
+    }
+};
+
+ExportMemo::ExportMemo() = default;
+ExportMemo::~ExportMemo() = default;
+
+const DataFileState& ExportMemo::exported(const DataFileState& d, const WriterRequests& in, WriterRequests& after) {
+    if (!made_) {
+        made_ = std::make_unique<Made>();
+        made_->make(d, in);
+    } else if (!made_->remake_map_records(d, in)) {
+        made_->make(d, in);
+    }
+    after = made_->after;
+    return made_->output;
 }
 
 namespace {

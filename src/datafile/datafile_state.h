@@ -140,6 +140,7 @@ struct DataFileState {
     double pim_shift_mmhg = 0;
     std::string name_prefix;
 
+    bool operator==(const DataFileState&) const = default;
 };
 
 extern DataFileState g_datafile;

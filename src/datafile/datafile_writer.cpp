@@ -1,7 +1,6 @@
 // Writing the data file: the requested map changes, the record encoding, the
 // output name and a complete-or-nothing write.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -132,14 +131,12 @@ void program_two_step_launch(WrittenFile& f) {
 }  // namespace
 
 HexPairs hex_pair_split(double value) {
-    int v = int(clamp_round(value, 0, 65535));
+    const int v = int(clamp_round(value, 0, 65535));
     HexPairs h{};
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", unsigned(v));
-    h.high[0] = text[0];
-    h.high[1] = text[1];
-    h.low[0] = text[2];
-    h.low[1] = text[3];
+    h.high[0] = kHex[(v >> 12) & 15];
+    h.high[1] = kHex[(v >> 8) & 15];
+    h.low[0] = kHex[(v >> 4) & 15];
+    h.low[1] = kHex[v & 15];
     return h;
 }
 

@@ -408,19 +408,33 @@ double field_held_value(std::string_view name, double v) {
     return scale.decode(s);
 }
 
+std::string encode_map_record(const MapField& m, int k, const MapGrid& grid) {
+    std::string s = m.records[size_t(k)];
+    s.reserve(size_t(record_size_table[size_t(record_slot_of(s))]));
+    const int cells = 400 / m.record_count;
+    for (int c = k * cells; c < (k + 1) * cells; ++c) {
+        const double v = m.scale.encode(grid(c / 20, c % 20));
+        s += m.kind == FieldKind::Word ? word_text(v) : byte_text(v);
+    }
+    return s;
+}
+
+void decode_map_record(const MapField& m, int k, const std::string& r, MapGrid& grid) {
+    const int width = m.kind == FieldKind::Word ? 2 : 1;
+    const int cells = 400 / m.record_count;
+    for (int c = 0; c < cells; ++c) {
+        const int cell = k * cells + c;
+        grid(cell / 20, cell % 20) = float(m.scale.decode(stored(r, width * c, m.kind)));
+    }
+}
+
 void decode_record_fields(DataFileState& d) {
     for (const MapField& m : kMaps) {
         MapGrid& grid = d.*m.work;
-        const int width = m.kind == FieldKind::Word ? 2 : 1;
-        d.cell_n = 0;
+        for (int k = 0; k < m.record_count; ++k) decode_map_record(m, k, record_in(d, m.records[size_t(k)]), grid);
+        // The walk's cell counters, as every cell from (0, 0) on leaves them.
+        d.cell_n = 20;
         d.cell_p = 0;
-        for (int k = 0; k < m.record_count; ++k) {
-            const std::string& r = record_in(d, m.records[size_t(k)]);
-            for (int c = 0; c < 400 / m.record_count; ++c) {
-                grid(d.cell_n, d.cell_p) = float(m.scale.decode(stored(r, width * c, m.kind)));
-                if (++d.cell_p > 19) { d.cell_p = 0; ++d.cell_n; }
-            }
-        }
         d.*m.loaded = grid;
     }
     for (const RecordField& f : kFields) {
@@ -446,20 +460,9 @@ void decode_record_fields(DataFileState& d) {
 }
 
 void encode_record_fields(const DataFileState& d, WrittenFile& w) {
-    for (const MapField& m : kMaps) {
-        const MapGrid& grid = w.*m.written;
-        int n = 0, p = 0;
-        for (int k = 0; k < m.record_count; ++k) {
-            std::string s = m.records[size_t(k)];
-            s.reserve(size_t(record_size_table[size_t(record_slot_of(s))]));
-            for (int c = 0; c < 400 / m.record_count; ++c) {
-                const double v = m.scale.encode(grid(n, p));
-                s += m.kind == FieldKind::Word ? word_text(v) : byte_text(v);
-                if (++p > 19) { p = 0; ++n; }
-            }
-            record_in(w, m.records[size_t(k)]) = s;
-        }
-    }
+    for (const MapField& m : kMaps)
+        for (int k = 0; k < m.record_count; ++k)
+            record_in(w, m.records[size_t(k)]) = encode_map_record(m, k, w.*m.written);
     for (const RecordBuild& b : kBuilds) build_record(b, d, w);
     for (const RecordField& f : kFields)
         if (f.kind == FieldKind::Named && f.encode) f.encode(d, w);

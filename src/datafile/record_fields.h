@@ -116,6 +116,13 @@ FieldRange field_range(std::string_view name);
 // (ties to even) into the stored numbers, decoded again.
 double field_held_value(std::string_view name, double v);
 
+// Record k (0-based) of map `m`: its text encoded from the grid's cells it
+// holds, and those cells decoded from a record's text. Cell c of the map
+// (counted RPM column after RPM column) is record c / cells, where each
+// record holds 400 / m.record_count cells.
+std::string encode_map_record(const MapField& m, int k, const MapGrid& grid);
+void decode_map_record(const MapField& m, int k, const std::string& r, MapGrid& grid);
+
 // The table's walks: the maps and the rows into the state, each value with
 // its loaded twin; and the records of the written file from its maps, the
 // written values and the state.

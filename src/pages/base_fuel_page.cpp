@@ -737,6 +737,22 @@ void base_fuel_checks(const CheckData& in, PagePass& pass) {
                             .tweak_kind = FuelInterpolateLoad});
 }
 
+bool base_fuel_fires(const CheckData& in, const Finding& f) {
+    // The checks name every cell by whole N and P, 0..19, and each cell
+    // predicate is false outside the rows its check loops over.
+    if (f.page != kPage || !(f.item >= 0 && f.item <= 19 && f.second_index >= 0 && f.second_index <= 19)) return false;
+    const int n = int(f.item), p = int(f.second_index);
+    if (float(n) != f.item || float(p) != f.second_index) return false;
+    const DataFileState& d = in.data;
+    const bool two_step = in.config.car_config.two_step_launch;
+    switch (f.check) {
+        case FuelMinStablePulse: return unstable_cell(d, n, p);
+        case FuelMatchLowerRpm: return sharp_drop_cell(d, n, p, two_step);
+        case FuelInterpolateLoad: return lean_cell(d, n, p, two_step);
+        default: return false;
+    }
+}
+
 void draw_base_fuel_page(const PagePass& page_pass) {
     const ViewsState& v = g_views;
     const MapPass& pass = page_pass.map;

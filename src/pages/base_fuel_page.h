@@ -29,6 +29,9 @@ void show_base_fuel_page(PagePass& pass);
 TweakResult base_fuel_change(PagePass& pass, const FindingKey& k);
 // The four checks on the working maps; one finding per failing cell.
 void base_fuel_checks(const CheckData& in, PagePass& pass);
+// Whether the checks on `in` record `f` again (same_finding), without the
+// rest of their findings.
+bool base_fuel_fires(const CheckData& in, const Finding& f);
 // The map in the view and quantity chosen by map_view_mode and fuel_table_mode.
 void draw_base_fuel_page(const PagePass& pass);
 // The per-draw figures: the statistics (returned) and the ranges into g_views.

@@ -215,8 +215,23 @@ bool append_finding(const FindingSink& sink, Finding f, bool allow_unweighted) {
     return true;
 }
 
+namespace {
+
+std::string cell_text(int p, int n) { return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1); }
+
+}  // namespace
+
 std::string map_cell_text(int p, int n) {
-    return "P:" + plat::number_text(p + 1) + " N:" + plat::number_text(n + 1);
+    // The checks name the cells of a 20 x 20 map by the hundred: each text is
+    // made once.
+    static const auto cells = [] {
+        std::array<std::array<std::string, 20>, 20> t;
+        for (int row = 0; row < 20; ++row)
+            for (int column = 0; column < 20; ++column) t[size_t(row)][size_t(column)] = cell_text(row, column);
+        return t;
+    }();
+    if (p < 0 || p >= 20 || n < 0 || n >= 20) return cell_text(p, n);
+    return cells[size_t(p)][size_t(n)];
 }
 
 void set_map_finding(MapPass& map) {

@@ -35,6 +35,7 @@ struct FindingSink {
 struct DataFileState;
 struct PagesState;
 struct ConfigState;
+class ExportMemo;
 
 // What a page's checks read, and all they read: the data file's decoded state,
 // the pages' own state the user set (reference tables, requests, entered
@@ -78,6 +79,9 @@ struct PagePass {
     std::array<float, 11> ae_recommended_pw_ms{};
     // Reported back: a line for the message line (why a tweak was refused).
     std::string message;
+    // While the settle loop settles a change: its memo of the export, which
+    // the change functions' own looks at the export (settle.h) go through.
+    ExportMemo* export_memo = nullptr;
 };
 
 using PageRoutine = void (*)(PagePass& pass);
@@ -175,6 +179,9 @@ using PageChange = TweakResult (*)(PagePass& pass, const FindingKey& k);
 // per failed check into pass.sink (nothing while pass.checks_due is off). They
 // read only `in` and the pass, and write only the sink and the pass's reports.
 using PageChecks = void (*)(const CheckData& in, PagePass& pass);
+// Where a page has one: whether its checks on `in` record `f` again, without
+// making their other findings (the settle loop asks it many times over).
+using PageFires = bool (*)(const CheckData& in, const Finding& f);
 
 // The map pages' findings name a cell: item N and second index P, 0..19 each.
 // "P:" and "N:" with the cell numbers counted from 1, as the map pages name cells.

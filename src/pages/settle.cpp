@@ -31,6 +31,7 @@ namespace {
 struct PageHooks {
     PageChange change;
     PageChecks checks;
+    PageFires fires = nullptr;
 };
 
 // Pages 1..15; page 5 has no findings.
@@ -39,7 +40,7 @@ constexpr PageHooks kHooks[16] = {
     {igl_map_change, igl_map_checks},
     {igt_map_change, igt_map_checks},
     {injector_correction_change, injector_correction_checks},
-    {base_fuel_change, base_fuel_checks},
+    {base_fuel_change, base_fuel_checks, base_fuel_fires},
     {nullptr, nullptr},
     {idle_cranking_change, idle_cranking_checks},
     {special_functions_change, special_functions_checks},
@@ -146,40 +147,52 @@ std::vector<Finding> findings_now(const PagePass& pass, int page) {
 
 namespace {
 
-// The data as the export will write them (the writer's own steps, decoded
-// again), with the pages' requests and the session's switches as that export
-// leaves them.
-struct Exported {
-    DataFileState data;
+// The export of `data` with `pages` and `config` as the checks read it: the
+// data through `memo`, the pages' requests and switches as that export leaves
+// them.
+struct ExportView {
+    const DataFileState& data;
     PagesState pages;
     ConfigState config;
+    CheckData check_data() const { return {data, pages, config}; }
 };
 
-// `x` as the export of it would leave it.
-void export_into(Exported& x) {
+ExportView export_view(ExportMemo& memo, const DataFileState& data, const PagesState& pages,
+                       const ConfigState& config) {
     WriterRequests after;
-    become_exported_file(x.data, writer_requests(x.pages, x.config), after);
+    ExportView x{memo.exported(data, writer_requests(pages, config), after), pages, config};
     take_page_requests(after, x.pages, x.config.session_toggles);
     correct_file_ignition_type(x.config, x.data);
+    return x;
 }
 
-}  // namespace
+// The export of a state, through the settle loop's memo while it settles.
+template <class Use>
+auto on_export(const DataFileState& data, const PagesState& pages, const ConfigState& config,
+               const PagePass& pass, Use use) {
+    ExportMemo once;
+    ExportMemo& memo = pass.export_memo ? *pass.export_memo : once;
+    return use(export_view(memo, data, pages, config).check_data());
+}
 
-namespace {
-
-std::vector<Finding> findings_on_export(Exported x, const PagePass& pass, int page) {
-    export_into(x);
-    return findings_of(CheckData{x.data, x.pages, x.config}, pass, page);
+// The findings the checks of page `page` (0: every page) raise on the export
+// of a state.
+std::vector<Finding> findings_on_export(const DataFileState& data, const PagesState& pages,
+                                        const ConfigState& config, const PagePass& pass, int page) {
+    return on_export(data, pages, config, pass, [&](const CheckData& in) { return findings_of(in, pass, page); });
 }
 
 }  // namespace
 
 std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
-    return findings_on_export(Exported{g_datafile, g_pages, g_config}, pass, page);
+    return findings_on_export(g_datafile, g_pages, g_config, pass, page);
 }
 
 bool fires_on_export(const PagePass& pass, const Finding& f) {
-    return among(findings_on_export(pass, f.page), f) != nullptr;
+    const PageFires fires = f.page >= 1 && f.page <= 15 ? kHooks[f.page].fires : nullptr;
+    return on_export(g_datafile, g_pages, g_config, pass, [&](const CheckData& in) {
+        return fires ? fires(in, f) : among(findings_of(in, pass, f.page), f) != nullptr;
+    });
 }
 
 namespace {
@@ -372,7 +385,7 @@ private:
         ConfigState config = g_config;
         config.car_config = before_.car;
         config.session_toggles = before_.toggles;
-        return findings_on_export(Exported{before_.data, before_.pages, config}, pass_, page);
+        return findings_on_export(before_.data, before_.pages, config, pass_, page);
     }
     // Whether the export raised `g` (of this T's page) before this T.
     bool fired_before(const Finding& g) {
@@ -421,8 +434,12 @@ private:
 
 bool settle_change(PagePass& pass, int index, bool tweaking) {
     if (index < 0 || index >= shown_findings() || !page_change(g_findings.findings[size_t(index)].page)) return false;
-    if (!tweaking) return UndoSettling(pass, index).run();
-    return TweakSettling(pass, index).run();
+    // One memo of the export for every look the settling takes at it.
+    ExportMemo memo;
+    ExportMemo* const outer = std::exchange(pass.export_memo, &memo);
+    const bool changed = tweaking ? TweakSettling(pass, index).run() : UndoSettling(pass, index).run();
+    pass.export_memo = outer;
+    return changed;
 }
 
 bool settle_keys(PagePass& pass, int page) {

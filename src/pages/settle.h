@@ -36,10 +36,12 @@ bool settle_keys(PagePass& pass, int page);
 bool settle_change(PagePass& pass, int index, bool tweaking);
 
 // The findings the checks of page `page` (0: every page, 1..15 in scan order)
-// raise on the data as they stand, and on the data as exported.
+// raise on the data as they stand, and on the data as exported (while the
+// loop settles a change, through its memo of the export: pass.export_memo).
 std::vector<Finding> findings_now(const PagePass& pass, int page = 0);
 std::vector<Finding> findings_on_export(const PagePass& pass, int page = 0);
-// Whether `f` is raised again on the data as exported (only its page's checks run).
+// Whether `f` is raised again on the data as exported: its page's own answer
+// where the page gives one, else its page's checks alone run.
 bool fires_on_export(const PagePass& pass, const Finding& f);
 
 // The change function and the checks of each settings page (1..15).

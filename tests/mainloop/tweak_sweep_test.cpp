@@ -23,6 +23,7 @@
 #include "../support/idle_special_fixture.h"
 #include "../support/ignition_fixture.h"
 #include "../support/main_loop_fixture.h"
+#include "../support/sweep_corpus.h"
 #include "datafile/datafile_state.h"
 #include "datafile/sample_file.h"
 #include "config/config_state.h"
@@ -41,66 +42,11 @@
 
 namespace {
 
-struct CorpusFile {
-    std::string name;
-    DataFileBuilder file;
-};
-
-// Every payload byte of one record set by `byte_of(k)`.
-DataFileBuilder with_record(DataFileBuilder f, int slot, const std::function<int(int)>& byte_of) {
-    const int bytes = (record_size_table[size_t(slot)] - 2) / 2;
-    std::string& line = f.rec[size_t(slot)];
-    line.resize(2);
-    for (int k = 0; k < bytes; ++k) line += hex_byte_text(byte_of(k));
-    return f;
-}
-
-// Base pulses of load rows P11..P19 that fall and rise again (ms), as a
-// tuner's hand edits leave them.
-constexpr double kFallingRows[9] = {12.5, 12.2, 12.4, 12.45, 12.5, 12.6, 12.7, 12.8, 14.0};
-
-std::vector<CorpusFile> make_corpus() {
-    std::mt19937 rng(20240613);
-    std::uniform_int_distribution<int> any_byte(0, 255);
-    std::vector<CorpusFile> corpus;
-    const std::pair<const char*, DataFileBuilder> bases[] = {
-        {"sample", sample_data_file()},
-        {"clean", idletest::clean_file()},
-    };
-    for (const auto& [base_name, base] : bases) {
-        for (int slot = 1; slot <= kRecordCount; ++slot) {
-            const std::string id = std::string(base_name) + " " + record_id_table[size_t(slot)];
-            corpus.push_back({id + " zero", with_record(base, slot, [](int) { return 0; })});
-            corpus.push_back({id + " ones", with_record(base, slot, [](int) { return 255; })});
-            corpus.push_back({id + " random", with_record(base, slot, [&](int) { return any_byte(rng); })});
-        }
-    }
-    // Base fuel maps: the falling rows in some RPM columns, and rows jagged by
-    // up to a third either way.
-    for (int columns = 1; columns <= 20; columns += 6) {
-        std::vector<fueltest::Edit> edits;
-        for (int n = 0; n < columns; ++n)
-            for (int p = 0; p < 9; ++p) edits.push_back({'B', n, n, 10 + p, 10 + p, kFallingRows[p]});
-        corpus.push_back({"falling rows x" + std::to_string(columns), fueltest::fuel_file(edits)});
-    }
-    std::uniform_real_distribution<double> jag(0.67, 1.33);
-    for (int k = 0; k < 6; ++k) {
-        std::vector<fueltest::Edit> edits;
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p) edits.push_back({'S', n, n, p, p, jag(rng)});
-        fueltest::FuelSetup setup;
-        setup.o2_on = k % 2 == 1;
-        corpus.push_back({"jagged fuel " + std::to_string(k), fueltest::fuel_file(edits, setup)});
-        DataFileBuilder s = sample_data_file();
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p) {
-                s.set_map_byte(kIglMapIds, n, p, std::uniform_int_distribution<int>(0, 60)(rng));
-                s.set_map_byte(kIgtMapIds, n, p, std::uniform_int_distribution<int>(0, 60)(rng));
-            }
-        corpus.push_back({"jagged timing " + std::to_string(k), s});
-    }
-    return corpus;
-}
+using sweepcorpus::CorpusFile;
+using sweepcorpus::corpus;
+using sweepcorpus::kOrders;
+using sweepcorpus::Order;
+using sweepcorpus::order_name;
 
 // A finding as the settle loop knows it: page, item, second index and check.
 using FindingId = std::tuple<int, float, float, int>;
@@ -112,32 +58,7 @@ std::string describe(const FindingId& id) {
            plat::number_text(std::get<2>(id)) + " check " + std::to_string(std::get<3>(id));
 }
 
-// The orders in which a sweep works through a file's findings.
-enum class Order {
-    Scan,         // T on each, first to last
-    Reverse,      // T on each, last to first
-    Random,       // T on each in a seeded random order
-    UndoAThird,   // T on each, U on a seeded third of the Ready ones, T on each again
-    TOrMByPage,   // pages in a seeded order, on each finding T or (one in three) M
-};
-constexpr Order kOrders[] = {Order::Scan, Order::Reverse, Order::Random, Order::UndoAThird, Order::TOrMByPage};
-
-std::string order_name(Order o) {
-    switch (o) {
-        case Order::Scan: return "scan";
-        case Order::Reverse: return "reverse";
-        case Order::Random: return "random";
-        case Order::UndoAThird: return "undo_a_third";
-        default: return "t_or_m_by_page";
-    }
-}
-
-// The corpus, made once per run and shared out in slices that CTest runs side
-// by side.
-const std::vector<CorpusFile>& corpus() {
-    static const std::vector<CorpusFile> files = make_corpus();
-    return files;
-}
+// The corpus is shared out in slices that CTest runs side by side.
 constexpr int kSlices = 16;
 // The sanitized build (QV_SWEEP_SAMPLE) sweeps a sample of each slice: the
 // first kSampledFiles of its files that scan, in a shuffle seeded by the order
@@ -174,40 +95,10 @@ protected:
     static void press(int i, char key) { igntest::press_on_finding(i, key); }
     // Works through the findings in `order` (seeded by `seed`).
     static void work(Order order, unsigned seed) {
-        const int total = g_findings.finding_total;
-        std::vector<int> all(static_cast<size_t>(total));
-        for (int i = 0; i < total; ++i) all[size_t(i)] = i;
-        std::mt19937 rng(seed);
-        switch (order) {
-            case Order::Scan:
-                for (int i : all) press(i, 'T');
-                break;
-            case Order::Reverse:
-                for (auto it = all.rbegin(); it != all.rend(); ++it) press(*it, 'T');
-                break;
-            case Order::Random:
-                std::shuffle(all.begin(), all.end(), rng);
-                for (int i : all) press(i, 'T');
-                break;
-            case Order::UndoAThird:
-                for (int i : all) press(i, 'T');
-                for (int i : all)
-                    if (g_findings.findings[size_t(i)].status == FindingTweaked && rng() % 3 == 0) press(i, 'U');
-                for (int i : all) press(i, 'T');
-                break;
-            case Order::TOrMByPage: {
-                std::vector<int> pages;
-                for (int p = 1; p <= 15; ++p) pages.push_back(p);
-                std::shuffle(pages.begin(), pages.end(), rng);
-                for (int p : pages)
-                    for (int i : all) {
-                        if (g_findings.findings[size_t(i)].page != p) continue;
-                        if (rng() % 3 == 0) toggle_finding_mask(i);
-                        else press(i, 'T');
-                    }
-                break;
-            }
-        }
+        sweepcorpus::work(order, seed, [](int i, char key) {
+            press(i, key);
+            return true;
+        });
     }
     // What one file's sweep found.
     struct Swept {
@@ -288,22 +179,7 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
 }
 
 // Everything a T or U may change, to try several on one scan.
-struct Session {
-    DataFileState data = g_datafile;
-    PagesState pages = g_pages;
-    ConfigState config = g_config;
-    FindingsState findings = g_findings;
-    MainState main = g_main;
-    ViewsState views = g_views;
-    void restore() const {
-        g_datafile = data;
-        g_pages = pages;
-        g_config = config;
-        g_findings = findings;
-        g_main = main;
-        g_views = views;
-    }
-};
+using Session = sweepcorpus::SweepState;
 
 // What a T leaves for the user: the file the export would write, the table
 // (each finding, its status, proposal and who took it in) and the tweak log.
@@ -348,10 +224,10 @@ TEST_P(TweakUndoTweak, EndsAsOneTweak) {
         for (int k = 0; k < 4; ++k) {
             const int i = int(rng() % unsigned(total));
             SCOPED_TRACE(cf.name + ": " + g_findings.findings[size_t(i)].fault_text);
-            scanned.restore();
+            scanned.put();
             press(i, 'T');
             const Outcome once = outcome();
-            scanned.restore();
+            scanned.put();
             press(i, 'T');
             press(i, 'U');
             press(i, 'T');
@@ -361,7 +237,7 @@ TEST_P(TweakUndoTweak, EndsAsOneTweak) {
             EXPECT_EQ(again.log, once.log);
             ++tried;
         }
-        scanned.restore();
+        scanned.put();
     }
     EXPECT_GT(tried, kSampledFiles > 0 ? 0 : 60);
 }

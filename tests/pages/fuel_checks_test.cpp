@@ -3,7 +3,10 @@
 // in order, then what T and U do; page 4's tweaked cells pass a rescan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <random>
 
 #include "config/config_state.h"
 #include "datafile/record_fields.h"
@@ -265,6 +268,46 @@ TEST_F(FuelChecks, MatchLowerRpmTakesTheRicherNeighbour) {
     EXPECT_FLOAT_EQ(base(9, 10), 5.0f);
     EXPECT_EQ(g_findings.findings[3].status, FindingOpen);
     EXPECT_EQ(g_ui.message_text, "Undone - 1 more tweak no longer held and was undone");
+}
+
+// Page 4's look at one finding says what its checks say of that finding, for
+// every cell and check of jagged maps (cells too short for the primaries
+// among them), with and without a two-step launch; nothing it does not name.
+TEST_F(FuelChecks, BaseFuelFiresAsItsChecksDo) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> jag(0.4, 1.6);
+    for (const bool two_step : {false, true}) {
+        SCOPED_TRACE(two_step ? "two-step launch" : "no two-step launch");
+        std::vector<Edit> edits;
+        for (int n = 0; n < 20; ++n)
+            for (int p = 0; p < 20; ++p) edits.push_back({'S', n, n, p, p, jag(rng)});
+        ASSERT_TRUE(load_fuel_file(fuel_file(edits)));
+        g_config.car_config.two_step_launch = two_step;
+        std::vector<Finding> found;
+        PagePass pass;
+        pass.checks_due = true;
+        pass.sink = {&found, true};
+        const CheckData in = working_check_data();
+        base_fuel_checks(in, pass);
+        int fired = 0;
+        for (int check : {FuelMatchLowerRpm, FuelInterpolateLoad, FuelMinStablePulse})
+            for (int n = 0; n < 20; ++n)
+                for (int p = 0; p < 20; ++p) {
+                    const Finding f{.page = 4, .item = float(n), .second_index = float(p), .check = check};
+                    const bool raised =
+                        std::any_of(found.begin(), found.end(), [&](const Finding& g) { return same_finding(g, f); });
+                    EXPECT_EQ(base_fuel_fires(in, f), raised) << "check " << check << " N " << n << " P " << p;
+                    fired += raised;
+                }
+        EXPECT_EQ(fired, int(found.size()));
+        EXPECT_GT(fired, two_step ? 5 : 40);  // a two-step launch silences all but the short pulses
+        for (const Finding& f : {Finding{.page = 3, .item = 5, .second_index = 5, .check = FuelMinStablePulse},
+                                 Finding{.page = 4, .item = 5.5f, .second_index = 5, .check = FuelInterpolateLoad},
+                                 Finding{.page = 4, .item = 20, .second_index = 5, .check = FuelInterpolateLoad},
+                                 Finding{.page = 4, .item = std::nanf(""), .second_index = 5, .check = 2},
+                                 Finding{.page = 4, .item = 5, .second_index = 5, .check = 0}})
+            EXPECT_FALSE(base_fuel_fires(in, f));
+    }
 }
 
 }  // namespace
