@@ -79,14 +79,18 @@ TEST(Present, AutomaticPresentationComesFromThePumpAfter32ms) {
 
 // At real speed on purpose: the limiter holds the passes back to its rate.
 // How close it keeps to the rate is BM_LimitPass's figure: a busy machine
-// makes any pass late, so no bound here says how late.
+// makes any pass late, so no bound here says how late. Nor can the passes be
+// held to their whole periods from the moment the first one returned: that
+// one may return late, and the limiter makes up to kBacklog of lateness by
+// letting the next passes through early.
 TEST(Limit, CapsThePassRate) {
+    constexpr double kBacklog = 0.05;
     screen_open(ScreenMode::Headless, 64, 32);
     clock_use_fake(nullptr);
     limit(100);
     double t0 = now_seconds();
     for (int i = 0; i < 10; ++i) limit(100);
-    EXPECT_GE(now_seconds() - t0, 0.095);
+    EXPECT_GE(now_seconds() - t0, 0.1 - kBacklog);
 
     // The dial sweep's rate, 40,000 passes a second, is not one sleep per
     // pass: the thread goes to sleep of its own accord a few times at most
@@ -95,7 +99,7 @@ TEST(Limit, CapsThePassRate) {
     t0 = now_seconds();
     const ThreadTimes before = thread_times();
     for (int i = 0; i < 8000; ++i) limit(40000);
-    EXPECT_GE(now_seconds() - t0, 0.195);
+    EXPECT_GE(now_seconds() - t0, 0.2 - kBacklog);
     EXPECT_LT(thread_times().sleeps - before.sleeps, 800);
 }
 
