@@ -18,21 +18,6 @@ namespace {
 // time of its own, and the figure is the pass's work.
 double g_clock = 1000;
 
-// A full scan of the loaded file as the main loop runs it: the first pass on
-// page 0 (which works out the thermostat temperature the fan checks use), Tab,
-// then one pass per page with the page's checks, to the scan's end (the report
-// it asks for is not opened).
-void scan_loaded_file() {
-    g_main_calls.show_analysis_report = nullptr;
-    plat::clear_keys();
-    g_main.redraw_requested = true;
-    main_loop_pass();
-    plat::key_push(plat::Key::ch(plat::chr::Tab));
-    main_loop_pass();
-    while (g_main.scan_running) main_loop_pass();
-    g_main.report_requested = false;
-}
-
 // Page 0 as the loop shows it after loading: a whole pass, woken by a redraw.
 void BM_FramePage0Pass(benchmark::State& state) {
     benchframe::load_sample();
@@ -74,7 +59,7 @@ BENCHMARK(BM_FramePage2Split)->Unit(benchmark::kMillisecond);
 void BM_FrameReport(benchmark::State& state) {
     benchframe::load_sample();
     plat::clock_use_fake(&g_clock);
-    scan_loaded_file();
+    benchframe::scan_loaded_file();
     plat::clock_use_fake(nullptr);
     for (auto _ : state) {
         draw_analysis_report(DialSweep::AtRest);
@@ -126,7 +111,7 @@ void BM_ScanSample(benchmark::State& state) {
         state.PauseTiming();
         benchframe::load_sample();
         state.ResumeTiming();
-        scan_loaded_file();
+        benchframe::scan_loaded_file();
     }
     plat::clock_use_fake(nullptr);
     state.counters["findings"] = g_findings.finding_total;

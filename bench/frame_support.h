@@ -1,6 +1,7 @@
 // What the frame benchmarks share: the headless screen with the program's
 // font, the sample data file loaded as the selector leaves it, a scan of some
-// pages, and the whole main screen redrawn with a page shown.
+// pages or of the whole file, and the whole main screen redrawn with a page
+// shown.
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "platform/canvas.h"
+#include "platform/keys.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/shell_state.h"
@@ -47,6 +49,21 @@ inline void load_sample() {
     fresh_state();
     g_datafile.data_file_name = "Sample-FC3S.dat";
     open_data_file_bytes(sample_data_file_text());
+}
+
+// A full scan of the loaded file as the main loop runs it: the first pass on
+// page 0 (which works out the thermostat temperature the fan checks use), Tab,
+// then one pass per page with the page's checks, to the scan's end (the report
+// it asks for is not opened).
+inline void scan_loaded_file() {
+    g_main_calls.show_analysis_report = nullptr;
+    plat::clear_keys();
+    g_main.redraw_requested = true;
+    main_loop_pass();
+    plat::key_push(plat::Key::ch(plat::chr::Tab));
+    main_loop_pass();
+    while (g_main.scan_running) main_loop_pass();
+    g_main.report_requested = false;
 }
 
 // Redraws of the main screen with `page` shown, as they are.

@@ -93,12 +93,6 @@ struct Snapshot {
     int index = -1;  // -1: the sweep never gets to it
 };
 
-void pass_with(plat::Key k) {
-    plat::clear_keys();
-    plat::key_push(k);
-    main_loop_pass();
-}
-
 // The file loaded as the selector leaves it (the views' options off, every
 // page's own routine), scanned.
 bool load_and_scan(const std::string& bytes) {
@@ -110,10 +104,7 @@ bool load_and_scan(const std::string& bytes) {
     if (!open_data_file_bytes(bytes)) return false;
     set_series_colours();
     reset_page_routines();
-    g_main.redraw_requested = true;
-    main_loop_pass();
-    pass_with(plat::Key::ch(plat::chr::Tab));
-    while (g_main.scan_running) main_loop_pass();
+    benchframe::scan_loaded_file();
     return g_main.scan_finished;
 }
 

@@ -92,6 +92,13 @@ protected:
         for (int page = 0; page <= 16; ++page) set_page_routine(page, nullptr);
         redraw_pass();
     }
+    // An empty data folder, then the file loaded and scanned.
+    void scan_afresh(const std::string& bytes) {
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(bytes);
+        scan();
+    }
     static void press(int i, char key) { igntest::press_on_finding(i, key); }
     // Works through the findings in `order` (seeded by `seed`).
     static void work(Order order, unsigned seed) {
@@ -111,10 +118,7 @@ protected:
     // Scan, work through the findings in `order`, export, scan again. Nothing
     // when the file was not scanned.
     std::optional<Swept> sweep(const DataFileBuilder& f, Order order = Order::Scan, unsigned seed = 1) {
-        std::filesystem::remove_all(dir / "DATFILES");
-        std::filesystem::create_directory(dir / "DATFILES");
-        load_real(f);
-        scan();
+        scan_afresh(f.text());
         if (!g_main.scan_finished) return std::nullopt;  // refused (a corrupt axis)
         Swept out;
         out.scanned = out.rescanned = g_findings.finding_total;
@@ -213,10 +217,7 @@ TEST_P(TweakUndoTweak, EndsAsOneTweak) {
         if (kSampledFiles > 0 && swept == kSampledFiles) break;
         const CorpusFile& cf = files[c];
         if (!dftest::load(cf.file.text())) continue;
-        std::filesystem::remove_all(dir / "DATFILES");
-        std::filesystem::create_directory(dir / "DATFILES");
-        load_real(cf.file);
-        scan();
+        scan_afresh(cf.file.text());
         const int total = g_findings.finding_total;
         if (!g_main.scan_finished || total == 0) continue;
         ++swept;
@@ -316,10 +317,7 @@ std::vector<Reproducer> reproducers() {
 TEST_F(SweepFile, ReproducersHoldTheirReadyFindings) {
     for (const Reproducer& r : reproducers()) {
         SCOPED_TRACE(r.name);
-        std::filesystem::remove_all(dir / "DATFILES");
-        std::filesystem::create_directory(dir / "DATFILES");
-        load_real(r.file());
-        scan();
+        scan_afresh(r.file());
         ASSERT_TRUE(g_main.scan_finished);
         std::string shown;
         for (int i = 0; i < g_findings.finding_total; ++i) shown += "\n  " + g_findings.findings[size_t(i)].fault_text;
@@ -424,10 +422,7 @@ TEST_F(SweepFile, TweaksKeepToTheirOwnCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(dir / "DATFILES");
-        std::filesystem::create_directory(dir / "DATFILES");
-        load_real(c.file);
-        scan();
+        scan_afresh(c.file.text());
         ASSERT_TRUE(g_main.scan_finished);
         const int scanned = g_findings.finding_total;
         const Session before;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/killed_run.h"
 #include "platform/files.h"
 
 using namespace plat;
@@ -220,14 +221,6 @@ ssize_t recording_write(int fd, const void* data, size_t size) {
     struct stat st;
     if (fstat(fd, &st) == 0) g_modes_while_written.push_back(st.st_mode & 0777);
     return write(fd, data, size);
-}
-
-// A process number that no process has: a child's, once it has ended.
-long ended_process() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/killed_run.h"
 #include "../support/temp_folder.h"
 #include "platform/files.h"
 #include "platform/folder_change.h"
@@ -16,23 +17,6 @@ using plat::FolderChange;
 using Files = std::map<std::string, std::string>;
 
 namespace {
-
-// A process number no process has any longer.
-std::string gone_pid() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return std::to_string(child);
-}
-
-Files files_in(const std::string& dir) {
-    Files got;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        got[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return got;
-}
 
 // `dir` holds exactly `files`.
 void set_files(const std::string& dir, const Files& files) {
@@ -115,7 +99,7 @@ TEST(FolderChange, RecordsNotWholeAreRefused) {
 // leaves a record it cannot read as it is.
 TEST(FolderChange, OnlyChangesOfAProcessThatIsGoneAreSettled) {
     TempFolder folder;
-    const std::string gone = gone_pid();
+    const std::string gone = std::to_string(ended_process());
     std::filesystem::create_directory("D");
     const auto put = [](const std::string& name, const std::string& data) {
         std::ofstream("D/" + name, std::ios::binary) << data;
@@ -150,7 +134,7 @@ TEST(FolderChange, OnlyChangesOfAProcessThatIsGoneAreSettled) {
 // old files back: a new file the record cannot prove it placed stays.
 TEST(FolderChange, SettlingKilledAtAnyStepEndsBeforeOrAfter) {
     TempFolder folder;
-    const std::string gone = gone_pid();
+    const std::string gone = std::to_string(ended_process());
     const Files pair = {{"Car.dat", "old"}, {"Car.txt", "old log"}, {"Other.dat", "o"}};
     struct Scenario {
         const char* what;
@@ -235,7 +219,7 @@ TEST(FolderChange, SettlingKilledAtAnyStepEndsBeforeOrAfter) {
 // that name the same parked file, are left as they are with their files.
 TEST(FolderChange, ARecordThatCannotOwnItsFilesTouchesNothing) {
     TempFolder folder;
-    const std::string p = gone_pid(), q = gone_pid();
+    const std::string p = std::to_string(ended_process()), q = std::to_string(ended_process());
     const auto record = [](const std::vector<FolderChange::Step>& steps, const char* marks) {
         return plat::folder_change_record(steps) + marks;
     };

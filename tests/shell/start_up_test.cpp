@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "../support/killed_run.h"
 #include "../support/temp_folder.h"
 
 #include "autotune/autotune_state.h"
@@ -100,30 +101,13 @@ TEST(ShellRestart, MessageTimerEndsTheMessageOnce) {
     EXPECT_FALSE(plat::timer_is_on());
 }
 
-namespace {
-
-std::map<std::string, std::string> files_in(const std::string& folder) {
-    std::map<std::string, std::string> got;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        got[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return got;
-}
-
-}  // namespace
-
 // A run killed in the middle of its writes leaves temporary files and parked
 // datalogs: the next start removes the temporaries and puts every datalog
 // back, under "<name>-recovered.txt" when its name is taken. What a running
 // process has made stays.
 TEST(ShellStartUp, LeftoversOfAKilledRunAreCleanedUp) {
     TempFolder folder;
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    const std::string gone = std::to_string(child);
+    const std::string gone = std::to_string(ended_process());
     const std::map<std::string, std::map<std::string, std::string>> before = {
         {".", {{".qv-" + gone + "-1.tmp", "t"}, {"Logfile.txt", "log"}}},
         {"DATFILES",
