@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -234,17 +235,22 @@ std::string read_file(const std::string& path) {
     return out;
 }
 
-bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out) {
+namespace {
+
+// A whole regular file; `plain`: only one that is no link and has no other name.
+bool read_regular(const std::string& path, uint64_t max_bytes, std::string& out, bool plain) {
     out.clear();
     // A look before opening, so that a FIFO or a device is never opened.
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
-    auto refuse = [](const struct stat& s, uint64_t max) {
+    if ((plain ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) return false;
+    auto refuse = [plain](const struct stat& s, uint64_t max) {
+        if (plain && S_ISLNK(s.st_mode)) return ELOOP;
         if (!S_ISREG(s.st_mode)) return S_ISDIR(s.st_mode) ? EISDIR : EINVAL;
+        if (plain && s.st_nlink != 1) return EMLINK;
         return uint64_t(s.st_size) > max ? EFBIG : 0;
     };
     if (int e = refuse(st, max_bytes)) return fail(e, nullptr);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (plain ? O_NOFOLLOW : 0));
     if (fd < 0) return false;
     int e = ::fstat(fd, &st) != 0 ? errno : refuse(st, max_bytes);
     // One byte more than allowed tells a file that grew past the limit.
@@ -276,6 +282,26 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
         return fail(e, nullptr);
     }
     out.resize(got);
+    return true;
+}
+
+}  // namespace
+
+bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out) {
+    return read_regular(path, max_bytes, out, false);
+}
+
+bool read_plain_file(const std::string& path, uint64_t max_bytes, std::string& out) {
+    return read_regular(path, max_bytes, out, true);
+}
+
+bool plain_file_identity(const std::string& path, FileIdentity& out) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
+        return fail(S_ISLNK(st.st_mode) ? ELOOP : S_ISREG(st.st_mode) ? EMLINK : EINVAL, nullptr);
+    out = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+           int64_t(st.st_mtim.tv_nsec)};
     return true;
 }
 
@@ -404,6 +430,59 @@ bool process_gone(long pid) {
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
+namespace {
+
+// The id of the running boot, "" where the system does not say.
+const std::string& boot_id() {
+    static const std::string id = [] {
+        std::string text;
+        if (!read_regular_file("/proc/sys/kernel/random/boot_id", 256, text)) return std::string();
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    }();
+    return id;
+}
+
+}  // namespace
+
+ProcessStart process_start(long pid) {
+    ProcessStart start;
+    start.pid = pid;
+    std::string stat;
+    if (pid <= 0 || boot_id().empty() || !read_regular_file("/proc/" + std::to_string(pid) + "/stat", 4096, stat))
+        return start;
+    // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses;
+    // the fields after it are numbered from 3, each after one blank.
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return start;
+    std::string_view rest = std::string_view(stat).substr(name_end + 1), field;
+    for (int n = 3; n <= 22; ++n) {
+        if (rest.empty() || rest[0] != ' ') return start;
+        rest.remove_prefix(1);
+        field = rest.substr(0, rest.find(' '));
+        rest.remove_prefix(field.size());
+    }
+    uint64_t ticks = 0;
+    if (field.empty() || field.size() > 19) return start;
+    for (const char c : field) {
+        if (c < '0' || c > '9') return start;
+        ticks = ticks * 10 + uint64_t(c - '0');
+    }
+    start.known = true;
+    start.ticks = ticks;
+    start.boot = boot_id();
+    return start;
+}
+
+bool process_gone(const ProcessStart& start) {
+    if (process_gone(start.pid)) return true;
+    if (!start.known) return false;
+    const ProcessStart now = process_start(start.pid);
+    // Ended meanwhile, or not to be read: its number alone tells.
+    if (!now.known) return process_gone(start.pid);
+    return now.boot != start.boot || now.ticks != start.ticks;
+}
+
 int remove_stale_temp_files(const std::string& folder) {
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return 0;
@@ -419,7 +498,9 @@ int remove_stale_temp_files(const std::string& folder) {
     for (const std::string& name : stale) {
         const std::string path = join(folder, name);
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+        // A file that has other names is not only ours: it stays.
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && ::unlink(path.c_str()) == 0)
+            ++removed;
     }
     return removed;
 }
@@ -446,6 +527,31 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
         return false;
     }
     return true;
+}
+
+std::string rename_beside(const std::string& from, const std::string& folder, const std::string& name) {
+    constexpr size_t kLongestName = NAME_MAX;
+    const size_t dot = name.rfind('.');
+    const bool has_ending = dot != std::string::npos && dot > 0;
+    const std::string stem = has_ending ? name.substr(0, dot) : name, ending = has_ending ? name.substr(dot) : "";
+    for (int n = 1; n <= 1000; ++n) {
+        std::string target = name;
+        if (n > 1) {
+            const std::string tail = "-recovered" + (n == 2 ? "" : "-" + std::to_string(n - 1)) + ending;
+            if (tail.size() >= kLongestName) {
+                errno = ENAMETOOLONG;
+                return {};
+            }
+            size_t keep = std::min(stem.size(), kLongestName - tail.size());
+            // Cut between characters, never inside one.
+            while (keep > 0 && keep < stem.size() && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+            target = stem.substr(0, keep) + tail;
+        }
+        if (rename_no_replace(from, folder + target)) return target;
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 bool regular_file_names(const std::string& folder, std::vector<std::string>& out) {

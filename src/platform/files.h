@@ -83,6 +83,20 @@ std::string read_file(const std::string& path);
 // is missing or unreadable, is not a regular file (a folder, FIFO or device is
 // never read from), or is larger than max_bytes (EFBIG; nothing is read).
 bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out);
+// The same for a file that is plainly the folder's own: a symbolic link is not
+// followed (ELOOP) and a file that has other names is not read (EMLINK).
+bool read_plain_file(const std::string& path, uint64_t max_bytes, std::string& out);
+// What tells one file apart from every other: its device, inode, size and
+// modification time. None of them changes when the file is renamed.
+struct FileIdentity {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t mtime_seconds = 0;
+    int64_t mtime_nanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file `path` names, when that is a regular file that has
+// no other name (a symbolic link is not followed); false (errno set) otherwise.
+bool plain_file_identity(const std::string& path, FileIdentity& out);
 // Writes the whole file or nothing: temporary file beside it (made 0600, given
 // the old file's mode or a new file's mode once written), every write
 // checked, fsync, rename over, folder fsync. Returns false (old file intact,
@@ -105,15 +119,36 @@ std::string temp_path_in(const std::string& folder);
 // Removes the temporary files of this layer's atomic writes (".qv-<pid>-<n>.tmp")
 // and downloads (".qv-fetch-<pid>-<n>.part") in `folder` whose process is gone:
 // no process of that number runs, or it is this very process (which started
-// afresh, so none of them can be its own). Returns how many were removed.
+// afresh, so none of them can be its own). A link, and a file that has other
+// names, stay. Returns how many were removed.
 int remove_stale_temp_files(const std::string& folder);
 // The process number in a name of this layer's form "<prefix><pid>-<n><suffix>";
 // -1 when the name has another form.
 long name_owner(std::string_view name, std::string_view prefix, std::string_view suffix);
 // True when `pid` names no running process but this one's earlier life (see above).
 bool process_gone(long pid);
+// When a process started: its number, the clock ticks from the boot to its
+// start, and the boot's id. `known` is false where the system does not say.
+struct ProcessStart {
+    long pid = -1;
+    bool known = false;
+    uint64_t ticks = 0;
+    std::string boot;
+    bool operator==(const ProcessStart&) const = default;
+};
+// The start of the running process `pid` (`known` false when it cannot be read).
+ProcessStart process_start(long pid);
+// True when the process that started as `start` is gone: process_gone(pid),
+// or the process of that number started at another time or in another boot.
+bool process_gone(const ProcessStart& start);
 // Renames `from` to `to` only when nothing has the name `to` yet (EEXIST then).
 bool rename_no_replace(const std::string& from, const std::string& to);
+// Renames `from` to the file `name` of `folder` (a path prefix ending in "/",
+// or "") or, when that name is taken, beside it as "<name>-recovered<ending>"
+// ("Car.dat" as "Car-recovered.dat"), then "-recovered-2" and on, the name cut
+// short where it would be too long; never over anything. Returns the name it
+// got, "" (errno set) when it could not be renamed.
+std::string rename_beside(const std::string& from, const std::string& folder, const std::string& name);
 // The names of the regular files of `folder` (a link counts by what it points
 // at), in the order the folder holds them. False (errno set) when the folder
 // cannot be opened or read to its end; a missing folder gives ENOENT.

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/files.h"
 
@@ -16,7 +19,7 @@ namespace {
 
 FolderChangeHook g_hook = nullptr;
 
-constexpr std::string_view kHeader = "Quorvane folder change 1";
+constexpr std::string_view kHeader = "Quorvane folder change 2", kEarlierHeader = "Quorvane folder change 1";
 constexpr std::string_view kParkPrefix = ".qv-park-", kRecordPrefix = ".qv-change-";
 // A record is a few lines; anything larger is not one of ours.
 constexpr uint64_t kMaxRecordBytes = 64 * 1024;
@@ -87,18 +90,47 @@ bool decode(std::string_view field, std::string& out) {
     return plain_name(out);
 }
 
-// A record as read: its steps, and the marks written below its "end".
+// A record as read: its version, process and steps, and the marks written
+// below its "end".
 struct Record {
+    int version = 0;
+    ProcessStart process;  // its pid: the process of its parked and temporary names
     std::vector<Step> steps;
-    long owner = -1;       // the process of its parked and temporary names
-    bool marked = false;   // marks follow its end: none in an earlier version's record
-    size_t begun = 0;      // renames begun: every one in a record without marks
+    size_t begun = 0;      // renames begun
     bool made = false;     // every rename was done; the parked files may go
 };
 
 bool own_form(const std::string& name) {
     return name.rfind(kParkPrefix, 0) == 0 || name.rfind(kRecordPrefix, 0) == 0 ||
            name_owner(name, ".qv-", ".tmp") >= 0 || name_owner(name, ".qv-fetch-", ".part") >= 0;
+}
+
+// The fields of a line, each after one blank; false when one is empty.
+bool split(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
+    for (;;) {
+        const size_t blank = line.find(' ');
+        fields.push_back(line.substr(0, blank));
+        if (fields.back().empty()) return false;
+        if (blank == std::string_view::npos) return true;
+        line.remove_prefix(blank + 1);
+    }
+}
+
+// A decimal number that fits `Int`, negative only where `Int` has a sign.
+template <class Int>
+bool number(std::string_view field, Int& out) {
+    const bool negative = std::is_signed_v<Int> && !field.empty() && field[0] == '-';
+    if (negative) field.remove_prefix(1);
+    if (field.empty()) return false;
+    uint64_t value = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9' || value > (UINT64_MAX - uint64_t(c - '0')) / 10) return false;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value > uint64_t(std::numeric_limits<Int>::max())) return false;
+    out = negative ? Int(-Int(value)) : Int(value);
+    return true;
 }
 
 bool parse_record(const std::string& text, Record& r) {
@@ -116,39 +148,52 @@ bool parse_record(const std::string& text, Record& r) {
         rest.remove_prefix(end + 1);
     }
     const auto end = std::find(lines.begin(), lines.end(), "end");
-    if (lines.empty() || lines.front() != kHeader || end == lines.end() || end - lines.begin() < 2) return false;
-    std::vector<std::string> own;
-    for (auto it = lines.begin() + 1; it != end; ++it) {
-        std::string_view line = *it;
-        Step s;
-        if (line.substr(0, 6) == "place ") {
-            s.place = true;
-            line.remove_prefix(6);
-        } else if (line.substr(0, 5) == "park ") {
-            line.remove_prefix(5);
-        } else {
+    if (lines.empty() || end == lines.end()) return false;
+    r.version = lines.front() == kHeader ? 2 : lines.front() == kEarlierHeader ? 1 : 0;
+    if (r.version == 0) return false;
+    auto line = lines.begin() + 1;
+    std::vector<std::string_view> f;
+    long pid = -1;  // the process line's
+    if (r.version == 2) {
+        if (line == end || !split(*line, f) || f[0] != "process" || (f.size() != 2 && f.size() != 4) ||
+            !number(f[1], pid) || pid <= 0)
             return false;
+        if (f.size() == 4) {
+            r.process.known = number(f[2], r.process.ticks) && decode(f[3], r.process.boot);
+            if (!r.process.known) return false;
         }
-        const size_t blank = line.find(' ');
-        if (blank == std::string_view::npos || !decode(line.substr(0, blank), s.from) ||
-            !decode(line.substr(blank + 1), s.to))
+        ++line;
+    }
+    if (line == end) return false;  // no step
+    std::vector<std::string> own;
+    long owner = -1;
+    for (; line != end; ++line) {
+        Step s;
+        if (!split(*line, f)) return false;
+        if (f[0] == "place") s.place = true;
+        else if (f[0] != "park") return false;
+        const bool identified = s.place && r.version == 2;
+        if (f.size() != (identified ? 8u : 3u) || !decode(f[1], s.from) || !decode(f[2], s.to)) return false;
+        FileIdentity& id = s.copy;
+        if (identified && !(number(f[3], id.device) && number(f[4], id.inode) && number(f[5], id.size) &&
+                            number(f[6], id.mtime_seconds) && number(f[7], id.mtime_nanoseconds)))
             return false;
         // The names this layer makes itself have their own forms, and the
         // user's files never have one of them.
         const std::string& mine = s.place ? s.from : s.to;
-        const long pid = s.place ? name_owner(mine, ".qv-", ".tmp") : name_owner(mine, kParkPrefix, "");
-        if (pid < 0 || (r.owner >= 0 && pid != r.owner) || own_form(s.place ? s.to : s.from)) return false;
-        r.owner = pid;
+        const long name_pid = s.place ? name_owner(mine, ".qv-", ".tmp") : name_owner(mine, kParkPrefix, "");
+        if (name_pid < 0 || (owner >= 0 && name_pid != owner) || own_form(s.place ? s.to : s.from)) return false;
+        owner = name_pid;
         own.push_back(mine);
         r.steps.push_back(std::move(s));
     }
+    if (r.version == 2 && pid != owner) return false;
+    r.process.pid = owner;
     std::sort(own.begin(), own.end());
     if (std::adjacent_find(own.begin(), own.end()) != own.end()) return false;
-    r.marked = end + 1 != lines.end();
-    r.begun = r.marked ? 0 : r.steps.size();
     for (auto it = end + 1; it != lines.end(); ++it) {
         if (r.made) return false;  // nothing follows "made"
-        if (*it == "made") r.made = true;
+        if (*it == "made" && r.begun == r.steps.size()) r.made = true;
         else if (r.begun < r.steps.size() && *it == "rename " + std::to_string(r.begun + 1)) ++r.begun;
         else return false;
     }
@@ -163,6 +208,16 @@ struct Pass {
     int step = 0;
 
     bool has(const std::string& name) const { return exists(folder + name); }
+    // Whether the file under `name` is the copy the step made.
+    bool holds_copy(const Step& s, const std::string& name) const {
+        FileIdentity id;
+        return plain_file_identity(folder + name, id) && id == s.copy;
+    }
+    // Whether `name` is a regular file without other names (and no link).
+    bool plain(const std::string& name) const {
+        FileIdentity id;
+        return plain_file_identity(folder + name, id);
+    }
     void done() {
         ++step;
         if (g_hook) g_hook(step);
@@ -183,60 +238,87 @@ struct Pass {
         else if (errno != ENOENT) return false;
         return true;
     }
+    // The file parked as `parked` back under `name`, or beside it when that is
+    // taken; nothing to do when nothing is parked there.
+    bool put_back(const std::string& parked, const std::string& name) {
+        if (!has(parked)) return true;
+        if (rename_beside(folder + parked, folder, name).empty()) return false;
+        done();
+        return true;
+    }
     void sync() const { sync_path(folder.empty() ? "." : folder); }
 };
 
-// How many of the first renames are done, as far as the record and the
-// folder prove it: a parked file is there under its parked name; a new file
-// has left its temporary name and is there under its own. A rename never
-// begun, or after one that is not done, is not done.
-size_t renames_done(const Pass& p, const Record& r) {
-    size_t n = 0;
-    for (; n < r.begun; ++n) {
-        const Step& s = r.steps[n];
-        if (!(s.place ? !p.has(s.from) && p.has(s.to) : p.has(s.to))) break;
-    }
-    return n;
-}
-
-// Whether the change was made: marked so, or every rename done. A record
-// without marks may have lost parked files already: its last rename done
-// and every new file in place tell then.
-bool was_made(const Pass& p, const Record& r, size_t done) {
-    if (r.made || done == r.steps.size()) return true;
-    if (r.marked || p.has(r.steps.back().from)) return false;
-    return std::all_of(r.steps.begin(), r.steps.end(),
-                       [&](const Step& s) { return !s.place || (!p.has(s.from) && p.has(s.to)); });
+// Whether the change was made: marked so, or its last rename done (the
+// renames run in order, each begun only once the one before it was done).
+bool was_made(const Pass& p, const Record& r) {
+    if (r.made) return true;
+    if (r.begun < r.steps.size()) return false;
+    const Step& last = r.steps.back();
+    return last.place ? p.holds_copy(last, last.to) : p.has(last.to);
 }
 
 // The change as made: marked so first, so that a run cut short after that
-// goes on forward; then the parked files go, and the record last.
-bool finish(Pass& p, const Record& r) {
+// goes on forward; then the parked files go, and the record last. A start
+// (`settling`) removes no link and no file with other names: such a parked
+// file comes back instead.
+bool finish(Pass& p, const Record& r, bool settling) {
     if (!r.made) {
         p.sync();  // the renames on the disk before anything parked is let go
         if (!p.mark("made")) return false;
     }
-    for (const Step& s : r.steps)
-        if (!s.place && !p.remove(s.to)) return false;
+    for (const Step& s : r.steps) {
+        if (s.place) continue;
+        const bool keep = settling && p.has(s.to) && !p.plain(s.to);
+        if (!(keep ? p.put_back(s.to, s.from) : p.remove(s.to))) return false;
+    }
     return p.remove(p.record);
 }
 
-// Takes the change back: the last rename done first, each new file back to
-// its temporary name and each parked file to its own name, never over
-// anything; a new file not proven placed stays. Then the record goes, and
-// the temporary copies after it (left over, they are plain temporary files).
+// Each parked file back under its own name, or beside the file that has it
+// now; the last parked first.
+bool put_back_parked(Pass& p, const Record& r) {
+    for (size_t i = r.steps.size(); i-- > 0;)
+        if (!r.steps[i].place && !p.put_back(r.steps[i].to, r.steps[i].from)) return false;
+    return true;
+}
+
+// Takes the change back, the last rename first: each copy still under its
+// name back to its temporary name (a file of another identity stays), then
+// each parked file under its own name, or beside the file that has it now;
+// never over anything. Then the record goes, and the copies after it.
 // False when a step failed: the record then stays.
-bool take_back(Pass& p, const Record& r, size_t done) {
+bool take_back(Pass& p, const Record& r) {
     for (size_t i = r.steps.size(); i-- > 0;) {
         const Step& s = r.steps[i];
-        if (s.place ? i >= done : !p.has(s.to)) continue;
-        if (!p.rename(s.to, s.from)) return false;
+        if (!s.place || !p.holds_copy(s, s.to)) continue;
+        if (!p.rename(s.to, s.from)) {
+            if (errno == EEXIST) continue;  // the temporary name is taken: the copy stays
+            return false;
+        }
+        // What moved is what was under the name then: a file put there since the look goes back.
+        if (!p.holds_copy(s, s.from) && !p.put_back(s.from, s.to)) return false;
     }
+    if (!put_back_parked(p, r)) return false;
     p.sync();
     if (!p.remove(p.record)) return false;
     for (const Step& s : r.steps)
-        if (s.place) p.remove(s.from);
+        if (s.place && p.holds_copy(s, s.from)) p.remove(s.from);
     return true;
+}
+
+// An earlier version's record proves no copy: its parked files come back,
+// and nothing but the record is removed.
+bool settle_earlier(Pass& p, const Record& r) {
+    if (!put_back_parked(p, r)) return false;
+    p.sync();
+    return p.remove(p.record);
+}
+
+// This process's start, read once.
+const ProcessStart& own_start() {
+    static const ProcessStart start = process_start(long(::getpid()));
+    return start;
 }
 
 }  // namespace
@@ -248,13 +330,22 @@ FolderChange::~FolderChange() {
     for (const std::string& copy : copies_) ::unlink((folder_ + copy).c_str());
 }
 
-void FolderChange::park(const std::string& name) { steps_.push_back({false, name, fresh_name(folder_, kParkPrefix)}); }
+void FolderChange::park(const std::string& name) {
+    steps_.push_back({false, name, fresh_name(folder_, kParkPrefix), {}});
+}
 
 bool FolderChange::copy_in(const std::string& source, const std::string& name) {
     const std::string temp = temp_path_in(folder_);
     if (!copy_file_atomic(source, temp)) return false;
-    copies_.push_back(base_name(temp));
-    steps_.push_back({true, copies_.back(), name});
+    Step s{true, base_name(temp), name, {}};
+    if (!plain_file_identity(temp, s.copy)) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        errno = e;
+        return false;
+    }
+    copies_.push_back(s.from);
+    steps_.push_back(std::move(s));
     return true;
 }
 
@@ -265,7 +356,7 @@ bool FolderChange::make() {
     // Every file out of the way first, then the new ones in.
     std::stable_partition(steps_.begin(), steps_.end(), [](const Step& s) { return !s.place; });
     Pass p{folder_, fresh_name(folder_, kRecordPrefix)};
-    if (!write_file_atomic_as(folder_ + p.record, folder_change_record(steps_))) {
+    if (!write_file_atomic_as(folder_ + p.record, folder_change_record(own_start(), steps_))) {
         const int e = errno;
         for (const std::string& copy : copies_) ::unlink((folder_ + copy).c_str());
         errno = e;
@@ -273,8 +364,8 @@ bool FolderChange::make() {
     }
     p.done();
     Record r;
+    r.version = 2;
     r.steps = steps_;
-    r.marked = true;
     for (size_t i = 0; i < steps_.size(); ++i) {
         const Step& s = steps_[i];
         bool ok = p.mark("rename " + std::to_string(i + 1));
@@ -292,27 +383,37 @@ bool FolderChange::make() {
         if (!ok) {
             const int e = errno;
             failed_ = s.place ? s.to : s.from;
-            take_back(p, r, i);  // the renames before this one are done
+            take_back(p, r);
             errno = e;
             return false;
         }
     }
     // Made. When the mark cannot be written, the parked files and the record
     // stay for the next start, which finishes the change.
-    finish(p, r);
+    finish(p, r, false);
     return true;
 }
 
-std::string folder_change_record(const std::vector<Step>& steps) {
-    std::string text = std::string(kHeader) + "\n";
-    for (const Step& s : steps) text += (s.place ? "place " : "park ") + encode(s.from) + " " + encode(s.to) + "\n";
+std::string folder_change_record(const ProcessStart& process, const std::vector<Step>& steps) {
+    std::string text = std::string(kHeader) + "\nprocess " + std::to_string(process.pid);
+    if (process.known) text += " " + std::to_string(process.ticks) + " " + encode(process.boot);
+    text += "\n";
+    for (const Step& s : steps) {
+        text += (s.place ? "place " : "park ") + encode(s.from) + " " + encode(s.to);
+        const FileIdentity& id = s.copy;
+        if (s.place)
+            text += " " + std::to_string(id.device) + " " + std::to_string(id.inode) + " " + std::to_string(id.size) +
+                    " " + std::to_string(id.mtime_seconds) + " " + std::to_string(id.mtime_nanoseconds);
+        text += "\n";
+    }
     return text + "end\n";
 }
 
-bool read_folder_change_record(const std::string& text, std::vector<Step>& steps) {
+bool read_folder_change_record(const std::string& text, std::vector<Step>& steps, ProcessStart* process) {
     Record r;
     const bool whole = parse_record(text, r);
     steps = whole ? std::move(r.steps) : std::vector<Step>{};
+    if (process) *process = whole ? r.process : ProcessStart{};
     return whole;
 }
 
@@ -330,22 +431,23 @@ int finish_folder_changes(const std::string& folder) {
         if (name_owner(name, kRecordPrefix, "") < 0) continue;
         std::string text;
         Found f{name, {}};
-        if (!read_regular_file(folder + name, kMaxRecordBytes, text) || !parse_record(text, f.r)) continue;
+        if (!read_plain_file(folder + name, kMaxRecordBytes, text) || !parse_record(text, f.r)) continue;
         for (const Step& s : f.r.steps) ++claims[s.place ? s.from : s.to];
         records.push_back(std::move(f));
     }
     Pass p{folder, ""};
     int settled = 0;
     for (const Found& f : records) {
-        const long pid = name_owner(f.name, kRecordPrefix, "");
-        if (!process_gone(pid) || f.r.owner != pid) continue;
+        if (f.r.process.pid != name_owner(f.name, kRecordPrefix, "") || !process_gone(f.r.process)) continue;
         // A file another record names too is not provably this one's.
         if (std::any_of(f.r.steps.begin(), f.r.steps.end(),
                         [&](const Step& s) { return claims[s.place ? s.from : s.to] > 1; }))
             continue;
         p.record = f.name;
-        const size_t done = renames_done(p, f.r);
-        if (was_made(p, f.r, done) ? finish(p, f.r) : take_back(p, f.r, done)) ++settled;
+        const bool ok = f.r.version == 1 ? settle_earlier(p, f.r)
+                        : was_made(p, f.r)  ? finish(p, f.r, true)
+                                            : take_back(p, f.r);
+        if (ok) ++settled;
     }
     return settled;
 }

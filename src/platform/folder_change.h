@@ -6,33 +6,45 @@
 // name of their own, ".qv-park-<pid>-<n>"); new files are copied beside them
 // under temporary names and then renamed into place, never over anything.
 // Before the first rename, a record of every rename (".qv-change-<pid>-<n>")
-// is written whole into the folder, and before each rename a mark saying that
-// it begins is added to the record and flushed. Once the last rename is done
-// the mark "made" is added; only then are the parked files removed, and the
-// record last. The next start (finish_folder_changes) reads the record of a
-// process that is gone and finishes the change when it was made or its last
-// rename was done, else takes it back.
+// is written whole into the folder. It names its process by number, start and
+// boot (see ProcessStart), and each copy by its identity (see FileIdentity),
+// taken when the copy was made. Before each rename a mark saying that it
+// begins is added to the record and flushed. Once the last rename is done the
+// mark "made" is added; only then are the parked files removed, and the record
+// last. The next start (finish_folder_changes) reads the record of a process
+// that is gone (its number free, or now a process's that started at another
+// time or in another boot) and finishes the change when it was made or its
+// last rename was done, else takes it back.
 //
 // The record, one line each, names written with every byte outside "!".."~"
 // and "%" as "%XX":
-//     Quorvane folder change 1
+//     Quorvane folder change 2
+//     process <pid> <start in clock ticks since the boot> <boot id>
 //     park <name> <parked name>
-//     place <temporary name> <name>
+//     place <temporary name> <name> <device> <inode> <size> <mtime s> <mtime ns>
 //     end
 //     rename <k>          (k = 1, 2, ...: the k-th rename begins)
 //     made
-// The renames run in the order of the lines: all parks, then all places. A
-// record of an earlier version has no marks; its steps are judged by the
-// files alone.
+// The process line has its number alone where the system does not tell its
+// start. The renames run in the order of the lines: all parks, then all places.
 //
-// A new file is taken back only when the record proves that the change put
-// it there: its rename was begun, its temporary name is gone, and every
-// rename before it is done. A file it cannot prove stays where it is. A
-// record is acted on only when its parked and temporary names are its own
-// process's and no other record names them.
+// Taking back removes a new file only while the file under its name is still
+// the copy the record names: a regular file of that identity, with no other
+// name. Any other file stays where it is, and a file the change parked comes
+// back beside it under a recovered name ("Car-recovered.dat"). A start
+// removes no link and no file with other names: where finishing a change
+// would remove such a parked file, it comes back instead.
+// A record is read only when it is a plain file of the folder (no link, no
+// other name), and acted on only when its parked and temporary names are its
+// own process's and no other record names them. A record of the earlier
+// version ("Quorvane folder change 1": no process line, places without
+// identities) proves no copy: a start puts its parked files back, under their
+// own names where free, and removes nothing but the record.
 #pragma once
 #include <string>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace plat {
 
@@ -61,6 +73,7 @@ public:
     struct Step {
         bool place = false;  // a new file placed; else a file parked
         std::string from, to;
+        FileIdentity copy;  // a new file's: the copy made under its temporary name
         bool operator==(const Step&) const = default;
     };
 
@@ -71,13 +84,15 @@ private:
     bool started_ = false;
 };
 
-// The record's text for these steps, and the steps of a record's text (false
-// when the text is not a whole record of this form, names a file outside the
-// folder, names one of this layer's own files as a file of the user's, or
-// parked and temporary names that are not all of one process and all
-// different). Marks below "end" are read past.
-std::string folder_change_record(const std::vector<FolderChange::Step>& steps);
-bool read_folder_change_record(const std::string& text, std::vector<FolderChange::Step>& steps);
+// The record's text for these steps of `process`, and the steps and process
+// of a record's text, of either version (false when the text is not a whole
+// record of this form, names a file outside the folder, names one of this
+// layer's own files as a file of the user's, or parked and temporary names
+// that are not all of the record's process and all different). Marks below
+// "end" are read past.
+std::string folder_change_record(const ProcessStart& process, const std::vector<FolderChange::Step>& steps);
+bool read_folder_change_record(const std::string& text, std::vector<FolderChange::Step>& steps,
+                               ProcessStart* process = nullptr);
 
 // Takes back, or finishes, every change in `folder` whose process is gone (see
 // process_gone), and removes its record. Returns how many were settled.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <cerrno>
-
 #include "platform/files.h"
 
 namespace {
@@ -95,17 +93,8 @@ std::vector<std::string> recover_parked_files(const std::string& folder) {
         long pid = 0;
         const std::string name = parked_name(parked, &pid);
         if (name.empty() || !plat::process_gone(pid)) continue;
-        const bool log = ends_with_nocase(name, ".txt");
-        const std::string base = log ? stem(name) : name, ending = log ? ".txt" : "";
-        for (int n = 1; n <= 1000; ++n) {
-            const std::string target =
-                n == 1 ? name : base + "-recovered" + (n == 2 ? "" : "-" + std::to_string(n - 1)) + ending;
-            if (plat::rename_no_replace(folder + parked, folder + target)) {
-                restored.push_back(target);
-                break;
-            }
-            if (errno != EEXIST) break;
-        }
+        const std::string target = plat::rename_beside(folder + parked, folder, name);
+        if (!target.empty()) restored.push_back(target);
     }
     return restored;
 }

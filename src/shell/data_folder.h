@@ -39,6 +39,7 @@ std::vector<std::string> data_folder_names(const std::string& folder);
 // is not such a parked file's), and the process that parked it in `pid`.
 std::string parked_name(const std::string& parked, long* pid = nullptr);
 // Puts back every file in `folder` parked by a process that is gone: under its
-// own name, or "<name>-recovered.txt" when that is taken (then "-recovered-2"
-// and on). Returns the names it was put back under.
+// own name, or beside it when that is taken (see plat::rename_beside:
+// "<name>-recovered.txt", then "-recovered-2" and on). Returns the names it was
+// put back under.
 std::vector<std::string> recover_parked_files(const std::string& folder);

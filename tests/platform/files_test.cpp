@@ -248,7 +248,7 @@ TEST_F(FilesTest, TemporaryFileIsPrivateUntilItHasItsFinalMode) {
 
 // The temporary files of writes and downloads go once their process is gone
 // (or is this one, started afresh in its place); those of a running process,
-// and every other name, stay.
+// a file that has other names, and every other name, stay.
 TEST_F(FilesTest, StaleTemporaryFilesAreRemoved) {
     const std::string gone = std::to_string(ended_process()), self = std::to_string(getpid());
     const std::set<std::string> stale = {".qv-" + gone + "-3.tmp", ".qv-fetch-" + gone + "-12.part",
@@ -260,9 +260,11 @@ TEST_F(FilesTest, StaleTemporaryFilesAreRemoved) {
     for (const std::string& n : stale) put(n, "x");
     for (const std::string& n : kept) put(n, "x");
     mkdir(at(".qv-" + gone + "-9.tmp").c_str(), 0755);  // not a file: left alone
+    ASSERT_EQ(link(at(".qv-1-3.tmp").c_str(), at(".qv-" + gone + "-8.tmp").c_str()), 0);  // nor a file with other names
     EXPECT_EQ(remove_stale_temp_files(dir), 3);
     std::set<std::string> want = kept;
     want.insert(".qv-" + gone + "-9.tmp");
+    want.insert(".qv-" + gone + "-8.tmp");
     EXPECT_EQ(names(), want);
 }
 
@@ -284,6 +286,23 @@ TEST_F(FilesTest, RenameNoReplaceAndFolderReading) {
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), (std::set<std::string>{"b", "c", "to_file"}));
     EXPECT_FALSE(regular_file_names(at("missing"), got));
     EXPECT_EQ(errno, ENOENT);
+}
+
+// A file put back beside a taken name gets "-recovered" before its ending,
+// then a number; a name at the length limit is cut short before its ending.
+TEST_F(FilesTest, RenameBesideATakenName) {
+    const std::string lng(NAME_MAX - 4, 'L');
+    for (const std::string& taken : {std::string("Car.dat"), std::string("Car-recovered.dat"), lng + ".dat",
+                                     lng.substr(0, 241) + "-recovered.dat"})
+        put(taken, "taken");
+    put("1", "1");
+    put("2", "2");
+    put("3", "3");
+    EXPECT_EQ(rename_beside(at("1"), dir + "/", "Car.dat"), "Car-recovered-2.dat");
+    EXPECT_EQ(rename_beside(at("2"), dir + "/", "New.dat"), "New.dat");
+    EXPECT_EQ(rename_beside(at("3"), dir + "/", lng + ".dat"), lng.substr(0, 239) + "-recovered-2.dat");
+    EXPECT_EQ(get("Car-recovered-2.dat") + get("New.dat") + get(lng.substr(0, 239) + "-recovered-2.dat"), "123");
+    EXPECT_EQ(names().size(), 7u);
 }
 
 // One matcher for the selector's listing and the chooser's filter, like the
