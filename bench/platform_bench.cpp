@@ -40,8 +40,8 @@ BENCHMARK(BM_StretchBackground)->Unit(benchmark::kMillisecond);
 
 // Reading a 547 x 226 RGB PNG, the size of a car picture: as written (0), and
 // with its image data running on after the rows for 600 MiB of zeros (a file
-// of about 600 KB) or 10 GiB (about 10 MB). Side by side, the figures show
-// what the data after the rows costs.
+// of about 600 KB) or 10 GiB (about 10 MB). The reading stops at the last
+// row, so all three take about the same time.
 void BM_ReadPng(benchmark::State& state) {
     constexpr int w = 547, h = 226;
     std::vector<uint32_t> px(size_t(w) * h);
