@@ -1,6 +1,7 @@
-// Drawing-layer figures: a full screen of text, the stretched background, and
-// an idle pass in which nothing changed.
+// Drawing-layer figures: a full screen of text, the stretched background, an
+// idle pass in which nothing changed, and reading a PNG.
 #include "frame_support.h"
+#include "picture_files.h"
 #include "platform/image.h"
 
 namespace {
@@ -36,6 +37,32 @@ void BM_StretchBackground(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StretchBackground)->Unit(benchmark::kMillisecond);
+
+// Reading a 547 x 226 RGB PNG, the size of a car picture: as written (0), and
+// with its image data running on after the rows for 600 MiB of zeros (a file
+// of about 600 KB) or 10 GiB (about 10 MB). The reading stops at the last
+// row, so all three take about the same time.
+void BM_ReadPng(benchmark::State& state) {
+    constexpr int w = 547, h = 226;
+    std::vector<uint32_t> px(size_t(w) * h);
+    uint32_t noise = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const uint32_t grain = noise >> 28;
+            px[size_t(y) * w + size_t(x)] = 0xFF000000u | (uint32_t(x * 240 / w) + grain) << 16 |
+                                            (uint32_t(y * 240 / h) + grain) << 8 | (128 + grain);
+        }
+    const std::string png = picture_files::png_bytes(
+        w, h, px, {.layout = picture_files::PngLayout::Rgb, .zeros_after_rows = uint64_t(state.range(0)) << 20});
+    for (auto _ : state) {
+        const plat::Image img = plat::image_decode(png);
+        if (!img.valid()) state.SkipWithError("the picture did not decode");
+        benchmark::DoNotOptimize(img.pixels.data());
+    }
+    state.counters["file_KB"] = double(png.size()) / 1000;
+}
+BENCHMARK(BM_ReadPng)->Arg(0)->Arg(600)->Arg(10 << 10)->Unit(benchmark::kMillisecond);
 
 void BM_IdlePass(benchmark::State& state) {
     open_screen();

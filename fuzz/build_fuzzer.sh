@@ -10,12 +10,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: fuzz/build_fuzzer.sh datafile|settings|descriptor|datalog|picture [seconds]}
 seconds=${2:-600}
+# The longest input and the most seconds one input may take (libFuzzer's own
+# bound, 1200, where none is set). A picture takes time for its pixels alone:
+# the largest, 4096 pixels a side, takes about a second under the sanitizers.
+timeout=1200
 case "$target" in
   datafile) max_len=12000 ;;
   settings) max_len=4096 ;;
   descriptor) max_len=1024 ;;
   datalog) max_len=20000 ;;
-  picture) max_len=65536 ;;
+  picture) max_len=65536 timeout=10 ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 
@@ -37,5 +41,5 @@ read -r -a libs <<< "$(pkg-config --libs "${modules[@]}")"
 clang++ "${flags[@]}" "fuzz/${target}_fuzz.cpp" "$out"/obj/*.o -o "$out/fuzz" "${libs[@]}" -lpthread
 
 cp -n "fuzz/corpus/$target"/* "$out/corpus/" 2>/dev/null || true
-"$out/fuzz" -max_len="$max_len" -max_total_time="$seconds" -print_final_stats=1 \
+"$out/fuzz" -max_len="$max_len" -timeout="$timeout" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="fuzz/artifacts/$target-" "$out/corpus"

@@ -5,7 +5,8 @@
 // fuzz/build_fuzzer.sh picture builds it with libFuzzer (clang) and runs it;
 // linked with fuzz/replay_main.cpp it replays corpus files. Both builds run
 // under AddressSanitizer, whose allocation hooks count the memory a picture
-// costs.
+// costs, and hold each picture to 10 seconds (-timeout=10): a picture takes
+// time for its pixels alone, and the largest takes about one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -9,9 +9,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace picture_files {
 
@@ -64,14 +66,26 @@ bool jpeg_run(JpegWriter* s, FILE* f, int w, int h, int components, J_COLOR_SPAC
 struct PngWriter {
     png_structp png;
     png_infop info;
+    std::string* file;
 };
 
 [[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void png_warned(png_structp, png_const_charp) {}
 
-bool png_run(PngWriter* s, FILE* f, int w, int h, int colour_type, int depth, bool interlaced,
-             const png_color* palette, int palette_size, const png_byte* alphas, int alpha_count,
-             png_bytep* rows) {
+void png_append(png_structp png, png_bytep data, size_t size) {
+    bool held = true;
+    try {
+        static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), size);
+    } catch (const std::bad_alloc&) {
+        held = false;
+    }
+    if (!held) png_error(png, "out of memory");
+}
+
+void png_flush_nothing(png_structp) {}
+
+bool png_run(PngWriter* s, int w, int h, int colour_type, int depth, bool interlaced, const png_color* palette,
+             int palette_size, const png_byte* alphas, int alpha_count, png_bytep* rows) {
     s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warned);
     if (!s->png) return false;
     s->info = png_create_info_struct(s->png);
@@ -83,7 +97,7 @@ bool png_run(PngWriter* s, FILE* f, int w, int h, int colour_type, int depth, bo
         png_destroy_write_struct(&s->png, &s->info);
         return false;
     }
-    png_init_io(s->png, f);
+    png_set_write_fn(s->png, s->file, png_append, png_flush_nothing);
     png_set_IHDR(s->png, s->info, png_uint_32(w), png_uint_32(h), depth, colour_type,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -109,6 +123,96 @@ bool write_file(const std::string& path, Write write) {
 }
 
 unsigned channel(uint32_t px, int shift) { return (px >> shift) & 255; }
+
+uint32_t get_be(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(bytes[at + i]);
+    return v;
+}
+
+void put_be(std::string& bytes, uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) bytes.push_back(char(v >> shift & 255));
+}
+
+// Runs the whole of `size` bytes through the deflater with `flush` and gives
+// what it wrote.
+std::string deflate_all(z_stream* z, const char* data, size_t size, int flush) {
+    std::string out;
+    unsigned char buffer[1 << 16];
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z->avail_in = uInt(size);
+    do {
+        z->next_out = buffer;
+        z->avail_out = sizeof buffer;
+        deflate(z, flush);
+        out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - z->avail_out);
+    } while (z->avail_out == 0);
+    return out;
+}
+
+// Rewrites the image data of the PNG `file` as one zlib stream of the rows
+// libpng wrote followed by `zeros` zero bytes, in chunks of 8 KiB as libpng
+// writes them. A flushed MiB of zeros refers to nothing before it, so it is
+// compressed once and repeated: gigabytes take no time to make.
+bool add_zeros_after_rows(std::string& file, uint64_t zeros) {
+    std::string packed;  // the image data of every IDAT chunk
+    size_t first = 0, end = 0;
+    for (size_t at = 8; at + 12 <= file.size(); at += 12 + get_be(file, at)) {
+        if (file.compare(at + 4, 4, "IDAT") != 0) continue;
+        if (!first) first = at;
+        packed.append(file, at + 8, get_be(file, at));
+        end = at + 12 + get_be(file, at);
+    }
+    if (!first) return false;
+
+    z_stream in{};
+    if (inflateInit(&in) != Z_OK) return false;
+    std::string rows;
+    unsigned char buffer[1 << 16];
+    in.next_in = reinterpret_cast<Bytef*>(packed.data());
+    in.avail_in = uInt(packed.size());
+    int inflated;
+    do {
+        in.next_out = buffer;
+        in.avail_out = sizeof buffer;
+        inflated = inflate(&in, Z_NO_FLUSH);
+        rows.append(reinterpret_cast<const char*>(buffer), sizeof buffer - in.avail_out);
+    } while (inflated == Z_OK);
+    inflateEnd(&in);
+    if (inflated != Z_STREAM_END) return false;
+
+    // A zlib header (32 KiB window, best compression), raw deflate, and the
+    // Adler-32 of rows and zeros: zeros leave its low half as it is and add
+    // that half once for each to the high half.
+    std::string stream = "\x78\xDA";
+    z_stream out{};
+    if (deflateInit2(&out, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    stream += deflate_all(&out, rows.data(), rows.size(), Z_FULL_FLUSH);
+    constexpr uint64_t kPiece = 1 << 20;
+    const std::string piece_zeros(kPiece, '\0');
+    if (zeros >= kPiece) {
+        const std::string piece = deflate_all(&out, piece_zeros.data(), kPiece, Z_FULL_FLUSH);
+        for (uint64_t n = zeros / kPiece; n > 0; --n) stream += piece;
+    }
+    stream += deflate_all(&out, piece_zeros.data(), size_t(zeros % kPiece), Z_FINISH);
+    deflateEnd(&out);
+    const uint32_t adler = uint32_t(adler32(1, reinterpret_cast<const Bytef*>(rows.data()), uInt(rows.size())));
+    const uint64_t low = adler & 0xFFFF, high = (adler >> 16) + low * (zeros % 65521);
+    put_be(stream, uint32_t(high % 65521 << 16 | low));
+
+    std::string rewritten = file.substr(0, first);
+    for (size_t at = 0; at < stream.size(); at += 8192) {
+        const size_t size = std::min<size_t>(8192, stream.size() - at);
+        put_be(rewritten, uint32_t(size));
+        const size_t typed = rewritten.size();
+        rewritten += "IDAT";
+        rewritten.append(stream, at, size);
+        const auto* typed_data = reinterpret_cast<const Bytef*>(rewritten.data() + typed);
+        put_be(rewritten, uint32_t(crc32(0, typed_data, uInt(size + 4))));
+    }
+    file = rewritten + file.substr(end);
+    return true;
+}
 
 }  // namespace
 
@@ -136,9 +240,15 @@ bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t
 }
 
 bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& argb, PngOptions o) {
-    if (w <= 0 || h <= 0 || argb.size() != size_t(w) * size_t(h)) return false;
+    const std::string bytes = png_bytes(w, h, argb, o);
+    return !bytes.empty() &&
+           write_file(path, [&](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
+}
+
+std::string png_bytes(int w, int h, const std::vector<uint32_t>& argb, PngOptions o) {
+    if (w <= 0 || h <= 0 || argb.size() != size_t(w) * size_t(h)) return {};
     if (o.layout == PngLayout::Palette) o.bit_depth = 8;
-    if (o.bit_depth != 8 && o.bit_depth != 16) return false;
+    if (o.bit_depth != 8 && o.bit_depth != 16) return {};
     const int bytes = o.bit_depth / 8;
     std::vector<png_color> palette;
     std::vector<png_byte> alphas;
@@ -167,7 +277,7 @@ bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t
             case PngLayout::Palette: {
                 auto it = std::find(entries.begin(), entries.end(), px);
                 if (it == entries.end()) {
-                    if (entries.size() == 256) return false;
+                    if (entries.size() == 256) return {};
                     entries.push_back(px);
                     palette.push_back(png_color{png_byte(r), png_byte(g), png_byte(b)});
                     alphas.push_back(png_byte(a));
@@ -181,11 +291,13 @@ bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t
     if (std::all_of(alphas.begin(), alphas.end(), [](png_byte a) { return a == 255; })) alphas.clear();
     std::vector<png_bytep> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) rows[size_t(y)] = data.data() + size_t(y) * size_t(w) * size_t(channels * bytes);
-    return write_file(path, [&](FILE* f) {
-        PngWriter s{nullptr, nullptr};
-        return png_run(&s, f, w, h, colour_type, o.bit_depth, o.interlaced, palette.empty() ? nullptr : palette.data(),
-                       int(palette.size()), alphas.data(), int(alphas.size()), rows.data());
-    });
+    std::string file;
+    PngWriter s{nullptr, nullptr, &file};
+    if (!png_run(&s, w, h, colour_type, o.bit_depth, o.interlaced, palette.empty() ? nullptr : palette.data(),
+                 int(palette.size()), alphas.data(), int(alphas.size()), rows.data()) ||
+        (o.zeros_after_rows > 0 && !add_zeros_after_rows(file, o.zeros_after_rows)))
+        return {};
+    return file;
 }
 
 }  // namespace picture_files

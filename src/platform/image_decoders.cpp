@@ -132,14 +132,27 @@ bool jpeg_pixels(std::string_view bytes, PictureSize size, uint32_t* out) {
 // wide of 16-bit RGBA needs a small part of it; an allocation beyond it fails
 // and the picture is refused.
 constexpr size_t kMaxPngWorkingBytes = 4u << 20;
+// The most image data the library takes in at once.
+constexpr size_t kPngDataPiece = 1024;
 
 struct PngSession {
     png_structp png;
     png_infop info;
     const unsigned char* data;
     size_t size, pos;
-    size_t held;  // bytes the library holds now
+    size_t held;       // bytes the library holds now
+    png_uint_32 rows;  // the picture's height while its rows are read, else 0
 };
+
+// Whether the library has decoded the last row (of the last pass, for an
+// interlaced picture). Row numbers count within a pass, and every pass sees
+// every row of the picture; past the last row of the last pass the pass
+// number is 7, and past the last row of a plain picture the row number is its
+// height.
+bool png_rows_done(const PngSession* s) {
+    return s->rows > 0 &&
+           (png_get_current_pass_number(s->png) > 6 || png_get_current_row_number(s->png) >= s->rows);
+}
 
 [[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void png_warned(png_structp, png_const_charp) {}
@@ -168,8 +181,15 @@ void png_give(png_structp png, png_voidp p) {
     std::free(block);
 }
 
+// Right after the last row the library would inflate the rest of the image
+// data to the end of its stream (each kilobyte of it can inflate to a
+// megabyte, all of it for nothing) and then read the chunks that follow.
+// Nothing after the last row changes the picture, so the first read after it
+// ends the decoding, as a success: a picture takes time for its pixels, not
+// for its file.
 void png_read_bytes(png_structp png, png_bytep to, size_t count) {
     auto* s = static_cast<PngSession*>(png_get_io_ptr(png));
+    if (png_rows_done(s)) png_longjmp(png, 1);
     if (count > s->size - s->pos) png_error(png, "truncated");
     std::memcpy(to, s->data + s->pos, count);
     s->pos += count;
@@ -183,9 +203,12 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
         png_destroy_read_struct(&s->png, nullptr, nullptr);
         return false;
     }
+    // Once the last row is decoded, whatever the library meets after it (the
+    // end of our reading, or damage past the rows) leaves a whole picture.
     if (setjmp(png_jmpbuf(s->png))) {
+        const bool done = png_rows_done(s);
         png_destroy_read_struct(&s->png, &s->info, nullptr);
-        return false;
+        return done;
     }
     png_set_read_fn(s->png, s, png_read_bytes);
     // Reading the header only, any size is reported; decoding, the library
@@ -196,6 +219,10 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
     // are read: every other chunk, texts, profiles and Exif included, is
     // skipped in small pieces whatever length it declares, never held.
     png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    // The image data is taken in 1 KiB at a time (8 KiB by default): what is
+    // left of it after the last row, inflated on before the reading stops,
+    // then comes to at most about a megabyte.
+    png_set_compression_buffer_size(s->png, kPngDataPiece);
     png_read_info(s->png, s->info);
     const png_uint_32 width = png_get_image_width(s->png, s->info), height = png_get_image_height(s->png, s->info);
     if (!out) {
@@ -221,6 +248,7 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
     const int passes = png_set_interlace_handling(s->png);
     png_read_update_info(s->png, s->info);
     if (png_get_rowbytes(s->png, s->info) != size_t(width) * 4) png_error(s->png, "layout");
+    s->rows = height;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
             png_read_row(s->png, reinterpret_cast<png_bytep>(out + size_t(y) * width), nullptr);
@@ -228,9 +256,11 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
     return true;
 }
 
-bool png_session(std::string_view bytes, PictureSize* header, uint32_t* out) {
-    PngSession s{nullptr, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, 0};
-    return png_run(&s, header, out);
+bool png_session(std::string_view bytes, PictureSize* header, uint32_t* out, size_t* bytes_read = nullptr) {
+    PngSession s{nullptr, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, 0, 0};
+    const bool ok = png_run(&s, header, out);
+    if (bytes_read) *bytes_read = s.pos;
+    return ok;
 }
 
 bool is_jpeg(std::string_view b) { return b.size() >= 3 && b.compare(0, 3, "\xFF\xD8\xFF") == 0; }
@@ -250,10 +280,10 @@ PictureSize decoder_header(std::string_view bytes) {
     return size.known() ? size : PictureSize{};
 }
 
-bool decoder_pixels(std::string_view bytes, PictureSize size, uint32_t* out) {
+bool decoder_pixels(std::string_view bytes, PictureSize size, uint32_t* out, size_t* png_bytes_read) {
     if (!size.known() || !out) return false;
     if (is_jpeg(bytes)) return jpeg_pixels(bytes, size, out);
-    if (is_png(bytes)) return png_session(bytes, &size, out);
+    if (is_png(bytes)) return png_session(bytes, &size, out, png_bytes_read);
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/image_decoders.h"
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -217,6 +218,55 @@ TEST_F(ImageTest, PngSideChunksAreSkippedNotHeld) {
     const Image img = image_decode(carrying);
     ASSERT_TRUE(img.valid());
     EXPECT_EQ(img.pixels, px);
+}
+
+// A PNG is read up to its last row (of its last pass) and no further: image
+// data that runs on after the rows, here 64 MiB of zeros in the same zlib
+// stream (some 64 KB of the file), is neither inflated nor checked. The
+// library is handed about what the picture alone takes, the pixels are whole,
+// and the file may even end in the middle of what follows its rows.
+TEST_F(ImageTest, PngReadingStopsAtTheLastRow) {
+    using picture_files::PngLayout;
+    const auto pattern = [](int w, int h, bool opaque) {
+        std::vector<uint32_t> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px.push_back((opaque ? 0xFF000000u : uint32_t((x * 7 + y) & 255) << 24) | uint32_t(x * 6) << 16 |
+                             uint32_t(y * 13) << 8 | uint32_t((x ^ y) * 3));
+        return px;
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+        picture_files::PngOptions options;
+        bool opaque;
+    };
+    // Odd sizes: the last row of an interlaced picture is one its last pass skips.
+    const Case cases[] = {
+        {"RGB", 40, 20, {.layout = PngLayout::Rgb}, true},
+        {"RGBA 16 bits, interlaced", 37, 19, {.bit_depth = 16, .interlaced = true}, false},
+        {"palette with transparency", 16, 15, {.layout = PngLayout::Palette}, false},
+    };
+    for (Case c : cases) {
+        const std::vector<uint32_t> px = pattern(c.w, c.h, c.opaque);
+        const std::string plain = picture_files::png_bytes(c.w, c.h, px, c.options);
+        c.options.zeros_after_rows = 64u << 20;
+        const std::string padded = picture_files::png_bytes(c.w, c.h, px, c.options);
+        ASSERT_FALSE(plain.empty()) << c.name;
+        ASSERT_GT(padded.size(), 2 * plain.size() + 60000) << c.name;
+        const std::string cut = padded.substr(0, padded.size() / 2);
+        for (const std::string* bytes : {&padded, &cut}) {
+            const char* which = bytes == &cut ? " cut off after its rows" : "";
+            const PictureSize size = image_size(*bytes);
+            ASSERT_EQ(size, (PictureSize{c.w, c.h})) << c.name << which;
+            std::vector<uint32_t> out(px.size());
+            size_t handed = 0;
+            ASSERT_TRUE(detail::decoder_pixels(*bytes, size, out.data(), &handed)) << c.name << which;
+            EXPECT_EQ(out, px) << c.name << which;
+            EXPECT_LT(handed, plain.size() + 4096) << c.name << which;
+            EXPECT_EQ(image_decode(*bytes, Alpha::Kept).pixels, px) << c.name << which;
+        }
+    }
 }
 
 // The size is read from the header and anything above 4096 pixels a side is
