@@ -27,6 +27,7 @@ struct CarConfig {
     bool fc3s_model = false;
     bool two_step_launch = false;
     bool fuel_map_certified = false;
+    bool operator==(const CarConfig&) const = default;
 };
 
 // Page-0 options that reset at every start.
@@ -38,7 +39,26 @@ struct SessionToggles {
     bool soft_boost_limiter = false;
     bool map_calibration_done = true;
     bool rear_rotor_protection = false;
+    bool operator==(const SessionToggles&) const = default;
 };
+
+// Calls f(s.member...) for every member of the car setup, or of the session
+// switches, the same member of each side by side. A member added to either
+// struct is added here too: a U takes back what its T changed through these.
+template <class F, class... S>
+void for_each_car_config_member(F&& f, S&... s) {
+    f(s.air_flow_mods...), f(s.thermostat_type...), f(s.isc_valve_status...), f(s.ignition_type...);
+    f(s.fuel_octane...), f(s.turbo_setup...), f(s.iat_sensor_location...), f(s.fuel_rail_temp_sensor...);
+    f(s.water_injection...), f(s.oil_metering...), f(s.boost_limiter...), f(s.lower_intake_manifold...);
+    f(s.flywheel_type...), f(s.turbo_heat_shields...), f(s.radiator_size...), f(s.intercooler_type...);
+    f(s.fc3s_model...), f(s.two_step_launch...), f(s.fuel_map_certified...);
+}
+template <class F, class... S>
+void for_each_session_toggle_member(F&& f, S&... s) {
+    f(s.two_step_requested...), f(s.recalc_fuel_map...), f(s.store_config_in_file...);
+    f(s.soft_rev_limiter...), f(s.soft_boost_limiter...), f(s.map_calibration_done...);
+    f(s.rear_rotor_protection...);
+}
 
 // The saved session preferences (Options.bin). The two-step launch values saved
 // in the same record are the launch_* members of ConfigState; the saved map

@@ -145,6 +145,68 @@ struct DataFileState {
 
 extern DataFileState g_datafile;
 
+// Calls f(s.member...) for every member of DataFileState in declaration order,
+// the same member of each state side by side. A member added to the struct is
+// added here too: a U takes back what its T changed through this walk.
+template <class F, class... S>
+void for_each_datafile_member(F&& f, S&... s) {
+    f(s.data_file_records...), f(s.raw_file_lines...), f(s.note_line_count...), f(s.data_file_name...);
+    f(s.has_datalog...), f(s.datalog_file_name...);
+    f(s.f5_line_index...), f(s.record_length_excess...), f(s.file_corrupt...), f(s.missing_record_count...);
+    f(s.model_mismatch...), f(s.tables_locked...);
+    f(s.config_bits_1...), f(s.config_bits_2...), f(s.config_bits_4...), f(s.config_bits_5...);
+    f(s.igl_map...), f(s.igl_map_loaded...), f(s.igt_map...), f(s.igt_map_loaded...);
+    f(s.injector_correction_map...), f(s.injector_correction_map_loaded...);
+    f(s.base_fuel_map...), f(s.base_fuel_map_loaded...), f(s.work_map...);
+    f(s.pim_axis...), f(s.rpm_axis...), f(s.cell_n...), f(s.cell_p...), f(s.correction_sum...);
+    f(s.map_recalced...), f(s.o2_feedback_in_boost...), f(s.min_pim_step...), f(s.pim_scaling_suspect...);
+    f(s.boost_row...), f(s.high_boost_row...), f(s.pim_scaling_corrupt...), f(s.rpm_scaling_corrupt...);
+    f(s.dashpot_rpm_offset_high...), f(s.dashpot_rpm_offset_low...), f(s.dashpot_rpm_offset_mid...);
+    f(s.rev_limit_rpm...), f(s.rev_limit_rpm_loaded...);
+    f(s.idle_rpm_no_load...), f(s.idle_rpm_el_load...), f(s.idle_rpm_ac_load...);
+    f(s.idle_rpm_no_load_loaded...), f(s.idle_rpm_el_load_loaded...), f(s.idle_rpm_ac_load_loaded...);
+    f(s.fc_recovery_rpm_no_load...), f(s.fc_recovery_rpm_el_load...), f(s.fc_recovery_rpm_ac_load...);
+    f(s.fc_recovery_rpm_no_load_loaded...), f(s.fc_recovery_rpm_el_load_loaded...);
+    f(s.fc_recovery_rpm_ac_load_loaded...);
+    f(s.cranking_pw_ms...), f(s.cranking_pw_ms_loaded...);
+    f(s.special_function_on...), f(s.special_function_on_loaded...);
+    f(s.boost_selection...), f(s.boost_selection_loaded...);
+    f(s.boost_target_kgcm2...), f(s.boost_target_kgcm2_loaded...);
+    f(s.actuator_duty_pct...), f(s.actuator_duty_pct_loaded...);
+    f(s.boost_sensor_scale...), f(s.boost_sensor_offset_word...), f(s.boost_sensor_offset_word_loaded...);
+    f(s.boost_sensor_index...), f(s.boost_sensor_offset...);
+    f(s.twin_tps_v...), f(s.twin_tps_v_loaded...), f(s.twin_off_rpm...), f(s.twin_off_rpm_loaded...);
+    f(s.twin_on_rpm...), f(s.twin_on_rpm_loaded...);
+    f(s.inj_duty_alarm_pct...), f(s.inj_duty_alarm_pct_loaded...), f(s.knock_warning_level...);
+    f(s.a8_setting_byte...), f(s.a9_setting_byte...), f(s.o2_feedback_limit...);
+    f(s.water_temp_factor_low_pim...), f(s.water_temp_factor_low_pim_loaded...);
+    f(s.water_temp_factor_high_pim...), f(s.water_temp_factor_high_pim_loaded...);
+    f(s.water_temp_pim_low...), f(s.water_temp_pim_high...);
+    f(s.air_temp_factor...), f(s.air_temp_factor_loaded...);
+    f(s.fuel_temp_points...), f(s.fuel_temp_points_loaded...), f(s.fuel_temp_factor...), f(s.fuel_temp_factor_loaded...);
+    f(s.ae_rpm...), f(s.ae_rpm_loaded...), f(s.ae_max_pw_ms...), f(s.ae_max_pw_ms_loaded...);
+    f(s.ae_decay_ms...), f(s.ae_decay_ms_loaded...);
+    f(s.tps_dot_threshold...), f(s.tps_dot_threshold_loaded...);
+    f(s.tps_dot_ae_factor_pct...), f(s.tps_dot_ae_factor_pct_loaded...);
+    f(s.pe_tps_fraction...), f(s.pe_tps_fraction_loaded...), f(s.pe_factor_pct...), f(s.pe_factor_pct_loaded...);
+    f(s.global_injection_adj_rpm...), f(s.global_injection_adj_pimv...);
+    f(s.oil_temp_points...), f(s.oil_temp_points_loaded...), f(s.oil_rate_pct...), f(s.oil_rate_pct_loaded...);
+    f(s.fan_temp...), f(s.fan_temp_loaded...);
+    f(s.cold_timing_temp_points...), f(s.cold_timing_temp_points_loaded...);
+    f(s.cold_timing_retard...), f(s.cold_timing_retard_loaded...);
+    f(s.air_temp_timing_points...), f(s.air_temp_timing_points_loaded...);
+    f(s.air_temp_timing_value...), f(s.air_temp_timing_value_loaded...);
+    f(s.dwell_voltage_factor...), f(s.dwell_voltage_factor_loaded...);
+    f(s.igl_dwell_angle...), f(s.igl_dwell_angle_loaded...), f(s.igt_dwell_angle...), f(s.igt_dwell_angle_loaded...);
+    f(s.injector_data...), f(s.injector_data_loaded...), f(s.primary_lag_ms...), f(s.secondary_lag_ms...);
+    f(s.injector_overlap_pim...), f(s.injector_overlap_pim_loaded...);
+    f(s.injector_overlap...), f(s.injector_overlap_loaded...);
+    f(s.fcbox_v2_options...), f(s.fcbox_antilag_option_a...), f(s.fcbox_antilag_option_b...);
+    f(s.config_char_1_loaded...), f(s.config_char_2_loaded...), f(s.config_char_3_loaded...);
+    f(s.car_config_text...), f(s.ecu_model_text...), f(s.ecu_version_text...), f(s.min_stable_pulse...);
+    f(s.min_pim_step_mmhg...), f(s.pim_shift_remaining_mmhg...), f(s.pim_shift_mmhg...), f(s.name_prefix...);
+}
+
 // The image's text of a record id ("76" .. "F5"); slot 0, always empty, for
 // any other text.
 inline std::string& record_of(DataFileState& d, const std::string& id) {

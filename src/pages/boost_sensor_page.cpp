@@ -84,7 +84,9 @@ TweakResult boost_sensor_change(PagePass&, const FindingKey& k) {
         return tweak_applied();
     }
     if (entry) d.boost_sensor_offset_word[size_t(x)] = d.boost_sensor_offset_word_loaded[size_t(x)];
+    // The reading is taken back with the tweak: the next T waits for a new one.
     g.boost_reading_mmhg = 0;
+    g.boost_reading_entered = false;
     g_config.session_toggles.map_calibration_done = false;
     g.boost_offset_changed = false;
     return {entry, {}};

@@ -73,6 +73,8 @@ void discard_findings() {
         f.status = FindingOpen;
         f.page = 0;
         f.weight = 0;
+        f.values_written.clear();
+        f.tweak_record.reset();
     }
     g_findings.finding_total = 0;
 }

@@ -5,10 +5,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-inline constexpr int kFindingSlots = 2001;  // findings 0..2000
+inline constexpr int kFindingSlots = 2001;
+
+struct TweakRecord;  // pages/settle_values.h  // findings 0..2000
 
 // Status of a finding, shown "Fault", "Ready" and "Masked".
 enum class FindingStatus : uint8_t { FindingOpen = 0, FindingTweaked = 1, FindingMasked = 2 };
@@ -32,6 +35,12 @@ struct Finding {
     // The table index of the finding whose T took this one in (a fault that T
     // moved to a neighbour); -1 for a finding of the scan.
     int taken_in_by = -1;
+    // The numbers of the values (pages/settle_values.h) this finding's tweaks
+    // wrote, in number order.
+    std::vector<int> values_written{};
+    // What the T on this finding did, for its U; none while no T of its own
+    // holds.
+    std::shared_ptr<const TweakRecord> tweak_record{};
 };
 
 // One finding raised again by a later run of the checks: the same page, item,

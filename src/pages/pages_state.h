@@ -58,3 +58,22 @@ struct PagesState : PageReferenceTables {
 };
 
 extern PagesState g_pages;
+
+// Calls f(s.member...) for every member of PagesState that holds what the
+// user or a tweak set (the reference tables, the requests the export carries
+// out, the entered readings), the same member of each state side by side.
+// What the pages derive again on every run is left out. A member of that
+// kind added to the struct is added here too: a U takes back what its T
+// changed through this walk.
+template <class F, class... S>
+void for_each_pages_member(F&& f, S&... s) {
+    f(s.ref_table_j...), f(s.decel_min_igl...), f(s.ref_table_i...), f(s.coolant_temp_points...);
+    f(s.ref_table_f...), f(s.ref_table_g...), f(s.ref_table_h...), f(s.ref_table_a...);
+    f(s.ref_sensor_volts...), f(s.ref_table_e...);
+    f(s.default_igl_dwell_angle...), f(s.default_igt_dwell_angle...), f(s.default_dwell_factor...);
+    f(s.dwell_rpm_axis...), f(s.dwell_voltage_axis...), f(s.lag_voltage_axis...), f(s.terminal_page_names...);
+    f(s.recalc_on_export...), f(s.water_factor_merge_low...), f(s.water_factor_merge_high...);
+    f(s.injector_rescale_pending...), f(s.boost_offset_changed...), f(s.boost_calibration_mode...);
+    f(s.boost_reading_mmhg...), f(s.boost_reading_entered...);
+    f(s.soft_cut_rev_requested...), f(s.soft_cut_map_requested...);
+}

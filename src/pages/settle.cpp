@@ -1,7 +1,9 @@
 #include "pages/settle.h"
 
 #include <string>
-#include <tuple>
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <utility>
 
 #include "config/config_state.h"
@@ -22,6 +24,7 @@
 #include "pages/ignition_factors_page.h"
 #include "pages/injector_correction_page.h"
 #include "pages/pages_state.h"
+#include "pages/settle_values.h"
 #include "pages/peripherals_page.h"
 #include "pages/special_functions_page.h"
 #include "platform/numbers.h"
@@ -53,24 +56,6 @@ constexpr PageHooks kHooks[16] = {
     {fuel_injectors_change, fuel_injectors_checks},
     {data_integrity_change, data_integrity_checks},
 };
-
-// Everything a change or an export may touch: the data, the pages' state, and
-// the car configuration and session switches the pages and the writer set.
-struct World {
-    DataFileState data;
-    PagesState pages;
-    CarConfig car;
-    SessionToggles toggles;
-};
-
-World take_world() { return {g_datafile, g_pages, g_config.car_config, g_config.session_toggles}; }
-
-void put_world(World& w) {
-    g_datafile = w.data;
-    g_pages = w.pages;
-    g_config.car_config = w.car;
-    g_config.session_toggles = w.toggles;
-}
 
 // A pass as the scan gives page `page`, with the values the checks derive
 // from the data derived from the data as it stands.
@@ -114,9 +99,24 @@ const char* const kNoRoom = "Not possible - the finding table has no room for th
 const char* const kEndless = "Not possible - this tweak moves the fault on without end";
 const char* const kRaisesMore = "Not possible - this tweak raises more faults than it clears";
 
-std::string undone_message(int more) {
-    return "Undone - " + std::to_string(more) + (more == 1 ? " more tweak no longer held and was undone"
-                                                           : " more tweaks no longer held and were undone");
+std::string undone_message(int with, int more) {
+    if (with == 0 && more == 0) return {};
+    std::string m = "Undone";
+    if (with > 0)
+        m += " with the " + std::to_string(with) + (with == 1 ? " other tweak it made" : " other tweaks it made");
+    if (more > 0)
+        m += " - " + std::to_string(more) +
+             (with > 0 ? (more == 1 ? " more no longer held and was undone" : " more no longer held and were undone")
+                       : (more == 1 ? " more tweak no longer held and was undone"
+                                    : " more tweaks no longer held and were undone"));
+    return m;
+}
+
+// The findings of the table that a scan raised (not taken into a T).
+int scanned_findings() {
+    int n = 0;
+    for (int i = 0; i < shown_findings(); ++i) n += g_findings.findings[size_t(i)].taken_in_by < 0 ? 1 : 0;
+    return n;
 }
 
 }  // namespace
@@ -182,6 +182,15 @@ std::vector<Finding> findings_on_export(const DataFileState& data, const PagesSt
     return on_export(data, pages, config, pass, [&](const CheckData& in) { return findings_of(in, pass, page); });
 }
 
+// The findings of page `page` (0: every page) on the export of a state the
+// working state was, with today's other settings.
+std::vector<Finding> findings_on_export(const World& w, const PagePass& pass, int page) {
+    ConfigState config = g_config;
+    config.car_config = w.car;
+    config.session_toggles = w.toggles;
+    return findings_on_export(w.data, w.pages, config, pass, page);
+}
+
 }  // namespace
 
 std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
@@ -197,55 +206,183 @@ bool fires_on_export(const PagePass& pass, const Finding& f) {
 
 namespace {
 
-// A U takes back the whole T: the finding's change undone as loaded, and the
-// findings its T took in undone too and dropped from the table (the scan never
-// raised them). Then every "Ready" finding that fires again on the export goes
-// back to "Fault" with its change undone, and takes back what its own T took
-// in. A U on a taken-in finding undoes that finding alone.
+// A U takes back exactly what its T did: every value the T's settling
+// changed that nobody has changed since goes back as it was before the T, the
+// "Ready" findings the T took anew get back their proposals, and what it took
+// in leaves the table (the scan never raised it). The finding's own values go
+// back as loaded, whatever was tweaked in between: a tweak made before on the
+// same values no longer stands and is undone too. Then every "Ready" finding
+// that fires again on the export is undone, and while the export has more
+// findings than before the U and than the file's scan, so is the latest T
+// still "Ready". A U on a taken-in finding undoes that finding alone.
 class UndoSettling {
 public:
-    UndoSettling(PagePass& pass, int index) : pass_(pass), index_(index) {}
+    UndoSettling(PagePass& pass, int index) : pass_(pass), index_(index), before_(take_world()) {}
 
     bool run() {
         FindingsState& t = g_findings;
-        const bool applied = undo(index_, false);
-        for (bool undid = true; undid;) {
-            undid = false;
-            const std::vector<Finding> fired = findings_on_export(pass_);
-            for (int i = 0; i < shown_findings(); ++i) {
-                if (t.findings[size_t(i)].status != FindingTweaked || !among(fired, t.findings[size_t(i)])) continue;
-                undo(i, true);
-                ++more_;
-                undid = true;
+        if (!take_back(index_, true)) return false;
+        for (;;) {
+            std::vector<Finding> fired;
+            for (bool undid = true; undid;) {
+                undid = false;
+                fired = findings_on_export(pass_);
+                for (int i = 0; i < shown_findings(); ++i) {
+                    if (!ready(i) || !among(fired, t.findings[size_t(i)])) continue;
+                    take_back(i, false);
+                    ++more_;
+                    undid = true;
+                }
             }
+            if (!raises_more(fired.size())) break;
+            const int latest = latest_tweak();
+            if (latest < 0) break;
+            take_back(latest, false);
+            ++more_;
         }
         drop_findings(drop_);
-        if (more_ > 0) pass_.message = undone_message(more_);
-        return applied || more_ > 0;
+        pass_.message = undone_message(with_, more_);
+        return true;
     }
 
 private:
     PagePass& pass_;
     int index_;
+    World before_;           // as the U found it
     std::vector<int> drop_;  // the taken-in findings taken back, dropped at the end
-    int more_ = 0;           // "Ready" findings undone besides the one the U is on
+    int with_ = 0;           // other tweaks the U's own T made, taken back with it
+    int more_ = 0;           // "Ready" findings undone because they no longer held
+    size_t before_count_ = 0;
+    bool before_known_ = false;
 
-    // Finding i's change undone, then what its T took in; "Fault" again when
-    // the page undid it, or `always`.
-    bool undo(int i, bool always) {
-        Finding& g = g_findings.findings[size_t(i)];
-        const PageChange change = page_change(g.page);
-        const bool applied = change && change(pass_, key_of(i, false)).applied;
-        if (!applied && !always) return false;
-        g.status = FindingOpen;
-        for (int j = i + 1; j < shown_findings(); ++j) {
-            const Finding& h = g_findings.findings[size_t(j)];
-            if (h.taken_in_by != i) continue;
-            if (h.status == FindingTweaked) ++more_;
-            drop_.push_back(j);
-            undo(j, true);
+    bool dropped(int i) const { return std::find(drop_.begin(), drop_.end(), i) != drop_.end(); }
+    bool ready(int i) const { return g_findings.findings[size_t(i)].status == FindingTweaked && !dropped(i); }
+
+    // Finding i's T taken back (see above); false, with nothing changed, when
+    // the page does not undo the user's finding. The values the T wrote for
+    // one finding go back together, or not at all when a later change has
+    // reached one of them.
+    bool take_back(int i, bool by_user) {
+        FindingsState& t = g_findings;
+        const std::shared_ptr<const TweakRecord> record = t.findings[size_t(i)].tweak_record;
+        // Which findings' values go back: those of the T's own finding, of
+        // what it took in, and of the "Ready" findings it took anew, each
+        // whole when none of them has changed since (decided before any goes
+        // back, as two findings may share a value).
+        const TweakRecord::Touched* own = nullptr;
+        std::vector<const TweakRecord::Touched*> values_back;
+        std::vector<std::pair<int, const TweakRecord::Touched*>> taken_anew;  // and going back
+        std::vector<int> taken_in_back;  // the findings it took in whose values go back
+        static const std::vector<TweakRecord::Touched> none;
+        for (const TweakRecord::Touched& c : record ? record->touched : none) {
+            const int j = table_index(c.key);
+            if (j < 0) continue;
+            const Finding& h = t.findings[size_t(j)];
+            const bool whole = unchanged_since(record->changes, c.written);
+            if (j == i) {
+                own = &c;
+            } else if (h.taken_in_by == i) {
+                if (whole) taken_in_back.push_back(j);
+            } else if (ready(j) && tweak_state_of(h) == c.after && whole) {
+                taken_anew.emplace_back(j, &c);
+            } else {
+                continue;
+            }
+            if (whole) values_back.push_back(&c);
         }
-        return applied;
+        for (const TweakRecord::Touched* c : values_back) put_back(record->changes, c->written);
+
+        // The values the other standing tweaks wrote, as they are now.
+        std::vector<int> others;
+        for (int j = 0; j < shown_findings(); ++j) {
+            const Finding& h = t.findings[size_t(j)];
+            if (j != i && h.taken_in_by != i && ready(j)) add_values(others, h.values_written);
+        }
+        std::vector<Value> others_now;
+        others_now.reserve(others.size());
+        for (int id : others) others_now.push_back(value_at(id));
+
+        // Its own values as loaded.
+        if (!undo_change(i) && by_user) {
+            put_world(before_);
+            return false;
+        }
+        Finding& g = t.findings[size_t(i)];
+        g.status = FindingOpen;
+        if (own && tweak_state_of(g) == own->after) set_tweak_state(g, own->before);
+        g.tweak_record.reset();
+        // The findings the T took anew get back their proposals.
+        for (const auto& [j, c] : taken_anew) {
+            set_tweak_state(t.findings[size_t(j)], c->before);
+            if (by_user) ++with_;
+        }
+        // What it took in leaves the table; values changed since go back as loaded.
+        for (int j = 0; j < shown_findings(); ++j) {
+            Finding& h = t.findings[size_t(j)];
+            if (h.taken_in_by != i || dropped(j)) continue;
+            if (by_user) ++with_;
+            else if (h.status == FindingTweaked) ++more_;
+            if (std::find(taken_in_back.begin(), taken_in_back.end(), j) == taken_in_back.end()) undo_change(j);
+            h.status = FindingOpen;
+            drop_.push_back(j);
+        }
+        // A tweak made before on the values the page's undo just put back as
+        // loaded no longer stands when undoing it would change nothing.
+        std::vector<int> moved;
+        for (size_t k = 0; k < others.size(); ++k)
+            if (!(value_at(others[k]) == others_now[k])) moved.push_back(others[k]);
+        for (int j = 0; j < shown_findings() && !moved.empty(); ++j) {
+            if (j == i || !ready(j) || !share_values(moved, t.findings[size_t(j)].values_written) || undo_would_change(j))
+                continue;
+            take_back(j, false);
+            ++more_;
+        }
+        return true;
+    }
+
+    // Whether the page's undo of finding j would change any value now.
+    bool undo_would_change(int j) {
+        const World now = take_world();
+        undo_change(j);
+        const bool changed = !changes_since(now).empty();
+        put_world(now);
+        return changed;
+    }
+
+    // The page's own undo of finding i: its values as loaded.
+    bool undo_change(int i) {
+        const PageChange change = page_change(g_findings.findings[size_t(i)].page);
+        return change && change(pass_, key_of(i, false)).applied;
+    }
+
+    // The finding of the table that `key` names, -1 when it is gone.
+    int table_index(const Finding& key) const {
+        for (int j = 0; j < shown_findings(); ++j)
+            if (!dropped(j) && same_finding(g_findings.findings[size_t(j)], key)) return j;
+        return -1;
+    }
+
+    // The "Ready" finding of the scan whose T was made last; -1 when none is.
+    int latest_tweak() const {
+        int latest = -1, order = -1;
+        for (int j = 0; j < shown_findings(); ++j) {
+            const Finding& h = g_findings.findings[size_t(j)];
+            if (!ready(j) || h.taken_in_by >= 0) continue;
+            const int o = h.tweak_record ? h.tweak_record->order : 0;
+            if (o >= order) latest = j, order = o;
+        }
+        return latest;
+    }
+
+    // Whether an export with `after` findings has more than before the U and
+    // than the file's scan.
+    bool raises_more(size_t after) {
+        if (after <= size_t(scanned_findings())) return false;
+        if (!before_known_) {
+            before_count_ = findings_on_export(before_, pass_, 0).size();
+            before_known_ = true;
+        }
+        return after > before_count_;
     }
 };
 
@@ -265,20 +402,19 @@ enum class Settled {
 // as long as that scan finds no more than the file's scan did.
 class TweakSettling {
 public:
-    TweakSettling(PagePass& pass, int index) : pass_(pass), index_(index), before_(take_world()) {
-        for (int i = 0; i < total_; ++i) scanned_ += g_findings.findings[size_t(i)].taken_in_by < 0 ? 1 : 0;
-    }
+    TweakSettling(PagePass& pass, int index)
+        : pass_(pass), index_(index), before_(take_world()), scanned_(size_t(scanned_findings())) {}
 
     bool run() {
         const Settled taking_in = settle(true);
         if (!change_.applied) return refuse(change_.refusal);
         if (taking_in == Settled::NotHeld) return refuse(why(kNotHeld));
-        if (taking_in == Settled::Held && !raises_more()) return true;
+        if (taking_in == Settled::Held && !raises_more()) return held();
         Settled last = taking_in;
         if (took_in_) {
             reset();
             last = settle(false);
-            if (last == Settled::Held && !raises_more()) return true;
+            if (last == Settled::Held && !raises_more()) return held();
         }
         switch (last) {
             case Settled::Held:  // alone it raises more than it clears
@@ -300,7 +436,16 @@ private:
     TweakResult change_;
     bool took_in_ = false;
     // Findings whose status or proposal the settling changed, as they were.
-    std::vector<std::tuple<int, FindingStatus, float, int>> touched_;
+    struct Touched {
+        int index;
+        FindingStatus status;
+        FindingTweakState state;
+    };
+    std::vector<Touched> touched_;
+    // The values the settling has changed so far, and which of them it wrote
+    // for which finding.
+    std::vector<ValueChange> changed_;
+    std::map<int, std::vector<int>> written_;
     // The findings on the export before this T (of every page, or of the T's
     // page only, once asked for), and after it once it held.
     std::vector<Finding> before_all_, before_page_, after_;
@@ -317,6 +462,7 @@ private:
         if (!change_.applied) return Settled::NotHeld;
         touch(index_);
         t.findings[size_t(index_)].status = FindingTweaked;
+        note_written(index_);
         const Finding own = t.findings[size_t(index_)];
         // Whether a tweak made before this one still fired in the later rounds.
         bool others_fire = false;
@@ -367,12 +513,47 @@ private:
     bool ours(int i) const { return i == index_ || i >= total_; }
     void touch(int i) {
         const Finding& g = g_findings.findings[size_t(i)];
-        touched_.emplace_back(i, g.status, g.proposed_value, g.tweak_kind);
+        touched_.push_back({i, g.status, tweak_state_of(g)});
     }
     bool tweak(int i) {
         const PageChange change = page_change(g_findings.findings[size_t(i)].page);
         if (!change || !change(pass_, key_of(i, true)).applied) return false;
         g_findings.findings[size_t(i)].status = FindingTweaked;
+        note_written(i);
+        return true;
+    }
+    // The values the change just made on finding i wrote are its own.
+    void note_written(int i) {
+        std::vector<ValueChange> now = changes_since(before_);
+        const std::vector<int> ids = changed_between(changed_, now);
+        add_values(g_findings.findings[size_t(i)].values_written, ids);
+        add_values(written_[i], ids);
+        changed_ = std::move(now);
+    }
+    // The T holds: what it did is kept with its finding for its U.
+    bool held() {
+        FindingsState& t = g_findings;
+        auto record = std::make_shared<TweakRecord>();
+        for (int i = 0; i < shown_findings(); ++i)
+            if (const auto& r = t.findings[size_t(i)].tweak_record) record->order = std::max(record->order, r->order + 1);
+        record->changes = std::move(changed_);
+        auto add = [&](int i, const FindingTweakState& before) {
+            const Finding& g = t.findings[size_t(i)];
+            Finding key;
+            key.page = g.page;
+            key.item = g.item;
+            key.second_index = g.second_index;
+            key.check = g.check;
+            record->touched.push_back({key, before, tweak_state_of(g), written_[i]});
+        };
+        std::vector<bool> seen(size_t(total_), false);
+        for (const Touched& c : touched_) {
+            if (c.index >= total_ || seen[size_t(c.index)]) continue;
+            seen[size_t(c.index)] = true;
+            add(c.index, c.state);
+        }
+        for (int i = total_; i < t.finding_total; ++i) add(i, {});
+        t.findings[size_t(index_)].tweak_record = std::move(record);
         return true;
     }
     static bool in_table(const Finding& g) {
@@ -381,12 +562,7 @@ private:
         return false;
     }
     // The findings the export raised before this T, of page `page` (0: every page).
-    std::vector<Finding> exported_before(int page) const {
-        ConfigState config = g_config;
-        config.car_config = before_.car;
-        config.session_toggles = before_.toggles;
-        return findings_on_export(before_.data, before_.pages, config, pass_, page);
-    }
+    std::vector<Finding> exported_before(int page) const { return findings_on_export(before_, pass_, page); }
     // Whether the export raised `g` (of this T's page) before this T.
     bool fired_before(const Finding& g) {
         if (before_all_known_) return among(before_all_, g) != nullptr;
@@ -412,12 +588,13 @@ private:
         FindingsState& t = g_findings;
         put_world(before_);
         for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
-            Finding& g = t.findings[size_t(std::get<0>(*it))];
-            g.status = std::get<1>(*it);
-            g.proposed_value = std::get<2>(*it);
-            g.tweak_kind = std::get<3>(*it);
+            Finding& g = t.findings[size_t(it->index)];
+            g.status = it->status;
+            set_tweak_state(g, it->state);
         }
         touched_.clear();
+        changed_.clear();
+        written_.clear();
         took_in_ = false;
         for (int i = total_; i < t.finding_total; ++i) t.findings[size_t(i)] = Finding{};
         t.finding_total = total_;

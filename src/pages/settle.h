@@ -11,11 +11,14 @@
 //     not settle, or the export then has more findings than before and than
 //     the file's scan, the change is tried alone; what still cannot hold is
 //     refused with its reason and everything goes back;
-//   - after a U, takes back the whole T (what it took in leaves the table),
-//     then undoes each "Ready" finding that fires again too, until none does,
-//     and says how many on the message line.
+//   - after a U, takes back exactly what its T did (the values it changed for
+//     the findings it took anew, as they were before it; what it took in
+//     leaves the table), its own finding's values as loaded, then undoes each
+//     "Ready" finding that fires again too, until none does, and the latest
+//     T while the export has more findings than before the U and than the
+//     file's scan; the message line says what went with it and how many more.
 // So no finding is shown "Ready" while its check would fire on the export, and
-// no T makes the next scan find more than this one did.
+// no T or U makes the next scan find more than this one did.
 #pragma once
 #include <vector>
 

@@ -15,9 +15,11 @@ struct UpdateStatusState {
 extern UpdateStatusState g_update_status;
 
 // Where the user manual goes, printed under the revision history: the program
-// ships without it, and V opens it once it is in the program folder.
+// ships without it, and V on the file selector opens it once it is in the
+// program folder.
 inline constexpr const char* kUserManualNote =
-    "Place the Quorvane User Manual (quorvane_manual.pdf) in the program folder to view it with [V]";
+    "Place the Quorvane User Manual (quorvane_manual.pdf) in the program folder to view it with [V] on the file "
+    "selector";
 
 // The program's version notes, newest first.
 extern const std::array<const char*, 36> kRevisionHistory;

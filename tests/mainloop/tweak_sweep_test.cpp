@@ -28,6 +28,7 @@
 #include "datafile/sample_file.h"
 #include "config/config_state.h"
 #include "datafile/datafile.h"
+#include "mainloop/main_loop.h"
 #include "mainloop/main_state.h"
 #include "mainloop/tweak_log.h"
 #include "pages/base_fuel_page.h"
@@ -35,6 +36,8 @@
 #include "pages/export_requests.h"
 #include "pages/fuel_injectors_page.h"
 #include "pages/pages_state.h"
+#include "pages/settle.h"
+#include "pages/settle_values.h"
 #include "platform/numbers.h"
 #include "ui/palette.h"
 #include "ui/ui_state.h"
@@ -80,6 +83,79 @@ std::vector<size_t> slice_files(Order order, int slice, size_t count) {
     return files;
 }
 
+// Everything a T or U may change, to try several on one scan.
+using Session = sweepcorpus::SweepState;
+
+// What a T leaves for the user: the file the export would write, the table
+// (each finding, its status, proposal and who took it in) and the tweak log.
+struct Outcome {
+    std::string file, table, log;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome() {
+    Outcome o;
+    o.file = data_file_text(g_datafile, build_written_file(g_datafile, current_writer_requests()).records);
+    for (int i = 0; i < g_findings.finding_total; ++i) {
+        const Finding& f = g_findings.findings[size_t(i)];
+        o.table += describe(id_of(f)) + " status " + std::to_string(int(f.status)) + " proposed " +
+                   plat::number_text(f.proposed_value) + " kind " + std::to_string(f.tweak_kind) + " taken in by " +
+                   std::to_string(f.taken_in_by) + "\n";
+    }
+    o.log = tweak_log_text(false, "", "");
+    return o;
+}
+
+// Whether the pages' requests and entered readings, the car setup and the
+// session switches of two states are the same.
+bool same_settings(const sweepcorpus::SweepState& a, const sweepcorpus::SweepState& b) {
+    bool same = true;
+    const auto compare = [&](const auto& x, const auto& y) { same = same && x == y; };
+    for_each_pages_member(compare, a.pages, b.pages);
+    for_each_car_config_member(compare, a.config.car_config, b.config.car_config);
+    for_each_session_toggle_member(compare, a.config.session_toggles, b.config.session_toggles);
+    return same;
+}
+
+// What a U left against the state before its T: the same values, table, tweak
+// log and export, or not.
+bool undone_exactly(const Session& before, const Outcome& before_outcome) {
+    const Session now;
+    return now.data == before.data && same_settings(now, before) && outcome() == before_outcome;
+}
+
+// Whether finding i's own values, in the state `before` its T, were other
+// than the page's undo puts back (a tweak made earlier had changed them): a U
+// then puts back the loaded values, not those before its T.
+bool own_values_not_loaded(const Session& before, int i) {
+    const Session now;
+    before.put();
+    Finding& f = g_findings.findings[size_t(i)];
+    PagePass pass = current_page_pass();
+    page_change(f.page)(pass, {&f, i, false, int(plat::round_even(f.item)), int(plat::round_even(f.second_index))});
+    const bool moved = !(Session().data == before.data) || !same_settings(Session(), before);
+    now.put();
+    return moved;
+}
+
+// Whether the state now differs from `before` in more than finding i's row
+// of the table and the values `own` (the values its T wrote).
+bool changed_besides(const Session& before, const Outcome& before_outcome, int i, const std::vector<int>& own) {
+    const auto rows = [](const std::string& table) {
+        std::vector<std::string> r;
+        for (size_t at = 0, end; at < table.size(); at = end + 1) r.push_back(table.substr(at, (end = table.find('\n', at)) - at));
+        return r;
+    };
+    std::vector<std::string> was = rows(before_outcome.table), now = rows(outcome().table);
+    if (was.size() != now.size()) return true;
+    for (size_t r = 0; r < was.size(); ++r)
+        if (r != size_t(i) && was[r] != now[r]) return true;
+    const World w{before.data, before.pages, before.config.car_config, before.config.session_toggles};
+    for (const ValueChange& c : changes_since(w))
+        if (!std::binary_search(own.begin(), own.end(), c.id)) return true;
+    return false;
+}
+
 class SweepFile : public mltest::MainLoop {
 protected:
     // Loads the file with every page's own routine, after the first pass of
@@ -100,10 +176,42 @@ protected:
         scan();
     }
     static void press(int i, char key) { igntest::press_on_finding(i, key); }
-    // Works through the findings in `order` (seeded by `seed`).
-    static void work(Order order, unsigned seed) {
-        sweepcorpus::work(order, seed, [](int i, char key) {
+    // How the Us right after their Ts left the state (the order t_u_t).
+    struct Undos {
+        int pairs = 0;        // T, U pairs
+        int differ = 0;       // the U did not leave the state before its T
+        int same_values = 0;  // nor could it: an earlier tweak had changed the same values
+        int silent = 0;       // of those two, the Us that said nothing though they changed
+                              // more than their own finding's status and values
+        std::string list;
+    };
+    // Works through the findings in `order` (seeded by `seed`); in the order
+    // t_u_t, each U is held to the state before its T.
+    static void work(Order order, unsigned seed, Undos* undos = nullptr) {
+        std::optional<Session> before;
+        Outcome before_outcome;
+        int undone = -1;
+        sweepcorpus::work(order, seed, [&](int i, char key) {
+            if (!undos || order != Order::TUndoT) {
+                press(i, key);
+                return true;
+            }
+            if (key == 'T' && undone != i) {
+                before.emplace();
+                before_outcome = outcome();
+            }
+            undone = -1;
+            g_ui.message_text.clear();
+            const std::vector<int> own = g_findings.findings[size_t(i)].values_written;
             press(i, key);
+            if (key != 'U') return true;
+            undone = i;
+            ++undos->pairs;
+            if (undone_exactly(*before, before_outcome)) return true;
+            const bool same_values = own_values_not_loaded(*before, i);
+            ++(same_values ? undos->same_values : undos->differ);
+            if (g_ui.message_text.empty() && changed_besides(*before, before_outcome, i, own)) ++undos->silent;
+            if (!same_values) undos->list += "\n  " + g_findings.findings[size_t(i)].fault_text;
             return true;
         });
     }
@@ -114,6 +222,7 @@ protected:
         int left_open = 0;               // "Fault" at the end (their T was refused)
         int taken_in = 0;                // "Ready" though not on the file's scan
         int scanned = 0, rescanned = 0;  // findings of the scan and of the scan of the export
+        Undos undos;
     };
     // Scan, work through the findings in `order`, export, scan again. Nothing
     // when the file was not scanned.
@@ -122,7 +231,7 @@ protected:
         if (!g_main.scan_finished) return std::nullopt;  // refused (a corrupt axis)
         Swept out;
         out.scanned = out.rescanned = g_findings.finding_total;
-        work(order, seed);
+        work(order, seed, &out.undos);
         for (int i = 0; i < g_findings.finding_total; ++i) {
             const Finding& t = g_findings.findings[size_t(i)];
             if (t.status == FindingTweaked) out.ready.insert(id_of(t));
@@ -150,6 +259,7 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
     const std::vector<CorpusFile>& files = corpus();
     ASSERT_EQ(files.size(), 376u);
     int scanned = 0, tweaked = 0, left_open = 0, taken_in = 0, rose = 0;
+    Undos undos;
     std::string list;  // what came back, in which file
     int came_back = 0;
     for (size_t c : slice_files(order, slice, files.size())) {
@@ -164,12 +274,17 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
         left_open += s->left_open;
         taken_in += s->taken_in;
         came_back += int(s->returned.size());
-        // No T raises the next scan's findings above this one's (a U may).
+        // No T or U raises the next scan's findings above this one's.
         if (s->rescanned > s->scanned) {
             ++rose;
-            if (order != Order::UndoAThird) ADD_FAILURE() << cf.name << ": " << s->scanned << " -> " << s->rescanned;
+            ADD_FAILURE() << cf.name << ": " << s->scanned << " -> " << s->rescanned;
         }
         for (const FindingId& id : s->returned) list += "\n  " + cf.name + ": " + describe(id);
+        undos.pairs += s->undos.pairs;
+        undos.differ += s->undos.differ;
+        undos.same_values += s->undos.same_values;
+        undos.silent += s->undos.silent;
+        if (!s->undos.list.empty()) undos.list += "\n" + cf.name + ":" + s->undos.list;
     }
     EXPECT_GT(scanned, kSampledFiles > 0 ? kSampledFiles - 1 : 15);
     EXPECT_GT(tweaked, kSampledFiles > 0 ? 0 : 300);
@@ -180,29 +295,16 @@ TEST_P(TweakSweep, NoReadyFindingComesBackAfterExport) {
     RecordProperty("returned", came_back);
     RecordProperty("rose", rose);
     EXPECT_EQ(came_back, 0) << came_back << " findings came back after T and export:" << list;
-}
-
-// Everything a T or U may change, to try several on one scan.
-using Session = sweepcorpus::SweepState;
-
-// What a T leaves for the user: the file the export would write, the table
-// (each finding, its status, proposal and who took it in) and the tweak log.
-struct Outcome {
-    std::string file, table, log;
-    bool operator==(const Outcome&) const = default;
-};
-
-Outcome outcome() {
-    Outcome o;
-    o.file = data_file_text(g_datafile, build_written_file(g_datafile, current_writer_requests()).records);
-    for (int i = 0; i < g_findings.finding_total; ++i) {
-        const Finding& f = g_findings.findings[size_t(i)];
-        o.table += describe(id_of(f)) + " status " + std::to_string(int(f.status)) + " proposed " +
-                   plat::number_text(f.proposed_value) + " kind " + std::to_string(f.tweak_kind) + " taken in by " +
-                   std::to_string(f.taken_in_by) + "\n";
+    if (order == Order::TUndoT) {
+        RecordProperty("undo_pairs", undos.pairs);
+        RecordProperty("undo_same_values", undos.same_values);
+        RecordProperty("undo_silent", undos.silent);
+        EXPECT_GT(undos.pairs, 0);
+        // A U leaves the state before its T, but where the page's undo puts
+        // back loaded values that an earlier tweak had changed.
+        EXPECT_EQ(undos.differ, 0) << "Us that did not leave the state before their T:" << undos.list;
+        EXPECT_EQ(undos.silent, 0);
     }
-    o.log = tweak_log_text(false, "", "");
-    return o;
 }
 
 class TweakUndoTweak : public SweepFile, public ::testing::WithParamInterface<int> {};
@@ -376,7 +478,7 @@ TEST_F(SweepFile, TweaksKeepToTheirOwnCheck) {
              }
              const Outcome once = outcome();
              press(i, 'U');
-             EXPECT_EQ(g_ui.message_text, "Undone - 3 more tweaks no longer held and were undone");
+             EXPECT_EQ(g_ui.message_text, "Undone with the 3 other tweaks it made");
              EXPECT_EQ(g_datafile.base_fuel_map, g_datafile.base_fuel_map_loaded);
              ASSERT_EQ(g_findings.finding_total, scanned);
              for (int j = 0; j < scanned; ++j)
@@ -443,6 +545,106 @@ TEST_F(SweepFile, TweaksKeepToTheirOwnCheck) {
             press(i, 'T');
         }
         c.holds(i, scanned, before);
+    }
+}
+
+// Where a U left more or less than its T did: each file and its keys (T or U
+// on the n-th finding of a fault text), and what must hold after them.
+TEST_F(SweepFile, UndoTakesBackWhatItsTweakDid) {
+    const auto sample = [](const char* id, int at, const char* hex) { return with_bytes(sample_data_file(), id, at, hex); };
+    // Index of the n-th finding (from 1) with this fault text; -1 when none.
+    const auto find = [](const std::string& fault, int n = 1) {
+        for (int i = 0; i < g_findings.finding_total; ++i)
+            if (g_findings.findings[size_t(i)].fault_text == fault && --n == 0) return i;
+        return -1;
+    };
+    // Payload bytes of record `id` in the file the export would write, as hexadecimal text.
+    const auto exported = [](const char* id, int at, int count) {
+        const std::string file = outcome().file;
+        const size_t line = file.find(std::string("\n") + id);
+        return line == std::string::npos ? std::string() : file.substr(line + 3 + size_t(2 * at), size_t(2 * count));
+    };
+    const auto on_export = [] { return findings_on_export(current_page_pass()).size(); };
+    struct Case {
+        const char* name;
+        DataFileBuilder file;
+        std::function<void()> setup;  // after loading, before the scan
+        std::function<void()> keys_and_checks;
+    };
+    const Case cases[] = {
+        {"a lag the flow's T worked out again goes back with the flow", sample("8D", 12, "D007E803"), [] {},
+         [&] {
+             const int lag = find("No electrical lag compensation"), flow = find("Invalid secondary injectors flow rate");
+             ASSERT_GE(lag, 0);
+             ASSERT_GE(flow, 0);
+             press(lag, 'T');
+             EXPECT_EQ(exported("8D", 6, 2), "0F80");
+             const Outcome lag_only = outcome();
+             press(flow, 'T');
+             ASSERT_EQ(g_findings.findings[size_t(flow)].status, FindingTweaked) << g_ui.message_text;
+             EXPECT_EQ(exported("8D", 6, 2), "3C80");
+             g_ui.message_text.clear();
+             press(flow, 'U');
+             EXPECT_EQ(exported("8D", 6, 2), "0F80");
+             EXPECT_EQ(outcome(), lag_only);
+             EXPECT_EQ(g_ui.message_text, "Undone with the 1 other tweak it made");
+         }},
+        {"a tweak that held on room the undone T made is undone too", idletest::clean_file(),
+         [] { g_config.session_toggles.two_step_requested = true; },
+         [&] {
+             const size_t scanned = size_t(g_findings.finding_total);
+             const int launch = find("Enable two step launch control"),
+                       factor = find("Must be 1.0 at operating temperature", 2);
+             ASSERT_GE(launch, 0);
+             ASSERT_GE(factor, 0);
+             press(launch, 'T');
+             press(factor, 'T');
+             ASSERT_EQ(g_findings.findings[size_t(factor)].status, FindingTweaked) << g_ui.message_text;
+             const size_t before = on_export();
+             g_ui.message_text.clear();
+             press(launch, 'U');
+             EXPECT_LE(on_export(), std::max(before, scanned));
+             EXPECT_EQ(g_findings.findings[size_t(factor)].status, FindingOpen);
+             EXPECT_EQ(g_ui.message_text, "Undone - 1 more tweak no longer held and was undone");
+         }},
+        {"the cells a lean cell's T took in are part of it", sample("B5", 4, "BA0A3A079409"), [] {},
+         [&] {
+             const int lean = find("Lean fuel cell at P: 14 N: 13");
+             ASSERT_GE(lean, 0);
+             const Outcome scanned = outcome();
+             press(lean, 'T');
+             g_ui.message_text.clear();
+             press(lean, 'U');
+             EXPECT_EQ(g_ui.message_text, "Undone with the 3 other tweaks it made");
+             EXPECT_EQ(outcome(), scanned);
+         }},
+        {"page 10's second T waits for a new reading", sample_data_file(),
+         [] { g_config.session_toggles.map_calibration_done = false; },
+         [&] {
+             const int boost = find("Boost sensor calibration not done");
+             ASSERT_GE(boost, 0);
+             g_findings.finding_cursor = boost;
+             g_main.current_page = 10;
+             for (int k = 0; k < 3; ++k) pass_with_ext(plat::scan::Up);
+             ASSERT_TRUE(g_pages.boost_reading_entered);
+             press(boost, 'T');
+             EXPECT_EQ(exported("BC", 2, 1), "B4");
+             press(boost, 'U');
+             EXPECT_EQ(exported("BC", 2, 1), "F8");
+             press(boost, 'T');
+             EXPECT_EQ(g_findings.findings[size_t(boost)].status, FindingOpen);
+             EXPECT_EQ(exported("BC", 2, 1), "F8");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "DATFILES");
+        std::filesystem::create_directory(dir / "DATFILES");
+        load_real(c.file);
+        c.setup();
+        scan();
+        ASSERT_TRUE(g_main.scan_finished);
+        c.keys_and_checks();
     }
 }
 

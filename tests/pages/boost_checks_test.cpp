@@ -474,8 +474,8 @@ TEST_F(BoostChecks, CalibrationFindingOrIncompatibleSensor) {
 
 // The tweak lowers the offset by (reading + 2) mmHg, never below 0; a reading
 // of 0 changes nothing but marks the calibration done and the offset changed.
-// U puts the loaded word back and clears the reading and both flags. Without
-// a reading entered T does nothing.
+// U puts the loaded word back and clears the reading, the mark that one was
+// entered, and both flags. Without a reading entered T does nothing.
 TEST_F(BoostChecks, CalibrationTweakAndUndo) {
     struct Row {
         double reading;
@@ -501,7 +501,7 @@ TEST_F(BoostChecks, CalibrationTweakAndUndo) {
         EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
         EXPECT_EQ(g_datafile.boost_sensor_offset_word[0], 4600);
         EXPECT_EQ(g_pages.boost_reading_mmhg, 0);
-        EXPECT_TRUE(g_pages.boost_reading_entered);
+        EXPECT_FALSE(g_pages.boost_reading_entered);  // the next T waits for a new reading
         EXPECT_FALSE(g_config.session_toggles.map_calibration_done);
         EXPECT_FALSE(g_pages.boost_offset_changed);
     }

@@ -251,8 +251,10 @@ TEST_F(FuelChecks, BaseFuelPageFindingsThenTweakAndUndo) {
 // to the loaded value after several tweaks.
 TEST_F(FuelChecks, MatchLowerRpmTakesTheRicherNeighbour) {
     ASSERT_TRUE(load_fuel_file(fuel_file({{'B', 8, 8, 10, 10, 5.5}, {'B', 9, 9, 10, 10, 5.0}})));
-    scan_pages_of({4});
-    ASSERT_EQ(g_findings.finding_total, 4);
+    // A whole scan: a U holds the export to no more findings than the file's scan.
+    scan_pages_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    ASSERT_GT(g_findings.finding_total, 4);
+    EXPECT_EQ(g_findings.findings[4].page, 6);
     EXPECT_EQ(g_findings.findings[0].fault_text, "Sharp drop in fuel at P: 11 N: 9");
     EXPECT_EQ(g_findings.findings[2].fault_text, "Sharp drop in fuel at P: 11 N: 10");
     MapGrid& base = g_datafile.base_fuel_map;

@@ -82,6 +82,7 @@ std::string order_name(Order o) {
         case Order::Reverse: return "reverse";
         case Order::Random: return "random";
         case Order::UndoAThird: return "undo_a_third";
+        case Order::TUndoT: return "t_u_t";
         default: return "t_or_m_by_page";
     }
 }
@@ -137,6 +138,13 @@ void work(Order order, unsigned seed, const std::function<bool(int, char)>& pres
                 }
             break;
         }
+        case Order::TUndoT:
+            for (int i : all) {
+                if (!press(i, 'T')) return;
+                if (g_findings.findings[size_t(i)].status != FindingTweaked) continue;
+                if (!press(i, 'U') || !press(i, 'T')) return;
+            }
+            break;
     }
 }
 

@@ -34,9 +34,10 @@ enum class Order {
     Random,       // T on each in a seeded random order
     UndoAThird,   // T on each, U on a seeded third of the Ready ones, T on each again
     TOrMByPage,   // pages in a seeded order, on each finding T or (one in three) M
+    TUndoT,       // first to last: T on each, and on one that holds U and T again
 };
 inline constexpr Order kOrders[] = {Order::Scan, Order::Reverse, Order::Random, Order::UndoAThird,
-                                    Order::TOrMByPage};
+                                    Order::TOrMByPage, Order::TUndoT};
 std::string order_name(Order o);
 
 // T or U on finding i as the page routine takes it: the cursor on it, its

@@ -138,7 +138,8 @@ TEST_F(UpdateScreens, RevisionHistoryLinesAtTheirRows) {
     EXPECT_EQ(std::string(kRevisionHistory[0]).substr(0, 6), "v32.5 ");
     EXPECT_EQ(std::string(kRevisionHistory[35]).substr(0, 6), "v13.9 ");
     EXPECT_EQ(plat::screen_row(62, 10), std::string(59, ' ') +
-              "Place the Quorvane User Manual (quorvane_manual.pdf) in the program folder to view it with [V]");
+              "Place the Quorvane User Manual (quorvane_manual.pdf) in the program folder to view it with [V] on the "
+              "file selector");
     EXPECT_LE(plat::screen_row(62, 10).size() * 6, 1098u);
     EXPECT_EQ(plat::font_current(), 14);
 }
