@@ -206,6 +206,33 @@ bool fires_on_export(const PagePass& pass, const Finding& f) {
 
 namespace {
 
+// The state a T or U starts from, and the findings of its export (found once,
+// when first asked for): no T or U leaves the export with more findings than
+// that and than the file's scan.
+class StartingPoint {
+public:
+    explicit StartingPoint(const PagePass& pass) : pass_(pass) {}
+    const World world = take_world();
+    const size_t scanned = size_t(scanned_findings());  // findings of the table that the scan raised
+
+    // The findings on its export of page `page` (0: every page).
+    std::vector<Finding> exported(int page) const { return findings_on_export(world, pass_, page); }
+    const std::vector<Finding>& exported() {
+        if (!known_) all_ = exported(0);
+        known_ = true;
+        return all_;
+    }
+    bool exported_known() const { return known_; }
+    // Whether an export with `after` findings holds more than this one and
+    // than the file's scan.
+    bool raised_by(size_t after) { return after > scanned && after > exported().size(); }
+
+private:
+    const PagePass& pass_;
+    std::vector<Finding> all_;
+    bool known_ = false;
+};
+
 // A U takes back exactly what its T did: every value the T's settling
 // changed that nobody has changed since goes back as it was before the T, the
 // "Ready" findings the T took anew get back their proposals, and what it took
@@ -217,7 +244,7 @@ namespace {
 // still "Ready". A U on a taken-in finding undoes that finding alone.
 class UndoSettling {
 public:
-    UndoSettling(PagePass& pass, int index) : pass_(pass), index_(index), before_(take_world()) {}
+    UndoSettling(PagePass& pass, int index) : pass_(pass), index_(index), start_(pass) {}
 
     bool run() {
         FindingsState& t = g_findings;
@@ -234,7 +261,7 @@ public:
                     undid = true;
                 }
             }
-            if (!raises_more(fired.size())) break;
+            if (!start_.raised_by(fired.size())) break;
             const int latest = latest_tweak();
             if (latest < 0) break;
             take_back(latest, false);
@@ -248,12 +275,10 @@ public:
 private:
     PagePass& pass_;
     int index_;
-    World before_;           // as the U found it
+    StartingPoint start_;    // as the U found it
     std::vector<int> drop_;  // the taken-in findings taken back, dropped at the end
     int with_ = 0;           // other tweaks the U's own T made, taken back with it
     int more_ = 0;           // "Ready" findings undone because they no longer held
-    size_t before_count_ = 0;
-    bool before_known_ = false;
 
     bool dropped(int i) const { return std::find(drop_.begin(), drop_.end(), i) != drop_.end(); }
     bool ready(int i) const { return g_findings.findings[size_t(i)].status == FindingTweaked && !dropped(i); }
@@ -304,7 +329,7 @@ private:
 
         // Its own values as loaded.
         if (!undo_change(i) && by_user) {
-            put_world(before_);
+            put_world(start_.world);
             return false;
         }
         Finding& g = t.findings[size_t(i)];
@@ -373,17 +398,6 @@ private:
         }
         return latest;
     }
-
-    // Whether an export with `after` findings has more than before the U and
-    // than the file's scan.
-    bool raises_more(size_t after) {
-        if (after <= size_t(scanned_findings())) return false;
-        if (!before_known_) {
-            before_count_ = findings_on_export(before_, pass_, 0).size();
-            before_known_ = true;
-        }
-        return after > before_count_;
-    }
 };
 
 // How a T's rounds ended.
@@ -402,19 +416,18 @@ enum class Settled {
 // as long as that scan finds no more than the file's scan did.
 class TweakSettling {
 public:
-    TweakSettling(PagePass& pass, int index)
-        : pass_(pass), index_(index), before_(take_world()), scanned_(size_t(scanned_findings())) {}
+    TweakSettling(PagePass& pass, int index) : pass_(pass), index_(index), start_(pass) {}
 
     bool run() {
         const Settled taking_in = settle(true);
         if (!change_.applied) return refuse(change_.refusal);
         if (taking_in == Settled::NotHeld) return refuse(why(kNotHeld));
-        if (taking_in == Settled::Held && !raises_more()) return held();
+        if (taking_in == Settled::Held && !start_.raised_by(after_.size())) return held();
         Settled last = taking_in;
         if (took_in_) {
             reset();
             last = settle(false);
-            if (last == Settled::Held && !raises_more()) return held();
+            if (last == Settled::Held && !start_.raised_by(after_.size())) return held();
         }
         switch (last) {
             case Settled::Held:  // alone it raises more than it clears
@@ -430,9 +443,10 @@ public:
 private:
     PagePass& pass_;
     int index_;
-    World before_;
+    // As the T found it; a T may move faults on, but no T makes the next scan
+    // find more than this one.
+    StartingPoint start_;
     int total_ = g_findings.finding_total, count_ = g_findings.finding_count;
-    size_t scanned_ = 0;  // findings of the table that the scan raised
     TweakResult change_;
     bool took_in_ = false;
     // Findings whose status or proposal the settling changed, as they were.
@@ -446,10 +460,10 @@ private:
     // for which finding.
     std::vector<ValueChange> changed_;
     std::map<int, std::vector<int>> written_;
-    // The findings on the export before this T (of every page, or of the T's
-    // page only, once asked for), and after it once it held.
-    std::vector<Finding> before_all_, before_page_, after_;
-    bool before_all_known_ = false, before_page_known_ = false;
+    // The findings on the export before this T of the T's page only (until
+    // those of every page are known), and after it once it held.
+    std::vector<Finding> before_page_, after_;
+    bool before_page_known_ = false;
 
     // The page's own reason where it gives one.
     std::string why(const char* reason) const { return change_.refusal.empty() ? reason : change_.refusal; }
@@ -524,7 +538,7 @@ private:
     }
     // The values the change just made on finding i wrote are its own.
     void note_written(int i) {
-        std::vector<ValueChange> now = changes_since(before_);
+        std::vector<ValueChange> now = changes_since(start_.world);
         const std::vector<int> ids = changed_between(changed_, now);
         add_values(g_findings.findings[size_t(i)].values_written, ids);
         add_values(written_[i], ids);
@@ -561,32 +575,19 @@ private:
             if (same_finding(g_findings.findings[size_t(i)], g)) return true;
         return false;
     }
-    // The findings the export raised before this T, of page `page` (0: every page).
-    std::vector<Finding> exported_before(int page) const { return findings_on_export(before_, pass_, page); }
     // Whether the export raised `g` (of this T's page) before this T.
     bool fired_before(const Finding& g) {
-        if (before_all_known_) return among(before_all_, g) != nullptr;
+        if (start_.exported_known()) return among(start_.exported(), g) != nullptr;
         if (!before_page_known_) {
-            before_page_ = exported_before(g.page);
+            before_page_ = start_.exported(g.page);
             before_page_known_ = true;
         }
         return among(before_page_, g) != nullptr;
     }
-    // Whether the export, now the T holds, has more findings than before it
-    // and than the file's scan: a T may move faults on, but no T makes the
-    // next scan find more than this one.
-    bool raises_more() {
-        if (after_.size() <= scanned_) return false;
-        if (!before_all_known_) {
-            before_all_ = exported_before(0);
-            before_all_known_ = true;
-        }
-        return after_.size() > before_all_.size();
-    }
     // Everything as before the T.
     void reset() {
         FindingsState& t = g_findings;
-        put_world(before_);
+        put_world(start_.world);
         for (auto it = touched_.rbegin(); it != touched_.rend(); ++it) {
             Finding& g = t.findings[size_t(it->index)];
             g.status = it->status;

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/numbers.h"
+
 namespace plat {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
@@ -463,11 +465,7 @@ ProcessStart process_start(long pid) {
         rest.remove_prefix(field.size());
     }
     uint64_t ticks = 0;
-    if (field.empty() || field.size() > 19) return start;
-    for (const char c : field) {
-        if (c < '0' || c > '9') return start;
-        ticks = ticks * 10 + uint64_t(c - '0');
-    }
+    if (!decimal_number(field, ticks)) return start;
     start.known = true;
     start.ticks = ticks;
     start.boot = boot_id();

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "platform/files.h"
+#include "platform/numbers.h"
 
 namespace plat {
 
@@ -122,13 +123,8 @@ template <class Int>
 bool number(std::string_view field, Int& out) {
     const bool negative = std::is_signed_v<Int> && !field.empty() && field[0] == '-';
     if (negative) field.remove_prefix(1);
-    if (field.empty()) return false;
     uint64_t value = 0;
-    for (const char c : field) {
-        if (c < '0' || c > '9' || value > (UINT64_MAX - uint64_t(c - '0')) / 10) return false;
-        value = value * 10 + uint64_t(c - '0');
-    }
-    if (value > uint64_t(std::numeric_limits<Int>::max())) return false;
+    if (!decimal_number(field, value) || value > uint64_t(std::numeric_limits<Int>::max())) return false;
     out = negative ? Int(-Int(value)) : Int(value);
     return true;
 }

@@ -229,4 +229,15 @@ std::string format_picture(std::string_view picture, double v) {
     return out;
 }
 
+bool decimal_number(std::string_view t, uint64_t& out) {
+    if (t.empty()) return false;
+    uint64_t value = 0;
+    for (const char c : t) {
+        if (c < '0' || c > '9' || value > (UINT64_MAX - uint64_t(c - '0')) / 10) return false;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    out = value;
+    return true;
+}
+
 }  // namespace plat

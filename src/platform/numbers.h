@@ -32,6 +32,11 @@ std::string number_text(double v);
 // E or D, &H/&O/&B prefixes; the first other character ends it; no digits gives 0.
 double text_number(std::string_view t);
 
+// A text of decimal digits and nothing else, as the program's own records
+// write counts and sizes: false when it is empty, holds another character or
+// does not fit 64 bits.
+bool decimal_number(std::string_view t, uint64_t& out);
+
 // Picture formatting: "#" digit, "." point, leading "+" prints the sign, other
 // characters literal; half away from zero; too wide: "%" followed by the number.
 std::string format_picture(std::string_view picture, double v);

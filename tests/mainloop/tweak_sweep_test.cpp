@@ -93,15 +93,17 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
+// A finding's row of the table as the user's state holds it.
+std::string row_of(const Finding& f) {
+    return describe(id_of(f)) + " status " + std::to_string(int(f.status)) + " proposed " +
+           plat::number_text(f.proposed_value) + " kind " + std::to_string(f.tweak_kind) + " taken in by " +
+           std::to_string(f.taken_in_by) + "\n";
+}
+
 Outcome outcome() {
     Outcome o;
     o.file = data_file_text(g_datafile, build_written_file(g_datafile, current_writer_requests()).records);
-    for (int i = 0; i < g_findings.finding_total; ++i) {
-        const Finding& f = g_findings.findings[size_t(i)];
-        o.table += describe(id_of(f)) + " status " + std::to_string(int(f.status)) + " proposed " +
-                   plat::number_text(f.proposed_value) + " kind " + std::to_string(f.tweak_kind) + " taken in by " +
-                   std::to_string(f.taken_in_by) + "\n";
-    }
+    for (int i = 0; i < g_findings.finding_total; ++i) o.table += row_of(g_findings.findings[size_t(i)]);
     o.log = tweak_log_text(false, "", "");
     return o;
 }
@@ -140,16 +142,11 @@ bool own_values_not_loaded(const Session& before, int i) {
 
 // Whether the state now differs from `before` in more than finding i's row
 // of the table and the values `own` (the values its T wrote).
-bool changed_besides(const Session& before, const Outcome& before_outcome, int i, const std::vector<int>& own) {
-    const auto rows = [](const std::string& table) {
-        std::vector<std::string> r;
-        for (size_t at = 0, end; at < table.size(); at = end + 1) r.push_back(table.substr(at, (end = table.find('\n', at)) - at));
-        return r;
-    };
-    std::vector<std::string> was = rows(before_outcome.table), now = rows(outcome().table);
-    if (was.size() != now.size()) return true;
-    for (size_t r = 0; r < was.size(); ++r)
-        if (r != size_t(i) && was[r] != now[r]) return true;
+bool changed_besides(const Session& before, int i, const std::vector<int>& own) {
+    const FindingsState& was = before.findings;
+    if (was.finding_total != g_findings.finding_total) return true;
+    for (int r = 0; r < was.finding_total; ++r)
+        if (r != i && row_of(was.findings[size_t(r)]) != row_of(g_findings.findings[size_t(r)])) return true;
     const World w{before.data, before.pages, before.config.car_config, before.config.session_toggles};
     for (const ValueChange& c : changes_since(w))
         if (!std::binary_search(own.begin(), own.end(), c.id)) return true;
@@ -210,7 +207,7 @@ protected:
             if (undone_exactly(*before, before_outcome)) return true;
             const bool same_values = own_values_not_loaded(*before, i);
             ++(same_values ? undos->same_values : undos->differ);
-            if (g_ui.message_text.empty() && changed_besides(*before, before_outcome, i, own)) ++undos->silent;
+            if (g_ui.message_text.empty() && changed_besides(*before, i, own)) ++undos->silent;
             if (!same_values) undos->list += "\n  " + g_findings.findings[size_t(i)].fault_text;
             return true;
         });
