@@ -527,12 +527,13 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
     return true;
 }
 
-std::string rename_beside(const std::string& from, const std::string& folder, const std::string& name) {
+std::string rename_beside(const std::string& from, const std::string& folder, const std::string& name,
+                          bool own_name) {
     constexpr size_t kLongestName = NAME_MAX;
     const size_t dot = name.rfind('.');
     const bool has_ending = dot != std::string::npos && dot > 0;
     const std::string stem = has_ending ? name.substr(0, dot) : name, ending = has_ending ? name.substr(dot) : "";
-    for (int n = 1; n <= 1000; ++n) {
+    for (int n = own_name ? 1 : 2; n <= 1000; ++n) {
         std::string target = name;
         if (n > 1) {
             const std::string tail = "-recovered" + (n == 2 ? "" : "-" + std::to_string(n - 1)) + ending;

@@ -146,9 +146,11 @@ bool rename_no_replace(const std::string& from, const std::string& to);
 // Renames `from` to the file `name` of `folder` (a path prefix ending in "/",
 // or "") or, when that name is taken, beside it as "<name>-recovered<ending>"
 // ("Car.dat" as "Car-recovered.dat"), then "-recovered-2" and on, the name cut
-// short where it would be too long; never over anything. Returns the name it
+// short where it would be too long; never over anything. With `own_name`
+// false it goes beside `name` even when that is free. Returns the name it
 // got, "" (errno set) when it could not be renamed.
-std::string rename_beside(const std::string& from, const std::string& folder, const std::string& name);
+std::string rename_beside(const std::string& from, const std::string& folder, const std::string& name,
+                          bool own_name = true);
 // The names of the regular files of `folder` (a link counts by what it points
 // at), in the order the folder holds them. False (errno set) when the folder
 // cannot be opened or read to its end; a missing folder gives ENOENT.

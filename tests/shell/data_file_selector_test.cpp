@@ -98,20 +98,27 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // Every file of DATFILES, hidden ones too, with its bytes.
+    // Every file of DATFILES, hidden ones too, with its bytes; a symbolic link
+    // as "-> <target>".
     static std::map<std::string, std::string> folder_files() {
         std::map<std::string, std::string> got;
-        for (const auto& e : fs::directory_iterator("DATFILES")) got[e.path().filename().string()] = slurp(e.path());
+        for (const auto& e : fs::directory_iterator("DATFILES"))
+            got[e.path().filename().string()] =
+                e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : slurp(e.path());
         return got;
     }
-    // DATFILES and the import's source folder "incoming" afresh, with these files.
+    // DATFILES and the import's source folder "incoming" afresh, with these
+    // files (a symbolic link for "-> <target>").
     static void fill_folders(const std::map<std::string, std::string>& datfiles,
                              const std::map<std::string, std::string>& incoming) {
         for (const char* sub : {"DATFILES", "incoming"}) {
             fs::remove_all(sub);
             fs::create_directories(sub);
         }
-        for (const auto& [name, data] : datfiles) put("DATFILES/" + name, data);
+        for (const auto& [name, data] : datfiles) {
+            if (data.rfind("-> ", 0) == 0) fs::create_symlink(data.substr(3), "DATFILES/" + name);
+            else put("DATFILES/" + name, data);
+        }
         for (const auto& [name, data] : incoming) put("incoming/" + name, data);
     }
     // The entry listed under exactly this name; data_file_count when none.
@@ -600,10 +607,16 @@ void kill_after_step(int step) {
 
 // An import or a delete killed after any of its steps: the next start shows
 // the old pair or the new pair and nothing else, no file under a hidden name.
-// A name too long to carry a prefix can be parked too.
+// A name too long to carry a prefix can be parked too, and a pair of links to
+// files outside the folder, which stay as they are.
 TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
     using Files = std::map<std::string, std::string>;
     const std::string lng(240, 'L');
+    const Files links = {
+        {"Car.dat", "-> ../outside/Car.dat"}, {"Car.txt", "-> ../outside/Car.txt"}, {"Other.dat", "o"}};
+    fs::create_directories("outside");
+    put("outside/Car.dat", "outside car");
+    put("outside/Car.txt", "outside log");
     struct Scenario {
         const char* what;
         Files folder;        // DATFILES before
@@ -620,6 +633,9 @@ TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
          {{"Car.dat", "new"}}, {{"Car.dat", "new"}, {"Other.dat", "o"}}, 7},
         {"delete of a long name", {{lng + ".dat", "d"}, {lng + ".txt", "log"}, {"Other.dat", "o"}}, lng + ".dat", {},
          {{"Other.dat", "o"}}, 5},
+        {"import with a datalog over two links", links, "car.dat", {{"car.dat", "new"}, {"car.txt", "new log"}},
+         {{"Car.dat", "new"}, {"Car.txt", "new log"}, {"Other.dat", "o"}}, 9},
+        {"delete of two links", links, "Car.dat", {}, {{"Other.dat", "o"}}, 5},
     };
     struct Unhook {
         ~Unhook() { plat::set_folder_change_hook(nullptr); }
@@ -646,6 +662,7 @@ TEST_F(Selector, KilledImportOrDeleteLeavesOneWholePair) {
             g_kill_after = 0;
             clean_up_leftovers();  // the next start
             EXPECT_EQ(folder_files(), k >= sc.made_at ? sc.after : sc.folder);
+            EXPECT_EQ(slurp("outside/Car.dat") + slurp("outside/Car.txt"), "outside caroutside log");
             if (!killed) break;
         }
     }

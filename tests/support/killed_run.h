@@ -11,10 +11,15 @@
 #include <map>
 #include <string>
 
-// The regular files of `folder`, by name, with their contents.
+// The regular files of `folder`, by name, with their contents, and its
+// symbolic links as "-> <target>".
 inline std::map<std::string, std::string> files_in(const std::string& folder) {
     std::map<std::string, std::string> got;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.is_symlink()) {
+            got[e.path().filename().string()] = "-> " + std::filesystem::read_symlink(e.path()).string();
+            continue;
+        }
         if (!e.is_regular_file()) continue;
         std::ifstream in(e.path(), std::ios::binary);
         got[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
