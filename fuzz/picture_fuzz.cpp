@@ -62,10 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Both ways out of the decoder: opaque pixels (pictures) and kept alpha (the icon).
     const plat::Alpha alpha = size % 2 ? plat::Alpha::Kept : plat::Alpha::Opaque;
     g_heap = {.on = true};
-    const plat::PictureSize header = plat::image_size(bytes);
-    const plat::Image img = plat::image_decode(bytes, alpha);
+    plat::PictureSize header;
+    const plat::Image img = plat::image_decode(bytes, alpha, nullptr, &header);
     g_heap.on = false;
     if (g_heap.peak > heap_bound(bytes, header)) std::abort();
+    // Measuring alone finds the size the decode found on its way.
+    if (plat::image_size(bytes) != header) std::abort();
     if (!img.valid()) return 0;
     // A decoded picture is the size its header declares, within the limit.
     if (header != plat::PictureSize{img.width, img.height}) std::abort();

@@ -1,6 +1,7 @@
 // The libraries report a failure by calling our handler, which jumps back
 // (longjmp) to the setjmp of the function that started them; those functions
-// hold only plain data and take every buffer from their caller.
+// hold only plain data and take every buffer from their caller (the JPEG
+// library's own output buffer is left with the caller, which frees it).
 #include "picture_files.h"
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -23,6 +25,8 @@ struct JpegWriter {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     std::jmp_buf failed;
+    unsigned char* file;  // the library's buffer (malloc), freed by the caller
+    unsigned long file_size;
 };
 
 [[noreturn]] void jpeg_fail(j_common_ptr common) {
@@ -32,7 +36,7 @@ struct JpegWriter {
 void jpeg_silent(j_common_ptr) {}
 
 // `rows` holds h rows of w * components samples.
-bool jpeg_run(JpegWriter* s, FILE* f, int w, int h, int components, J_COLOR_SPACE space, const JpegOptions* o,
+bool jpeg_run(JpegWriter* s, int w, int h, int components, J_COLOR_SPACE space, const JpegOptions* o,
               unsigned char* rows) {
     std::memset(s, 0, sizeof *s);
     s->info.err = jpeg_std_error(&s->errors);
@@ -44,7 +48,7 @@ bool jpeg_run(JpegWriter* s, FILE* f, int w, int h, int components, J_COLOR_SPAC
         return false;
     }
     jpeg_create_compress(&s->info);
-    jpeg_stdio_dest(&s->info, f);
+    jpeg_mem_dest(&s->info, &s->file, &s->file_size);
     s->info.image_width = JDIMENSION(w);
     s->info.image_height = JDIMENSION(h);
     s->info.input_components = components;
@@ -110,16 +114,23 @@ bool png_run(PngWriter* s, int w, int h, int colour_type, int depth, bool interl
     return true;
 }
 
-// Opens the file, runs `write` and removes the file when anything failed.
-template <typename Write>
-bool write_file(const std::string& path, Write write) {
+// Writes the whole file, or removes it when anything failed.
+bool write_bytes(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wbe");
     if (!f) return false;
-    bool ok = write(f);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok) ::unlink(path.c_str());
     return ok;
+}
+
+// `count` copies of the `size` bytes at `piece`.
+std::string repeated(const char* piece, size_t size, uint64_t count) {
+    std::string out;
+    out.reserve(size_t(count) * size);
+    for (uint64_t n = 0; n < count; ++n) out.append(piece, size);
+    return out;
 }
 
 unsigned channel(uint32_t px, int shift) { return (px >> shift) & 255; }
@@ -217,7 +228,12 @@ bool add_zeros_after_rows(std::string& file, uint64_t zeros) {
 }  // namespace
 
 bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t>& argb, JpegOptions o) {
-    if (w <= 0 || h <= 0 || argb.size() != size_t(w) * size_t(h)) return false;
+    const std::string bytes = jpg_bytes(w, h, argb, o);
+    return !bytes.empty() && write_bytes(path, bytes);
+}
+
+std::string jpg_bytes(int w, int h, const std::vector<uint32_t>& argb, JpegOptions o) {
+    if (w <= 0 || h <= 0 || argb.size() != size_t(w) * size_t(h)) return {};
     const int components = o.colour == JpegColour::Grey ? 1 : o.colour == JpegColour::AdobeCmyk ? 4 : 3;
     std::vector<unsigned char> samples;
     samples.reserve(argb.size() * size_t(components));
@@ -233,16 +249,21 @@ bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t
         }
     }
     const J_COLOR_SPACE space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
-    return write_file(path, [&](FILE* f) {
-        JpegWriter s;
-        return jpeg_run(&s, f, w, h, components, space, &o, samples.data());
-    });
+    JpegWriter s;
+    const bool made = jpeg_run(&s, w, h, components, space, &o, samples.data());
+    std::string file;
+    if (made && s.file_size >= 2) {
+        file.assign(reinterpret_cast<const char*>(s.file), s.file_size);
+        // After the start marker FF D8: comments FF FE of length 2, no data.
+        file.insert(2, repeated("\xFF\xFE\x00\x02", 4, o.empty_comments_after_start));
+    }
+    std::free(s.file);
+    return file;
 }
 
 bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& argb, PngOptions o) {
     const std::string bytes = png_bytes(w, h, argb, o);
-    return !bytes.empty() &&
-           write_file(path, [&](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
+    return !bytes.empty() && write_bytes(path, bytes);
 }
 
 std::string png_bytes(int w, int h, const std::vector<uint32_t>& argb, PngOptions o) {
@@ -297,6 +318,14 @@ std::string png_bytes(int w, int h, const std::vector<uint32_t>& argb, PngOption
                  int(palette.size()), alphas.data(), int(alphas.size()), rows.data()) ||
         (o.zeros_after_rows > 0 && !add_zeros_after_rows(file, o.zeros_after_rows)))
         return {};
+    if (o.empty_chunks_before_data > 0) {
+        // Length 0, the type, and the CRC-32 of the type alone.
+        std::string chunk(4, '\0');
+        chunk += "prIv";
+        put_be(chunk, uint32_t(crc32(0, reinterpret_cast<const Bytef*>("prIv"), 4)));
+        // After the signature (8 bytes) and the header chunk (25 bytes).
+        file.insert(33, repeated(chunk.data(), chunk.size(), o.empty_chunks_before_data));
+    }
     return file;
 }
 

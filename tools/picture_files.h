@@ -20,6 +20,9 @@ struct PngOptions {
     // of its size in the file, and all of it to inflate for a reader that goes
     // on to the stream's end.
     uint64_t zeros_after_rows = 0;
+    // Empty private chunks ("prIv", 12 bytes each) between the header and the
+    // image data: nothing a reader needs, each one a piece it walks.
+    uint64_t empty_chunks_before_data = 0;
 };
 
 // A palette picture takes at most 256 different pixels (alpha in a tRNS chunk).
@@ -33,8 +36,13 @@ struct JpegOptions {
     int quality = 90;
     JpegColour colour = JpegColour::YCbCr;  // AdobeCmyk: the inks of RGB with no black, stored inverted
     bool progressive = false;
+    // Empty comment markers (4 bytes each) right after the start marker:
+    // nothing a reader needs, each one a piece it walks.
+    uint64_t empty_comments_after_start = 0;
 };
 
 bool write_jpg(const std::string& path, int w, int h, const std::vector<uint32_t>& argb, JpegOptions options = {});
+// The same file's bytes; empty when the picture cannot be written.
+std::string jpg_bytes(int w, int h, const std::vector<uint32_t>& argb, JpegOptions options = {});
 
 }  // namespace picture_files

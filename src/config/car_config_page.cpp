@@ -229,6 +229,9 @@ void blanks_on(double x, double y, int count, plat::Color bg) {
     plat::print_at(x, y, std::string(size_t(count), ' '));
 }
 
+// The one size of the user's own car picture, that of the stock ones.
+bool is_my_car_size(plat::PictureSize size) { return size == plat::PictureSize{547, 226}; }
+
 void draw_picture(const std::string& path) {
     if (!plat::file_exists(path)) return;
     const plat::Image img = plat::image_load(plat::resolve_case(path));
@@ -367,20 +370,19 @@ void draw_car_config_page() {
     plat::box(323, 156, 870, 732, s.colour_panel, true);
     plat::box(321, 156, 872, 732, s.colour_text);
 
-    // The personal picture's header is read first: one of another size gets
-    // the notice and is never decoded. One that cannot be read or decoded
-    // counts as none.
+    // The personal picture is read once, its size taken from its header on
+    // the way: one of another size gets the notice and is never decoded. One
+    // that cannot be read or decoded counts as none.
     bool mine_shown = false;
     if (plat::file_exists("mycar.jpg")) {
-        const std::string path = plat::resolve_case("mycar.jpg");
-        const plat::PictureSize size = plat::image_load_size(path);
-        if (size.known() && size != plat::PictureSize{547, 226}) {
+        plat::PictureSize size;
+        const plat::Image mine = plat::image_load(plat::resolve_case("mycar.jpg"), is_my_car_size, &size);
+        if (size.known() && !is_my_car_size(size)) {
             put(400, 264, "Personalized picture resolution must be 547 x 226", plat::color_fg());
             mine_shown = true;
-        } else if (size.known()) {
-            const plat::Image mine = plat::image_load(path);
-            if (mine.valid()) plat::image_put(mine, 323, 158);
-            mine_shown = mine.valid();
+        } else if (mine.valid()) {
+            plat::image_put(mine, 323, 158);
+            mine_shown = true;
         }
     }
     if (!mine_shown) {

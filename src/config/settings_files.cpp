@@ -100,12 +100,14 @@ void write_settings_file(const char* program_path, const std::string& text) {
     }
 }
 
-// The file's bytes when it exists, else nothing (and false).
+// The largest settings file read; the program writes a line of a few hundred bytes.
+constexpr uint64_t kMaxSettingsFileBytes = 64u << 10;
+
+// The file's bytes when it exists, else nothing (and false). A larger file
+// than any settings file is read as none.
 bool read_settings_file(const char* program_path, std::string& bytes) {
     const std::string path = plat::native_path(program_path);
-    if (!plat::file_exists(path)) return false;
-    bytes = plat::read_file(plat::resolve_case(path));
-    return true;
+    return plat::file_exists(path) && plat::read_file_capped(path, kMaxSettingsFileBytes, bytes);
 }
 
 }  // namespace

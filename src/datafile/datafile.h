@@ -43,7 +43,11 @@ bool check_data_file();
 // our mark is there, config_bits_*) and decodes the file. True when the file
 // was accepted.
 bool read_data_file_bytes(std::string_view bytes);
+// The largest data file read; real ones are about 6 KB.
+inline constexpr uint64_t kMaxDataFileBytes = 1u << 20;
 // Reads ".\DATFILES\" + data_file_name and proceeds as read_data_file_bytes.
+// A file larger than kMaxDataFileBytes, or no regular file, is read as an
+// empty one (corrupt) without reading any of it.
 bool read_data_file();
 // The reader's verdict for a chosen file that is not there: corrupt.
 void reject_missing_data_file();

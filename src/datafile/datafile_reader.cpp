@@ -156,7 +156,10 @@ bool read_data_file_bytes(std::string_view bytes) {
 
 bool read_data_file() {
     plat::ErrorStep step(kLocDataFileRead);
-    return read_data_file_bytes(plat::read_file(data_file_folder() + g_datafile.data_file_name));
+    // One too large to be a data file, or no regular file, leaves no bytes.
+    std::string bytes;
+    plat::read_file_capped(data_file_folder() + g_datafile.data_file_name, kMaxDataFileBytes, bytes);
+    return read_data_file_bytes(bytes);
 }
 
 void reject_missing_data_file() { g_datafile.file_corrupt = true; }

@@ -233,12 +233,14 @@ bool export_key() {
 }
 
 // Copies the loaded file to `target`; a target that is the loaded file itself
-// is refused and neither file is touched.
+// is refused and neither file is touched, and so is a file that has grown
+// too large to be a data file since it was loaded.
 bool copy_loaded_file(const std::string& target) {
     const std::string source = plat::resolve_case(data_file_folder() + g_datafile.data_file_name);
     std::error_code ec;
     if (std::filesystem::equivalent(source, target, ec) && !ec) return false;
-    return plat::copy_file_atomic(source, target);
+    std::string bytes;
+    return plat::read_regular_file(source, kMaxDataFileBytes, bytes) && plat::write_file_atomic(target, bytes);
 }
 
 void copy_file_key() {

@@ -51,6 +51,9 @@ std::string utf8(const std::string& cp437) {
     return out;
 }
 
+// The largest log read to append a block to it; a block takes a few KB.
+constexpr uint64_t kMaxTweakLogBytes = 16u << 20;
+
 struct LogWriter {
     std::string text;
     void line(const std::string& s) { text += utf8(s) + "\r\n"; }
@@ -198,7 +201,10 @@ void write_tweak_log_block(const TweakLogBlock& block) {
     if (!block.due) return;
     plat::ErrorStep step(kLocTweakLog);
     std::string bytes;
-    if (!block.fresh && plat::file_exists(kTweakLogName)) bytes = plat::read_file(kTweakLogName);
+    // A log larger than the blocks of any session is not read: the block
+    // starts it again, as it would a log that is gone.
+    if (!block.fresh && plat::file_exists(kTweakLogName))
+        plat::read_file_capped(kTweakLogName, kMaxTweakLogBytes, bytes);
     bytes += block.text;
     int e = 0;
     if (!plat::write_file_atomic(kTweakLogName, bytes, &e)) plat::raise_error(plat::error_code_from_errno(e));

@@ -122,6 +122,12 @@ bool parent_missing(const std::string& path) {
     return !parent.empty() && resolve(parent, Kind::Folder).empty();
 }
 
+ReadCall g_read_call = nullptr;
+
+ssize_t read_some(int fd, void* data, size_t size) {
+    return g_read_call ? g_read_call(fd, data, size) : ::read(fd, data, size);
+}
+
 bool read_all(const std::string& path, std::string& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -135,7 +141,7 @@ bool read_all(const std::string& path, std::string& out) {
     if (st.st_size > 0) out.reserve(size_t(st.st_size));
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = read_some(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             int e = errno;
@@ -267,7 +273,7 @@ bool read_regular(const std::string& path, uint64_t max_bytes, std::string& out,
                 }
                 out.resize(std::min<uint64_t>(out.size() * 2, max_bytes + 1));
             }
-            ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            ssize_t n = read_some(fd, out.data() + got, out.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 e = errno;
@@ -295,6 +301,13 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
 
 bool read_plain_file(const std::string& path, uint64_t max_bytes, std::string& out) {
     return read_regular(path, max_bytes, out, true);
+}
+
+bool read_file_capped(const std::string& path, uint64_t max_bytes, std::string& out) {
+    if (read_regular_file(resolve_case(path), max_bytes, out)) return true;
+    const int e = errno;
+    if (e == EFBIG || e == EISDIR || e == EINVAL) return false;
+    raise_error(error_code_from_errno(e, e == ENOENT && parent_missing(path)));
 }
 
 bool plain_file_identity(const std::string& path, FileIdentity& out) {
@@ -574,6 +587,7 @@ bool regular_file_names(const std::string& folder, std::vector<std::string>& out
 }
 
 void set_write_call(WriteCall call) { g_write_call = call; }
+void set_read_call(ReadCall call) { g_read_call = call; }
 
 bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out) {
     std::string data;

@@ -86,6 +86,12 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
 // The same for a file that is plainly the folder's own: a symbolic link is not
 // followed (ELOOP) and a file that has other names is not read (EMLINK).
 bool read_plain_file(const std::string& path, uint64_t max_bytes, std::string& out);
+// A file the user may have put there, read whole when it is a regular file of
+// at most `max_bytes` (the name matched as read_file matches it): false when
+// it is larger or is not a regular file, having read none of it and holding
+// no memory for it; any other failure raises the matching error, as read_file
+// does.
+bool read_file_capped(const std::string& path, uint64_t max_bytes, std::string& out);
 // What tells one file apart from every other: its device, inode, size and
 // modification time. None of them changes when the file is renamed.
 struct FileIdentity {
@@ -160,6 +166,10 @@ bool regular_file_names(const std::string& folder, std::vector<std::string>& out
 // one in its place (nullptr puts the system's write back).
 using WriteCall = ssize_t (*)(int fd, const void* data, size_t size);
 void set_write_call(WriteCall call);
+// The same for every read of a file this layer reads whole (tests count what
+// is read through it).
+using ReadCall = ssize_t (*)(int fd, void* data, size_t size);
+void set_read_call(ReadCall call);
 // Copy through write_file_atomic.
 bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out = nullptr);
 // Remove a file; false when it could not be removed.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "platform/canvas.h"
@@ -20,7 +21,8 @@ namespace {
 struct CacheEntry {
     int64_t mtime_ns = 0;
     int64_t size = 0;
-    bool measured = false, decoded = false;  // header read; pixels decoded (or failed to)
+    bool measured = false;  // the header read
+    bool decoded = false;   // the pixels decoded, or failed to
     PictureSize header;
     Image image;
 };
@@ -37,25 +39,51 @@ void require_valid(const Image& img) {
 // The largest picture file read; far above any picture the program draws.
 constexpr size_t kMaxPictureFileBytes = 64u << 20;
 
+bool fits(PictureSize size, SizeRule rule) {
+    return size.known() && size.width <= kMaxPictureSide && size.height <= kMaxPictureSide && (!rule || rule(size));
+}
+
+// The image a decode fills: its pixels are made once the header is read, for
+// a size the rule takes. A failed allocation ends the decode and is raised
+// after it, as one outside it would be.
+struct ImageTarget {
+    SizeRule rule;
+    Image* image;
+    bool out_of_memory;
+};
+
+uint32_t* image_buffer(void* context, PictureSize size) noexcept {
+    auto* t = static_cast<ImageTarget*>(context);
+    if (!fits(size, t->rule)) return nullptr;
+    try {
+        t->image->pixels.resize(size_t(size.width) * size_t(size.height));
+    } catch (const std::bad_alloc&) {
+        t->out_of_memory = true;
+        return nullptr;
+    }
+    return t->image->pixels.data();
+}
+
 }  // namespace
 
 PictureSize image_size(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > kMaxPictureFileBytes) return {};
-    return detail::decoder_header(bytes);
+    return detail::decoder_read(bytes).size;
 }
 
-// The header first: a picture above the limit is refused before any pixel
-// memory is taken or any data decoded.
-Image image_decode(std::string_view bytes, Alpha alpha) {
-    const PictureSize size = image_size(bytes);
-    if (!size.known() || size.width > kMaxPictureSide || size.height > kMaxPictureSide) return {};
+Image image_decode(std::string_view bytes, Alpha alpha, SizeRule rule, PictureSize* declared) {
+    if (declared) *declared = {};
+    if (bytes.empty() || bytes.size() > kMaxPictureFileBytes) return {};
     Image img;
-    img.pixels.resize(size_t(size.width) * size_t(size.height));
-    if (!detail::decoder_pixels(bytes, size, img.pixels.data())) return {};
+    ImageTarget target{rule, &img, false};
+    const detail::DecodeOutcome got = detail::decoder_read(bytes, {image_buffer, &target});
+    if (target.out_of_memory) throw std::bad_alloc();
+    if (declared) *declared = got.size;
+    if (!got.decoded) return {};
     if (alpha == Alpha::Opaque)
         for (uint32_t& px : img.pixels) px |= 0xFF000000u;
-    img.width = size.width;
-    img.height = size.height;
+    img.width = got.size.width;
+    img.height = got.size.height;
     return img;
 }
 
@@ -100,30 +128,22 @@ const CacheEntry* cached(const std::string& path, Fill fill) {
 
 }  // namespace
 
-// A file that does not decode is remembered too, so that a screen drawn again
-// and again does not read it again until it changes.
-Image image_load(const std::string& path) {
-    const CacheEntry* entry = cached(path, [](CacheEntry& e, const std::string* bytes) {
-        if (e.decoded) return true;
+// A file that does not decode, or whose size a caller does not take, is
+// remembered too, so that a screen drawn again and again does not read it
+// again until it changes.
+Image image_load(const std::string& path, SizeRule rule, PictureSize* declared) {
+    const CacheEntry* entry = cached(path, [rule](CacheEntry& e, const std::string* bytes) {
+        if (e.decoded || (e.measured && !fits(e.header, rule))) return true;
         if (!bytes) return false;
-        e.image = image_decode(*bytes);
-        e.header = e.image.valid() ? PictureSize{e.image.width, e.image.height} : image_size(*bytes);
-        e.decoded = e.measured = true;
+        e.image = image_decode(*bytes, Alpha::Opaque, rule, &e.header);
+        e.measured = true;
+        e.decoded = fits(e.header, rule);
         return true;
     });
-    return entry ? entry->image : Image{};
+    if (declared) *declared = entry ? entry->header : PictureSize{};
+    return entry && fits(entry->header, rule) ? entry->image : Image{};
 }
 
-PictureSize image_load_size(const std::string& path) {
-    const CacheEntry* entry = cached(path, [](CacheEntry& e, const std::string* bytes) {
-        if (e.measured) return true;
-        if (!bytes) return false;
-        e.header = image_size(*bytes);
-        e.measured = true;
-        return true;
-    });
-    return entry ? entry->header : PictureSize{};
-}
 void image_put(const Image& img, int x, int y) {
     require_valid(img);
     Canvas& cv = canvas();

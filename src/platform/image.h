@@ -24,21 +24,30 @@ struct PictureSize {
 inline constexpr int kMaxPictureSide = 4096;
 
 // The size a JPEG or PNG declares, read from its header without decoding its
-// pixels (also when it exceeds kMaxPictureSide); unknown for anything else or
-// a header that cannot be read.
+// pixels (also when it exceeds kMaxPictureSide); unknown for anything else, a
+// header that cannot be read, or a broken picture (see image_decode).
 PictureSize image_size(std::string_view bytes);
 
-// Decode a JPEG or PNG picture of at most kMaxPictureSide pixels a side; a
-// larger one is refused before decoding, and any other or damaged content
-// gives an invalid image. Pixels are opaque unless the picture's alpha is kept.
-enum class Alpha { Opaque, Kept };
-Image image_decode(std::string_view bytes, Alpha alpha = Alpha::Opaque);
+// Which declared sizes a caller has decoded (within kMaxPictureSide, which
+// holds for every caller).
+using SizeRule = bool (*)(PictureSize size);
 
-// Decode a picture file (as image_decode); a file that is missing or fails to decode gives an invalid image.
-// The outcome, decoded or not, is cached by path, modification time and size.
-Image image_load(const std::string& path);
-// The size a picture file declares (as image_size), cached as image_load is.
-PictureSize image_load_size(const std::string& path);
+// Decode a JPEG or PNG picture in one pass over its file: the size is read
+// from its header, and only a picture of at most kMaxPictureSide pixels a side
+// (and of a size `rule` takes, when given) has its pixels decoded; any other
+// is refused before them. `declared`, when given, receives the size the
+// header declares, as image_size gives it. Any other or damaged content gives
+// an invalid image, and so does a broken picture: more than 1,000 pieces
+// before its image data (a PNG's chunks, a JPEG's markers), which is refused
+// after those pieces. Pixels are opaque unless the picture's alpha is kept.
+enum class Alpha { Opaque, Kept };
+Image image_decode(std::string_view bytes, Alpha alpha = Alpha::Opaque, SizeRule rule = nullptr,
+                   PictureSize* declared = nullptr);
+
+// Decode a picture file (as image_decode, opaque); a file that is missing or
+// fails to decode gives an invalid image. The outcome, decoded, refused for
+// its size or failed, is cached by path, modification time and size.
+Image image_load(const std::string& path, SizeRule rule = nullptr, PictureSize* declared = nullptr);
 
 // Unscaled at (x, y), clipped. Raises 258 for an invalid image.
 void image_put(const Image& img, int x, int y);

@@ -5,6 +5,7 @@
 // struct owned by the caller, and free the library's state on either path.
 #include "platform/image_decoders.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstddef>
@@ -33,6 +34,7 @@ struct JpegSession {
     jpeg_error_mgr errors;
     jpeg_progress_mgr progress;
     std::jmp_buf failed;
+    uint32_t* out;        // the target's buffer once the header is read
     bool cmyk, inverted;  // decoded as CMYK samples, inks stored inverted
 };
 
@@ -52,9 +54,33 @@ void jpeg_progress(j_common_ptr common) {
     if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxJpegScans) jpeg_fail(common);
 }
 
-// Reads the header (and with `out` the pixels) of a JPEG. `s` lives with the
-// caller so that nothing here changes between setjmp and a jump back.
-bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, PictureSize* header, uint32_t* out) {
+// The markers of a JPEG before its first scan, from its start marker on, up
+// to `limit + 1`, walked as the library walks them: 0xFF, fill bytes 0xFF,
+// the code, then a length for all but the standalone markers. Counting stops
+// where the bytes are no marker (the library then meets the damage).
+int jpeg_markers_before_scan(std::string_view b, int limit) {
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(b[at]); };
+    size_t pos = 0;
+    int count = 0;
+    while (count <= limit && pos < b.size() && byte(pos) == 0xFF) {
+        while (pos < b.size() && byte(pos) == 0xFF) ++pos;
+        if (pos >= b.size()) break;
+        const unsigned code = byte(pos++);
+        if (code == 0x00 || code == 0xD9 || code == 0xDA) break;  // stuffed data, the end, the first scan
+        ++count;
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) continue;
+        if (pos + 2 > b.size()) break;
+        // A length below 2 moves the library on by the length's own 2 bytes.
+        pos += std::max<size_t>(2, size_t(byte(pos)) << 8 | byte(pos + 1));
+    }
+    return count;
+}
+
+// Reads the header of a JPEG, and the pixels into the buffer the target gives
+// for its size. `s` lives with the caller so that nothing here changes between
+// setjmp and a jump back.
+bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, const PixelTarget* target,
+              DecodeOutcome* outcome) {
     std::memset(s, 0, sizeof *s);
     s->info.err = jpeg_std_error(&s->errors);
     s->errors.error_exit = jpeg_fail;
@@ -71,14 +97,14 @@ bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, PictureSiz
     s->info.progress = &s->progress;
     jpeg_mem_src(&s->info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&s->info, TRUE) != JPEG_HEADER_OK) jpeg_fail(reinterpret_cast<j_common_ptr>(&s->info));
-    if (!out) {
-        header->width = int(s->info.image_width);
-        header->height = int(s->info.image_height);
+    outcome->size = {int(s->info.image_width), int(s->info.image_height)};
+    if (outcome->size.known() && outcome->size.width <= kMaxPictureSide && outcome->size.height <= kMaxPictureSide &&
+        target->buffer_for)
+        s->out = target->buffer_for(target->context, outcome->size);
+    if (!s->out) {
         jpeg_destroy_decompress(&s->info);
         return true;
     }
-    if (int(s->info.image_width) != header->width || int(s->info.image_height) != header->height)
-        jpeg_fail(reinterpret_cast<j_common_ptr>(&s->info));
     // Grey, YCbCr and RGB pictures come out as 32-bit pixels with an opaque
     // fourth byte; CMYK and YCCK as CMYK, converted by the caller.
     const J_COLOR_SPACE in = s->info.jpeg_color_space;
@@ -93,13 +119,14 @@ bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, PictureSiz
         s->info.output_components != 4)
         jpeg_fail(reinterpret_cast<j_common_ptr>(&s->info));
     while (s->info.output_scanline < s->info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(out + size_t(s->info.output_scanline) * s->info.output_width);
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(s->out + size_t(s->info.output_scanline) * s->info.output_width);
         jpeg_read_scanlines(&s->info, &row, 1);
     }
     s->cmyk = s->info.out_color_space == JCS_CMYK;
     s->inverted = s->info.saw_Adobe_marker;
     // Whatever follows the last scan line does not change the picture.
     jpeg_destroy_decompress(&s->info);
+    outcome->decoded = true;
     return true;
 }
 
@@ -116,13 +143,15 @@ void cmyk_to_rgb(uint32_t* px, size_t count, bool inverted) {
     }
 }
 
-bool jpeg_pixels(std::string_view bytes, PictureSize size, uint32_t* out) {
+DecodeOutcome jpeg_read(std::string_view bytes, const PixelTarget& target) {
+    if (jpeg_markers_before_scan(bytes, kMaxPiecesBeforeImage) > kMaxPiecesBeforeImage) return {};
     JpegSession s;
-    PictureSize header = size;
-    if (!jpeg_run(&s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &header, out))
-        return false;
-    if (s.cmyk) cmyk_to_rgb(out, size_t(size.width) * size_t(size.height), s.inverted);
-    return true;
+    DecodeOutcome outcome;
+    if (!jpeg_run(&s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &target, &outcome))
+        return {outcome.size, false};
+    if (outcome.decoded && s.cmyk)
+        cmyk_to_rgb(s.out, size_t(outcome.size.width) * size_t(outcome.size.height), s.inverted);
+    return outcome;
 }
 
 // ---- PNG
@@ -141,6 +170,9 @@ struct PngSession {
     const unsigned char* data;
     size_t size, pos;
     size_t held;       // bytes the library holds now
+    int pieces;        // chunks before the image data
+    bool image_data;   // the first image data chunk has begun
+    uint32_t* out;     // the target's buffer once the header is read
     png_uint_32 rows;  // the picture's height while its rows are read, else 0
 };
 
@@ -187,15 +219,24 @@ void png_give(png_structp png, png_voidp p) {
 // Nothing after the last row changes the picture, so the first read after it
 // ends the decoding, as a success: a picture takes time for its pixels, not
 // for its file.
+//
+// The chunks before the image data are counted as the library reads their
+// headers, whatever it then does with them (skipped private chunks too):
+// more than kMaxPiecesBeforeImage make a broken picture.
 void png_read_bytes(png_structp png, png_bytep to, size_t count) {
     auto* s = static_cast<PngSession*>(png_get_io_ptr(png));
     if (png_rows_done(s)) png_longjmp(png, 1);
     if (count > s->size - s->pos) png_error(png, "truncated");
     std::memcpy(to, s->data + s->pos, count);
     s->pos += count;
+    if (s->image_data || !(png_get_io_state(png) & PNG_IO_CHUNK_HDR)) return;
+    if (count == 8 && std::memcmp(to + 4, "IDAT", 4) == 0)
+        s->image_data = true;
+    else if (++s->pieces > kMaxPiecesBeforeImage)
+        png_error(png, "too many chunks");
 }
 
-bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
+bool png_run(PngSession* s, const PixelTarget* target, DecodeOutcome* outcome) {
     s->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, s, png_fail, png_warned, s, png_take, png_give);
     if (!s->png) return false;
     s->info = png_create_info_struct(s->png);
@@ -208,13 +249,12 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
     if (setjmp(png_jmpbuf(s->png))) {
         const bool done = png_rows_done(s);
         png_destroy_read_struct(&s->png, &s->info, nullptr);
+        outcome->decoded = done;
         return done;
     }
     png_set_read_fn(s->png, s, png_read_bytes);
-    // Reading the header only, any size is reported; decoding, the library
-    // itself refuses a picture above the program's limit.
-    const png_uint_32 side = out ? png_uint_32(kMaxPictureSide) : PNG_UINT_31_MAX;
-    png_set_user_limits(s->png, side, side);
+    // Any size is reported; only one within the program's limit is decoded.
+    png_set_user_limits(s->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     // Only the image data and what shapes its pixels (palette, transparency)
     // are read: every other chunk, texts, profiles and Exif included, is
     // skipped in small pieces whatever length it declares, never held.
@@ -225,13 +265,14 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
     png_set_compression_buffer_size(s->png, kPngDataPiece);
     png_read_info(s->png, s->info);
     const png_uint_32 width = png_get_image_width(s->png, s->info), height = png_get_image_height(s->png, s->info);
-    if (!out) {
-        header->width = int(width);  // the library refuses anything above 31 bits
-        header->height = int(height);
+    // The library refuses anything above 31 bits.
+    outcome->size = {int(width), int(height)};
+    if (width <= png_uint_32(kMaxPictureSide) && height <= png_uint_32(kMaxPictureSide) && target->buffer_for)
+        s->out = target->buffer_for(target->context, outcome->size);
+    if (!s->out) {
         png_destroy_read_struct(&s->png, &s->info, nullptr);
         return true;
     }
-    if (int(width) != header->width || int(height) != header->height) png_error(s->png, "size");
     // Every layout to 8-bit RGBA: palette and low-depth grey expanded,
     // transparency to alpha, 16 bits to their high byte, grey to RGB, and an
     // opaque alpha added where the picture has none.
@@ -251,16 +292,20 @@ bool png_run(PngSession* s, PictureSize* header, uint32_t* out) {
     s->rows = height;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(s->png, reinterpret_cast<png_bytep>(out + size_t(y) * width), nullptr);
+            png_read_row(s->png, reinterpret_cast<png_bytep>(s->out + size_t(y) * width), nullptr);
     png_destroy_read_struct(&s->png, &s->info, nullptr);
+    outcome->decoded = true;
     return true;
 }
 
-bool png_session(std::string_view bytes, PictureSize* header, uint32_t* out, size_t* bytes_read = nullptr) {
-    PngSession s{nullptr, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, 0, 0};
-    const bool ok = png_run(&s, header, out);
+DecodeOutcome png_read(std::string_view bytes, const PixelTarget& target, size_t* bytes_read) {
+    PngSession s{};
+    s.data = reinterpret_cast<const unsigned char*>(bytes.data());
+    s.size = bytes.size();
+    DecodeOutcome outcome;
+    png_run(&s, &target, &outcome);
     if (bytes_read) *bytes_read = s.pos;
-    return ok;
+    return outcome;
 }
 
 bool is_jpeg(std::string_view b) { return b.size() >= 3 && b.compare(0, 3, "\xFF\xD8\xFF") == 0; }
@@ -268,23 +313,12 @@ bool is_png(std::string_view b) { return b.size() >= 8 && b.compare(0, 8, "\x89P
 
 }  // namespace
 
-PictureSize decoder_header(std::string_view bytes) {
-    PictureSize size;
-    if (is_jpeg(bytes)) {
-        JpegSession s;
-        if (!jpeg_run(&s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &size, nullptr))
-            return {};
-    } else if (!is_png(bytes) || !png_session(bytes, &size, nullptr)) {
-        return {};
-    }
-    return size.known() ? size : PictureSize{};
-}
-
-bool decoder_pixels(std::string_view bytes, PictureSize size, uint32_t* out, size_t* png_bytes_read) {
-    if (!size.known() || !out) return false;
-    if (is_jpeg(bytes)) return jpeg_pixels(bytes, size, out);
-    if (is_png(bytes)) return png_session(bytes, &size, out, png_bytes_read);
-    return false;
+DecodeOutcome decoder_read(std::string_view bytes, PixelTarget target, size_t* png_bytes_read) {
+    DecodeOutcome outcome = is_jpeg(bytes)  ? jpeg_read(bytes, target)
+                            : is_png(bytes) ? png_read(bytes, target, png_bytes_read)
+                                            : DecodeOutcome{};
+    if (!outcome.size.known()) outcome = {};
+    return outcome;
 }
 
 }  // namespace plat::detail

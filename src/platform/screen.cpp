@@ -542,9 +542,9 @@ const std::vector<unsigned long>& window_icon() {
         tried = true;
         std::string bytes;
         if (read_regular_file(resolve_case(kWindowIconFile), kMaxIconFileBytes, bytes)) {
-            const PictureSize size = image_size(bytes);
-            if (size.known() && size.width <= kMaxIconSide && size.height <= kMaxIconSide)
-                icon = net_wm_icon(image_decode(bytes, Alpha::Kept));
+            icon = net_wm_icon(image_decode(bytes, Alpha::Kept, [](PictureSize size) {
+                return size.width <= kMaxIconSide && size.height <= kMaxIconSide;
+            }));
         }
     }
     return icon;

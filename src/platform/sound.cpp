@@ -91,25 +91,8 @@ void release(Sound& s) {
     s = Sound{};
 }
 
-// Whole file, or false when it cannot be read (sounds never raise errors).
-bool read_bytes(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
+// The largest sound file read: far above the program's own short sounds.
+constexpr uint64_t kMaxSoundFileBytes = 8u << 20;
 
 }  // namespace
 
@@ -117,7 +100,7 @@ int sound_open(const std::string& path) {
     if (!file_exists(path)) return 0;
     std::string bytes;
     Pcm pcm;
-    if (!read_bytes(resolve_case(path), bytes) || !wav_decode(bytes, pcm)) return 0;
+    if (!read_regular_file(resolve_case(path), kMaxSoundFileBytes, bytes) || !wav_decode(bytes, pcm)) return 0;
     bytes = std::string();
     if (!audio_ready()) return 0;
     if (g_audio.rate > 0 && pcm.rate != g_audio.rate) pcm = pcm_resample(pcm, g_audio.rate);

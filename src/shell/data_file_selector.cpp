@@ -7,6 +7,7 @@
 #include "config/file_car_config.h"
 #include "config/settings_files.h"
 #include "datafile/datafile.h"
+#include "datalog/datalog.h"
 #include "mainloop/main_loop.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -42,6 +43,8 @@ constexpr const char* kCopyFailedNotice = "Import failed - nothing was copied to
 constexpr const char* kReplaceQuestion = "File exists - replace it and its datalog? (Y/N)";
 constexpr const char* kOrphanLogQuestion = " exists - replace it? (Y/N)";  // after the datalog's name
 constexpr const char* kCaseTwinsNotice = "Several files differ from this name only in case - rename it first";
+constexpr const char* kTooLargeNotice = "File too large for a data file - nothing was copied to DATFILES folder";
+constexpr const char* kLogTooLargeNotice = "Datalog too large to be read - nothing was copied to DATFILES folder";
 constexpr const char* kDeleteQuestion = "Are you sure you want to delete this file? (Y/N)";
 constexpr const char* kDeleteFailedNotice = "This file could not be deleted";
 constexpr const char* kDatalogDeleteFailedNotice = "The datalog of this file could not be deleted";
@@ -128,6 +131,14 @@ struct ImportPlan {
     std::string dat_from, dat_to, log_from, log_to, replaced, old_log;
 };
 
+// Whether the file at `path` is larger than `max_bytes` (one that cannot be
+// measured is left to the copy, which fails for it).
+bool larger_than(const std::string& path, uint64_t max_bytes) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    return !ec && size > max_bytes;
+}
+
 // The datalogs of the plan once the data file it replaces is known, by the
 // one rule over the folder's names: only the replaced file's own datalog goes,
 // and one that another data file also pairs with stays and keeps the imported
@@ -186,6 +197,13 @@ bool import_data_file() {
     ImportPlan plan;
     plan.dat_from = path;
     plan.log_from = source_datalog(path);
+    // Files too large to be read are refused before anything is asked or copied.
+    const bool log_too_large = !plan.log_from.empty() && larger_than(plan.log_from, kMaxLogFileBytes);
+    if (larger_than(path, kMaxDataFileBytes) || log_too_large) {
+        plat::font_select(14);
+        show_failure_notice(log_too_large ? kLogTooLargeNotice : kTooLargeNotice);
+        return false;
+    }
     plan.replaced = same.match();
     plan.dat_to = plan.replaced.empty() ? s.dialog_file_name : plan.replaced;
     if (!plan.replaced.empty() && !ask(kReplaceQuestion)) return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../support/datafile_fixture.h"
+#include "picture_files.h"
 #include "config/car_config_page.h"
 #include "config/config_state.h"
 #include "config/settings_files.h"
@@ -464,6 +465,14 @@ TEST_F(CarConfigPage, CarPictures) {
         fs::remove("mycar.jpg");
         std::ofstream("mycar.jpg", std::ios::binary) << hostile;
     }
+    press(kNone);
+    EXPECT_FALSE(plat::screen_contains("Personalized picture"));
+    EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongreydrag.jpg", px, py));
+    // So does a broken one: more than 1,000 pieces before its image data.
+    fs::remove("mycar.jpg");
+    std::ofstream("mycar.jpg", std::ios::binary)
+        << picture_files::png_bytes(547, 226, std::vector<uint32_t>(547 * 226, 0xFF808080u),
+                                    {.empty_chunks_before_data = 2000});
     press(kNone);
     EXPECT_FALSE(plat::screen_contains("Personalized picture"));
     EXPECT_EQ(plat::get_pixel(323 + px, 158 + py), picture_pixel("carongreydrag.jpg", px, py));

@@ -27,6 +27,12 @@ int num(E mode) {
     return int(mode);
 }
 
+std::string repeat(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
 // A fresh program state in a scratch folder with Resources/.
 class SettingsFiles : public ::testing::Test {
 protected:
@@ -144,6 +150,8 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkMyconfig) {
         {"blank lines", true, "  \r\n\r\n", 0},
         {"truncated", true, " 6             3            -1 ", 3},
         {"junk", true, "\x01\xff\x80zz,,&HFFFFFFFFFFFF 1E+999 NaN -"s, 6},
+        // Larger than any settings file: not read, as a missing one.
+        {"over 64 KiB", true, repeat(" 1", 32769), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +218,13 @@ TEST_F(SettingsFiles, MissingEmptyTruncatedAndJunkOptions) {
     EXPECT_FALSE(g_views.graph_markers);
     EXPECT_EQ(g_update_status.last_update_check, "Never");
     defaults_of_the_launch();
+
+    // Larger than any settings file: not read, as a missing one; the values stay.
+    put("Options.bin", "0 -1 1 0 1 0 2 3 -1 0\r\n" + std::string(64 << 10, ' '));
+    load_session_options();
+    EXPECT_FALSE(o.cruise_tune_performance);
+    EXPECT_EQ(o.boost_tune_level, 2);
+    EXPECT_EQ(g_views.fuel_table_mode, FuelTableMode::BasePulse);
 
     put("Options.bin", "\xff\xfe junk\x00 more,, 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7"s);
     load_session_options();

@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -5,6 +9,7 @@
 
 #include "../support/datafile_fixture.h"
 #include "config/config_state.h"
+#include "platform/files.h"
 
 using dftest::FileBuilder;
 
@@ -265,6 +270,55 @@ TEST(DataFileReader, FC3SModelTextSetsTheFlag) {
     f.set_text("F3", 0, "  13B1  ");
     ASSERT_TRUE(dftest::load(f.text()));
     EXPECT_TRUE(g_config.car_config.fc3s_model);
+}
+
+uint64_t g_bytes_read = 0;
+ssize_t counting_read(int fd, void* data, size_t size) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n > 0) g_bytes_read += uint64_t(n);
+    return n;
+}
+
+class DataFileCap : public dftest::WorkFolder {};
+
+// A data file is read whole up to 1 MiB and not at all beyond: a larger one,
+// however large (sparse files that take no disk), and a folder of the name
+// get the corrupt-file notice with no byte of them read, and without ending
+// the program. A file of exactly 1 MiB (a valid file padded with a line the
+// reader passes over) is read and accepted.
+TEST_F(DataFileCap, LargerFilesAreRefusedUnread) {
+    namespace fs = std::filesystem;
+    const std::string valid = FileBuilder().text();
+    struct Case {
+        const char* name;
+        uint64_t size;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"exactly 1 MiB", kMaxDataFileBytes, true},
+        {"a byte more", kMaxDataFileBytes + 1, false},
+        {"64 GiB", 64ull << 30, false},
+        {"a folder", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("DATFILES/Car.dat");
+        if (c.size == 0) {
+            fs::create_directory("DATFILES/Car.dat");
+        } else {
+            std::ofstream("DATFILES/Car.dat", std::ios::binary) << valid << std::string(99, ' ');
+            fs::resize_file("DATFILES/Car.dat", c.size);
+        }
+        dftest::fresh_state();
+        g_datafile.data_file_name = "Car.dat";
+        g_bytes_read = 0;
+        plat::set_read_call(counting_read);
+        const bool accepted = read_data_file();
+        plat::set_read_call(nullptr);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(data_file_notice(), c.accepted ? "" : kCorrupt);
+        EXPECT_EQ(g_bytes_read, c.accepted ? c.size : 0u);
+    }
 }
 
 }  // namespace

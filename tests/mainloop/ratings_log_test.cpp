@@ -349,6 +349,21 @@ TEST_F(TweakLog, FileNamesAreCopiedThrough) {
     }
 }
 
+// A log that has grown past 16 MiB (here a sparse file) is not read to
+// append to it: the next block starts it again, as it would a log that is gone.
+TEST_F(TweakLog, ALogGrownTooLargeStartsAgain) {
+    seed_findings({{1, Weight::Safety, 1}});
+    write_tweak_log();
+    std::filesystem::resize_file(kTweakLogName, (16u << 20) + 1);
+    g_main.scan_number = 2;
+    write_tweak_log();
+    const std::string log = slurp(dir / kTweakLogName);
+    EXPECT_EQ(log.rfind("=====", 0), 0u);
+    EXPECT_NE(log.find("Tweaks applied on scan number: 2\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("Quorvane Automated logfile"), std::string::npos);
+    EXPECT_LT(log.size(), 4096u);
+}
+
 // A masked finding is listed as masked and not counted as applied, though the
 // report still counts it as dealt with; the restart starts a new log.
 TEST_F(TweakLog, MaskedIsNotAppliedAndANewFileStartsItsOwnLog) {

@@ -84,9 +84,10 @@ TEST_F(ImageTest, DecodesJpegLayoutsToOpaquePixels) {
         const std::string p = path("pic.jpg");
         ASSERT_TRUE(picture_files::write_jpg(p, 16, 8, blocks(16, 8, a, b), c.options)) << c.name;
         image_cache_clear();
-        const Image img = image_load(p);
+        PictureSize declared;
+        const Image img = image_load(p, nullptr, &declared);
         ASSERT_TRUE(img.valid()) << c.name;
-        EXPECT_EQ(image_load_size(p), (PictureSize{16, 8})) << c.name;
+        EXPECT_EQ(declared, (PictureSize{16, 8})) << c.name;
         EXPECT_EQ(img.width, 16);
         EXPECT_EQ(img.height, 8);
         ASSERT_EQ(img.pixels.size(), 128u);
@@ -257,16 +258,69 @@ TEST_F(ImageTest, PngReadingStopsAtTheLastRow) {
         const std::string cut = padded.substr(0, padded.size() / 2);
         for (const std::string* bytes : {&padded, &cut}) {
             const char* which = bytes == &cut ? " cut off after its rows" : "";
-            const PictureSize size = image_size(*bytes);
-            ASSERT_EQ(size, (PictureSize{c.w, c.h})) << c.name << which;
             std::vector<uint32_t> out(px.size());
+            const auto into_out = [](void* out, PictureSize) noexcept {
+                return static_cast<std::vector<uint32_t>*>(out)->data();
+            };
             size_t handed = 0;
-            ASSERT_TRUE(detail::decoder_pixels(*bytes, size, out.data(), &handed)) << c.name << which;
+            const detail::DecodeOutcome got = detail::decoder_read(*bytes, {into_out, &out}, &handed);
+            ASSERT_EQ(got.size, (PictureSize{c.w, c.h})) << c.name << which;
+            ASSERT_TRUE(got.decoded) << c.name << which;
             EXPECT_EQ(out, px) << c.name << which;
             EXPECT_LT(handed, plain.size() + 4096) << c.name << which;
             EXPECT_EQ(image_decode(*bytes, Alpha::Kept).pixels, px) << c.name << which;
         }
     }
+}
+
+// A picture is refused as broken after more than 1,000 pieces before its
+// image data, whatever they are: empty private chunks in a PNG, empty
+// comments or empty quantisation tables in a JPEG (which the JPEG library
+// accepts one by one). A few hundred of them still load, and a PNG of exactly
+// 1,000 chunks before its data (the header and 999) loads too. The refusal
+// comes after those pieces: the library is handed a little more than 1,000
+// chunks' worth of the PNG.
+TEST_F(ImageTest, PicturesOfManyPiecesBeforeTheirDataAreRefused) {
+    const std::vector<uint32_t> px = blocks(24, 16, 0xFFC83214u, 0xFF1450C8u);
+    const auto empty_tables = [&](uint64_t count) {
+        std::string jpg = picture_files::jpg_bytes(24, 16, px, {.quality = 100});
+        std::string tables;
+        for (uint64_t i = 0; i < count; ++i) tables += std::string("\xFF\xDB\x00\x02", 4);
+        return jpg.insert(2, tables);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"PNG, 300 empty private chunks", picture_files::png_bytes(24, 16, px, {.empty_chunks_before_data = 300}), true},
+        {"PNG, 999 empty private chunks", picture_files::png_bytes(24, 16, px, {.empty_chunks_before_data = 999}), true},
+        {"PNG, 1000 empty private chunks", picture_files::png_bytes(24, 16, px, {.empty_chunks_before_data = 1000}),
+         false},
+        {"PNG, 5000 empty private chunks", picture_files::png_bytes(24, 16, px, {.empty_chunks_before_data = 5000}),
+         false},
+        {"JPEG, 300 empty comments", picture_files::jpg_bytes(24, 16, px, {.quality = 100, .empty_comments_after_start = 300}), true},
+        {"JPEG, 5000 empty comments", picture_files::jpg_bytes(24, 16, px, {.quality = 100, .empty_comments_after_start = 5000}),
+         false},
+        {"JPEG, 300 empty quantisation tables", empty_tables(300), true},
+        {"JPEG, 5000 empty quantisation tables", empty_tables(5000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureSize declared;
+        const Image img = image_decode(c.bytes, Alpha::Opaque, nullptr, &declared);
+        EXPECT_EQ(img.valid(), c.loads);
+        EXPECT_EQ(declared, (c.loads ? PictureSize{24, 16} : PictureSize{}));
+        EXPECT_EQ(image_size(c.bytes), declared);
+        if (c.loads) {
+            EXPECT_TRUE(near(img.pixels[3 * 24 + 3], 0xFFC83214u));
+        }
+    }
+    size_t handed = 0;
+    const std::string many = picture_files::png_bytes(24, 16, px, {.empty_chunks_before_data = 5000});
+    EXPECT_FALSE(detail::decoder_read(many, {}, &handed).size.known());
+    EXPECT_LT(handed, 1002u * 12 + 100);
 }
 
 // The size is read from the header and anything above 4096 pixels a side is

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "../support/datafile_fixture.h"
+#include "datafile/datafile.h"
 #include "datafile/datafile_state.h"
+#include "datalog/datalog.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/folder_change.h"
@@ -441,6 +443,50 @@ TEST_F(Selector, ImportCancelAndFailedCopy) {
     EXPECT_TRUE(plat::screen_contains("Import failed"));
     EXPECT_EQ(slurp(dir / "DATFILES" / "paired.txt"), "older log");
     EXPECT_EQ(datfiles(), (std::vector<std::string>{"new.txt", "old.dat", "paired.dat", "paired.txt"}));
+}
+
+// An import of a file too large to be a data file (over 1 MiB), or one whose
+// datalog is too large to be read (over 256 MiB), is refused before anything
+// is asked or copied: no question about the file it would replace, no record,
+// no temporary file. The sources are sparse files that take no disk.
+TEST_F(Selector, ImportOfTooLargeFilesIsRefused) {
+    struct Case {
+        const char* name;
+        uint64_t dat_size, log_size;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"data file", kMaxDataFileBytes + 1, 0, "File too large for a data file - nothing was copied to DATFILES folder"},
+        {"datalog", 6000, kMaxLogFileBytes + 1, "Datalog too large to be read - nothing was copied to DATFILES folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill_folders({{"Car.dat", "old"}, {"Car.txt", "old log"}}, {{"Car.dat", ""}});
+        fs::resize_file("incoming/Car.dat", c.dat_size);
+        if (c.log_size > 0) {
+            put("incoming/Car.txt", "");
+            fs::resize_file("incoming/Car.txt", c.log_size);
+        }
+        const auto before = folder_files();
+        ASSERT_TRUE(selector_full_entry());
+        g_chosen_path = (dir / "incoming" / "Car.dat").string();
+        plat::cls(0);
+        // A Y typed ahead would answer the question, were there one.
+        EXPECT_EQ(press({Key::ch('I'), Key::ch('Y')}), SelectorOutcome::Redraw);
+        EXPECT_TRUE(plat::screen_contains(c.notice));
+        EXPECT_FALSE(plat::screen_contains(kImportQuestion));
+        EXPECT_EQ(folder_files(), before);
+    }
+    // At the caps the import goes on to its question.
+    fill_folders({{"Car.dat", "old"}}, {{"Car.dat", ""}, {"Car.txt", ""}});
+    fs::resize_file("incoming/Car.dat", kMaxDataFileBytes);
+    fs::resize_file("incoming/Car.txt", kMaxLogFileBytes);
+    ASSERT_TRUE(selector_full_entry());
+    g_chosen_path = (dir / "incoming" / "Car.dat").string();
+    plat::cls(0);
+    EXPECT_EQ(press({Key::ch('I'), Key::ch('N')}), SelectorOutcome::Redraw);
+    EXPECT_TRUE(plat::screen_contains(kImportQuestion));
+    EXPECT_FALSE(plat::screen_contains("too large"));
 }
 
 // One rule pairs a datalog with its data file: the listing's light blue, Load,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -127,8 +128,10 @@ TEST_F(FatalError, ErrorBeforeThePaletteStillShowsInItsColours) {
 }
 
 // After the start-up each step that can fail reports its own location, with a
-// folder standing in the way of the file it reads or writes; a step that
-// succeeds leaves its caller's location as it was.
+// folder standing in the way of the file it reads or writes (a file in the
+// way of the data folder for the data file, which takes a folder of its name
+// for a corrupt file); a step that succeeds leaves its caller's location as
+// it was.
 TEST_F(FatalError, EachStepReportsItsOwnLocation) {
     namespace fs = std::filesystem;
     struct Case {
@@ -140,7 +143,7 @@ TEST_F(FatalError, EachStepReportsItsOwnLocation) {
         {"listing the data files", [] { fs::create_directories("DATFILES"); fs::create_directory("DIR$INF0.INF"); },
          list_data_files, kLocDataFileListing},
         {"reading the chosen data file",
-         [] { fs::create_directories("DATFILES/chosen.dat"); g_datafile.data_file_name = "chosen.dat"; },
+         [] { std::ofstream("DATFILES") << "a file"; g_datafile.data_file_name = "chosen.dat"; },
          [] { read_data_file(); }, kLocDataFileRead},
         {"saving the car configuration", [] { fs::create_directories("Resources/Myconfig.bin"); }, save_car_config,
          kLocCarConfigSave},
