@@ -257,7 +257,7 @@ public:
                 for (int i = 0; i < shown_findings(); ++i) {
                     if (!ready(i) || !among(fired, t.findings[size_t(i)])) continue;
                     take_back(i, false);
-                    ++more_;
+                    no_longer_held(i);
                     undid = true;
                 }
             }
@@ -265,10 +265,10 @@ public:
             const int latest = latest_tweak();
             if (latest < 0) break;
             take_back(latest, false);
-            ++more_;
+            no_longer_held(latest);
         }
         drop_findings(drop_);
-        pass_.message = undone_message(with_, more_);
+        pass_.message = undone_message(int(with_.size()), more_);
         return true;
     }
 
@@ -277,10 +277,18 @@ private:
     int index_;
     StartingPoint start_;    // as the U found it
     std::vector<int> drop_;  // the taken-in findings taken back, dropped at the end
-    int with_ = 0;           // other tweaks the U's own T made, taken back with it
-    int more_ = 0;           // "Ready" findings undone because they no longer held
+    // Each finding is counted once, under what finally happened to it: the
+    // other tweaks the U's own T made, taken back with it, and the "Ready"
+    // findings undone because they no longer held (one of those may have gone
+    // back with the T first).
+    std::vector<int> with_;
+    int more_ = 0;
 
     bool dropped(int i) const { return std::find(drop_.begin(), drop_.end(), i) != drop_.end(); }
+    void no_longer_held(int i) {
+        with_.erase(std::remove(with_.begin(), with_.end(), i), with_.end());
+        ++more_;
+    }
     bool ready(int i) const { return g_findings.findings[size_t(i)].status == FindingTweaked && !dropped(i); }
 
     // Finding i's T taken back (see above); false, with nothing changed, when
@@ -339,14 +347,17 @@ private:
         // The findings the T took anew get back their proposals.
         for (const auto& [j, c] : taken_anew) {
             set_tweak_state(t.findings[size_t(j)], c->before);
-            if (by_user) ++with_;
+            if (by_user) with_.push_back(j);
         }
-        // What it took in leaves the table; values changed since go back as loaded.
+        // What it took in leaves the table; values changed since go back as
+        // loaded. One the user has undone already is no tweak to count.
         for (int j = 0; j < shown_findings(); ++j) {
             Finding& h = t.findings[size_t(j)];
             if (h.taken_in_by != i || dropped(j)) continue;
-            if (by_user) ++with_;
-            else if (h.status == FindingTweaked) ++more_;
+            if (h.status == FindingTweaked) {
+                if (by_user) with_.push_back(j);
+                else no_longer_held(j);
+            }
             if (std::find(taken_in_back.begin(), taken_in_back.end(), j) == taken_in_back.end()) undo_change(j);
             h.status = FindingOpen;
             drop_.push_back(j);
@@ -360,7 +371,7 @@ private:
             if (j == i || !ready(j) || !share_values(moved, t.findings[size_t(j)].values_written) || undo_would_change(j))
                 continue;
             take_back(j, false);
-            ++more_;
+            no_longer_held(j);
         }
         return true;
     }
