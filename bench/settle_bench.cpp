@@ -6,8 +6,9 @@
 // The cases are the sweep's heaviest Ts (lean cells on page 4 whose tweak
 // takes the Ready cells of their neighbours along again, page 8's water
 // factor folded into a base map full of Ready cells, also on a jagged fuel
-// map, Ready and refused; the heaviest of the other pages) and one ordinary T
-// of each page.
+// map, Ready and refused; the heaviest of the other pages), one reported file
+// of its own beside the corpus (the water factor's fold refused after 700
+// earlier Ts), and one ordinary T of each page.
 //
 // BM_SettleT/<file>/<order>/<fault> replays one case (manual time: the T's
 // own processor time; the label says how it ended). BM_SettleTCases replays
@@ -18,8 +19,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/sweep_corpus.h"
@@ -37,8 +41,8 @@ namespace {
 
 using sweepcorpus::Order;
 
-// The file, the order, and the T: the nth T of that order on a finding of
-// that fault text.
+// The file (of the corpus, or one of kReportedFiles), the order, and the T:
+// the nth T of that order on a finding of that fault text.
 struct SettleCase {
     const char* file;
     Order order;
@@ -68,6 +72,15 @@ const SettleCase kHeaviest[] = {
     // The heaviest of the other pages.
     {"jagged timing 3", Order::TOrMByPage, "Timing curve crossing at P: 18 N: 20"},
     {"clean 88 random", Order::Reverse, "O2 Feedback active in boost area!"},
+    // The on-boost column's factor, refused after T on the 701 findings
+    // before it (its file is one of kReportedFiles).
+    {"fold after 700", Order::Scan, "Must be 1.0 at operating temperature", 2},
+};
+
+// Reported files beside the corpus: the name a case gives and the file in the
+// source tree.
+const std::pair<const char*, const char*> kReportedFiles[] = {
+    {"fold after 700", "fuzz/corpus/datafile/fold_after_700.dat"},
 };
 
 // One ordinary T of each page that the sweep tweaks.
@@ -108,10 +121,22 @@ bool load_and_scan(const std::string& bytes) {
     return g_main.scan_finished;
 }
 
-const sweepcorpus::CorpusFile* corpus_file(const std::string& name) {
-    for (const sweepcorpus::CorpusFile& f : sweepcorpus::corpus())
-        if (f.name == name) return &f;
-    return nullptr;
+// The file a case names and the sweep's seed for it (its place in the
+// corpus, from 1; 1 for a reported file); no bytes when there is none.
+struct CaseFile {
+    std::string bytes;
+    unsigned seed = 1;
+};
+CaseFile case_file(const std::string& name) {
+    const auto& files = sweepcorpus::corpus();
+    for (size_t k = 0; k < files.size(); ++k)
+        if (files[k].name == name) return {files[k].file.text(), unsigned(k) + 1};
+    for (const auto& [reported, path] : kReportedFiles)
+        if (name == reported) {
+            std::ifstream in(std::string(QV_SOURCE_DIR) + "/" + path, std::ios::binary);
+            return {{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+        }
+    return {};
 }
 
 // The state the sweep leaves just before the case's T, made once.
@@ -119,16 +144,13 @@ const Snapshot& before_t(const SettleCase& c) {
     static std::map<const SettleCase*, Snapshot> made;
     if (auto it = made.find(&c); it != made.end()) return it->second;
     Snapshot& s = made[&c];
-    const auto& files = sweepcorpus::corpus();
-    const sweepcorpus::CorpusFile* f = corpus_file(c.file);
+    const CaseFile f = case_file(c.file);
     // The fake clock: the loop's frame limiter waits for nothing meanwhile.
     double clock = 1000;
     plat::clock_use_fake(&clock);
-    if (f && load_and_scan(f->file.text())) {
-        // The sweep's seed for the file: its place in the corpus, from 1.
-        const unsigned seed = unsigned(f - files.data()) + 1;
+    if (!f.bytes.empty() && load_and_scan(f.bytes)) {
         int seen = 0;
-        sweepcorpus::work(c.order, seed, [&](int i, char key) {
+        sweepcorpus::work(c.order, f.seed, [&](int i, char key) {
             if (key == 'T' && g_findings.findings[size_t(i)].fault_text == c.fault && ++seen == c.nth) {
                 s.index = i;
                 return false;

@@ -148,6 +148,13 @@ struct WrittenFile {
 WrittenFile start_written_file(const DataFileState& d, const WriterRequests& in);
 // The requested changes to the maps and values that run before encoding.
 void preprocess_maps(const DataFileState& d, WrittenFile& f);
+// Whether that preprocessing under `r` makes each map cell from that cell
+// alone (no boost-offset regeneration, soft cuts or launch columns asked for):
+// then it leaves the timing maps as they are, and what it makes of cell
+// (N, P) of the fuel maps, base pulse `base` and correction `corr`, is
+// preprocess_fuel_cell.
+bool preprocessed_by_cell(const DataFileState& d, const WriterRequests& r);
+void preprocess_fuel_cell(const DataFileState& d, const WriterRequests& r, int p, float& base, float& corr);
 // Rebuilds and patches the records from the written file's maps and values and
 // the loaded state's other values (the field table's walk, record_fields.h).
 void encode_records(const DataFileState& d, WrittenFile& f);
@@ -207,9 +214,10 @@ void become_exported_file(DataFileState& d, const WriterRequests& in, WriterRequ
 // settle loop). Each call compares its state and requests with the last
 // call's: where they differ only in cells of the four maps and the writer's
 // preprocessing leaves everything but those maps as before, only the map
-// records holding changed cells are encoded and decoded again; anything else
-// builds the export anew. Either way the result is what become_exported_file
-// leaves of a copy of the state.
+// records holding changed cells are encoded and decoded again (and where the
+// preprocessing makes each cell from that cell alone, only the changed cells
+// are preprocessed again); anything else builds the export anew. Either way
+// the result is what become_exported_file leaves of a copy of the state.
 class ExportMemo {
 public:
     ExportMemo();
@@ -219,6 +227,13 @@ public:
     // The exported state, valid until the next call; `after` as
     // become_exported_file gives it.
     const DataFileState& exported(const DataFileState& d, const WriterRequests& in, WriterRequests& after);
+    // The same for a caller that knows `d` differs from the last call's state
+    // in cell (N, P) of map `map` at most (a search that moves one cell): that
+    // is taken on trust, nothing else is compared, and where the
+    // preprocessing makes each cell from that cell alone only that cell is
+    // exported again. A `d` that differs otherwise gets a wrong export.
+    const DataFileState& exported_after_cell(const DataFileState& d, const WriterRequests& in, WriterRequests& after,
+                                             MapGrid DataFileState::*map, int n, int p);
 
 private:
     struct Made;

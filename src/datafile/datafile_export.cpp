@@ -1,4 +1,5 @@
 // Export of the tuned file and the clone to another firmware version.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +44,30 @@ namespace {
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
+// a == b, member by member, for a memo that asks it of every look: the image's
+// texts (most of them empty) and the maps compared without a call for each.
+template <class T>
+bool same_member(const T& a, const T& b) {
+    return a == b;
+}
+template <size_t N>
+bool same_member(const std::array<std::string, N>& a, const std::array<std::string, N>& b) {
+    for (size_t i = 0; i < N; ++i)
+        if (a[i].size() != b[i].size() || (!a[i].empty() && a[i] != b[i])) return false;
+    return true;
+}
+// A map the same to the bit (stricter than ==, which takes 0 for -0; a map
+// with a cell that is no number and the same bits exports as it did).
+template <>
+bool same_member(const MapGrid& a, const MapGrid& b) {
+    return std::memcmp(&a, &b, sizeof(MapGrid)) == 0;
+}
+bool same_state(const DataFileState& a, const DataFileState& b) {
+    bool same = true;
+    for_each_datafile_member([&](const auto& x, const auto& y) { same = same && same_member(x, y); }, a, b);
+    return same;
+}
+
 // The export's steps after the preprocessing of `f`.
 void become_preprocessed_file(DataFileState& d, WrittenFile& f, WriterRequests& after) {
     encode_records(d, f);
@@ -83,8 +108,26 @@ struct ExportMemo::Made {
     // trusted and the caller makes it anew).
     bool remake_map_records(const DataFileState& d, const WriterRequests& in) {
         if (!(in == requests)) return false;
+        // The cells of the maps that moved (where one of a grid's spare row
+        // and column moved, the export is made anew, as below).
+        std::vector<std::pair<int, int>> moved;
+        std::array<std::array<bool, 20>, 20> seen{};
+        for (const MapField& m : map_fields()) {
+            const MapGrid &was = input.*m.work, &now = d.*m.work;
+            if (std::memcmp(&was, &now, sizeof(MapGrid)) == 0) continue;
+            for (int n = 0; n <= 20; ++n)
+                for (int p = 0; p <= 20; ++p) {
+                    if (same_bits(was(n, p), now(n, p))) continue;
+                    if (n == 20 || p == 20) return false;
+                    if (!std::exchange(seen[size_t(n)][size_t(p)], true)) moved.emplace_back(n, p);
+                }
+        }
         for (const MapField& m : map_fields()) input.*m.work = d.*m.work;
-        if (!(input == d)) return false;
+        if (!same_state(input, d)) return false;
+        if (preprocessed_by_cell(d, in)) {
+            remake_cells(moved);
+            return true;
+        }
         WrittenFile f = start_written_file(d, in);
         preprocess_maps(d, f);
         // The records of the cells the preprocessing now gives otherwise. A
@@ -111,20 +154,55 @@ struct ExportMemo::Made {
             !same_bits(preprocessed.pim_shift_mmhg, f.pim_shift_mmhg) ||
             !same_bits(preprocessed.pim_shift_remaining_mmhg, f.pim_shift_remaining_mmhg))
             return false;
+        take_records(changed);
+        return true;
+    }
+
+    // The export made again after `moved` cells of the last state's maps
+    // moved, where the preprocessing makes each cell from that cell alone:
+    // only those cells are preprocessed again, and only the cells it now
+    // gives otherwise are encoded into their records and decoded again.
+    void remake_cells(const std::vector<std::pair<int, int>>& moved) {
+        bool corrections = false;
+        for (const auto& [n, p] : moved) {
+            float base = input.base_fuel_map(n, p), corr = input.injector_correction_map(n, p);
+            preprocess_fuel_cell(input, requests, p, base, corr);
+            for (const MapField& m : map_fields()) {
+                const float now = m.work == &DataFileState::base_fuel_map             ? base
+                                  : m.work == &DataFileState::injector_correction_map ? corr
+                                                                                      : (input.*m.work)(n, p);
+                float& was = (preprocessed.*m.written)(n, p);
+                if (same_bits(was, now)) continue;
+                was = now;
+                const int k = (n * 20 + p) / (400 / m.record_count);
+                std::string& r = output.data_file_records[size_t(record_slot_of(m.records[size_t(k)]))];
+                encode_map_cell(m, n, p, now, r);
+                (output.*m.work)(n, p) = (output.*m.loaded)(n, p) = decode_map_cell(m, n, p, r);
+                if (m.work == &DataFileState::injector_correction_map) corrections = true;
+            }
+        }
+        if (corrections) derive_corrections();
+    }
+
+    // The records `changed` (a map and a record of it) encoded again from the
+    // written maps and decoded into the exported state.
+    void take_records(const std::vector<std::pair<const MapField*, int>>& changed) {
         bool corrections = false;
         for (const auto& [m, k] : changed) {
             std::string& r = output.data_file_records[size_t(record_slot_of(m->records[size_t(k)]))];
-            r = encode_map_record(*m, k, f.*m->written);
+            r = encode_map_record(*m, k, preprocessed.*m->written);
             decode_map_record(*m, k, r, output.*m->work);
             output.*m->loaded = output.*m->work;
             if (m->work == &DataFileState::injector_correction_map) corrections = true;
         }
-        if (corrections) {
-            output.map_recalced = false;
-            output.o2_feedback_in_boost = false;
-            derive_map_values(output);
-        }
-        return true;
+        if (corrections) derive_corrections();
+    }
+
+    // What the decoder derives from the correction map, derived again.
+    void derive_corrections() {
+        output.map_recalced = false;
+        output.o2_feedback_in_boost = false;
+        derive_map_values(output);
     }
 };
 
@@ -140,6 +218,18 @@ const DataFileState& ExportMemo::exported(const DataFileState& d, const WriterRe
     }
     after = made_->after;
     return made_->output;
+}
+
+const DataFileState& ExportMemo::exported_after_cell(const DataFileState& d, const WriterRequests& in,
+                                                     WriterRequests& after, MapGrid DataFileState::*map, int n,
+                                                     int p) {
+    Made* m = made_.get();
+    if (!m || !(in == m->requests) || n < 0 || n > 19 || p < 0 || p > 19 || !preprocessed_by_cell(m->input, in))
+        return exported(d, in, after);
+    (m->input.*map)(n, p) = (d.*map)(n, p);
+    m->remake_cells({{n, p}});
+    after = m->after;
+    return m->output;
 }
 
 namespace {

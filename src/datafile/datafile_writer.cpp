@@ -162,63 +162,93 @@ WrittenFile start_written_file(const DataFileState& d, const WriterRequests& in)
     return f;
 }
 
-void preprocess_maps(const DataFileState& d, WrittenFile& f) {
-    WriterRequests& r = f.requests;
-    MapGrid& base = f.base_fuel_map;
-    MapGrid& corr = f.injector_correction_map;
+namespace {
 
-    if (r.recalc_on_export) {
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p) {
-                double product = double(corr(n, p)) * base(n, p);
-                if (product <= kBasePulseHigh) {
-                    base(n, p) = float(product);
-                    corr(n, p) = 1;
-                }
-            }
-        r.recalc_fuel_map = false;
-        r.recalc_on_export = false;
-    }
+// The preprocessing steps that take each cell of the fuel maps from that cell
+// alone, as `r` asks them of `d`: the recalc, the water factors folded in and
+// the injector rescale.
+struct FuelCellSteps {
+    bool recalc = false, fold = false, rescale = false;
+    double fl = 1, fh = 1, pl = 0, ph = 0;  // the fold's factors at the low and high load
+    double ratio_num = 1, ratio_den = 1;    // the rescale
+};
 
-    if (r.water_factor_merge_low || r.water_factor_merge_high) {
+FuelCellSteps fuel_cell_steps(const DataFileState& d, const WriterRequests& r) {
+    FuelCellSteps s;
+    s.recalc = r.recalc_on_export;
+    s.fold = r.water_factor_merge_low || r.water_factor_merge_high;
+    if (s.fold) {
         // Only a column whose operating-temperature factor was tweaked to 1 is
         // folded in. The other column keeps its factor in record 8F, where the
         // unit still applies it: folding it in as well would apply it twice,
         // so here it counts as 1.
-        double fl = r.water_factor_merge_low ? d.water_temp_factor_low_pim_loaded[0] : 1.0;
-        double fh = r.water_factor_merge_high ? d.water_temp_factor_high_pim_loaded[0] : 1.0;
-        double pl = d.water_temp_pim_low, ph = d.water_temp_pim_high;
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p) {
-                double pim = d.pim_axis[p];
-                double factor;
-                if (pim <= pl) factor = fl;
-                else if (pim < ph) factor = (pim - pl) * ((fh - fl) / (ph - pl)) + fl;
-                else factor = fh;
-                base(n, p) = float(factor * base(n, p));
-                if (double(base(n, p)) * corr(n, p) > kBasePulseHigh) base(n, p) = float(kBasePulseHigh / corr(n, p));
-            }
-        r.water_factor_merge_low = false;
-        r.water_factor_merge_high = false;
+        s.fl = r.water_factor_merge_low ? d.water_temp_factor_low_pim_loaded[0] : 1.0;
+        s.fh = r.water_factor_merge_high ? d.water_temp_factor_high_pim_loaded[0] : 1.0;
+        s.pl = d.water_temp_pim_low;
+        s.ph = d.water_temp_pim_high;
     }
-
     const auto& inj = d.injector_data;
     const auto& inj0 = d.injector_data_loaded;
-    if (r.injector_rescale_pending && inj0[0] > 0 && inj[0] > 0 && inj0[1] > 0 && inj[1] > 0) {
-        double ratio_num = double(inj0[1]) + inj0[0], ratio_den = double(inj[1]) + inj[0];
-        for (int n = 0; n < 20; ++n)
-            for (int p = 0; p < 20; ++p) base(n, p) = float(ratio_num * base(n, p) / ratio_den);
-        // Applied once: a later write must not rescale the map again.
-        r.injector_rescale_pending = false;
+    s.rescale = r.injector_rescale_pending && inj0[0] > 0 && inj[0] > 0 && inj0[1] > 0 && inj[1] > 0;
+    if (s.rescale) {
+        s.ratio_num = double(inj0[1]) + inj0[0];
+        s.ratio_den = double(inj[1]) + inj[0];
     }
+    return s;
+}
 
-    if (!d.pim_scaling_suspect && r.boost_offset_changed && r.boost_calibration_mode)
-        regenerate_for_boost_offset(d, f);
+void preprocess_fuel_cell(const FuelCellSteps& s, const DataFileState& d, int p, float& base, float& corr) {
+    if (s.recalc) {
+        double product = double(corr) * base;
+        if (product <= kBasePulseHigh) {
+            base = float(product);
+            corr = 1;
+        }
+    }
+    if (s.fold) {
+        double pim = d.pim_axis[size_t(p)];
+        double factor;
+        if (pim <= s.pl) factor = s.fl;
+        else if (pim < s.ph) factor = (pim - s.pl) * ((s.fh - s.fl) / (s.ph - s.pl)) + s.fl;
+        else factor = s.fh;
+        base = float(factor * base);
+        if (double(base) * corr > kBasePulseHigh) base = float(kBasePulseHigh / corr);
+    }
+    if (s.rescale) base = float(s.ratio_num * base / s.ratio_den);
+}
 
-    if ((r.soft_rev_limiter || r.soft_boost_limiter) && (r.soft_cut_rev_requested || r.soft_cut_map_requested))
-        program_soft_cuts(d, f);
+bool regenerates_for_boost_offset(const DataFileState& d, const WriterRequests& r) {
+    return !d.pim_scaling_suspect && r.boost_offset_changed && r.boost_calibration_mode;
+}
+bool programs_soft_cuts(const WriterRequests& r) {
+    return (r.soft_rev_limiter || r.soft_boost_limiter) && (r.soft_cut_rev_requested || r.soft_cut_map_requested);
+}
+bool programs_two_step_launch(const WriterRequests& r) { return r.two_step_requested && r.two_step_launch; }
 
-    if (r.two_step_requested && r.two_step_launch) program_two_step_launch(f);
+}  // namespace
+
+void preprocess_maps(const DataFileState& d, WrittenFile& f) {
+    WriterRequests& r = f.requests;
+    const FuelCellSteps steps = fuel_cell_steps(d, r);
+    for (int n = 0; n < 20; ++n)
+        for (int p = 0; p < 20; ++p)
+            preprocess_fuel_cell(steps, d, p, f.base_fuel_map(n, p), f.injector_correction_map(n, p));
+    if (steps.recalc) r.recalc_fuel_map = r.recalc_on_export = false;
+    if (steps.fold) r.water_factor_merge_low = r.water_factor_merge_high = false;
+    // Applied once: a later write must not rescale the map again.
+    if (steps.rescale) r.injector_rescale_pending = false;
+
+    if (regenerates_for_boost_offset(d, r)) regenerate_for_boost_offset(d, f);
+    if (programs_soft_cuts(r)) program_soft_cuts(d, f);
+    if (programs_two_step_launch(r)) program_two_step_launch(f);
+}
+
+bool preprocessed_by_cell(const DataFileState& d, const WriterRequests& r) {
+    return !regenerates_for_boost_offset(d, r) && !programs_soft_cuts(r) && !programs_two_step_launch(r);
+}
+
+void preprocess_fuel_cell(const DataFileState& d, const WriterRequests& r, int p, float& base, float& corr) {
+    preprocess_fuel_cell(fuel_cell_steps(d, r), d, p, base, corr);
 }
 
 void encode_records(const DataFileState& d, WrittenFile& f) {

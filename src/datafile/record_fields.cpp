@@ -408,24 +408,46 @@ double field_held_value(std::string_view name, double v) {
     return scale.decode(s);
 }
 
+namespace {
+
+// A map cell's payload bytes in its record, its text, and the cell at place
+// `c` of a record decoded.
+int cell_width(const MapField& m) { return m.kind == FieldKind::Word ? 2 : 1; }
+std::string cell_text(const MapField& m, float value) {
+    const double v = m.scale.encode(value);
+    return m.kind == FieldKind::Word ? word_text(v) : byte_text(v);
+}
+float cell_in_record(const MapField& m, const std::string& r, int c) {
+    return float(m.scale.decode(stored(r, cell_width(m) * c, m.kind)));
+}
+// The place of cell (N, P) in its record.
+int place_in_record(const MapField& m, int n, int p) { return (n * 20 + p) % (400 / m.record_count); }
+
+}  // namespace
+
 std::string encode_map_record(const MapField& m, int k, const MapGrid& grid) {
     std::string s = m.records[size_t(k)];
     s.reserve(size_t(record_size_table[size_t(record_slot_of(s))]));
     const int cells = 400 / m.record_count;
-    for (int c = k * cells; c < (k + 1) * cells; ++c) {
-        const double v = m.scale.encode(grid(c / 20, c % 20));
-        s += m.kind == FieldKind::Word ? word_text(v) : byte_text(v);
-    }
+    for (int c = k * cells; c < (k + 1) * cells; ++c) s += cell_text(m, grid(c / 20, c % 20));
     return s;
 }
 
 void decode_map_record(const MapField& m, int k, const std::string& r, MapGrid& grid) {
-    const int width = m.kind == FieldKind::Word ? 2 : 1;
     const int cells = 400 / m.record_count;
     for (int c = 0; c < cells; ++c) {
         const int cell = k * cells + c;
-        grid(cell / 20, cell % 20) = float(m.scale.decode(stored(r, width * c, m.kind)));
+        grid(cell / 20, cell % 20) = cell_in_record(m, r, c);
     }
+}
+
+void encode_map_cell(const MapField& m, int n, int p, float value, std::string& r) {
+    const size_t chars = size_t(2 * cell_width(m));
+    r.replace(2 + chars * size_t(place_in_record(m, n, p)), chars, cell_text(m, value));
+}
+
+float decode_map_cell(const MapField& m, int n, int p, const std::string& r) {
+    return cell_in_record(m, r, place_in_record(m, n, p));
 }
 
 void decode_record_fields(DataFileState& d) {

@@ -122,6 +122,11 @@ double field_held_value(std::string_view name, double v);
 // record holds 400 / m.record_count cells.
 std::string encode_map_record(const MapField& m, int k, const MapGrid& grid);
 void decode_map_record(const MapField& m, int k, const std::string& r, MapGrid& grid);
+// Cell (N, P) of map `m` alone, in `r`, a whole record of it as
+// encode_map_record makes one: its characters written from `value`, and the
+// cell decoded (as decode_map_record decodes it).
+void encode_map_cell(const MapField& m, int n, int p, float value, std::string& r);
+float decode_map_cell(const MapField& m, int n, int p, const std::string& r);
 
 // The table's walks: the maps and the rows into the state, each value with
 // its loaded twin; and the records of the written file from its maps, the

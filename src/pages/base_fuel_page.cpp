@@ -143,9 +143,12 @@ TweakResult base_fuel_change(PagePass& pass, const FindingKey& k) {
         while (double(most) * c > kBasePulseHigh) most = std::nextafter(most, 0.0f);
     }
     const double base = std::clamp(pulse / c, 0.0, double(most));
+    // The search moves this cell alone: each look at the export after the
+    // first exports that cell again.
+    CellSearch search(pass, *k.finding, &DataFileState::base_fuel_map, n, p);
     auto passes = [&](double v) {
         d.base_fuel_map(n, p) = float(v);
-        return !check_fires(kind, n, p) && !fires_on_export(pass, *k.finding);
+        return !check_fires(kind, n, p) && !search.fires();
     };
     if (passes(base)) return tweak_applied();
     double lean = base, rich = base;

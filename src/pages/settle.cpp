@@ -1,9 +1,12 @@
 #include "pages/settle.h"
 
-#include <string>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "config/config_state.h"
@@ -83,6 +86,36 @@ const Finding* among(const std::vector<Finding>& found, const Finding& f) {
     return nullptr;
 }
 
+// The findings of a list by what names them, for many looks into one list:
+// find() gives what among() gives.
+class FoundIndex {
+public:
+    explicit FoundIndex(const std::vector<Finding>& found) : found_(found) {
+        for (size_t k = 0; k < found.size(); ++k)
+            if (named(found[k])) order_.push_back(k);
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](size_t a, size_t b) { return key(found_[a]) < key(found_[b]); });
+    }
+    const Finding* find(const Finding& f) const {
+        if (!named(f)) return nullptr;
+        const auto it = std::lower_bound(order_.begin(), order_.end(), key(f),
+                                         [&](size_t k, const Key& v) { return key(found_[k]) < v; });
+        return it != order_.end() && key(found_[*it]) == key(f) ? &found_[*it] : nullptr;
+    }
+
+private:
+    // Page, check, item and second index, the numbers by their bits (0 and
+    // -0 as one, as they compare); a number that is no number names nothing.
+    using Key = std::tuple<int, int, uint32_t, uint32_t>;
+    static Key key(const Finding& f) {
+        return {f.page, f.check, std::bit_cast<uint32_t>(f.item + 0.0f),
+                std::bit_cast<uint32_t>(f.second_index + 0.0f)};
+    }
+    static bool named(const Finding& f) { return f.item == f.item && f.second_index == f.second_index; }
+    const std::vector<Finding>& found_;
+    std::vector<size_t> order_;
+};
+
 FindingKey key_of(int index, bool tweaking) {
     FindingKey k;
     k.finding = &g_findings.findings[size_t(index)];
@@ -157,10 +190,19 @@ struct ExportView {
     CheckData check_data() const { return {data, pages, config}; }
 };
 
+// A map cell that alone moved since the memo's last state.
+struct MovedCell {
+    MapGrid DataFileState::*map;
+    int n, p;
+};
+
 ExportView export_view(ExportMemo& memo, const DataFileState& data, const PagesState& pages,
-                       const ConfigState& config) {
+                       const ConfigState& config, const MovedCell* moved = nullptr) {
     WriterRequests after;
-    ExportView x{memo.exported(data, writer_requests(pages, config), after), pages, config};
+    const WriterRequests in = writer_requests(pages, config);
+    ExportView x{moved ? memo.exported_after_cell(data, in, after, moved->map, moved->n, moved->p)
+                       : memo.exported(data, in, after),
+                 pages, config};
     take_page_requests(after, x.pages, x.config.session_toggles);
     correct_file_ignition_type(x.config, x.data);
     return x;
@@ -173,6 +215,16 @@ auto on_export(const DataFileState& data, const PagesState& pages, const ConfigS
     ExportMemo once;
     ExportMemo& memo = pass.export_memo ? *pass.export_memo : once;
     return use(export_view(memo, data, pages, config).check_data());
+}
+
+// Whether `f` is raised again on the data as exported through `memo`: its
+// page's own answer where the page gives one, else its page's checks alone
+// run.
+bool fires_on(ExportMemo& memo, const PagePass& pass, const Finding& f, const MovedCell* moved = nullptr) {
+    const PageFires fires = f.page >= 1 && f.page <= 15 ? kHooks[f.page].fires : nullptr;
+    const ExportView x = export_view(memo, g_datafile, g_pages, g_config, moved);
+    const CheckData in = x.check_data();
+    return fires ? fires(in, f) : among(findings_of(in, pass, f.page), f) != nullptr;
 }
 
 // The findings the checks of page `page` (0: every page) raise on the export
@@ -198,10 +250,23 @@ std::vector<Finding> findings_on_export(const PagePass& pass, int page) {
 }
 
 bool fires_on_export(const PagePass& pass, const Finding& f) {
-    const PageFires fires = f.page >= 1 && f.page <= 15 ? kHooks[f.page].fires : nullptr;
-    return on_export(g_datafile, g_pages, g_config, pass, [&](const CheckData& in) {
-        return fires ? fires(in, f) : among(findings_of(in, pass, f.page), f) != nullptr;
-    });
+    ExportMemo once;
+    return fires_on(pass.export_memo ? *pass.export_memo : once, pass, f);
+}
+
+CellSearch::CellSearch(const PagePass& pass, const Finding& f, MapGrid DataFileState::*map, int n, int p)
+    : pass_(pass), finding_(f), map_(map), n_(n), p_(p) {
+    if (!pass.export_memo) own_memo_ = std::make_unique<ExportMemo>();
+}
+
+CellSearch::~CellSearch() = default;
+
+bool CellSearch::fires() {
+    ExportMemo& memo = own_memo_ ? *own_memo_ : *pass_.export_memo;
+    const MovedCell moved{map_, n_, p_};
+    const bool fired = fires_on(memo, pass_, finding_, looked_ ? &moved : nullptr);
+    looked_ = true;
+    return fired;
 }
 
 namespace {
@@ -254,10 +319,11 @@ public:
             for (bool undid = true; undid;) {
                 undid = false;
                 fired = findings_on_export(pass_);
+                const FoundIndex fired_index(fired);
                 for (int i = 0; i < shown_findings(); ++i) {
-                    if (!ready(i) || !among(fired, t.findings[size_t(i)])) continue;
+                    if (!ready(i) || !fired_index.find(t.findings[size_t(i)])) continue;
                     take_back(i, false);
-                    ++more_;
+                    no_longer_held(i);
                     undid = true;
                 }
             }
@@ -265,10 +331,10 @@ public:
             const int latest = latest_tweak();
             if (latest < 0) break;
             take_back(latest, false);
-            ++more_;
+            no_longer_held(latest);
         }
         drop_findings(drop_);
-        pass_.message = undone_message(with_, more_);
+        pass_.message = undone_message(int(with_.size()), more_);
         return true;
     }
 
@@ -277,10 +343,18 @@ private:
     int index_;
     StartingPoint start_;    // as the U found it
     std::vector<int> drop_;  // the taken-in findings taken back, dropped at the end
-    int with_ = 0;           // other tweaks the U's own T made, taken back with it
-    int more_ = 0;           // "Ready" findings undone because they no longer held
+    // Each finding is counted once, under what finally happened to it: the
+    // other tweaks the U's own T made, taken back with it, and the "Ready"
+    // findings undone because they no longer held (one of those may have gone
+    // back with the T first).
+    std::vector<int> with_;
+    int more_ = 0;
 
     bool dropped(int i) const { return std::find(drop_.begin(), drop_.end(), i) != drop_.end(); }
+    void no_longer_held(int i) {
+        with_.erase(std::remove(with_.begin(), with_.end(), i), with_.end());
+        ++more_;
+    }
     bool ready(int i) const { return g_findings.findings[size_t(i)].status == FindingTweaked && !dropped(i); }
 
     // Finding i's T taken back (see above); false, with nothing changed, when
@@ -339,14 +413,17 @@ private:
         // The findings the T took anew get back their proposals.
         for (const auto& [j, c] : taken_anew) {
             set_tweak_state(t.findings[size_t(j)], c->before);
-            if (by_user) ++with_;
+            if (by_user) with_.push_back(j);
         }
-        // What it took in leaves the table; values changed since go back as loaded.
+        // What it took in leaves the table; values changed since go back as
+        // loaded. One the user has undone already is no tweak to count.
         for (int j = 0; j < shown_findings(); ++j) {
             Finding& h = t.findings[size_t(j)];
             if (h.taken_in_by != i || dropped(j)) continue;
-            if (by_user) ++with_;
-            else if (h.status == FindingTweaked) ++more_;
+            if (h.status == FindingTweaked) {
+                if (by_user) with_.push_back(j);
+                else no_longer_held(j);
+            }
             if (std::find(taken_in_back.begin(), taken_in_back.end(), j) == taken_in_back.end()) undo_change(j);
             h.status = FindingOpen;
             drop_.push_back(j);
@@ -360,7 +437,7 @@ private:
             if (j == i || !ready(j) || !share_values(moved, t.findings[size_t(j)].values_written) || undo_would_change(j))
                 continue;
             take_back(j, false);
-            ++more_;
+            no_longer_held(j);
         }
         return true;
     }
@@ -483,6 +560,7 @@ private:
         for (int round = 0; round < kSettleRounds; ++round) {
             const std::vector<Finding> fired = findings_on_export(pass_);
             if (round == 0 && among(fired, own)) return Settled::NotHeld;
+            const FoundIndex fired_index(fired);
             bool all_hold = true;
             // The "Ready" findings whose checks fire again (this one too, once
             // the others moved) take their tweak anew, as the checks propose
@@ -490,7 +568,7 @@ private:
             for (int i = 0; i < shown_findings(); ++i) {
                 Finding& g = t.findings[size_t(i)];
                 if (g.status != FindingTweaked) continue;
-                const Finding* now = among(fired, g);
+                const Finding* now = fired_index.find(g);
                 if (!now) continue;
                 all_hold = false;
                 if (!ours(i) && round >= kSettleRounds / 2) others_fire = true;
@@ -538,11 +616,9 @@ private:
     }
     // The values the change just made on finding i wrote are its own.
     void note_written(int i) {
-        std::vector<ValueChange> now = changes_since(start_.world);
-        const std::vector<int> ids = changed_between(changed_, now);
+        const std::vector<int> ids = update_changes(start_.world, changed_);
         add_values(g_findings.findings[size_t(i)].values_written, ids);
         add_values(written_[i], ids);
-        changed_ = std::move(now);
     }
     // The T holds: what it did is kept with its finding for its U.
     bool held() {

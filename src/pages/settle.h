@@ -20,8 +20,10 @@
 // So no finding is shown "Ready" while its check would fire on the export, and
 // no T or U makes the next scan find more than this one did.
 #pragma once
+#include <memory>
 #include <vector>
 
+#include "datafile/datafile_state.h"
 #include "pages/page_table.h"
 
 // How many rounds the "Ready" findings get to hold together again after a T
@@ -46,6 +48,28 @@ std::vector<Finding> findings_on_export(const PagePass& pass, int page = 0);
 // Whether `f` is raised again on the data as exported: its page's own answer
 // where the page gives one, else its page's checks alone run.
 bool fires_on_export(const PagePass& pass, const Finding& f);
+
+// The same asked again and again by a search that moves one cell of a map of
+// the data file, cell (N, P) of `map`, and changes nothing else between its
+// looks: the first look exports the working state as it stands (as
+// fires_on_export does), each later one exports that cell alone again. No
+// other look at the export may come between them.
+class CellSearch {
+public:
+    CellSearch(const PagePass& pass, const Finding& f, MapGrid DataFileState::*map, int n, int p);
+    ~CellSearch();
+    CellSearch(const CellSearch&) = delete;
+    CellSearch& operator=(const CellSearch&) = delete;
+    bool fires();
+
+private:
+    const PagePass& pass_;
+    const Finding& finding_;
+    MapGrid DataFileState::*map_;
+    int n_, p_;
+    std::unique_ptr<ExportMemo> own_memo_;  // when no settle loop runs
+    bool looked_ = false;
+};
 
 // The change function and the checks of each settings page (1..15).
 PageChange page_change(int page);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <iterator>
+#include <tuple>
 #include <type_traits>
 
 namespace {
@@ -12,16 +15,54 @@ struct IsArray : std::false_type {};
 template <class T, size_t N>
 struct IsArray<std::array<T, N>> : std::true_type {};
 
+// Most texts of the image are empty.
+bool same_text(const std::string& a, const std::string& b) { return a.size() == b.size() && (a.empty() || a == b); }
+
+// How many numbers and texts a member holds.
+template <class T>
+constexpr int leaf_count() {
+    if constexpr (IsArray<T>::value) return int(std::tuple_size_v<T>) * leaf_count<typename T::value_type>();
+    else if constexpr (std::is_same_v<T, MapGrid>) return leaf_count<decltype(MapGrid::cell)>();
+    else return 1;
+}
+
+// A member of numbers only (an array or a map): the same to the byte is the
+// same in every number, as the walk compares them (by their bits).
+template <class T>
+constexpr bool numbers_only = (IsArray<T>::value || std::is_same_v<T, MapGrid>) && std::is_trivially_copyable_v<T>;
+
+// An array of texts.
+template <class T>
+constexpr bool texts_only = false;
+template <size_t N>
+constexpr bool texts_only<std::array<std::string, N>> = true;
+
 // Calls leaf(id, a, b...) for every number and text of the members it is
 // given, side by side, numbered from 0 in the order of the walk: arrays and
-// maps element by element.
+// maps element by element. With `skip_same`, a member of numbers that is the
+// same to the byte in both states given is passed over (a walk for changes).
 template <class Leaf>
 struct Leaves {
     Leaf& leaf;
+    bool skip_same = false;
     int id = 0;
     template <class T, class... R>
     void operator()(T& a, R&... r) {
         using U = std::remove_const_t<T>;
+        if constexpr (sizeof...(R) == 1 && numbers_only<U>) {
+            if (skip_same && ((std::memcmp(&a, &r, sizeof(U)) == 0) && ...)) {
+                id += leaf_count<U>();
+                return;
+            }
+        }
+        if constexpr (sizeof...(R) == 1 && texts_only<U>) {
+            if (skip_same) {
+                for (size_t i = 0; i < a.size(); ++i)
+                    if (same_text(a[i], r[i]...)) ++id;
+                    else leaf(id++, a[i], r[i]...);
+                return;
+            }
+        }
         if constexpr (IsArray<U>::value) {
             for (size_t i = 0; i < a.size(); ++i) (*this)(a[i], r[i]...);
         } else if constexpr (std::is_same_v<U, MapGrid>) {
@@ -46,7 +87,7 @@ LiveWorld live() { return {g_datafile, g_pages, g_config.car_config, g_config.se
 
 template <class Leaf, class... W>
 void walk_worlds(Leaf& leaf, W&... w) {
-    Leaves<Leaf> v{leaf};
+    Leaves<Leaf> v{leaf, sizeof...(W) == 2};
     for_each_datafile_member(v, w.data...);
     for_each_pages_member(v, w.pages...);
     for_each_car_config_member(v, w.car...);
@@ -65,11 +106,13 @@ void set_value(int& v, const Value& x) { v = int(uint32_t(x.bits)); }
 void set_value(bool& v, const Value& x) { v = x.bits != 0; }
 void set_value(std::string& v, const Value& x) { v = x.text; }
 
-// Numbers compare by their bits: a value that was NaN and still is counts as unchanged.
+// Numbers compare by their bits: a value that was NaN and still is counts as
+// unchanged.
 template <class T>
 bool same(const T& a, const T& b) {
     if constexpr (std::is_same_v<T, float>) return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
     else if constexpr (std::is_same_v<T, double>) return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    else if constexpr (std::is_same_v<T, std::string>) return same_text(a, b);
     else return a == b;
 }
 
@@ -130,20 +173,51 @@ std::vector<ValueChange> changes_since(const World& before) {
     return out;
 }
 
-std::vector<int> changed_between(const std::vector<ValueChange>& was, const std::vector<ValueChange>& now) {
-    std::vector<int> out;
-    size_t i = 0, j = 0;
-    while (i < was.size() || j < now.size()) {
-        if (j == now.size() || (i < was.size() && was[i].id < now[j].id)) {
-            out.push_back(was[i++].id);
-        } else if (i == was.size() || now[j].id < was[i].id) {
-            out.push_back(now[j++].id);
-        } else {
-            if (!(was[i].after == now[j].after)) out.push_back(now[j].id);
-            ++i, ++j;
+namespace {
+
+// Whether `v` is the value `now` holds.
+template <class T>
+bool holds(const Value& v, const T& now) {
+    if constexpr (std::is_same_v<T, std::string>) return v.bits == 0 && v.text == now;
+    else return v.text.empty() && v.bits == value_of(now).bits;
+}
+
+}  // namespace
+
+std::vector<int> update_changes(const World& before, std::vector<ValueChange>& changes) {
+    std::vector<int> ids;
+    std::vector<ValueChange> added;
+    size_t k = 0;  // the next of `changes` not passed yet
+    // A change no longer made: its value is back as before.
+    auto undone = [&](ValueChange& c) {
+        ids.push_back(c.id);
+        c.id = -1;
+    };
+    auto leaf = [&](int id, const auto& was, const auto& now) {
+        ValueChange* old = nullptr;
+        for (; k < changes.size() && changes[k].id <= id; ++k) {
+            if (changes[k].id < id) undone(changes[k]);  // the walk passed it over as the same
+            else old = &changes[k];
         }
-    }
-    return out;
+        if (same(was, now)) {
+            if (old) undone(*old);
+        } else if (!old) {
+            ids.push_back(id);
+            added.push_back({id, value_of(was), value_of(now)});
+        } else if (!holds(old->after, now)) {
+            ids.push_back(id);
+            old->after = value_of(now);
+        }
+    };
+    LiveWorld w = live();
+    walk_worlds(leaf, before, w);
+    for (; k < changes.size(); ++k) undone(changes[k]);
+    std::erase_if(changes, [](const ValueChange& c) { return c.id < 0; });
+    const size_t kept = changes.size();
+    std::move(added.begin(), added.end(), std::back_inserter(changes));
+    std::inplace_merge(changes.begin(), changes.begin() + std::ptrdiff_t(kept), changes.end(),
+                       [](const ValueChange& a, const ValueChange& b) { return a.id < b.id; });
+    return ids;
 }
 
 Value value_at(int id) {

@@ -42,10 +42,12 @@ struct ValueChange {
 // The values the working state holds otherwise than `before`, in number order.
 std::vector<ValueChange> changes_since(const World& before);
 
-// The numbers of the values whose change differs between `was` and `now`
-// (both in number order): changed in one and not the other, or to another
-// value. That is what happened between the two looks, in number order.
-std::vector<int> changed_between(const std::vector<ValueChange>& was, const std::vector<ValueChange>& now);
+// Look after look: `changes`, the values changed since `before` as an earlier
+// look found them (changes_since), becomes what changes_since(before) gives
+// now, and the numbers of the values whose change differs between the two
+// looks are returned in number order (changed in one and not the other, or
+// to another value): what happened in between. Only those are made again.
+std::vector<int> update_changes(const World& before, std::vector<ValueChange>& changes);
 
 // The working state's value of number `id`.
 Value value_at(int id);

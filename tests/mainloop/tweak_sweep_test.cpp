@@ -615,6 +615,30 @@ TEST_F(SweepFile, UndoTakesBackWhatItsTweakDid) {
              EXPECT_EQ(g_ui.message_text, "Undone with the 3 other tweaks it made");
              EXPECT_EQ(outcome(), scanned);
          }},
+        // The message counts each finding once, under what finally became of it.
+        {"a take-in the user undid alone is no tweak to count", sample("B5", 4, "BA0A3A079409"), [] {},
+         [&] {
+             const int lean = find("Lean fuel cell at P: 14 N: 13");
+             ASSERT_GE(lean, 0);
+             press(lean, 'T');
+             const int taken = find("Lean fuel cell at P: 15 N: 13");
+             ASSERT_GE(taken, 0);
+             ASSERT_EQ(g_findings.findings[size_t(taken)].taken_in_by, lean);
+             press(taken, 'U');
+             g_ui.message_text.clear();
+             press(lean, 'U');
+             EXPECT_EQ(g_ui.message_text, "Undone with the 2 other tweaks it made");
+         }},
+        {"tweaks that went back with the T and then no longer held count as that alone",
+         sample("B5", 4, "BA0A3A079409"), [] {},
+         [&] {
+             const int drop = find("Sharp drop in fuel at P: 14 N: 13");
+             ASSERT_GE(drop, 0);
+             for (int i = g_findings.finding_total - 1; i >= drop; --i) press(i, 'T');
+             g_ui.message_text.clear();
+             press(drop, 'U');
+             EXPECT_EQ(g_ui.message_text, "Undone - 4 more tweaks no longer held and were undone");
+         }},
         {"page 10's second T waits for a new reading", sample_data_file(),
          [] { g_config.session_toggles.map_calibration_done = false; },
          [&] {

@@ -46,7 +46,37 @@ TEST(SettleValues, OnlyValuesNobodyChangedSinceGoBack) {
     EXPECT_TRUE(unchanged_since(changes, {ids[1]}));
     put_back(changes, {ids[1]});
     EXPECT_EQ(g_datafile.fcbox_v2_options, before.data.fcbox_v2_options);
-    EXPECT_EQ(changed_between(changes, changes_since(before)), std::vector<int>({ids[0], ids[1]}));
+}
+
+// A look after an earlier one names what changed in between: a value changed
+// again, one put back, one changed anew, and not one that stayed as it was;
+// and it then holds the changes since the start, as a first look would.
+TEST(SettleValues, ALookNamesWhatChangedSinceTheLastOne) {
+    ASSERT_TRUE(dftest::load(sample_data_file().text()));
+    const World before = take_world();
+    g_datafile.igl_map(1, 1) += 1;
+    g_datafile.base_fuel_map(3, 4) += 1;
+    g_datafile.fcbox_v2_options = "x";
+    std::vector<ValueChange> looked = changes_since(before);
+    ASSERT_EQ(looked.size(), 3u);
+    const int igl = looked[0].id, base = looked[1].id, text = looked[2].id;
+    g_datafile.base_fuel_map(3, 4) += 1;
+    g_datafile.fcbox_v2_options = before.data.fcbox_v2_options;
+    g_datafile.rev_limit_rpm += 100;
+    const std::vector<int> between = update_changes(before, looked);
+    const std::vector<ValueChange> anew = changes_since(before);
+    ASSERT_EQ(anew.size(), 3u);
+    const int rev = anew[2].id;
+    ASSERT_TRUE(base < rev && rev < text);
+    EXPECT_EQ(between, std::vector<int>({base, rev, text}));
+    ASSERT_EQ(looked.size(), anew.size());
+    for (size_t k = 0; k < anew.size(); ++k) {
+        EXPECT_EQ(looked[k].id, anew[k].id);
+        EXPECT_TRUE(looked[k].before == anew[k].before);
+        EXPECT_TRUE(looked[k].after == anew[k].after);
+    }
+    EXPECT_EQ(looked[0].id, igl);
+    EXPECT_TRUE(update_changes(before, looked).empty());
 }
 
 }  // namespace
