@@ -253,9 +253,10 @@ void main_loop_pass() {
     if (!g_ui.message_text.empty()) show_message_box();
     if (m.key_pressed == plat::Key::ch('X')) play_alert_sound();
     if (m.report_requested && g_main_calls.show_analysis_report) g_main_calls.show_analysis_report();
-    plat::clear_keys();
-    // The pass's frame shows now, not after the next pass's wait. Keys typed
-    // meanwhile stay queued for the next pass.
+    // A held key does not run on after it is let go: its repeats that queued
+    // during the pass go; keys pressed anew stay for the next passes.
+    plat::drop_key_repeats();
+    // The pass's frame shows now, not after the next pass's wait.
     plat::present();
 }
 

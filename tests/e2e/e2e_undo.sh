@@ -4,7 +4,8 @@
 # 03): T on the first lag finding writes a lag; T on the flow rate works that
 # lag out again for the new flow; U on the flow rate puts both back and says
 # so, and the export holds the first lag, not the one worked out for the flow
-# the user has just put back.
+# the user has just put back. The keys that move to the findings are typed
+# all at once, and every one of them counts.
 app=$1 out=$2 check=$3
 source "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -31,11 +32,11 @@ keys space
 expect_text findings 14 1128 14 $WHITE "Tweak" 14 320 42 $WHITE "Fault: 1 /"
 
 # The 16th finding: the first lag of the primaries.
-for _ in $(seq 15); do keys Right; done
+keys_at_once $(printf 'Right %.0s' $(seq 15))
 expect_text lag 14 696 42 $WHITE "Detail: No electrical lag compensation" 14 1064 42 $WHITE "Status: Fault"
 keys t
 expect_text lag_ready 14 1064 42 $WHITE "Status: Ready"
-keys Right Right
+keys_at_once Right Right
 expect_text flow 14 696 42 $WHITE "Detail: Invalid secondary injectors flow rate" 14 1064 42 $WHITE "Status: Fault"
 keys t
 expect_text flow_ready 14 1064 42 $WHITE "Status: Ready"
