@@ -249,6 +249,9 @@ void main_loop_pass() {
     step_scan();
     dispatch_key();
     if (m.leave_loop != LeaveLoop::Stay) return;
+    // The key may have changed the data: the frame shows the figures of the
+    // data it draws.
+    compute_derived_values();
     redraw_main_screen();
     if (!g_ui.message_text.empty()) show_message_box();
     if (m.key_pressed == plat::Key::ch('X')) play_alert_sound();
