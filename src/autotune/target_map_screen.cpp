@@ -310,7 +310,7 @@ TargetScreenExit show_target_afr_map(TargetScreen& screen) {
         if (key.none() && plat::screen_headless())
             key = plat::Key::ch(screen.autotune_mode ? 'Q' : plat::chr::Enter);
         const bool leave = handle_target_map_key(key.upper(), screen, exit);
-        plat::clear_keys();
+        plat::drop_key_repeats();
         plat::color(g_ui.colour_white);
         plat::font_select(14);
         if (leave) return exit;

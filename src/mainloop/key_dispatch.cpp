@@ -275,7 +275,6 @@ void dispatch_key() {
     ViewsState& v = g_views;
     const bool editing = g_config.config_editing;
 
-    if (k == Key::ch('T') && m.scan_finished && m.tweak_view && g_findings.finding_total > 0) m.unsaved_tweaks = true;
     if (k == Key::ch(chr::CtrlC) && on_map_page() && !g_autotune.autotune_active && !m.tweak_view &&
         !editing) {
         copy_map_to_clipboard(m.current_page);  // says so and rings the bell itself

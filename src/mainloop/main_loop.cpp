@@ -227,7 +227,14 @@ PagePass current_page_pass() {
 void run_current_page() {
     MainState& m = g_main;
     PagePass pass = current_page_pass();
+    // A T leaves unsaved tweaks when it tweaked the finding under the cursor;
+    // one that changed nothing (refused, or waiting for a value) leaves the
+    // mark as it was.
+    const Finding* f = finding_under_cursor();
+    const bool tweaking = pass.key == plat::Key::ch('T') && m.scan_finished && m.tweak_view && f != nullptr &&
+                          f->status != FindingTweaked;
     run_page_routine(m.current_page, pass);
+    if (tweaking && f->status == FindingTweaked) m.unsaved_tweaks = true;
     m.key_pressed = pass.key;
     if (pass.findings_discarded) m.scan_finished = false;
     if (pass.hardware_issue_found) m.hardware_issue_note = true;
@@ -249,13 +256,17 @@ void main_loop_pass() {
     step_scan();
     dispatch_key();
     if (m.leave_loop != LeaveLoop::Stay) return;
+    // The key may have changed the data: the frame shows the figures of the
+    // data it draws.
+    compute_derived_values();
     redraw_main_screen();
     if (!g_ui.message_text.empty()) show_message_box();
     if (m.key_pressed == plat::Key::ch('X')) play_alert_sound();
     if (m.report_requested && g_main_calls.show_analysis_report) g_main_calls.show_analysis_report();
-    plat::clear_keys();
-    // The pass's frame shows now, not after the next pass's wait. Keys typed
-    // meanwhile stay queued for the next pass.
+    // A held key does not run on after it is let go: its repeats that queued
+    // during the pass go; keys pressed anew stay for the next passes.
+    plat::drop_key_repeats();
+    // The pass's frame shows now, not after the next pass's wait.
     plat::present();
 }
 
@@ -273,18 +284,21 @@ void redraw_main_screen() {
     TitleBar bar;
     bar.data_file_name = g_datafile.data_file_name;
     bar.car_config_text = g_datafile.car_config_text;
-    bar.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
     const int total = g_findings.finding_total;
     bar.findings_stripe = total > 0 && m.tweak_view;
     // The frame is drawn whole; a question a page asks on the way shows over
     // the last full frame.
     plat::begin_full_frame();
-    draw_title_bar(bar);
+    draw_title_boxes(bar);
     draw_page_header();
     m.tweak_allowed = m.scan_finished && m.tweak_view;
     run_current_page();
     plat::font_select(14);
     plat::color(s.colour_white);
+    // The file's name with "*" as the page's T left the tweaks.
+    bar.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
+    if (bar.unsaved_changes) g_datafile.has_datalog = false;
+    draw_title_name(bar);
     draw_page_strip();
     draw_findings_strip();
     if (m.tweak_view && m.scan_finished) draw_rating_bars();

@@ -15,7 +15,8 @@
 LeaveLoop run_main_loop();
 
 // One pass: derived values, wait for an event, scan step, key dispatch,
-// redraw, message box, export alert, report, keyboard emptied.
+// derived values again, redraw, message box, export alert, report, and the
+// repeats of held keys that queued meanwhile dropped.
 void main_loop_pass();
 
 // What the map views need to know of this pass.

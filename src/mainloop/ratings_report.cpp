@@ -376,10 +376,12 @@ void show_analysis_report() {
     plat::ErrorStep step(kLocAnalysisReport);
     MainState& m = g_main;
     const UiState& s = g_ui;
+    // Keys typed before the report shows do not end it unseen; one pressed
+    // while its dials sweep ends it once they have.
+    plat::clear_keys();
     draw_analysis_report(DialSweep::Animated);
 
     if (m.report_requested) m.report_requested = false;
-    plat::clear_keys();
     // The key that ends the report shows with the main loop's next pass at once.
     const plat::LimitScope own_passes;
     for (;;) {
@@ -393,7 +395,9 @@ void show_analysis_report() {
         }
         plat::wait_input();
     }
-    plat::clear_keys();
+    // Keys pressed after the one that ended it are the main loop's; a held
+    // one does not run on there.
+    plat::drop_key_repeats();
     g_ui.timer_key = std::string(1, '\r');
     plat::color(s.colour_white);
 }

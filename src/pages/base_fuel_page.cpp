@@ -781,7 +781,10 @@ void draw_base_fuel_page(const PagePass& page_pass) {
 }
 
 void show_base_fuel_page(PagePass& pass) {
-    if (settle_keys(pass, kPage)) pass.key = {};
+    if (settle_keys(pass, kPage)) {
+        pass.key = {};
+        derive_pass_figures(pass);
+    }
     draw_base_fuel_page(pass);
     base_fuel_checks(working_check_data(), pass);
 }

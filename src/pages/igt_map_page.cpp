@@ -266,7 +266,10 @@ void draw_igt_map_page(const MapPass& pass) {
 }
 
 void show_igt_map_page(PagePass& pass) {
-    if (settle_keys(pass, kPage)) pass.key = {};
+    if (settle_keys(pass, kPage)) {
+        pass.key = {};
+        derive_pass_figures(pass);
+    }
     draw_igt_map_page(pass.map);
     if (pass.checks_due) {
         // What the page's T and the page itself keep of the scan.

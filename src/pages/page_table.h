@@ -94,6 +94,10 @@ struct DataDerived {
 };
 DataDerived derive_from_data(const CheckData& in);
 DataDerived derive_from_data();  // from the working state
+// The pass's derived figures (its own and its map views' fuel cut pressure)
+// worked out again from the working state: a page whose T or U changed the
+// data draws the figures of the data as they now stand.
+void derive_pass_figures(PagePass& pass);
 // The boost target the fuel cut follows: index 1 or 3 for the stock twin
 // turbos, else boost_selection rounded; always within the table (0..3).
 int fuel_cut_target_index(const CheckData& in);

@@ -1,6 +1,8 @@
 #include "platform/keys.h"
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
@@ -15,11 +17,21 @@ namespace plat {
 
 namespace {
 
+// A queued key, and whether it is a repeat of a held key.
+struct Queued {
+    Key key;
+    bool repeat = false;
+};
+
 // A fixed ring: pushing and reading never allocate.
 constexpr size_t kQueueSize = 256;
-std::array<Key, kQueueSize> g_queue;
+std::array<Queued, kQueueSize> g_queue;
 size_t g_head = 0, g_count = 0;
 uint64_t g_pushes = 0;
+
+// Physical keys (see physical_key_of_char) pressed and not let go since.
+constexpr int kPhysicalKeys = 1024;
+std::array<bool, kPhysicalKeys> g_held{};
 
 // Headless key script: keys with the time (platform clock) at which pump() delivers them.
 std::vector<std::pair<double, Key>> g_script;
@@ -34,22 +46,86 @@ constexpr uint8_t kLetterScan[26] = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N..Z
 };
 
-}  // namespace
-
-void key_push(Key k) {
+void push(Key k, bool repeat) {
     if (k.none()) return;
     ++g_pushes;
     if (g_count == kQueueSize) return;  // a full queue drops the new key
-    g_queue[(g_head + g_count) % kQueueSize] = k;
+    g_queue[(g_head + g_count) % kQueueSize] = {k, repeat};
     ++g_count;
 }
+
+// The X key code that makes `sym` on the window's display; 0 without a window
+// or when no key makes it.
+int key_code_of(KeySym sym) {
+    if (sym == NoSymbol || screen_headless()) return 0;
+    Display* d = detail::x11_display();
+    return d ? int(XKeysymToKeycode(d, sym)) : 0;
+}
+
+// A character event's physical key, the same for its press and its release
+// whatever modifiers changed between them: the X key code that makes the
+// character, or without a window the character with Ctrl-letters and capitals
+// folded to lower-case letters (256 up).
+int physical_key_of_char(unsigned char c) {
+    int f = c;
+    if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13) f = 'a' + (c - 1);  // Ctrl with a letter
+    if (f >= 'A' && f <= 'Z') f += 'a' - 'A';
+    KeySym sym = NoSymbol;
+    switch (f) {
+        case 8: sym = XK_BackSpace; break;
+        case 9: sym = XK_Tab; break;
+        case 13: sym = XK_Return; break;
+        case 27: sym = XK_Escape; break;
+        case 127: sym = XK_Delete; break;
+        default:
+            if ((f >= 0x20 && f <= 0x7E) || f >= 0xA0) sym = KeySym(f);  // Latin-1 keysyms are the character
+    }
+    const int code = key_code_of(sym);
+    return code > 0 && code < 256 ? code : 256 + f;
+}
+
+// The same for a special key event: its key code, else 512 up.
+int physical_key_of_special(int glut_key) {
+    KeySym sym = NoSymbol;
+    switch (glut_key) {
+        case GLUT_KEY_UP: sym = XK_Up; break;
+        case GLUT_KEY_DOWN: sym = XK_Down; break;
+        case GLUT_KEY_LEFT: sym = XK_Left; break;
+        case GLUT_KEY_RIGHT: sym = XK_Right; break;
+        case GLUT_KEY_PAGE_UP: sym = XK_Page_Up; break;
+        case GLUT_KEY_PAGE_DOWN: sym = XK_Page_Down; break;
+        case GLUT_KEY_HOME: sym = XK_Home; break;
+        case GLUT_KEY_END: sym = XK_End; break;
+        case GLUT_KEY_INSERT: sym = XK_Insert; break;
+        case GLUT_KEY_DELETE: sym = XK_Delete; break;
+        default:
+            if (glut_key >= GLUT_KEY_F1 && glut_key <= GLUT_KEY_F12) sym = XK_F1 + KeySym(glut_key - GLUT_KEY_F1);
+    }
+    const int code = key_code_of(sym);
+    if (code > 0 && code < 256) return code;
+    return 512 + std::clamp(glut_key, 0, kPhysicalKeys - 513);
+}
+
+void key_event(Key k, int physical, bool pressed) {
+    bool& held = g_held[size_t(physical)];
+    if (!pressed) {
+        held = false;
+        return;
+    }
+    push(k, held);
+    held = true;
+}
+
+}  // namespace
+
+void key_push(Key k) { push(k, false); }
 
 Key inkey() {
     // Callers that poll tens of thousands of times a second must stay cheap:
     // the window needs serving about once a millisecond, not on every call.
     if (detail::real_seconds() - detail::last_pump_seconds() >= 0.001) pump();
     if (g_count == 0) return Key{};
-    Key k = g_queue[g_head];
+    Key k = g_queue[g_head].key;
     g_head = (g_head + 1) % kQueueSize;
     --g_count;
     return k;
@@ -60,11 +136,21 @@ void clear_keys() {
     g_count = 0;
 }
 
+void drop_key_repeats() {
+    pump();  // repeats still waiting on the connection go too
+    size_t kept = 0;
+    for (size_t i = 0; i < g_count; ++i) {
+        const Queued q = g_queue[(g_head + i) % kQueueSize];
+        if (!q.repeat) g_queue[(g_head + kept++) % kQueueSize] = q;
+    }
+    g_count = kept;
+}
+
 bool keys_pending() { return g_count != 0; }
 
 bool key_queued(Key k) {
     for (size_t i = 0; i < g_count; ++i)
-        if (g_queue[(g_head + i) % kQueueSize] == k) return true;
+        if (g_queue[(g_head + i) % kQueueSize].key == k) return true;
     return false;
 }
 
@@ -126,6 +212,14 @@ Key translate_special(int glut_key, bool alt) {
     return Key{};  // modifiers alone, F11/F12, Num Lock and the like: no key
 }
 
+void key_char_event(unsigned char c, bool alt, bool pressed) {
+    key_event(translate_char(c, alt), physical_key_of_char(c), pressed);
+}
+
+void key_special_event(int glut_key, bool alt, bool pressed) {
+    key_event(translate_special(glut_key, alt), physical_key_of_special(glut_key), pressed);
+}
+
 namespace detail {
 
 uint64_t keys_push_count() { return g_pushes; }
@@ -144,14 +238,16 @@ double keys_script_due() {
 }
 
 void keys_on_glut_char(unsigned char c, int, int) {
-    bool alt = (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0;
-    key_push(translate_char(c, alt));
+    key_char_event(c, (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0, true);
 }
 
+void keys_on_glut_char_up(unsigned char c, int, int) { key_char_event(c, false, false); }
+
 void keys_on_glut_special(int key, int, int) {
-    bool alt = (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0;
-    key_push(translate_special(key, alt));
+    key_special_event(key, (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0, true);
 }
+
+void keys_on_glut_special_up(int key, int, int) { key_special_event(key, false, false); }
 
 }  // namespace detail
 

@@ -38,10 +38,17 @@ namespace chr {
 inline constexpr uint8_t CtrlC = 3, Tab = 9, Enter = 13, CtrlV = 22, Esc = 27;
 }  // namespace chr
 
+// Queues a key as a separate press (scripts and tests push keys this way).
 void key_push(Key k);
 // Oldest key, or none; pumps window events first.
 Key inkey();
+// Empties the queue: for a question or a screen that only keys pressed after
+// it was shown may answer.
 void clear_keys();
+// The end of a key loop's pass: serves the window, then drops the repeats of
+// held keys that queued meanwhile, so that a key let go does not run on.
+// Separate presses stay queued, in their order.
+void drop_key_repeats();
 bool keys_pending();
 // The key waits in the queue (it stays there).
 bool key_queued(Key k);
@@ -60,5 +67,14 @@ void keys_script(const std::vector<std::pair<double, Key>>& script);
 Key translate_char(unsigned char c, bool alt);
 // A special (non-character) key event, by GLUT special key number.
 Key translate_special(int glut_key, bool alt);
+
+// The window's key events as its callbacks deliver them (tests call them
+// too): a character or a special key pressed (with alt held or not) or let
+// go. A press queues its key. The press of a physical key that was not let go
+// since its last press is a repeat of the held key, which drop_key_repeats()
+// drops; any other press is a separate one. The window reports a held key's
+// repeats as presses without releases.
+void key_char_event(unsigned char c, bool alt, bool pressed);
+void key_special_event(int glut_key, bool alt, bool pressed);
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 #include <GL/glx.h>
 #include <X11/Xatom.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -266,9 +267,16 @@ void open_window(ScreenMode mode, int w, int h) {
     glutDisplayFunc(on_display);
     glutReshapeFunc(on_reshape);
     glutKeyboardFunc(detail::keys_on_glut_char);
+    glutKeyboardUpFunc(detail::keys_on_glut_char_up);
     glutSpecialFunc(detail::keys_on_glut_special);
+    glutSpecialUpFunc(detail::keys_on_glut_special_up);
     glutCloseFunc(on_close);
+    // A held key's repeats come as presses without releases, which the keyboard
+    // queue tells from separate presses. GLUT's own repeat filter stays off: it
+    // asks the server whether a key is down when it reads the release, so it
+    // takes a key typed again quickly for a repeat and loses it.
     glutIgnoreKeyRepeat(0);
+    if (g.glut_dpy) XkbSetDetectableAutoRepeat(g.glut_dpy, True, nullptr);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

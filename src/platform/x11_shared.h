@@ -54,9 +54,12 @@ uint64_t keys_push_count();
 void keys_deliver_scripted();
 bool keys_script_pending();
 
-// Installed as GLUT's keyboard and special-key callbacks by the screen.
+// Installed as GLUT's keyboard and special-key callbacks (presses and
+// releases) by the screen.
 void keys_on_glut_char(unsigned char c, int x, int y);
+void keys_on_glut_char_up(unsigned char c, int x, int y);
 void keys_on_glut_special(int key, int x, int y);
+void keys_on_glut_special_up(int key, int x, int y);
 
 // Real seconds of the last pump() (for callers that pump at most every ~1 ms).
 double last_pump_seconds();

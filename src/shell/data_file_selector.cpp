@@ -501,7 +501,7 @@ SelectorOutcome selector_handle_key(Key key) {
         if (selector_load()) return SelectorOutcome::Loaded;
         return SelectorOutcome::Redraw;
     }
-    plat::clear_keys();
+    plat::drop_key_repeats();
     return SelectorOutcome::Redraw;
 }
 

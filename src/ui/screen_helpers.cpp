@@ -25,6 +25,11 @@ void play_unless_busy(int sound) {
 }  // namespace
 
 void draw_title_bar(const TitleBar& bar) {
+    draw_title_boxes(bar);
+    draw_title_name(bar);
+}
+
+void draw_title_boxes(const TitleBar& bar) {
     const UiState& s = g_ui;
     plat::color(plat::color_fg(), s.colour_background);
     plat::cls(s.colour_background);
@@ -39,7 +44,10 @@ void draw_title_bar(const TitleBar& bar) {
         plat::box(310, 38, 1185, 60, s.colour_grey_80, true);
     plat::box(310, 10, 1185, 70, s.colour_highlight);
     plat::box(1112, 12, 1183, 30, s.colour_blue, true);
+}
 
+void draw_title_name(const TitleBar& bar) {
+    const UiState& s = g_ui;
     plat::color(s.colour_white);
     plat::locate(2, s.grid_column_origin);
     plat::print("Dat file");

@@ -17,6 +17,10 @@ struct TitleBar {
 // the data file's name: yellow for a file this program wrote (a "~" name or a
 // car configuration of ours), cut to 24 characters (23 after the "*").
 void draw_title_bar(const TitleBar& bar);
+// Its two parts: everything but the name line, and the name line, for a frame
+// that knows whether anything is unsaved only once its page has run.
+void draw_title_boxes(const TitleBar& bar);
+void draw_title_name(const TitleBar& bar);
 // `text` at the text cursor in `fg` with its cells filled `bg`; then the plain
 // mode and white again.
 void print_on(const std::string& text, plat::Color fg, plat::Color bg);

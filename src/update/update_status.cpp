@@ -1,5 +1,7 @@
 #include "update/update_status.h"
 
+#include <string_view>
+
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
@@ -131,7 +133,9 @@ void show_revision_history() {
     plat::color(s.colour_yellow);
     plat::locate(60, 60);
     plat::print("                             Press any key to continue");
-    plat::locate(62, 60);
+    // Centred in the panel (x 100 to 1100) as the line above it is.
+    const double middle = 1 + 600.0 / plat::cell_w();
+    plat::locate(62, middle - double(std::string_view(kUserManualNote).size()) / 2);
     plat::print(kUserManualNote);
 
     plat::present();

@@ -103,6 +103,14 @@ keys() {
     done
 }
 
+# Sends keys (xdotool key names) all at once, 1 ms apart as the fastest
+# typing, without waiting for the program: every press must arrive however
+# long the passes they land in take.
+keys_at_once() {
+    xdotool windowfocus "$WID" 2>/dev/null || true
+    xdotool key --delay 1 "$@" 2>/dev/null || true
+}
+
 # A screenshot of the window once two shots in a row are the same (bounded).
 shot() {
     local name=$1 prev="$out/.prev.ppm" cur="$out/.cur.ppm" i

@@ -52,7 +52,10 @@ void built_again(int page) { set_page_routine(page, stand_in_page); }
 TEST_F(KeyDispatch, Table) {
     static const Row rows[] = {
         {"T in the tweak view marks unsaved tweaks", [] { scanned(); }, Key::ch('T'),
-         [] { EXPECT_TRUE(g_main.unsaved_tweaks); }},
+         [] { EXPECT_TRUE(g_main.unsaved_tweaks); EXPECT_NE(plat::screen_row(2).find("Dat file*:"), std::string::npos); }},
+        {"T that tweaks nothing does not", [] { scanned(); unbuilt_map_page(2); }, Key::ch('T'),
+         [] { EXPECT_FALSE(g_main.unsaved_tweaks); EXPECT_NE(plat::screen_row(2).find("Dat file:"), std::string::npos);
+              built_again(2); }},
         {"T in the page view does not", [] { scanned(); g_main.tweak_view = false; }, Key::ch('t'),
          [] { EXPECT_FALSE(g_main.unsaved_tweaks); }},
         {"Ctrl-C on a map page copies", [] { g_main.current_page = 2; }, kCtrlC,

@@ -39,7 +39,8 @@ protected:
 };
 
 // The calibration with the page-0 option on: Down at 0 stays 0, T waits for a
-// reading, Up stops where reading + 2 reaches the offset (and opens no
+// reading (and, having changed nothing, leaves the title without "*" and the
+// datalog in use), Up stops where reading + 2 reaches the offset (and opens no
 // report), S picks the mode but not with suspect PIM scaling, T lowers the
 // offset and the dialogue goes; U puts everything back; a new reading, T and
 // X: record BC holds the new offset, the maps are regenerated with the log's
@@ -58,9 +59,14 @@ TEST_F(BoostScan, CalibrationThroughTheMainLoop) {
 
     pass_with_ext(plat::scan::Down);
     EXPECT_EQ(g.boost_reading_mmhg, 0);
+    g_datafile.has_datalog = true;
     pass_with('T');
     EXPECT_EQ(g_findings.findings[0].status, FindingOpen);
     EXPECT_EQ(g_datafile.boost_sensor_offset_word[0], 600);
+    EXPECT_FALSE(m.unsaved_tweaks);
+    EXPECT_NE(row(2).find("Dat file: mymap"), std::string::npos);
+    EXPECT_TRUE(g_datafile.has_datalog);
+    EXPECT_TRUE(plat::screen_contains("Set your present value "));
 
     press(plat::Key::ext(plat::scan::Up), 50);  // 600 kg/m2 is 44.1 mmHg
     EXPECT_EQ(g.boost_reading_mmhg, 43);
@@ -80,6 +86,9 @@ TEST_F(BoostScan, CalibrationThroughTheMainLoop) {
 
     pass_with('T');
     EXPECT_EQ(g_findings.findings[0].status, FindingTweaked);
+    EXPECT_TRUE(m.unsaved_tweaks);  // in the frame of the T
+    EXPECT_NE(row(2).find("Dat file*: mymap"), std::string::npos);
+    EXPECT_FALSE(g_datafile.has_datalog);
     EXPECT_FLOAT_EQ(g_datafile.boost_sensor_offset_word[0], 600 - 32 * 13.5951f);
     EXPECT_TRUE(g_config.session_toggles.map_calibration_done);
     EXPECT_TRUE(g.boost_offset_changed);

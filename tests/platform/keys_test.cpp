@@ -109,3 +109,77 @@ TEST_F(KeyQueue, WaitKeyWaitsForANewKeyAndLeavesItQueued) {
     EXPECT_NEAR(now_seconds() - t0, 3.0, 1e-9);
     EXPECT_FALSE(keys_pending());
 }
+
+// The end of a pass drops the repeats of a held key that queued meanwhile and
+// keeps every separate press, in order: a press is separate when its key was
+// let go since its last press, whatever modifiers changed in between.
+TEST_F(KeyQueue, APassDropsTheRepeatsOfHeldKeysAndKeepsSeparatePresses) {
+    struct Event {
+        int special;        // GLUT special key, or 0 for the character
+        unsigned char c;
+        bool alt, pressed;
+    };
+    auto down = [](int special) { return Event{special, 0, false, true}; };
+    auto up = [](int special) { return Event{special, 0, false, false}; };
+    auto ch = [](unsigned char c, bool pressed, bool alt = false) { return Event{0, c, alt, pressed}; };
+    const Key right = Key::ext(scan::Right), downkey = Key::ext(scan::Down);
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<Key> kept;
+    } cases[] = {
+        {"fifteen Rights typed during a pass", {}, std::vector<Key>(15, right)},
+        {"a held Right: its repeats go",
+         {down(GLUT_KEY_RIGHT), down(GLUT_KEY_RIGHT), down(GLUT_KEY_RIGHT), down(GLUT_KEY_RIGHT), up(GLUT_KEY_RIGHT)},
+         {right}},
+        {"let go and pressed again while repeats wait",
+         {down(GLUT_KEY_RIGHT), down(GLUT_KEY_RIGHT), up(GLUT_KEY_RIGHT), down(GLUT_KEY_RIGHT), up(GLUT_KEY_RIGHT)},
+         {right, right}},
+        {"a key typed while another is held",
+         {down(GLUT_KEY_DOWN), down(GLUT_KEY_DOWN), ch('s', true), down(GLUT_KEY_DOWN), ch('s', false),
+          down(GLUT_KEY_DOWN), up(GLUT_KEY_DOWN)},
+         {downkey, Key::ch('s')}},
+        {"a held letter", {ch('t', true), ch('t', true), ch('t', true), ch('t', false)}, {Key::ch('t')}},
+        {"Shift let go before the letter",
+         {ch('T', true), ch('t', false), ch('T', true), ch('T', false)}, {Key::ch('T'), Key::ch('T')}},
+        {"Ctrl let go before the V",
+         {ch(22, true), ch('v', false), ch(22, true), ch(22, false)}, {Key::ch(22), Key::ch(22)}},
+        {"Alt let go before the U",
+         {ch('u', true, true), ch('u', false), ch('u', true, true), ch('u', false)},
+         {Key::ext(scan::AltU), Key::ext(scan::AltU)}},
+    };
+    for (int i = 0; i < 15; ++i) {
+        cases[0].events.push_back(down(GLUT_KEY_RIGHT));
+        cases[0].events.push_back(up(GLUT_KEY_RIGHT));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_keys();
+        for (const Event& e : c.events) {
+            if (e.special)
+                key_special_event(e.special, e.alt, e.pressed);
+            else
+                key_char_event(e.c, e.alt, e.pressed);
+        }
+        drop_key_repeats();
+        std::vector<Key> got;
+        for (Key k = inkey(); !k.none(); k = inkey()) got.push_back(k);
+        EXPECT_EQ(got, c.kept);
+    }
+
+    // A repeat that arrives while the loop waits is a key like any other; only
+    // what queued during a pass goes.
+    key_special_event(GLUT_KEY_UP, false, true);
+    EXPECT_EQ(inkey(), Key::ext(scan::Up));
+    key_special_event(GLUT_KEY_UP, false, true);
+    EXPECT_EQ(inkey(), Key::ext(scan::Up));
+    key_special_event(GLUT_KEY_UP, false, true);
+    key_special_event(GLUT_KEY_UP, false, false);
+    drop_key_repeats();
+    EXPECT_FALSE(keys_pending());
+
+    // Emptying the queue drops separate presses too.
+    key_push(Key::ch('y'));
+    clear_keys();
+    EXPECT_FALSE(keys_pending());
+}

@@ -329,6 +329,10 @@ TEST_F(Selector, DeleteAsksAndRemovesTheFileAndItsDatalog) {
     press({kDel, Key::ch('Y')});
     EXPECT_FALSE(plat::screen_contains("Are you sure"));
     EXPECT_EQ(g_shell.data_file_count, 3);
+    // The Y typed after it is a key of its own for the next pass, which it leaves as it is.
+    EXPECT_TRUE(plat::key_queued(Key::ch('Y')));
+    EXPECT_EQ(selector_pass(), SelectorOutcome::Redraw);
+    EXPECT_EQ(g_shell.data_file_count, 3);
 
     g_shell.selector_index = 1;  // c, the last but one: the selection moves up
     fs::remove("DATFILES/c.dat");  // gone behind the program's back: the removal fails

@@ -127,7 +127,8 @@ TEST_F(UpdateScreens, StatusLineTexts) {
     EXPECT_TRUE(g_update_status.update_check_overdue);  // kept
 }
 
-// The 36 version notes from row 23, column 25 of the 10-pixel font.
+// The 36 version notes from row 23, column 25 of the 10-pixel font; the
+// footer's lines centred in the panel (x 100 to 1100) within one cell.
 TEST_F(UpdateScreens, RevisionHistoryLinesAtTheirRows) {
     show_revision_history();
     EXPECT_EQ(plat::screen_row(9, 22), std::string(36, ' ') + "Revision history Log");
@@ -137,10 +138,17 @@ TEST_F(UpdateScreens, RevisionHistoryLinesAtTheirRows) {
     EXPECT_EQ(plat::screen_row(59, 10), "");
     EXPECT_EQ(std::string(kRevisionHistory[0]).substr(0, 6), "v32.5 ");
     EXPECT_EQ(std::string(kRevisionHistory[35]).substr(0, 6), "v13.9 ");
-    EXPECT_EQ(plat::screen_row(62, 10), std::string(59, ' ') +
+    EXPECT_EQ(plat::screen_row(62, 10), std::string(43, ' ') +
               "Place the Quorvane User Manual (quorvane_manual.pdf) in the program folder to view it with [V] on the "
               "file selector");
-    EXPECT_LE(plat::screen_row(62, 10).size() * 6, 1098u);
+    for (const char* line : {"Press any key to continue", kUserManualNote}) {
+        const plat::TextRun* run = run_with(line);
+        ASSERT_NE(run, nullptr) << line;
+        const size_t lead = run->text.find(line);
+        const int left = run->x + int(lead) * 6 - 100;
+        const int right = 1100 - (run->x + int(lead + std::string(line).size()) * 6);
+        EXPECT_LE(std::abs(left - right), 6) << line << ": " << left << " px on the left, " << right << " on the right";
+    }
     EXPECT_EQ(plat::font_current(), 14);
 }
 
