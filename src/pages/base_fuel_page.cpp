@@ -781,10 +781,7 @@ void draw_base_fuel_page(const PagePass& page_pass) {
 }
 
 void show_base_fuel_page(PagePass& pass) {
-    if (settle_keys(pass, kPage)) {
-        pass.key = {};
-        derive_pass_figures(pass);
-    }
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_base_fuel_page(pass);
     base_fuel_checks(working_check_data(), pass);
 }

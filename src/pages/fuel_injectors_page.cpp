@@ -679,10 +679,7 @@ void fuel_injectors_checks(const CheckData& in, PagePass& pass) {
 }
 
 void show_fuel_injectors_page(PagePass& pass) {
-    if (settle_keys(pass, kPage)) {
-        pass.key = {};
-        derive_pass_figures(pass);
-    }
+    if (settle_keys(pass, kPage)) pass.key = {};
     const float power =
         base_fuel_stats(pass.map.fuel_cut_pressure, g_config.car_config.boost_limiter).power_at_fuel_cut;
     update_injector_flags(power);

@@ -262,10 +262,7 @@ void draw_igl_map_page(const MapPass& pass) {
 }
 
 void show_igl_map_page(PagePass& pass) {
-    if (settle_keys(pass, kPage)) {
-        pass.key = {};
-        derive_pass_figures(pass);
-    }
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_igl_map_page(pass.map);
     igl_map_checks(working_check_data(), pass);
 }

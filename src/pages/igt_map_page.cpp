@@ -266,10 +266,7 @@ void draw_igt_map_page(const MapPass& pass) {
 }
 
 void show_igt_map_page(PagePass& pass) {
-    if (settle_keys(pass, kPage)) {
-        pass.key = {};
-        derive_pass_figures(pass);
-    }
+    if (settle_keys(pass, kPage)) pass.key = {};
     draw_igt_map_page(pass.map);
     if (pass.checks_due) {
         // What the page's T and the page itself keep of the scan.

@@ -288,7 +288,7 @@ void draw_injector_correction_page(const MapPass& pass) {
 }
 
 void show_injector_correction_page(PagePass& pass) {
-    if (settle_keys(pass, kPage)) derive_pass_figures(pass);
+    settle_keys(pass, kPage);
     draw_injector_correction_page(pass.map);
     injector_correction_checks(working_check_data(), pass);
 }

@@ -701,5 +701,7 @@ bool settle_keys(PagePass& pass, int page) {
     if (!k) return false;
     settle_change(pass, k.index, k.tweaking);
     set_map_finding(pass.map);
+    // The page draws the figures of the data as the change left it.
+    derive_pass_figures(pass);
     return true;
 }

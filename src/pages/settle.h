@@ -31,8 +31,9 @@
 inline constexpr int kSettleRounds = 16;
 
 // The T or U rule of this pass on a finding of `page`: carried out and held
-// as above, and pass.map shows the finding's new status (whether the key is
-// used up is the page's). False when neither rule holds for the page.
+// as above, and pass.map shows the finding's new status and the pass the
+// figures derived from the data as it now stands (whether the key is used up
+// is the page's). False when neither rule holds for the page.
 bool settle_keys(PagePass& pass, int page);
 
 // The same for the finding at `index` of the table, whatever the cursor and
