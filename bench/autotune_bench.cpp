@@ -50,7 +50,6 @@ MapGrid logged_map(double ratio) {
 // (a few percent lean, the "AI" on), the editor's cursor on a tuned cell.
 void autotuned_page4_frames(benchmark::State& state, MapViewMode mode) {
     benchframe::load_sample();
-    compute_derived_values();
     g_datalog.measured_fuel_map = logged_map(1.04);
     AutotuneState& a = g_autotune;
     a.autotune_active = true;

@@ -12,7 +12,6 @@ namespace {
 // the page in the view and quantity given.
 void frame(benchmark::State& state, int page, MapViewMode mode, int quantity) {
     benchframe::load_sample();
-    compute_derived_values();
     g_main.scan_finished = true;
     g_views.map_view_mode = mode;
     if (page == 3) g_views.injector_map_unit = InjectorMapUnit(quantity);

@@ -7,7 +7,6 @@ namespace {
 
 void frame(benchmark::State& state, int page) {
     benchframe::load_sample();
-    compute_derived_values();
     benchframe::redraw_frames(state, page);
 }
 

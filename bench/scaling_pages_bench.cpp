@@ -7,7 +7,6 @@ namespace {
 
 void frame(benchmark::State& state, int page) {
     benchframe::load_sample();
-    compute_derived_values();
     scan_pages_of({6, 7});
     benchframe::redraw_frames(state, page);
 }

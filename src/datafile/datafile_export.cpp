@@ -174,7 +174,7 @@ struct ExportMemo::Made {
                 float& was = (preprocessed.*m.written)(n, p);
                 if (same_bits(was, now)) continue;
                 was = now;
-                const int k = (n * 20 + p) / (400 / m.record_count);
+                const int k = map_record_of_cell(m, n, p);
                 std::string& r = output.data_file_records[size_t(record_slot_of(m.records[size_t(k)]))];
                 encode_map_cell(m, n, p, now, r);
                 (output.*m.work)(n, p) = (output.*m.loaded)(n, p) = decode_map_cell(m, n, p, r);

@@ -441,6 +441,8 @@ void decode_map_record(const MapField& m, int k, const std::string& r, MapGrid& 
     }
 }
 
+int map_record_of_cell(const MapField& m, int n, int p) { return (n * 20 + p) / (400 / m.record_count); }
+
 void encode_map_cell(const MapField& m, int n, int p, float value, std::string& r) {
     const size_t chars = size_t(2 * cell_width(m));
     r.replace(2 + chars * size_t(place_in_record(m, n, p)), chars, cell_text(m, value));

@@ -122,6 +122,8 @@ double field_held_value(std::string_view name, double v);
 // record holds 400 / m.record_count cells.
 std::string encode_map_record(const MapField& m, int k, const MapGrid& grid);
 void decode_map_record(const MapField& m, int k, const std::string& r, MapGrid& grid);
+// Which of map `m`'s records (k) holds cell (N, P).
+int map_record_of_cell(const MapField& m, int n, int p);
 // Cell (N, P) of map `m` alone, in `r`, a whole record of it as
 // encode_map_record makes one: its characters written from `value`, and the
 // cell decoded (as decode_map_record decodes it).

@@ -239,8 +239,7 @@ bool copy_loaded_file(const std::string& target) {
     const std::string source = plat::resolve_case(data_file_folder() + g_datafile.data_file_name);
     std::error_code ec;
     if (std::filesystem::equivalent(source, target, ec) && !ec) return false;
-    std::string bytes;
-    return plat::read_regular_file(source, kMaxDataFileBytes, bytes) && plat::write_file_atomic(target, bytes);
+    return plat::copy_file_atomic(source, target, kMaxDataFileBytes);
 }
 
 void copy_file_key() {

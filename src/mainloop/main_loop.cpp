@@ -151,14 +151,6 @@ void draw_mode_word() {
 
 MainLoopCalls g_main_calls = {choose_save_path, run_clone_menu, show_analysis_report};
 
-void compute_derived_values() {
-    MainState& m = g_main;
-    const DataDerived d = derive_from_data();
-    m.fuel_cut_pressure = d.fuel_cut_pressure;
-    m.secondary_unstable_pw_ms = d.secondary_unstable_pw_ms;
-    m.transition_stability = d.transition_stability;
-}
-
 void wait_for_event() {
     MainState& m = g_main;
     plat::timer_hold(false);
@@ -188,7 +180,7 @@ MapPass current_map_pass() {
     p.tweak_allowed = m.tweak_allowed;
     p.tweak_view = m.tweak_view;
     p.config_editing = g_config.config_editing;
-    p.fuel_cut_pressure = m.fuel_cut_pressure;
+    p.fuel_cut_pressure = derive_from_data().fuel_cut_pressure;
     p.boost_limiter = g_config.car_config.boost_limiter;
     const AutotuneState& a = g_autotune;
     p.autotune.active = a.autotune_active;
@@ -219,22 +211,15 @@ PagePass current_page_pass() {
     p.sink.open = p.checks_due;
     p.unsaved_changes = m.unsaved_tweaks || g_views.map_edits_pending;
     p.map = current_map_pass();
-    p.secondary_unstable_pw_ms = m.secondary_unstable_pw_ms;
-    p.transition_stability = m.transition_stability;
+    derive_pass_figures(working_check_data(), p);
     return p;
 }
 
 void run_current_page() {
     MainState& m = g_main;
     PagePass pass = current_page_pass();
-    // A T leaves unsaved tweaks when it tweaked the finding under the cursor;
-    // one that changed nothing (refused, or waiting for a value) leaves the
-    // mark as it was.
-    const Finding* f = finding_under_cursor();
-    const bool tweaking = pass.key == plat::Key::ch('T') && m.scan_finished && m.tweak_view && f != nullptr &&
-                          f->status != FindingTweaked;
     run_page_routine(m.current_page, pass);
-    if (tweaking && f->status == FindingTweaked) m.unsaved_tweaks = true;
+    if (pass.tweak_made) m.unsaved_tweaks = true;
     m.key_pressed = pass.key;
     if (pass.findings_discarded) m.scan_finished = false;
     if (pass.hardware_issue_found) m.hardware_issue_note = true;
@@ -249,16 +234,12 @@ void run_current_page() {
 void main_loop_pass() {
     plat::ErrorStep step(kLocMainLoop);
     MainState& m = g_main;
-    compute_derived_values();
     wait_for_event();
     g_ui.timer_key.clear();
     if (m.redraw_requested) m.redraw_requested = false;
     step_scan();
     dispatch_key();
     if (m.leave_loop != LeaveLoop::Stay) return;
-    // The key may have changed the data: the frame shows the figures of the
-    // data it draws.
-    compute_derived_values();
     redraw_main_screen();
     if (!g_ui.message_text.empty()) show_message_box();
     if (m.key_pressed == plat::Key::ch('X')) play_alert_sound();
@@ -280,7 +261,6 @@ LeaveLoop run_main_loop() {
 void redraw_main_screen() {
     MainState& m = g_main;
     const UiState& s = g_ui;
-    if (m.unsaved_tweaks || g_views.map_edits_pending) g_datafile.has_datalog = false;
     TitleBar bar;
     bar.data_file_name = g_datafile.data_file_name;
     bar.car_config_text = g_datafile.car_config_text;

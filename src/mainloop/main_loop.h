@@ -1,5 +1,5 @@
 // The loop the program lives in once a data file is loaded, and the pieces of
-// one pass: derived values, the wait, the scan step (mainloop/scan.h), the key
+// one pass: the wait, the scan step (mainloop/scan.h), the key
 // dispatch (mainloop/key_dispatch.h), the redraw, the message box and the
 // analysis report (mainloop/ratings_report.h).
 #pragma once
@@ -14,8 +14,7 @@
 // Esc (Exit: the caller runs the shut-down).
 LeaveLoop run_main_loop();
 
-// One pass: derived values, wait for an event, scan step, key dispatch,
-// derived values again, redraw, message box, export alert, report, and the
+// One pass: wait for an event, scan step, key dispatch, redraw, message box, export alert, report, and the
 // repeats of held keys that queued meanwhile dropped.
 void main_loop_pass();
 
@@ -24,12 +23,10 @@ MapPass current_map_pass();
 // What the page routine of this pass gets, the pass's key with it.
 PagePass current_page_pass();
 // Runs the current page's routine and takes what it reports: the key it used
-// up or put back, findings it gave up (no scan counts as finished), a file it
-// decoded again (nothing unsaved is left).
+// up or put back, a tweak a T made (tweaks are unsaved), findings it gave up
+// (no scan counts as finished), a file it decoded again (nothing unsaved is
+// left).
 void run_current_page();
-
-// fuel_cut_pressure, secondary_unstable_pw_ms and transition_stability.
-void compute_derived_values();
 
 // Waits (at most 50 passes a second, sleeping while nothing happens) until a
 // scan runs, a key is read, a redraw is asked for or the message timer fired;

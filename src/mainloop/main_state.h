@@ -1,8 +1,9 @@
 // State of the main loop and the scan: the key of the pass, the page and the
 // views of the findings, the scan's flags, the ratings, the report's and the
-// tweak log's working values, and the values derived each pass from the car
-// configuration and the injector data. The finding table itself is the pages'
-// (pages/findings.h).
+// tweak log's working values. The finding table itself is the pages'
+// (pages/findings.h); the values derived from the car configuration and the
+// injector data are worked out for each pass from the data
+// (derive_pass_figures, pages/page_table.h).
 #pragma once
 #include <string>
 
@@ -24,11 +25,6 @@ struct MainState {
     bool tweak_allowed = false;     // a finished scan and the findings view: T and U act
     bool scan_banner_shown = false;
     LeaveLoop leave_loop = LeaveLoop::Stay;
-
-    // Values derived at the start of every pass.
-    float fuel_cut_pressure = 0;
-    float secondary_unstable_pw_ms = 0;
-    float transition_stability = 0;
 
     // The scan.
     bool scan_running = false, scan_finished = false;

@@ -1,6 +1,7 @@
 #include "pages/findings.h"
 
 #include <algorithm>
+#include <bit>
 
 FindingsState g_findings;
 
@@ -104,6 +105,15 @@ int resolved_findings() {
     return count;
 }
 
+// The two are one rule: same_finding compares the numbers as numbers (a
+// number that is no number is never the same, 0 is -0), which finding_name's
+// bits keep, -0 made 0 by the sum and no name for a number that is none.
 bool same_finding(const Finding& a, const Finding& b) {
     return a.page == b.page && a.item == b.item && a.second_index == b.second_index && a.check == b.check;
+}
+
+bool finding_name(const Finding& f, FindingName& out) {
+    if (f.item != f.item || f.second_index != f.second_index) return false;
+    out = {f.page, f.check, std::bit_cast<uint32_t>(f.item + 0.0f), std::bit_cast<uint32_t>(f.second_index + 0.0f)};
+    return true;
 }

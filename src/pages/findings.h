@@ -46,6 +46,15 @@ struct Finding {
 // One finding raised again by a later run of the checks: the same page, item,
 // second index and check, whatever its texts say now.
 bool same_finding(const Finding& a, const Finding& b);
+// The same as one value that sorts: two findings are the same one exactly
+// when both have a name and the names are equal. An item or second index that
+// is no number names nothing (it is the same as none); 0 and -0 are one.
+struct FindingName {
+    int page = 0, check = 0;
+    uint32_t item = 0, second_index = 0;  // the numbers' bits
+    auto operator<=>(const FindingName&) const = default;
+};
+bool finding_name(const Finding& f, FindingName& out);
 
 // A finding's weight as a safety or as a performance weight (0 for the other kind).
 float safety_weight(const Finding& f);

@@ -186,8 +186,8 @@ int boost_stage_index(float selection) { return int(std::clamp<int64_t>(plat::ro
 
 DataDerived derive_from_data() { return derive_from_data(working_check_data()); }
 
-void derive_pass_figures(PagePass& pass) {
-    const DataDerived d = derive_from_data();
+void derive_pass_figures(const CheckData& in, PagePass& pass) {
+    const DataDerived d = derive_from_data(in);
     pass.secondary_unstable_pw_ms = d.secondary_unstable_pw_ms;
     pass.transition_stability = d.transition_stability;
     pass.map.fuel_cut_pressure = d.fuel_cut_pressure;

@@ -68,6 +68,9 @@ struct PagePass {
     // unsaved is left.
     bool findings_discarded = false;
     bool file_decoded = false;
+    // Reported back by the settle loop: a T made its tweak, so tweaks are
+    // unsaved (one that changed nothing reports nothing).
+    bool tweak_made = false;
     // Reported back by the fuel injectors page's checks: a problem no tweak
     // mends (lag tables or primaries), for the report's hardware note.
     bool hardware_issue_found = false;
@@ -95,9 +98,8 @@ struct DataDerived {
 DataDerived derive_from_data(const CheckData& in);
 DataDerived derive_from_data();  // from the working state
 // The pass's derived figures (its own and its map views' fuel cut pressure)
-// worked out again from the working state: a page whose T or U changed the
-// data draws the figures of the data as they now stand.
-void derive_pass_figures(PagePass& pass);
+// worked out from `in`: a pass is given those of the data it draws or checks.
+void derive_pass_figures(const CheckData& in, PagePass& pass);
 // The boost target the fuel cut follows: index 1 or 3 for the stock twin
 // turbos, else boost_selection rounded; always within the table (0..3).
 int fuel_cut_target_index(const CheckData& in);

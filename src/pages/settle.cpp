@@ -1,12 +1,9 @@
 #include "pages/settle.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "config/config_state.h"
@@ -67,10 +64,7 @@ PagePass probe_pass(const CheckData& in, const PagePass& pass, std::vector<Findi
     p.map = pass.map;
     p.checks_due = true;
     p.sink = {list, true};
-    const DataDerived d = derive_from_data(in);
-    p.secondary_unstable_pw_ms = d.secondary_unstable_pw_ms;
-    p.transition_stability = d.transition_stability;
-    p.map.fuel_cut_pressure = d.fuel_cut_pressure;
+    derive_pass_figures(in, p);
     p.map.boost_limiter = in.config.car_config.boost_limiter;
     p.map.scan_running = true;
     p.map.scan_finished = false;
@@ -86,34 +80,31 @@ const Finding* among(const std::vector<Finding>& found, const Finding& f) {
     return nullptr;
 }
 
-// The findings of a list by what names them, for many looks into one list:
-// find() gives what among() gives.
+// The findings of a list by their names, for many looks into one list:
+// find() gives what among() gives (the first of the list of that name).
 class FoundIndex {
 public:
-    explicit FoundIndex(const std::vector<Finding>& found) : found_(found) {
-        for (size_t k = 0; k < found.size(); ++k)
-            if (named(found[k])) order_.push_back(k);
-        std::stable_sort(order_.begin(), order_.end(),
-                         [&](size_t a, size_t b) { return key(found_[a]) < key(found_[b]); });
+    explicit FoundIndex(const std::vector<Finding>& found) {
+        FindingName name;
+        for (const Finding& f : found)
+            if (finding_name(f, name)) named_.push_back({name, &f});
+        std::stable_sort(named_.begin(), named_.end(),
+                         [](const Named& a, const Named& b) { return a.name < b.name; });
     }
     const Finding* find(const Finding& f) const {
-        if (!named(f)) return nullptr;
-        const auto it = std::lower_bound(order_.begin(), order_.end(), key(f),
-                                         [&](size_t k, const Key& v) { return key(found_[k]) < v; });
-        return it != order_.end() && key(found_[*it]) == key(f) ? &found_[*it] : nullptr;
+        Named key{};
+        if (!finding_name(f, key.name)) return nullptr;
+        const auto it = std::lower_bound(named_.begin(), named_.end(), key,
+                                         [](const Named& a, const Named& b) { return a.name < b.name; });
+        return it != named_.end() && it->name == key.name ? it->finding : nullptr;
     }
 
 private:
-    // Page, check, item and second index, the numbers by their bits (0 and
-    // -0 as one, as they compare); a number that is no number names nothing.
-    using Key = std::tuple<int, int, uint32_t, uint32_t>;
-    static Key key(const Finding& f) {
-        return {f.page, f.check, std::bit_cast<uint32_t>(f.item + 0.0f),
-                std::bit_cast<uint32_t>(f.second_index + 0.0f)};
-    }
-    static bool named(const Finding& f) { return f.item == f.item && f.second_index == f.second_index; }
-    const std::vector<Finding>& found_;
-    std::vector<size_t> order_;
+    struct Named {
+        FindingName name;
+        const Finding* finding;
+    };
+    std::vector<Named> named_;
 };
 
 FindingKey key_of(int index, bool tweaking) {
@@ -699,9 +690,9 @@ bool settle_change(PagePass& pass, int index, bool tweaking) {
 bool settle_keys(PagePass& pass, int page) {
     const FindingKey k = finding_key(pass, page);
     if (!k) return false;
-    settle_change(pass, k.index, k.tweaking);
+    if (settle_change(pass, k.index, k.tweaking) && k.tweaking) pass.tweak_made = true;
     set_map_finding(pass.map);
     // The page draws the figures of the data as the change left it.
-    derive_pass_figures(pass);
+    derive_pass_figures(working_check_data(), pass);
     return true;
 }

@@ -589,9 +589,9 @@ bool regular_file_names(const std::string& folder, std::vector<std::string>& out
 void set_write_call(WriteCall call) { g_write_call = call; }
 void set_read_call(ReadCall call) { g_read_call = call; }
 
-bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out) {
+bool copy_file_atomic(const std::string& from, const std::string& to, uint64_t max_bytes, int* errno_out) {
     std::string data;
-    if (!read_all(resolve_case(from), data)) return fail(errno, errno_out);
+    if (!read_regular_file(resolve_case(from), max_bytes, data)) return fail(errno, errno_out);
     return write_file_atomic(to, data, errno_out);
 }
 

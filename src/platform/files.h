@@ -170,8 +170,9 @@ void set_write_call(WriteCall call);
 // is read through it).
 using ReadCall = ssize_t (*)(int fd, void* data, size_t size);
 void set_read_call(ReadCall call);
-// Copy through write_file_atomic.
-bool copy_file_atomic(const std::string& from, const std::string& to, int* errno_out = nullptr);
+// Copy through write_file_atomic of a regular file of at most `max_bytes`,
+// read as read_regular_file reads it (a larger one is not read: EFBIG).
+bool copy_file_atomic(const std::string& from, const std::string& to, uint64_t max_bytes, int* errno_out = nullptr);
 // Remove a file; false when it could not be removed.
 bool remove_file(const std::string& path);
 // The mode a new file of ours gets once it is written: 0644 less the process's umask.

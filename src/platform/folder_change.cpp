@@ -537,7 +537,7 @@ bool FolderChange::copy_in(const std::string& source, const std::string& name) {
     std::string temp;
     do temp = temp_path_in(folder_);
     while (taken(base_name(temp)));
-    if (!copy_file_atomic(source, temp)) return false;
+    if (!copy_file_atomic(source, temp, kMaxCopyBytes)) return false;
     Step s{true, base_name(temp), name, {}, {}};
     if (!identify_content(temp, s.id, s.hash)) {
         const int e = errno;

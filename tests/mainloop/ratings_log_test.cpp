@@ -178,18 +178,15 @@ TEST_F(Boxes, DerivedValues) {
     } cases[] = {{800, 0.7f}, {1300, 0.775f}, {820, 0.695f}};
     for (const Case& c : cases) {
         g_datafile.injector_data[7] = c.secondary;
-        compute_derived_values();
-        EXPECT_NEAR(g_main.secondary_unstable_pw_ms, c.unstable, 1e-6) << c.secondary;
+        EXPECT_NEAR(current_page_pass().secondary_unstable_pw_ms, c.unstable, 1e-6) << c.secondary;
     }
     g_datafile.injector_data[6] = 550;
     g_datafile.injector_data[7] = 850;
     g_datafile.injector_data[8] = 550;
-    compute_derived_values();
-    EXPECT_NEAR(g_main.transition_stability, 1.2, 1e-6);
+    EXPECT_NEAR(current_page_pass().transition_stability, 1.2, 1e-6);
     g_datafile.injector_data[7] = 1450;  // 0.8 ms: its single-precision form still counts 8 tenths
     g_datafile.injector_data[6] = 0;
-    compute_derived_values();
-    EXPECT_NEAR(g_main.transition_stability, -0.8, 1e-6);
+    EXPECT_NEAR(current_page_pass().transition_stability, -0.8, 1e-6);
 
     struct Cut {
         int turbo;
@@ -200,9 +197,8 @@ TEST_F(Boxes, DerivedValues) {
     for (const Cut& c : cuts) {
         g_config.car_config.turbo_setup = c.turbo;
         g_datafile.boost_selection = c.selection;
-        compute_derived_values();
         EXPECT_EQ(fuel_cut_target_index(), c.index) << c.turbo << " " << c.selection;
-        EXPECT_NEAR(g_main.fuel_cut_pressure, 10000 * g_datafile.boost_target_kgcm2[size_t(c.index)] + 12832.3, 0.01);
+        EXPECT_NEAR(current_map_pass().fuel_cut_pressure, 10000 * g_datafile.boost_target_kgcm2[size_t(c.index)] + 12832.3, 0.01);
     }
     EXPECT_EQ(g_datafile.boost_selection, 0.5f);  // the data is not changed
 }

@@ -74,11 +74,10 @@ inline DataFileBuilder fuel_file(const std::vector<Edit>& edits = {}, const Fuel
     return f;
 }
 
-// Loads a fuel file with the palette and the values the loop derives per pass.
+// Loads a fuel file with the palette.
 inline bool load_fuel_file(const DataFileBuilder& f) {
     const bool ok = igntest::load_ignition_file(f.text());
     set_series_colours();
-    compute_derived_values();
     return ok;
 }
 

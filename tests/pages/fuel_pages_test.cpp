@@ -233,7 +233,14 @@ TEST_F(FuelPages, TableLegends) {
 // the unstable marks with their legend and the transition verdict.
 TEST_F(FuelPages, StagingPanelsOfTheGraphs) {
     ASSERT_TRUE(load_fuel_file(fuel_file({{'B', 3, 3, 1, 1, 0.6}})));
-    g_main.transition_stability = -0.25f;
+    // The page drawn with a staging margin of -0.25 ms.
+    const auto draw_page = [](int page) {
+        plat::cls(g_ui.colour_black);
+        g_main.current_page = page;
+        PagePass pass = current_page_pass();
+        pass.transition_stability = -0.25f;
+        run_page_routine(page, pass);
+    };
     g_views.fuel_table_mode = FuelTableMode::EffectivePulse;
     for (MapViewMode mode : {ViewGraph2D, ViewGraph3D}) {
         SCOPED_TRACE(int(mode));
@@ -355,7 +362,7 @@ TEST_F(FuelPages, GoldenPower3dWithRequirements) {
     g_views.fuel_table_mode = FuelTableMode::WheelPower;
     draw_page(4);
     const RequirementsPanel panel = requirements_panel(
-        base_fuel_stats(g_main.fuel_cut_pressure, false), g_main.fuel_cut_pressure, false);
+        base_fuel_stats(current_map_pass().fuel_cut_pressure, false), current_map_pass().fuel_cut_pressure, false);
     EXPECT_NE(panel.rows[1].value, "Stock");
     EXPECT_TRUE(panel.rows[5].alarm && panel.rows[7].alarm);
     for (int i = 0; i < panel.count; ++i) {

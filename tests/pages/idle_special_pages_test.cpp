@@ -29,7 +29,6 @@ protected:
     void SetUp() override {
         igntest::open_screen();
         ASSERT_TRUE(igntest::load_ignition_file(clean_file().text()));
-        compute_derived_values();
     }
     // The colour the load of cell p is printed in, in the table.
     static plat::Color pim_colour(int p) {

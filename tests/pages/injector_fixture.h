@@ -64,20 +64,15 @@ inline DataFileBuilder injector_file(const std::vector<Edit>& edits = {}) {
     return f;
 }
 
-// Loads a file as the selector would, with the palette and the values the
-// loop derives at the start of a pass.
+// Loads a file as the selector would, with the palette.
 inline bool load_injector_file(const std::string& bytes, const std::string& name = "mymap.dat") {
     const bool ok = igntest::load_ignition_file(bytes, name);
     set_series_colours();
-    compute_derived_values();
     return ok;
 }
 
-// The pages visited by a scan, with the values the loop derives first.
-inline void scan_pages(std::initializer_list<int> pages) {
-    compute_derived_values();
-    scan_pages_of(pages);
-}
+// The pages visited by a scan.
+inline void scan_pages(std::initializer_list<int> pages) { scan_pages_of(pages); }
 
 using igntest::open_screen;
 using igntest::press_on_finding;

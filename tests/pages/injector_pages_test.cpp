@@ -142,7 +142,7 @@ TEST_F(InjectorPages, WarningsForEachCombinationAndTheHardwareNote) {
 TEST_F(InjectorPages, BasemapPowerFollowsTheCurrentMaps) {
     ASSERT_TRUE(load_injector_file(injector_file({word(7, 900)}).text()));
     auto shown = [] {
-        const double power = base_fuel_stats(g_main.fuel_cut_pressure, false).power_at_fuel_cut;
+        const double power = base_fuel_stats(current_map_pass().fuel_cut_pressure, false).power_at_fuel_cut;
         return "~ " + plat::number_text(std::nearbyint(power / 10) * 10) + "WHP";
     };
     draw_page(14);

@@ -32,7 +32,6 @@ protected:
     }
     static bool load(const DataFileBuilder& f) {
         const bool ok = igntest::load_ignition_file(f.text());
-        compute_derived_values();
         return ok;
     }
     // The index of the finding with this fault text, -1 when there is none.

@@ -202,9 +202,9 @@ TEST_F(FilesTest, FailedAtomicWriteLeavesOldStateAndNoTemporary) {
 TEST_F(FilesTest, CopyAndRemove) {
     put("Source.DAT", kBinary);
     int e = 0;
-    ASSERT_TRUE(copy_file_atomic(at("source.dat"), at("copy.dat"), &e));
+    ASSERT_TRUE(copy_file_atomic(at("source.dat"), at("copy.dat"), 1 << 20, &e));
     EXPECT_EQ(get("copy.dat"), kBinary);
-    EXPECT_FALSE(copy_file_atomic(at("absent.dat"), at("copy.dat"), &e));
+    EXPECT_FALSE(copy_file_atomic(at("absent.dat"), at("copy.dat"), 1 << 20, &e));
     EXPECT_EQ(e, ENOENT);
     EXPECT_EQ(get("copy.dat"), kBinary);
 
@@ -234,7 +234,7 @@ TEST_F(FilesTest, TemporaryFileIsPrivateUntilItHasItsFinalMode) {
     const bool created = write_file_atomic(at("new.bin"), "data");
     put("old.bin", "x");
     chmod(at("old.bin").c_str(), 0640);
-    const bool replaced = copy_file_atomic(at("new.bin"), at("old.bin"));
+    const bool replaced = copy_file_atomic(at("new.bin"), at("old.bin"), 1 << 20);
     set_write_call(nullptr);
     umask(old_mask);
     ASSERT_TRUE(created && replaced);

@@ -76,7 +76,6 @@ inline DataFileBuilder clean_file() {
 // Pages 6 and 7 visited by a scan, then the scan's end: the findings in the
 // table, the tweak view on.
 inline void scan_idle_special() {
-    compute_derived_values();
     igntest::scan_page({6, 7});
 }
 

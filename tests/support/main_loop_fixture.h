@@ -35,6 +35,7 @@ inline void stand_in_page(PagePass& pass) {
     const int k = pass.current_page;
     if (tweak_rule_holds(pass, k)) {
         g_findings.findings[size_t(g_findings.finding_cursor)].status = FindingTweaked;
+        pass.tweak_made = true;
         ++g_plan.tweaks;
     }
     if (undo_rule_holds(pass, k)) {
