@@ -233,14 +233,16 @@ TEST_F(TargetScreenTest, PasteErrorOpensTheSpreadsheetOnlyWhenItIsThere) {
     const std::string record = (dir / "opened").string();
     const std::string opener = (dir / "bin").string();
     std::filesystem::create_directory(opener);
-    std::ofstream(opener + "/xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > " << record << "\n";
+    // The marker is made only once the record is complete, so a wait on it never reads a half-written record.
+    std::ofstream(opener + "/xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > " << record << "\n: > " << record
+                                        << ".done\n";
     chmod((opener + "/xdg-open").c_str(), 0755);
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", opener.c_str(), 1);
     auto wait_for_record = [&] {
-        for (int i = 0; i < 3000 && !std::filesystem::exists(record); ++i)
+        for (int i = 0; i < 3000 && !std::filesystem::exists(record + ".done"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return std::filesystem::exists(record);
+        return std::filesystem::exists(record + ".done");
     };
     screen.autotune_mode = false;
     for (const char answer : {'Y', 'N'}) {
