@@ -310,13 +310,24 @@ bool read_file_capped(const std::string& path, uint64_t max_bytes, std::string& 
     raise_error(error_code_from_errno(e, e == ENOENT && parent_missing(path)));
 }
 
+FileIdentity identity_of(const struct stat& st) {
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+            int64_t(st.st_mtim.tv_nsec)};
+}
+
 bool plain_file_identity(const std::string& path, FileIdentity& out) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) || st.st_nlink != 1)
         return fail(S_ISLNK(st.st_mode) ? ELOOP : S_ISREG(st.st_mode) ? EMLINK : EINVAL, nullptr);
-    out = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
-           int64_t(st.st_mtim.tv_nsec)};
+    out = identity_of(st);
+    return true;
+}
+
+bool name_identity(const std::string& path, FileIdentity& out) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    out = identity_of(st);
     return true;
 }
 

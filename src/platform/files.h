@@ -1,6 +1,7 @@
 // Files: the program's numbered runtime errors, existence and case-insensitive
 // lookup, and writes that complete or leave the old file untouched.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -100,9 +101,14 @@ struct FileIdentity {
     int64_t mtime_nanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+// The identity of what `st` describes.
+FileIdentity identity_of(const struct stat& st);
 // The identity of the file `path` names, when that is a regular file that has
 // no other name (a symbolic link is not followed); false (errno set) otherwise.
 bool plain_file_identity(const std::string& path, FileIdentity& out);
+// The identity of the name `path` itself, whatever it names (a symbolic link
+// as the link); false (errno set) when nothing has that name.
+bool name_identity(const std::string& path, FileIdentity& out);
 // Writes the whole file or nothing: temporary file beside it (made 0600, given
 // the old file's mode or a new file's mode once written), every write
 // checked, fsync, rename over, folder fsync. Returns false (old file intact,

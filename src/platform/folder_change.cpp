@@ -51,20 +51,6 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-FileIdentity identity_of(const struct stat& st) {
-    return {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
-            int64_t(st.st_mtim.tv_nsec)};
-}
-
-// The identity of the name `path` itself (a link as the link); false when
-// nothing has that name.
-bool name_identity(const std::string& path, FileIdentity& out) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    out = identity_of(st);
-    return true;
-}
-
 // The identity of the regular file `path` that has no other name (a link is
 // not followed), and the hash of its bytes, read through one descriptor while
 // the file stays that identity. False (errno set) when it is no such file, has

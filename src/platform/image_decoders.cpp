@@ -77,9 +77,9 @@ int jpeg_markers_before_scan(std::string_view b, int limit) {
 }
 
 // Reads the header of a JPEG, and the pixels into the buffer the target gives
-// for its size. `s` lives with the caller so that nothing here changes between
+// for its size, into `outcome`. `s` lives with the caller so that nothing here changes between
 // setjmp and a jump back.
-bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, const PixelTarget* target,
+void jpeg_run(JpegSession* s, const unsigned char* data, size_t size, const PixelTarget* target,
               DecodeOutcome* outcome) {
     std::memset(s, 0, sizeof *s);
     s->info.err = jpeg_std_error(&s->errors);
@@ -89,7 +89,7 @@ bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, const Pixe
     s->info.client_data = s;
     if (setjmp(s->failed)) {
         jpeg_destroy_decompress(&s->info);
-        return false;
+        return;
     }
     jpeg_create_decompress(&s->info);
     s->info.mem->max_memory_to_use = kMaxJpegMemory;
@@ -103,7 +103,7 @@ bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, const Pixe
         s->out = target->buffer_for(target->context, outcome->size);
     if (!s->out) {
         jpeg_destroy_decompress(&s->info);
-        return true;
+        return;
     }
     // Grey, YCbCr and RGB pictures come out as 32-bit pixels with an opaque
     // fourth byte; CMYK and YCCK as CMYK, converted by the caller.
@@ -127,7 +127,6 @@ bool jpeg_run(JpegSession* s, const unsigned char* data, size_t size, const Pixe
     // Whatever follows the last scan line does not change the picture.
     jpeg_destroy_decompress(&s->info);
     outcome->decoded = true;
-    return true;
 }
 
 // CMYK samples to opaque RGB. Pictures marked by Adobe store the inks
@@ -147,8 +146,7 @@ DecodeOutcome jpeg_read(std::string_view bytes, const PixelTarget& target) {
     if (jpeg_markers_before_scan(bytes, kMaxPiecesBeforeImage) > kMaxPiecesBeforeImage) return {};
     JpegSession s;
     DecodeOutcome outcome;
-    if (!jpeg_run(&s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &target, &outcome))
-        return {outcome.size, false};
+    jpeg_run(&s, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &target, &outcome);
     if (outcome.decoded && s.cmyk)
         cmyk_to_rgb(s.out, size_t(outcome.size.width) * size_t(outcome.size.height), s.inverted);
     return outcome;
@@ -236,13 +234,13 @@ void png_read_bytes(png_structp png, png_bytep to, size_t count) {
         png_error(png, "too many chunks");
 }
 
-bool png_run(PngSession* s, const PixelTarget* target, DecodeOutcome* outcome) {
+void png_run(PngSession* s, const PixelTarget* target, DecodeOutcome* outcome) {
     s->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, s, png_fail, png_warned, s, png_take, png_give);
-    if (!s->png) return false;
+    if (!s->png) return;
     s->info = png_create_info_struct(s->png);
     if (!s->info) {
         png_destroy_read_struct(&s->png, nullptr, nullptr);
-        return false;
+        return;
     }
     // Once the last row is decoded, whatever the library meets after it (the
     // end of our reading, or damage past the rows) leaves a whole picture.
@@ -250,7 +248,7 @@ bool png_run(PngSession* s, const PixelTarget* target, DecodeOutcome* outcome) {
         const bool done = png_rows_done(s);
         png_destroy_read_struct(&s->png, &s->info, nullptr);
         outcome->decoded = done;
-        return done;
+        return;
     }
     png_set_read_fn(s->png, s, png_read_bytes);
     // Any size is reported; only one within the program's limit is decoded.
@@ -271,7 +269,7 @@ bool png_run(PngSession* s, const PixelTarget* target, DecodeOutcome* outcome) {
         s->out = target->buffer_for(target->context, outcome->size);
     if (!s->out) {
         png_destroy_read_struct(&s->png, &s->info, nullptr);
-        return true;
+        return;
     }
     // Every layout to 8-bit RGBA: palette and low-depth grey expanded,
     // transparency to alpha, 16 bits to their high byte, grey to RGB, and an
@@ -295,7 +293,6 @@ bool png_run(PngSession* s, const PixelTarget* target, DecodeOutcome* outcome) {
             png_read_row(s->png, reinterpret_cast<png_bytep>(s->out + size_t(y) * width), nullptr);
     png_destroy_read_struct(&s->png, &s->info, nullptr);
     outcome->decoded = true;
-    return true;
 }
 
 DecodeOutcome png_read(std::string_view bytes, const PixelTarget& target, size_t* bytes_read) {

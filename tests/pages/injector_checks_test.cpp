@@ -177,7 +177,7 @@ TEST_F(InjectorChecks, EveryCheckFindingsThenTweakAndUndo) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(load_injector_file(injector_file(c.edits).text()));
         c.setup();
-        scan_pages({14});
+        scan_pages_of({14});
         const DataFileState& d = g_datafile;
         ASSERT_EQ(g_findings.finding_total, int(c.findings.size())) << g_findings.findings[0].fault_text;
         for (size_t i = 0; i < c.findings.size(); ++i) {

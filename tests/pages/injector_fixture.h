@@ -3,7 +3,6 @@
 // configuration, edits given as record bytes and words, and helpers that scan
 // the pages with the values the loop derives each pass.
 #pragma once
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -70,9 +69,6 @@ inline bool load_injector_file(const std::string& bytes, const std::string& name
     set_series_colours();
     return ok;
 }
-
-// The pages visited by a scan.
-inline void scan_pages(std::initializer_list<int> pages) { scan_pages_of(pages); }
 
 using igntest::open_screen;
 using igntest::press_on_finding;

@@ -38,7 +38,7 @@ protected:
 // tweaks of what is found keep the words finite.
 TEST_F(InjectorPages, ZeroPrimaryFlowAndRotorWordsDrawWithoutDividing) {
     ASSERT_TRUE(load_injector_file(injector_file({word(0, 0), word(1, 0), word(6, 0)}).text()));
-    scan_pages({14});
+    scan_pages_of({14});
     EXPECT_EQ(cell(0, 79, 11), " --- cc/min");
     EXPECT_EQ(cell(1, 26, 8), "  0.00 %");
     EXPECT_EQ(cell(8, 79, 7), " 0.00 %");
@@ -119,7 +119,7 @@ TEST_F(InjectorPages, WarningsForEachCombinationAndTheHardwareNote) {
         if (c.rich_top_column)
             for (int p = 0; p < 20; ++p) g_datafile.base_fuel_map(19, p) = 25;
         plat::cls(g_ui.colour_black);
-        scan_pages({14});
+        scan_pages_of({14});
         EXPECT_EQ(plat::screen_contains("WARNING"), !c.lines.empty());
         for (const Line& l : c.lines) EXPECT_EQ(cell(l.row, l.col, l.text.size()), l.text) << l.text;
         EXPECT_EQ(plat::get_pixel(126, 500) == g_ui.colour_yellow, c.primary_frame);
@@ -167,7 +167,7 @@ TEST_F(InjectorPages, GoldenInjectorsPageWithWarningAndFinding) {
     ASSERT_TRUE(load_injector_file(injector_file({word(6, 650), word(0, 27730), word(1, 27840), word(2, 32773),
                                                   word(4, 32773), word(8, 350), {"92", 0, 130, true}})
                                        .text()));
-    scan_pages({14});
+    scan_pages_of({14});
     ASSERT_EQ(g_findings.finding_total, 1);
     ASSERT_EQ(g_findings.findings[0].item, InjectorStaging);
     g_main.tweak_allowed = true;
@@ -198,7 +198,7 @@ TEST_F(InjectorPages, SwitchBoxFindingsTweakAndUndo) {
         DataFileBuilder f = injector_file();
         f.set_text("AD", 0, c.cells);
         ASSERT_TRUE(load_injector_file(f.text()));
-        scan_pages({15});
+        scan_pages_of({15});
         
         EXPECT_EQ(cell(18, 79, 8), c.marks);
         ASSERT_EQ(g_findings.finding_total, int(c.items.size()));
@@ -260,7 +260,7 @@ TEST_F(InjectorPages, RedundantSegments) {
     const std::string repeated = f.rec[size_t(record_slot_of("8D"))] + "\r\n";
     bytes.insert(bytes.find("\r\nF5") + 2, repeated);
     ASSERT_TRUE(load_injector_file(bytes));
-    scan_pages({15});
+    scan_pages_of({15});
     ASSERT_EQ(g_findings.finding_total, 1);
     expect_finding(0, {15, IntegrityRedundantSegments, 0, " 1 redundant/bad data segments",
                        "Cleaned  1 redundant/bad data segments",
@@ -278,7 +278,7 @@ TEST_F(InjectorPages, RedundantSegments) {
     without_97.r("97").clear();
     ASSERT_TRUE(load_injector_file(without_97.text()));
     EXPECT_EQ(redundant_segment_count(), 0);
-    scan_pages({15});
+    scan_pages_of({15});
     EXPECT_EQ(g_findings.finding_total, 0);
 }
 
@@ -289,7 +289,7 @@ TEST_F(InjectorPages, GoldenDataIntegrityPage) {
     f.set_text("AD", 0, "\xE5" "AB");
     f.set_byte("F4", 0, 3);
     ASSERT_TRUE(load_injector_file(f.text()));
-    scan_pages({15});
+    scan_pages_of({15});
     ASSERT_EQ(g_findings.finding_total, 2);
     g_main.tweak_allowed = true;
     g_findings.finding_cursor = 1;
